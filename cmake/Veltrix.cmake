@@ -1,0 +1,81 @@
+# Build helpers shared by every part of the tree.
+#
+# An engine area is one folder of libs/libcoreradio (or libs/netserver-client) with a
+# CMakeLists.txt that calls veltrix_engine_area(). Its *.cpp files become the static library
+# cr_<name>; its tests/*.cpp files become the test program test_<name>. Every area is also
+# linked whole into the shared engine library Kestrune.
+
+add_library(veltrix_engine_options INTERFACE)
+target_include_directories(veltrix_engine_options INTERFACE
+    ${CMAKE_SOURCE_DIR}/libs/libcoreradio
+    ${CMAKE_SOURCE_DIR}/libs)
+target_compile_options(veltrix_engine_options INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden)
+target_link_libraries(veltrix_engine_options INTERFACE Threads::Threads)
+
+# veltrix_engine_area(<name> [DEPS area...] [LIBS target...] [TEST_LIBS target...])
+#   DEPS      other areas this one uses (by area name, without the cr_ prefix)
+#   LIBS      third-party targets the area's code uses
+#   TEST_LIBS extra targets for the area's tests only
+function(veltrix_engine_area name)
+    cmake_parse_arguments(A "" "" "DEPS;LIBS;TEST_LIBS" ${ARGN})
+    set(deps)
+    foreach(d IN LISTS A_DEPS)
+        list(APPEND deps cr_${d})
+    endforeach()
+
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(srcs)
+        add_library(cr_${name} STATIC ${srcs})
+        target_link_libraries(cr_${name} PUBLIC veltrix_engine_options ${deps} ${A_LIBS})
+        set_property(GLOBAL APPEND PROPERTY VELTRIX_ENGINE_AREAS cr_${name})
+    else()
+        add_library(cr_${name} INTERFACE)
+        target_link_libraries(cr_${name} INTERFACE veltrix_engine_options ${deps} ${A_LIBS})
+    endif()
+
+    file(GLOB test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(test_srcs AND VELTRIX_BUILD_TESTS)
+        veltrix_add_test(test_${name} SOURCES ${test_srcs} LIBS cr_${name} ${A_TEST_LIBS})
+    endif()
+endfunction()
+
+# veltrix_add_test(<target> SOURCES file... [LIBS target...])
+# A GoogleTest program linked with the shared test support; its cases are registered with CTest.
+function(veltrix_add_test target)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${A_SOURCES})
+    target_link_libraries(${target} PRIVATE ${A_LIBS} veltrix_testing GTest::gtest GTest::gmock GTest::gtest_main)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELTRIX_TEST_OUTPUT_DIR})
+    target_compile_definitions(${target} PRIVATE
+        VELTRIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        VELTRIX_OUTPUT_DIR="${VELTRIX_OUTPUT_DIR}")
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${VELTRIX_TEST_OUTPUT_DIR}
+        PROPERTIES TIMEOUT 600)
+endfunction()
+
+# veltrix_add_benchmark(<target> SOURCES file... [LIBS target...])
+function(veltrix_add_benchmark target)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${A_SOURCES})
+    target_link_libraries(${target} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# The engine library Kestrune (libKestrune.so): every engine area linked whole, symbols hidden
+# except the flat entry points, which the areas mark for export themselves.
+function(veltrix_add_engine_library)
+    get_property(areas GLOBAL PROPERTY VELTRIX_ENGINE_AREAS)
+    add_library(Kestrune SHARED ${CMAKE_SOURCE_DIR}/libs/libcoreradio/KestruneLibrary.cpp)
+    target_link_libraries(Kestrune PRIVATE veltrix_engine_options)
+    if(areas)
+        target_link_libraries(Kestrune PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${areas}>")
+    endif()
+    set(version_script ${CMAKE_SOURCE_DIR}/libs/libcoreradio/Kestrune.map)
+    if(EXISTS ${version_script})
+        target_link_options(Kestrune PRIVATE -Wl,--version-script=${version_script})
+        set_property(TARGET Kestrune APPEND PROPERTY LINK_DEPENDS ${version_script})
+    endif()
+    target_link_options(Kestrune PRIVATE -Wl,--no-undefined)
+endfunction()
