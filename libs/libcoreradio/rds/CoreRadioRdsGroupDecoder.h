@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Turns RDS/RBDS groups (the four 16-bit blocks A, B, C, D) into updates: programme
+// identification (PI), programme service name (PS), RadioText (RT) with its A/B flag, and the
+// programme type (PTY) as a name from the RDS or the RBDS list.
+//
+// Driven by one thread (the RDS worker); the update callback runs on that thread. Only the
+// RBDS-names flag may be set from another thread.
+class CoreRadioRdsGroupDecoder {
+public:
+    // Scoped so that Reset does not collide with the operation of the same name.
+    enum class RdsUpdateType : int32_t {
+        Reset = 0,      // all text cleared
+        PiCode = 1,     // programme identification received
+        Ps = 2,         // programme service name changed
+        RadioText = 3,  // RadioText changed
+        Pty = 4,        // programme type changed
+    };
+
+    using UpdateCallback = std::function<void(RdsUpdateType type, uint16_t pi, const std::string& ps,
+                                              const std::string& rt, const std::string& ptyName,
+                                              bool flag)>;
+
+    CoreRadioRdsGroupDecoder();
+
+    void SetUpdateCallback(UpdateCallback callback);
+    void SetIsRbdsPtyStandard(bool isRbds);
+    void Reset();
+    void ExecuteGroup(unsigned int a, unsigned int b, unsigned int c, unsigned int d, bool versionB);
+    static unsigned int GetProgramType(unsigned int b);
+
+private:
+    void HandlePsText(unsigned int a, unsigned int b, unsigned int c, unsigned int d);
+    void HandleRadioText64(unsigned int a, unsigned int b, unsigned int c, unsigned int d);
+    void HandleRadioText32(unsigned int a, unsigned int b, unsigned int c, unsigned int d);
+    void NotifyUpdate(RdsUpdateType type, uint16_t pi, const std::string& ps, const std::string& rt,
+                      const std::string& ptyName, bool flag);
+    const char* ProgramTypeName(unsigned int pty) const;
+};
+
+#include "rds/CoreRadioRdsGroupDecoderUpdate.h"
