@@ -1,0 +1,5 @@
+#include "common/CoreRadioCommonDefaultConfig.h"
+
+nlohmann::ordered_json CoreRadioCommonDefaultConfig::GetDefaultConfig() {
+    return nlohmann::ordered_json();
+}
