@@ -71,6 +71,10 @@ function(veltrix_add_engine_library)
     target_link_libraries(Kestrune PRIVATE veltrix_engine_options)
     if(areas)
         target_link_libraries(Kestrune PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${areas}>")
+        # Areas also reach Kestrune through each other's link interfaces without a feature;
+        # keep them whole-archive there too.
+        list(JOIN areas "," areas_csv)
+        set_property(TARGET Kestrune PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${areas_csv}")
     endif()
     set(version_script ${CMAKE_SOURCE_DIR}/libs/libcoreradio/Kestrune.map)
     if(EXISTS ${version_script})
