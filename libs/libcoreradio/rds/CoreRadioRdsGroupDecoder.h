@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,6 +41,16 @@ private:
     void NotifyUpdate(RdsUpdateType type, uint16_t pi, const std::string& ps, const std::string& rt,
                       const std::string& ptyName, bool flag);
     const char* ProgramTypeName(unsigned int pty) const;
+
+    char _ps[8 + 1];
+    char _rt[64 + 1];
+    uint32_t _pi = 0;  // 0: no PI received yet
+    uint8_t _pty = 0;
+    uint8_t _rtFlag = 0;
+    std::atomic<bool> _isRbds{false};
+    std::string _lastRtSent;
+    std::string _lastPsSent;
+    UpdateCallback _updateCallback;
 };
 
 #include "rds/CoreRadioRdsGroupDecoderUpdate.h"

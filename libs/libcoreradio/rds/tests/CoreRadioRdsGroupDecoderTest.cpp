@@ -1,0 +1,187 @@
+#include "rds/CoreRadioRdsGroupDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Type = CoreRadioRdsGroupDecoder::RdsUpdateType;
+
+struct Update {
+    Type type;
+    uint16_t pi;
+    std::string ps, rt, pty;
+    bool flag;
+    bool operator==(const Update&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Update& u) {
+    return os << "{type " << static_cast<int>(u.type) << ", pi " << u.pi << ", ps '" << u.ps << "', rt '" << u.rt
+              << "', pty '" << u.pty << "', flag " << u.flag << "}";
+}
+
+constexpr unsigned kPi = 0xD3C2;
+
+unsigned B0A(unsigned pty, unsigned segment) {
+    return (0u << 11) | (pty << 5) | segment;
+}
+unsigned B2A(unsigned pty, unsigned flag, unsigned segment) {
+    return (4u << 11) | (pty << 5) | (flag << 4) | segment;
+}
+unsigned B2B(unsigned pty, unsigned flag, unsigned segment) {
+    return (5u << 11) | (pty << 5) | (flag << 4) | segment;
+}
+unsigned Chars(char a, char b) {
+    return (static_cast<unsigned char>(a) << 8) | static_cast<unsigned char>(b);
+}
+
+class GroupDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        decoder.SetUpdateCallback([this](Type t, uint16_t pi, const std::string& ps, const std::string& rt,
+                                         const std::string& pty,
+                                         bool flag) { updates.push_back({t, pi, ps, rt, pty, flag}); });
+    }
+    std::vector<Update> Take() {
+        auto u = std::move(updates);
+        updates.clear();
+        return u;
+    }
+
+    CoreRadioRdsGroupDecoder decoder;
+    std::vector<Update> updates;
+};
+
+TEST_F(GroupDecoderTest, ResetNotifiesTypeZeroAndClearsState) {
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0xE0CD, Chars('A', 'B'), false);
+    Take();
+    decoder.Reset();
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::Reset, 0, "", "", "", false}}));
+    // Everything is reported again after the reset, PI included.
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0xE0CD, Chars('A', 'B'), false);
+    EXPECT_EQ(Take().size(), 3u);
+}
+
+TEST_F(GroupDecoderTest, FirstPsGroupNotifiesPiThenPsThenPty) {
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0xE0CD, Chars('A', 'B'), false);
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::PiCode, kPi, "", "", "", false},
+                                           {Type::Ps, kPi, "AB", "", "", false},
+                                           {Type::Pty, kPi, "", "", "Education", false}}));
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0xE0CD, Chars('A', 'B'), false);
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(GroupDecoderTest, PsShowsOnlyAsFarAsItHasArrivedWithoutGap) {
+    decoder.ExecuteGroup(kPi, B0A(0, 2), 0, Chars('E', 'F'), false);
+    // PTY 0 after a reset is never reported, and segment 2 alone gives an empty name.
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::PiCode, kPi, "", "", "", false}}));
+    decoder.ExecuteGroup(kPi, B0A(0, 0), 0, Chars('A', 'B'), false);
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::Ps, kPi, "AB", "", "", false}}));
+    decoder.ExecuteGroup(kPi, B0A(0, 1), 0, Chars('C', 'D'), false);
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::Ps, kPi, "ABCDEF", "", "", false}}));
+    decoder.ExecuteGroup(kPi, B0A(0, 3), 0, Chars('G', '\r'), false);
+    // A control character becomes a space in the name.
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::Ps, kPi, "ABCDEFG ", "", "", false}}));
+}
+
+TEST_F(GroupDecoderTest, LaterPiChangesNothingUntilReset) {
+    decoder.ExecuteGroup(kPi, B0A(0, 0), 0, Chars('A', 'B'), false);
+    Take();
+    decoder.ExecuteGroup(0x1234, B0A(0, 1), 0, Chars('C', 'D'), false);
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::Ps, kPi, "ABCD", "", "", false}}));
+}
+
+TEST_F(GroupDecoderTest, RadioText2AFillsFourCharactersPerSegment) {
+    decoder.ExecuteGroup(kPi, B2A(0, 0, 0), Chars('W', 'X'), Chars('Y', 'Z'), false);
+    auto u = Take();
+    ASSERT_EQ(u.size(), 2u);
+    EXPECT_EQ(u[0].type, Type::PiCode);
+    EXPECT_EQ(u[1], (Update{Type::RadioText, 0, "", "WXYZ" + std::string(60, ' '), "", false}));
+
+    // Toggling the A/B flag clears the text first.
+    decoder.ExecuteGroup(kPi, B2A(0, 1, 1), Chars('a', 'b'), Chars('c', 'd'), false);
+    EXPECT_EQ(Take(), (std::vector<Update>{
+                          {Type::RadioText, 0, "", std::string(4, ' ') + "abcd" + std::string(56, ' '), "", true}}));
+
+    // The end mark and other control characters leave their positions unchanged.
+    decoder.ExecuteGroup(kPi, B2A(0, 1, 1), Chars('e', '\r'), Chars('\0', 'h'), false);
+    EXPECT_EQ(Take(), (std::vector<Update>{
+                          {Type::RadioText, 0, "", std::string(4, ' ') + "e" + "bc" + "h" + std::string(56, ' '),
+                           "", true}}));
+    // Same text again: nothing.
+    decoder.ExecuteGroup(kPi, B2A(0, 1, 1), Chars('e', '\r'), Chars('\0', 'h'), false);
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(GroupDecoderTest, RadioText2BFillsTwoCharactersFromBlockD) {
+    decoder.ExecuteGroup(kPi, B2B(0, 0, 15), kPi, Chars('y', 'z'), true);
+    auto u = Take();
+    ASSERT_EQ(u.size(), 2u);
+    EXPECT_EQ(u[1], (Update{Type::RadioText, 0, "", std::string(30, ' ') + "yz" + std::string(32, ' '), "", false}));
+}
+
+TEST_F(GroupDecoderTest, VersionBGroupWithForeignBlockCIsDropped) {
+    decoder.ExecuteGroup(kPi, B2B(0, 0, 0), 0x1111, Chars('y', 'z'), true);
+    EXPECT_TRUE(Take().empty());
+    // Group 0B and other types set the PI but are otherwise ignored.
+    decoder.ExecuteGroup(kPi, (1u << 11) | (7u << 5), kPi, Chars('A', 'B'), true);
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::PiCode, kPi, "", "", "", false}}));
+    decoder.ExecuteGroup(kPi, (8u << 11) | (7u << 5), 0, 0, false);
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(GroupDecoderTest, OnlyLow16BitsOfEachBlockCount) {
+    decoder.ExecuteGroup(0xABC0000u | kPi, 0xF0000u | B0A(1, 0), 0x70000u, 0x50000u | Chars('A', 'B'), false);
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::PiCode, kPi, "", "", "", false},
+                                           {Type::Ps, kPi, "AB", "", "", false},
+                                           {Type::Pty, kPi, "", "", "News", false}}));
+}
+
+TEST_F(GroupDecoderTest, RbdsNamesApplyFromTheNextPtyChange) {
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false);
+    EXPECT_EQ(Take().back().pty, "Education");
+    decoder.SetIsRbdsPtyStandard(true);
+    decoder.ExecuteGroup(kPi, B0A(5, 1), 0, Chars('C', 'D'), false);
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::Ps, kPi, "ABCD", "", "", false}}));
+    decoder.ExecuteGroup(kPi, B0A(6, 1), 0, Chars('C', 'D'), false);
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::Pty, kPi, "", "", "Classic Rock", false}}));
+    decoder.ExecuteGroup(kPi, B0A(5, 1), 0, Chars('C', 'D'), false);
+    EXPECT_EQ(Take().back().pty, "Rock");
+    // The flag survives a reset.
+    decoder.Reset();
+    decoder.ExecuteGroup(kPi, B0A(31, 0), 0, Chars('A', 'B'), false);
+    EXPECT_EQ(Take().back().pty, "Emergency");
+}
+
+TEST_F(GroupDecoderTest, ProgrammeTypeNamesOfBothLists) {
+    struct Case {
+        unsigned pty;
+        bool rbds;
+        const char* name;
+    };
+    const Case cases[] = {{1, false, "News"},        {2, false, "Current Affairs"}, {18, false, "Children's Programmes"},
+                          {31, false, "Alarm"},      {2, true, "Information"},      {16, true, "Rhythm and Blues"},
+                          {27, true, "Unassigned"},  {30, true, "Emergency Test"},  {30, false, "Alarm Test"}};
+    for (const Case& c : cases) {
+        decoder.SetIsRbdsPtyStandard(c.rbds);
+        decoder.Reset();
+        Take();
+        decoder.ExecuteGroup(kPi, B0A(c.pty, 0), 0, Chars('A', 'B'), false);
+        EXPECT_EQ(Take().back().pty, c.name) << "PTY " << c.pty << (c.rbds ? " RBDS" : " RDS");
+    }
+    EXPECT_EQ(CoreRadioRdsGroupDecoder::GetProgramType(0xFFFF), 31u);
+    EXPECT_EQ(CoreRadioRdsGroupDecoder::GetProgramType(B0A(9, 3)), 9u);
+}
+
+TEST(GroupDecoderUpdateRecord, DefaultsAreEmpty) {
+    const CoreRadioRdsGroupDecoderUpdate u;
+    EXPECT_EQ(u._updateType, Type::Reset);
+    EXPECT_EQ(u._piCode, 0u);
+    EXPECT_TRUE(u._programService.empty() && u._radioText.empty() && u._programType.empty());
+    EXPECT_FALSE(u._isAText);
+    static_assert(sizeof(Type) == 4);
+}
+
+}  // namespace
