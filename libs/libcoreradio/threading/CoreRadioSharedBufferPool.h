@@ -1,0 +1,149 @@
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+
+#include "threading/CoreRadioSharedBuffer.h"
+
+// A fixed set of shared blocks that takers borrow and that come back through their release
+// function (the last DropReference, or GiveBack).
+//
+// Stopping: Disable wakes every taker, WaitUntilComplete returns once every block is back; only
+// then may the blocks be destroyed (DestroyBuffers, CreateBuffers or the destructor).
+template <typename T>
+class CoreRadioSharedBufferPool {
+public:
+    using Buffer = CoreRadioSharedBuffer<T>;
+
+    CoreRadioSharedBufferPool() = default;
+
+    // Waits until every block is back, then destroys them.
+    ~CoreRadioSharedBufferPool() {
+        Disable();
+        WaitUntilComplete();
+        DestroyBuffers();
+    }
+
+    CoreRadioSharedBufferPool(const CoreRadioSharedBufferPool&) = delete;
+    CoreRadioSharedBufferPool& operator=(const CoreRadioSharedBufferPool&) = delete;
+
+    // Replaces the blocks by count new blocks of length elements and enables the pool. Blocks of
+    // the old set that are still borrowed are waited for before they are destroyed, so no holder
+    // is left with a freed block. An allocation failure propagates (the pool is then empty and
+    // disabled).
+    void CreateBuffers(uint32_t count, uint32_t length) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _condition.wait(lock, [this] { return _free.size() >= _all.size(); });
+        DestroyBuffersLocked();
+        _enabled = false;
+        try {
+            for (uint32_t i = 0; i < count; ++i) {
+                auto buffer = std::make_unique<Buffer>(length, [this](Buffer* b) { GiveBack(b); });
+                _all.push_back(buffer.get());
+                _free.push_back(buffer.release());
+            }
+        } catch (...) {
+            DestroyBuffersLocked();
+            throw;
+        }
+        _enabled = true;
+    }
+
+    // Borrows the oldest free block, waiting while the pool is enabled and none is free. Returns
+    // null once the pool is disabled, and at once when the pool has no blocks at all (nothing
+    // could ever come back).
+    Buffer* Take() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _condition.wait(lock, [this] { return !_enabled || !_free.empty() || _all.empty(); });
+        if (!_enabled || _free.empty()) {
+            return nullptr;
+        }
+        Buffer* buffer = _free.front();
+        _free.pop_front();
+        return buffer;
+    }
+
+    // Borrows the oldest free block without waiting; null when none is free or the pool is
+    // disabled. For producers that drop data rather than wait.
+    Buffer* TryTake() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_enabled || _free.empty()) {
+            return nullptr;
+        }
+        Buffer* buffer = _free.front();
+        _free.pop_front();
+        return buffer;
+    }
+
+    // Takers stop waiting and get null from now on; blocks still come back as usual.
+    void Disable() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _enabled = false;
+        _condition.notify_all();
+    }
+
+    // Returns once every block the pool created is back in it.
+    void WaitUntilComplete() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _condition.wait(lock, [this] { return _free.size() >= _all.size(); });
+    }
+
+    // Disable, then wait for every block.
+    void Stop() {
+        Disable();
+        WaitUntilComplete();
+    }
+
+    // Destroys every block; call only once all are back (WaitUntilComplete).
+    void DestroyBuffers() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        DestroyBuffersLocked();
+        _enabled = false;
+    }
+
+    bool IsEnabled() const {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _enabled;
+    }
+
+    uint32_t GetBufferCount() const {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return static_cast<uint32_t>(_all.size());
+    }
+
+    uint32_t GetFreeCount() const {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return static_cast<uint32_t>(_free.size());
+    }
+
+private:
+    // The release function of every block: called under the block's mutex. A block that is
+    // already free (given back twice) is not queued again, so it can never be lent twice at once
+    // nor make WaitUntilComplete return while another block is still out.
+    void GiveBack(Buffer* buffer) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (std::find(_free.begin(), _free.end(), buffer) == _free.end()) {
+            _free.push_back(buffer);
+        }
+        _condition.notify_all();
+    }
+
+    void DestroyBuffersLocked() {
+        _free.clear();
+        for (Buffer* buffer : _all) {
+            delete buffer;
+        }
+        _all.clear();
+    }
+
+    std::deque<Buffer*> _free;
+    std::list<Buffer*> _all;
+    std::condition_variable _condition;
+    mutable std::mutex _mutex;
+    bool _enabled = false;
+};

@@ -1,0 +1,487 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "threading/CoreRadioBuffer.h"
+#include "threading/CoreRadioComplex.h"
+#include "threading/CoreRadioSharedBuffer.h"
+#include "threading/CoreRadioSharedBufferFifo.h"
+#include "threading/CoreRadioSharedBufferPool.h"
+#include "threading/CoreRadioSharedBufferQueue.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kTimeout = 30s;
+
+template <typename F>
+bool Ready(const std::future<F>& f, std::chrono::milliseconds wait = kTimeout) {
+    return f.wait_for(wait) == std::future_status::ready;
+}
+
+template <typename T>
+bool IsAligned(const T* p) {
+    return reinterpret_cast<uintptr_t>(p) % 16 == 0;
+}
+
+// ---- CoreRadioBuffer ----
+
+TEST(CoreRadioBuffer, ResizeAllocatesAlignedZeroedBlocksAndKeepsEqualLength) {
+    EXPECT_EQ(CoreRadioBlockAllocationSize(0, 8), 16u);
+    EXPECT_EQ(CoreRadioBlockAllocationSize(1, 8), 16u);
+    EXPECT_EQ(CoreRadioBlockAllocationSize(2, 8), 32u);
+    EXPECT_EQ(CoreRadioBlockAllocationSize(3, 4), 16u);
+    EXPECT_EQ(CoreRadioBlockAllocationSize(5, 4), 32u);
+
+    CoreRadioBuffer<complex_t> block;
+    for (uint64_t n : {1u, 7u, 1024u, 3u}) {
+        block.Resize(n);
+        ASSERT_NE(block.data, nullptr);
+        EXPECT_EQ(block.length, n);
+        EXPECT_TRUE(IsAligned(block.data));
+        // The whole allocation, including the slack past the end, reads as zero.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(block.data);
+        const size_t size = CoreRadioBlockAllocationSize(n, sizeof(complex_t));
+        for (size_t i = 0; i < size; ++i) {
+            ASSERT_EQ(bytes[i], 0) << "n=" << n << " byte " << i;
+        }
+        block.data[n - 1] = {1.0f, 2.0f};
+    }
+    complex_t* before = block.data;
+    block.Resize(3);  // same length: untouched
+    EXPECT_EQ(block.data, before);
+    EXPECT_EQ(block.data[2].re, 1.0f);
+    block.Free();
+    EXPECT_EQ(block.data, nullptr);
+    EXPECT_EQ(block.length, 0u);
+    static_assert(sizeof(CoreRadioBuffer<float>) == sizeof(float*) + sizeof(uint64_t));
+}
+
+// ---- Pool and the reference protocol ----
+
+TEST(SharedBufferPool, BlockReturnsAfterLastDropAndTakeWaitsForIt) {
+    CoreRadioSharedBufferPool<complex_t> pool;
+    pool.CreateBuffers(1, 100);
+    auto* block = pool.Take();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->length, 100u);
+    EXPECT_TRUE(IsAligned(block->data));
+
+    block->AddReference();
+    block->AddReference();
+    auto taker = std::async(std::launch::async, [&] { return pool.Take(); });
+    block->DropReference();
+    EXPECT_EQ(pool.GetFreeCount(), 0u);  // one reference still held
+    block->DropReference();
+    ASSERT_TRUE(Ready(taker));
+    EXPECT_EQ(taker.get(), block);  // the waiting taker got the returned block
+
+    // Disabling wakes a waiting taker with nothing.
+    auto waiting = std::async(std::launch::async, [&] { return pool.Take(); });
+    pool.Disable();
+    ASSERT_TRUE(Ready(waiting));
+    EXPECT_EQ(waiting.get(), nullptr);
+    EXPECT_EQ(pool.Take(), nullptr);
+    block->GiveBack();
+    EXPECT_EQ(pool.GetFreeCount(), 1u);
+}
+
+TEST(SharedBufferPool, GivingBackTwiceDoesNotLendABlockTwice) {
+    CoreRadioSharedBufferPool<float> pool;
+    pool.CreateBuffers(2, 8);
+    auto* a = pool.Take();
+    auto* b = pool.Take();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->GiveBack();
+    a->GiveBack();
+    EXPECT_EQ(pool.GetFreeCount(), 1u);
+    // b is still out, so the pool is not complete.
+    auto stopper = std::async(std::launch::async, [&] { pool.Stop(); });
+    EXPECT_FALSE(Ready(stopper, 0ms));
+    b->GiveBack();
+    EXPECT_TRUE(Ready(stopper));
+}
+
+TEST(SharedBufferPool, StopReturnsOnceEveryBlockIsBack) {
+    CoreRadioSharedBufferPool<complex_t> pool;
+    pool.CreateBuffers(3, 64);
+    std::vector<CoreRadioSharedBuffer<complex_t>*> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(pool.Take());
+        held.back()->AddReference();
+    }
+    auto stopper = std::async(std::launch::async, [&] { pool.Stop(); });
+    for (auto* block : held) {
+        EXPECT_FALSE(Ready(stopper, 0ms));
+        block->DropReference();
+    }
+    ASSERT_TRUE(Ready(stopper));
+    EXPECT_EQ(pool.GetFreeCount(), 3u);
+    EXPECT_FALSE(pool.IsEnabled());
+}
+
+// Every way a holder can let go of a block without using it brings it back, so stopping the pool
+// never waits for a block that was dropped.
+TEST(SharedBufferPool, StopNeverWaitsForADroppedBlock) {
+    CoreRadioSharedBufferPool<complex_t> pool;
+    pool.CreateBuffers(5, 32);
+    CoreRadioSharedBufferQueue<complex_t> counting("counting", true);
+    CoreRadioSharedBufferQueue<complex_t> plain("plain", false);
+    CoreRadioSharedBufferQueue<complex_t> closed("closed", true);
+    counting.StartAccepting();
+    plain.StartAccepting();
+
+    // Queued with a reference, then the queue stops accepting.
+    auto* a = pool.Take();
+    a->AddReference();
+    ASSERT_TRUE(counting.Append(a));
+    a->DropReference();
+    // Queued without a reference, then the queue is cleared.
+    auto* b = pool.Take();
+    ASSERT_TRUE(plain.Append(b));
+    // Queued without a reference into a queue that is destroyed.
+    auto* c = pool.Take();
+    {
+        CoreRadioSharedBufferQueue<complex_t> temporary("temporary", false);
+        temporary.StartAccepting();
+        ASSERT_TRUE(temporary.Append(c));
+    }
+    // Offered to a queue that does not accept, then the producer's own reference is dropped.
+    auto* d = pool.Take();
+    d->AddReference();
+    EXPECT_FALSE(closed.Append(d));
+    EXPECT_EQ(d->GetReferenceCount(), 1);
+    d->DropReference();
+    // Dropped by a holder that never counted a reference.
+    auto* e = pool.Take();
+    e->DropReference();
+
+    counting.StopAccepting();
+    plain.Clear();
+    auto stopper = std::async(std::launch::async, [&] { pool.Stop(); });
+    ASSERT_TRUE(Ready(stopper));
+    EXPECT_EQ(pool.GetFreeCount(), 5u);
+}
+
+// ---- FIFO ----
+
+TEST(SharedBufferFifo, BlocksFillAcrossCallsAndNonBlockingProducerDropsTheRest) {
+    CoreRadioSharedBufferFifo<float> fifo;
+    EXPECT_EQ(fifo.Put(std::vector<float>(10).data(), 10, false), 0u);  // inactive before Reset
+    fifo.Reset(2, 100);
+    std::vector<float> samples(250);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<float>(i);
+    }
+    // Less than a block appends nothing; the next call completes it.
+    EXPECT_EQ(fifo.Put(samples.data(), 60, false), 60u);
+    EXPECT_EQ(fifo.GetFilledCount(), 0u);
+    EXPECT_EQ(fifo.Put(samples.data() + 60, 190, false), 140u);  // 2 blocks, 50 lost
+    EXPECT_EQ(fifo.GetFilledCount(), 2u);
+    EXPECT_EQ(fifo.GetFillPosition(), 0u);
+
+    auto* first = fifo.TryTake();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->data[0], 0.0f);
+    EXPECT_EQ(first->data[99], 99.0f);
+    auto* second = fifo.Take();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->data[0], 100.0f);
+    EXPECT_EQ(fifo.TryTake(), nullptr);
+    first->GiveBack();
+    second->GiveBack();
+    EXPECT_EQ(fifo.GetFreeCount(), 2u);
+}
+
+TEST(SharedBufferFifo, BlockingProducerWaitsForAFreeBlock) {
+    CoreRadioSharedBufferFifo<float> fifo;
+    fifo.Reset(2, 100);
+    std::vector<float> samples(250, 1.0f);
+    auto producer = std::async(std::launch::async, [&] { return fifo.Put(samples.data(), 250, true); });
+    auto* block = fifo.Take();
+    ASSERT_NE(block, nullptr);
+    block->GiveBack();  // lets the producer take its third block
+    ASSERT_TRUE(Ready(producer));
+    EXPECT_EQ(producer.get(), 250u);
+    EXPECT_EQ(fifo.GetFillPosition(), 50u);
+}
+
+TEST(SharedBufferFifo, DeactivateWakesConsumerAndBlockedProducer) {
+    CoreRadioSharedBufferFifo<complex_t> fifo;
+    fifo.Reset(1, 16);
+    auto consumer = std::async(std::launch::async, [&] { return fifo.Take(); });
+    std::vector<complex_t> samples(48);
+    auto producer = std::async(std::launch::async, [&] { return fifo.Put(samples.data(), 48, true); });
+    // The producer fills the only block; the consumer may or may not get it before deactivation.
+    fifo.Deactivate();
+    ASSERT_TRUE(Ready(consumer));
+    ASSERT_TRUE(Ready(producer));
+    auto* got = consumer.get();
+    const uint32_t put = producer.get();
+    EXPECT_LE(put, 32u);
+    if (got != nullptr) {
+        got->GiveBack();
+    }
+    EXPECT_EQ(fifo.Take(), nullptr);
+    EXPECT_EQ(fifo.Put(samples.data(), 16, true), 0u);
+}
+
+// ---- Zero capacity: nothing spins or hangs ----
+
+TEST(SharedBufferZeroCapacity, ProducersAndTakersReturnAtOnce) {
+    struct Case {
+        uint32_t count;
+        uint32_t length;
+    };
+    for (const Case& c : {Case{0, 64}, Case{4, 0}, Case{0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "count=" << c.count << " length=" << c.length);
+        CoreRadioSharedBufferFifo<complex_t> fifo;
+        fifo.Reset(c.count, c.length);
+        std::vector<complex_t> samples(1000);
+        auto blocking = std::async(std::launch::async, [&] { return fifo.Put(samples.data(), 1000, true); });
+        ASSERT_TRUE(Ready(blocking));
+        EXPECT_EQ(blocking.get(), 0u);
+        EXPECT_EQ(fifo.Put(samples.data(), 1000, false), 0u);
+        EXPECT_EQ(fifo.TryTake(), nullptr);
+
+        CoreRadioSharedBufferPool<complex_t> pool;
+        pool.CreateBuffers(c.count, c.length);
+        if (c.count == 0) {
+            auto taker = std::async(std::launch::async, [&] { return pool.Take(); });
+            ASSERT_TRUE(Ready(taker));
+            EXPECT_EQ(taker.get(), nullptr);
+        }
+        auto stopper = std::async(std::launch::async, [&] { pool.Stop(); });
+        ASSERT_TRUE(Ready(stopper));
+    }
+}
+
+// ---- Queue ----
+
+TEST(SharedBufferQueue, AcceptsOnlyWhenStartedAndHoldsOneReferencePerBlock) {
+    CoreRadioSharedBufferPool<complex_t> pool;
+    pool.CreateBuffers(2, 8);
+    CoreRadioSharedBufferQueue<complex_t> queue("q");
+    EXPECT_EQ(queue.GetName(), "q");
+    EXPECT_FALSE(queue.IsAccepting());
+    auto* block = pool.Take();
+    EXPECT_FALSE(queue.Append(block));
+    EXPECT_EQ(block->GetReferenceCount(), 0);
+
+    queue.StartAccepting();
+    ASSERT_TRUE(queue.Append(block));
+    EXPECT_EQ(block->GetReferenceCount(), 1);
+    auto* taken = queue.Take();
+    EXPECT_EQ(taken, block);
+    taken->DropReference();
+    EXPECT_EQ(pool.GetFreeCount(), 2u);
+
+    auto waiting = std::async(std::launch::async, [&] { return queue.Take(); });
+    queue.StopAccepting();
+    ASSERT_TRUE(Ready(waiting));
+    EXPECT_EQ(waiting.get(), nullptr);
+}
+
+// ---- Producer and consumer threads moving 10^7 numbered samples ----
+
+constexpr uint32_t kTotal = 10'000'000;
+constexpr uint32_t kBlock = 4000;  // divides kTotal
+constexpr uint32_t kChunks[] = {1, 999, 4000, 7001, 123, 12000, 2500};
+
+template <typename T>
+T Numbered(uint32_t i);
+template <>
+complex_t Numbered<complex_t>(uint32_t i) {
+    return {static_cast<float>(i), -static_cast<float>(i)};
+}
+template <>
+float Numbered<float>(uint32_t i) {
+    return static_cast<float>(i);
+}
+uint32_t NumberOf(const complex_t& s) {
+    return static_cast<uint32_t>(s.re);
+}
+uint32_t NumberOf(float s) {
+    return static_cast<uint32_t>(s);
+}
+bool Consistent(const complex_t& s) {
+    return s.im == -s.re;
+}
+bool Consistent(float) {
+    return true;
+}
+
+// Checks the delivered stream: in order, no sample twice and (when exact) none missing.
+struct StreamChecker {
+    bool exact;
+    int64_t last = -1;
+    uint64_t delivered = 0;
+    bool ok = true;
+
+    template <typename T>
+    void Check(const T* data, uint32_t n) {
+        for (uint32_t i = 0; i < n && ok; ++i) {
+            const int64_t number = NumberOf(data[i]);
+            if (!Consistent(data[i]) || number <= last || (exact && number != last + 1)) {
+                ADD_FAILURE() << "sample " << delivered + i << " is " << number << " after " << last;
+                ok = false;
+            }
+            last = number;
+        }
+        delivered += n;
+    }
+};
+
+template <typename T>
+void RunFifoTransfer(bool blocking) {
+    CoreRadioSharedBufferFifo<T> fifo;
+    fifo.Reset(blocking ? 2 : 6, kBlock);
+    std::promise<void> firstDrop;
+    uint64_t accepted = 0;
+    std::thread producer([&] {
+        std::vector<T> chunk(12000);
+        bool dropped = false;
+        uint32_t next = 0;
+        for (size_t k = 0; next < kTotal; ++k) {
+            const uint32_t n = std::min<uint32_t>(kChunks[k % std::size(kChunks)], kTotal - next);
+            for (uint32_t i = 0; i < n; ++i) {
+                chunk[i] = Numbered<T>(next + i);
+            }
+            const uint32_t put = fifo.Put(chunk.data(), n, blocking);
+            accepted += put;
+            if (put < n && !dropped) {
+                dropped = true;
+                firstDrop.set_value();
+            }
+            next += n;
+        }
+        if (!dropped) {
+            firstDrop.set_value();
+        }
+    });
+    // Without blocking, the consumer starts only once the producer has had to drop, so the
+    // dropping path is always exercised.
+    if (!blocking) {
+        ASSERT_TRUE(Ready(firstDrop.get_future()));
+    }
+    StreamChecker checker{blocking};
+    std::atomic<uint64_t> delivered{0};
+    std::thread consumer([&] {
+        while (auto* block = fifo.Take()) {
+            EXPECT_EQ(block->length, kBlock);
+            checker.Check(block->data, block->length);
+            block->GiveBack();
+            delivered = checker.delivered;
+        }
+    });
+    producer.join();
+    const uint64_t pending = fifo.GetFillPosition();
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (delivered + pending < accepted && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    fifo.Deactivate();
+    consumer.join();
+
+    EXPECT_TRUE(checker.ok);
+    EXPECT_EQ(checker.delivered + pending, accepted);
+    const uint64_t dropped = kTotal - accepted;
+    EXPECT_EQ(checker.delivered + dropped + pending, kTotal);
+    if (blocking) {
+        EXPECT_EQ(checker.delivered, kTotal);
+        EXPECT_EQ(dropped, 0u);
+    } else {
+        EXPECT_GT(dropped, 0u);
+        EXPECT_GT(checker.delivered, 0u);
+    }
+}
+
+TEST(SharedBufferTransfer, FifoBlockingDeliversEverySampleInOrder) {
+    RunFifoTransfer<complex_t>(true);
+}
+TEST(SharedBufferTransfer, FifoDroppingAccountsForEverySample) {
+    RunFifoTransfer<complex_t>(false);
+}
+TEST(SharedBufferTransfer, FloatFifoBlockingDeliversEverySampleInOrder) {
+    RunFifoTransfer<float>(true);
+}
+
+// Pool and queue together, as between the FFT worker and a down-converter: the producer borrows
+// a block, fills it, holds a reference while it hands the block to the queue, then drops it; the
+// consumer drops the queue's reference when done, which returns the block to the pool.
+void RunPoolQueueTransfer(bool blocking) {
+    CoreRadioSharedBufferPool<complex_t> pool;
+    pool.CreateBuffers(4, kBlock);
+    CoreRadioSharedBufferQueue<complex_t> queue("transfer", true);
+    queue.StartAccepting();
+    std::promise<void> firstDrop;
+    std::atomic<uint64_t> dropped{0};
+    std::thread producer([&] {
+        bool signalled = false;
+        for (uint32_t next = 0; next < kTotal; next += kBlock) {
+            auto* block = blocking ? pool.Take() : pool.TryTake();
+            if (block == nullptr) {
+                dropped += kBlock;
+                if (!signalled) {
+                    signalled = true;
+                    firstDrop.set_value();
+                }
+                continue;
+            }
+            for (uint32_t i = 0; i < kBlock; ++i) {
+                block->data[i] = Numbered<complex_t>(next + i);
+            }
+            block->AddReference();
+            queue.Append(block);
+            block->DropReference();
+        }
+        if (!signalled) {
+            firstDrop.set_value();
+        }
+    });
+    if (!blocking) {
+        ASSERT_TRUE(Ready(firstDrop.get_future()));
+    }
+    StreamChecker checker{blocking};
+    std::atomic<uint64_t> delivered{0};
+    std::thread consumer([&] {
+        while (auto* block = queue.Take()) {
+            checker.Check(block->data, block->length);
+            block->DropReference();
+            delivered = checker.delivered;
+        }
+    });
+    producer.join();
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (delivered + dropped < kTotal && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    queue.StopAccepting();
+    consumer.join();
+    auto stopper = std::async(std::launch::async, [&] { pool.Stop(); });
+    ASSERT_TRUE(Ready(stopper));
+
+    EXPECT_TRUE(checker.ok);
+    EXPECT_EQ(checker.delivered + dropped, kTotal);
+    EXPECT_EQ(pool.GetFreeCount(), 4u);
+    if (blocking) {
+        EXPECT_EQ(checker.delivered, kTotal);
+    } else {
+        EXPECT_GT(dropped, 0u);
+        EXPECT_GT(checker.delivered, 0u);
+    }
+}
+
+TEST(SharedBufferTransfer, PoolAndQueueBlockingDeliverEverySampleInOrder) {
+    RunPoolQueueTransfer(true);
+}
+TEST(SharedBufferTransfer, PoolAndQueueDroppingAccountForEverySample) {
+    RunPoolQueueTransfer(false);
+}
+
+}  // namespace
