@@ -1,0 +1,275 @@
+#include "rds/CoreRadioRdsDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
+#include "testing/RdsEncoder.h"
+
+namespace {
+
+using veltrix::testing::RdsEncoder;
+using veltrix::testing::RdsStation;
+
+struct DeliveredGroup {
+    std::array<uint32_t, 4> blocks;
+    bool versionB;
+    uint64_t bit;  // index of the bit on which the group was delivered
+};
+
+// Feeds an encoder's bit stream into a block decoder and records each group with its bit index.
+class BlockDecoderHarness {
+public:
+    explicit BlockDecoderHarness(RdsEncoder& encoder) : _encoder(encoder) {
+        _decoder.SetGroupFunction([this](uint32_t a, uint32_t b, uint32_t c, uint32_t d, bool versionB) {
+            groups.push_back({{a, b, c, d}, versionB, _bit});
+        });
+    }
+
+    // Feeds n bits; returns the results of ExecuteBit.
+    std::vector<bool> Feed(uint64_t n) {
+        std::vector<bool> results;
+        results.reserve(n);
+        for (uint64_t i = 0; i < n; ++i) {
+            _bit = _encoder.BitPosition();
+            results.push_back(_decoder.ExecuteBit(_encoder.NextBit()));
+        }
+        return results;
+    }
+
+    CoreRadioRdsDecoder& Decoder() { return _decoder; }
+    std::vector<DeliveredGroup> groups;
+
+private:
+    RdsEncoder& _encoder;
+    CoreRadioRdsDecoder _decoder;
+    uint64_t _bit = 0;
+};
+
+bool SameGroup(const DeliveredGroup& got, const RdsEncoder::Group& sent) {
+    for (int i = 0; i < 4; ++i) {
+        if (got.blocks[i] != sent.blocks[i]) {
+            return false;
+        }
+    }
+    return got.versionB == sent.versionB;
+}
+
+// A version-B group (type 0B): block C repeats the PI.
+RdsEncoder::Group Group0B(uint16_t pi, unsigned segment) {
+    RdsEncoder::Group g;
+    g.blocks = {pi, static_cast<uint16_t>((1u << 11) | (9u << 5) | segment), pi,
+                static_cast<uint16_t>(0x4142 + segment)};
+    g.versionB = true;
+    return g;
+}
+
+constexpr uint32_t kSyndromes[5] = {CoreRadioRdsDecoder::kSyndromeA, CoreRadioRdsDecoder::kSyndromeB,
+                                    CoreRadioRdsDecoder::kSyndromeC, CoreRadioRdsDecoder::kSyndromeCPrime,
+                                    CoreRadioRdsDecoder::kSyndromeD};
+constexpr uint16_t kOffsets[5] = {RdsEncoder::kOffsetA, RdsEncoder::kOffsetB, RdsEncoder::kOffsetC,
+                                  RdsEncoder::kOffsetCPrime, RdsEncoder::kOffsetD};
+
+TEST(RdsBlockCode, EncodedBlocksCarryTheSyndromeOfTheirOffsetWord) {
+    std::mt19937 rng(7);
+    for (int n = 0; n < 200; ++n) {
+        const uint16_t info = n < 2 ? static_cast<uint16_t>(n * 0xFFFF) : static_cast<uint16_t>(rng());
+        for (int k = 0; k < 5; ++k) {
+            uint32_t out = 0;
+            const uint32_t word = RdsEncoder::EncodeBlock(info, kOffsets[k]);
+            EXPECT_EQ(CoreRadioRdsDecoder::Syndrome(word), kSyndromes[k]) << "offset " << k << " info " << info;
+            EXPECT_TRUE(CoreRadioRdsDecoder::BlockParity(word, kSyndromes[k], false, &out));
+            EXPECT_EQ(out, word);
+        }
+    }
+}
+
+TEST(RdsBlockCode, EveryBurstUpToFiveBitsIsCorrected) {
+    std::mt19937 rng(11);
+    int cases = 0;
+    for (int k = 0; k < 5; ++k) {
+        const uint32_t word = RdsEncoder::EncodeBlock(static_cast<uint16_t>(rng()), kOffsets[k]);
+        for (unsigned length = 1; length <= 5; ++length) {
+            for (unsigned start = 0; start + length <= 26; ++start) {
+                // Every burst pattern of this length: first and last bit wrong, any bits between.
+                const uint32_t inner = length > 2 ? (1u << (length - 2)) : 1u;
+                for (uint32_t mid = 0; mid < inner; ++mid) {
+                    const uint32_t pattern = length == 1 ? 1u : ((1u << (length - 1)) | (mid << 1) | 1u);
+                    const uint32_t damaged = word ^ (pattern << start);
+                    uint32_t out = 0;
+                    EXPECT_FALSE(CoreRadioRdsDecoder::BlockParity(damaged, kSyndromes[k], false, &out));
+                    EXPECT_EQ(out, damaged);
+                    ASSERT_TRUE(CoreRadioRdsDecoder::BlockParity(damaged, kSyndromes[k], true, &out))
+                        << "offset " << k << " length " << length << " start " << start;
+                    EXPECT_EQ(out, word);
+                    ++cases;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(cases, 5 * (26 + 25 + 2 * 24 + 4 * 23 + 8 * 22));
+}
+
+TEST(RdsBlockDecoder, ErrorFreeStreamDeliversEveryGroupEvery104Bits) {
+    RdsEncoder encoder;
+    BlockDecoderHarness harness(encoder);
+    const auto results = harness.Feed(104 * 40);
+
+    ASSERT_EQ(harness.groups.size(), 40u);
+    for (size_t g = 0; g < harness.groups.size(); ++g) {
+        EXPECT_EQ(harness.groups[g].bit, 104 * g + 103) << "group " << g;
+        EXPECT_TRUE(SameGroup(harness.groups[g], encoder.SentGroups()[g])) << "group " << g;
+    }
+    // Synchronised is reported from the bit that completes the first group, not before.
+    for (size_t i = 0; i < 103; ++i) {
+        ASSERT_FALSE(results[i]) << "bit " << i;
+    }
+    EXPECT_TRUE(results[103]);
+    EXPECT_EQ(harness.Decoder().GetState(), CoreRadioRdsDecoder::Synchronised);
+}
+
+TEST(RdsBlockDecoder, LocksMidStreamAtTheNextErrorFreeBlockA) {
+    struct Case {
+        const char* name;
+        uint64_t skip;         // bits of the stream not fed
+        int damagedABit;       // a wrong bit in block A of group 1, or -1
+        uint64_t firstGroup;   // first group delivered
+    };
+    const Case cases[] = {
+        {"start inside group 0", 37, -1, 1},
+        {"wrong bit in the first A found", 37, 12, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RdsEncoder encoder;
+        if (c.damagedABit >= 0) {
+            encoder.FlipBit(RdsEncoder::BlockStart(1, 0) + c.damagedABit);
+        }
+        encoder.NextBits(c.skip);
+        BlockDecoderHarness harness(encoder);
+        harness.Feed(104 * 12 - c.skip);
+        ASSERT_FALSE(harness.groups.empty());
+        EXPECT_EQ(harness.groups.front().bit, 104 * c.firstGroup + 103);
+        EXPECT_EQ(harness.groups.size(), 12 - c.firstGroup);
+        for (size_t i = 0; i < harness.groups.size(); ++i) {
+            EXPECT_TRUE(SameGroup(harness.groups[i], encoder.SentGroups()[c.firstGroup + i]));
+        }
+    }
+}
+
+TEST(RdsBlockDecoder, CorrectsBurstsUpToFiveBitsInSynchronisedStream) {
+    // Version-A groups (block C) alternating with version-B groups (block C'), one burst per group
+    // from the second group on, through every block, position and length up to five bits.
+    RdsEncoder encoder;
+    std::vector<RdsEncoder::Group> cycle;
+    for (unsigned i = 0; i < 4; ++i) {
+        cycle.push_back(encoder.MakeGroup0A(i));
+        cycle.push_back(Group0B(encoder.Station().pi, i));
+    }
+    encoder.SetCycle(cycle);
+
+    std::mt19937 rng(3);
+    uint64_t group = 1;
+    for (unsigned block = 0; block < 4; ++block) {
+        for (unsigned length = 1; length <= 5; ++length) {
+            for (unsigned start = 0; start + length <= 26; start += 2) {
+                const uint32_t mid = length > 2 ? (rng() & ((1u << (length - 2)) - 1)) : 0;
+                const uint32_t pattern = length == 1 ? 1u : ((1u << (length - 1)) | (mid << 1) | 1u);
+                encoder.FlipBurst(RdsEncoder::BlockStart(group, block) + start, length, pattern);
+                ++group;
+            }
+        }
+    }
+    BlockDecoderHarness harness(encoder);
+    harness.Feed(104 * (group + 1));
+
+    ASSERT_EQ(harness.groups.size(), group + 1);
+    for (size_t g = 0; g < harness.groups.size(); ++g) {
+        ASSERT_TRUE(SameGroup(harness.groups[g], encoder.SentGroups()[g])) << "group " << g;
+    }
+}
+
+TEST(RdsBlockDecoder, ThirdBlockIsCheckedAgainstTheOffsetOfTheGroupVersion) {
+    // Version-A and version-B groups alternate; each third block is sent with its own offset
+    // (C or C') and arrives unchanged, which it could not if the other offset were tested.
+    RdsEncoder encoder;
+    encoder.SetCycle({encoder.MakeGroup0A(0), Group0B(encoder.Station().pi, 1)});
+    BlockDecoderHarness harness(encoder);
+    harness.Feed(104 * 6);
+    ASSERT_EQ(harness.groups.size(), 6u);
+    for (size_t g = 0; g < 6; ++g) {
+        EXPECT_TRUE(SameGroup(harness.groups[g], encoder.SentGroups()[g])) << "group " << g;
+        EXPECT_EQ(harness.groups[g].versionB, g % 2 == 1);
+    }
+    uint32_t out = 0;
+    const uint32_t cBlock = RdsEncoder::EncodeBlock(0x1234, RdsEncoder::kOffsetC);
+    EXPECT_FALSE(CoreRadioRdsDecoder::BlockParity(cBlock, CoreRadioRdsDecoder::kSyndromeCPrime, false, &out));
+    const uint32_t cPrimeBlock = RdsEncoder::EncodeBlock(0x1234, RdsEncoder::kOffsetCPrime);
+    EXPECT_FALSE(CoreRadioRdsDecoder::BlockParity(cPrimeBlock, CoreRadioRdsDecoder::kSyndromeC, false, &out));
+}
+
+TEST(RdsBlockDecoder, UncorrectableBurstLosesOnlyItsGroup) {
+    // Bursts longer than the code corrects. Burst trapping mistakes some of them for a short burst
+    // (about a third of all long error patterns land on a correctable syndrome); the cases here are
+    // ones the code detects (checked first), so the decoder must drop exactly the damaged group
+    // and pick up the stream at the next one.
+    struct Case {
+        unsigned block;
+        unsigned start;
+        unsigned length;
+        uint32_t pattern;  // 0: all bits
+    };
+    const Case cases[] = {
+        {3, 0, 26, 0}, {2, 2, 24, 0x5A5A5A}, {2, 14, 12, 0}, {3, 20, 6, 0b100001}, {1, 0, 7, 0}, {0, 10, 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "block " << c.block << " start " << c.start << " length " << c.length);
+        RdsEncoder encoder;
+        const uint64_t damaged = 3;
+        encoder.FlipBurst(RdsEncoder::BlockStart(damaged, c.block) + c.start, c.length, c.pattern);
+
+        // The damaged block as the decoder will see it must be one the code rejects.
+        RdsEncoder probe;
+        probe.FlipBurst(RdsEncoder::BlockStart(damaged, c.block) + c.start, c.length, c.pattern);
+        const auto bits = probe.NextBits(RdsEncoder::BlockStart(damaged, c.block) + 26);
+        uint32_t word = 0;
+        for (size_t i = bits.size() - 26; i < bits.size(); ++i) {
+            word = (word << 1) | bits[i];
+        }
+        const RdsEncoder::Group& group = probe.SentGroups()[damaged];
+        uint32_t syndrome = kSyndromes[c.block == 3 ? 4 : c.block];
+        if (c.block == 2 && group.versionB) {
+            syndrome = CoreRadioRdsDecoder::kSyndromeCPrime;
+        }
+        uint32_t out = 0;
+        ASSERT_FALSE(CoreRadioRdsDecoder::BlockParity(word, syndrome, true, &out)) << "burst not detected";
+
+        BlockDecoderHarness harness(encoder);
+        harness.Feed(104 * 10);
+        std::vector<uint64_t> delivered;
+        for (const auto& g : harness.groups) {
+            delivered.push_back(g.bit / 104);
+            EXPECT_EQ(g.bit % 104, 103u);
+            EXPECT_TRUE(SameGroup(g, encoder.SentGroups()[g.bit / 104]));
+        }
+        EXPECT_EQ(delivered, (std::vector<uint64_t>{0, 1, 2, 4, 5, 6, 7, 8, 9}));
+    }
+}
+
+TEST(RdsBlockDecoder, ResetForgetsRegisterAndSynchronisation) {
+    RdsEncoder encoder;
+    BlockDecoderHarness harness(encoder);
+    harness.Feed(104 * 2 + 30);
+    ASSERT_EQ(harness.groups.size(), 2u);
+    harness.Decoder().Reset();
+    EXPECT_EQ(harness.Decoder().GetState(), CoreRadioRdsDecoder::Searching);
+    // Resumes at the next error-free block A after the reset (group 3), never mid-group.
+    harness.Feed(104 * 3 - 30);
+    ASSERT_EQ(harness.groups.size(), 4u);
+    EXPECT_EQ(harness.groups[2].bit, 104 * 3 + 103);
+    EXPECT_TRUE(SameGroup(harness.groups[2], encoder.SentGroups()[3]));
+}
+
+}  // namespace
