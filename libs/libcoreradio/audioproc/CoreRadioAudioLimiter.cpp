@@ -1,0 +1,98 @@
+#include "audioproc/CoreRadioAudioLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kMaxEnvelope = 1.0e30;
+
+}  // namespace
+
+bool CoreRadioAudioLimiter::Configure(double sampleRate) {
+    if (!std::isfinite(sampleRate) || sampleRate <= 0.0) {
+        return false;
+    }
+    sampleRate_ = sampleRate;
+    setupNeeded_ = true;
+    return true;
+}
+
+void CoreRadioAudioLimiter::Setup() {
+    if (sampleRate_ <= 0.0) {
+        decay_ = 1.0f;
+        holdLength_ = 0;
+    } else {
+        decay_ = std::pow(0.5f, 1.0f / static_cast<float>(sampleRate_ * 0.01));
+        const double hold = 0.00725 * sampleRate_ + 0.5;
+        holdLength_ = hold < static_cast<double>(std::numeric_limits<int32_t>::max())
+                          ? static_cast<int32_t>(hold)
+                          : std::numeric_limits<int32_t>::max();
+    }
+    envelope_ = 1.0f;
+    holdCounter_ = 0;
+}
+
+void CoreRadioAudioLimiter::Execute(CoreRadioBuffer<float>& buffer, uint32_t count) {
+    if (setupNeeded_) {
+        Setup();
+        setupNeeded_ = false;
+    }
+    if (buffer.data == nullptr) {
+        return;
+    }
+    if (count == 0 || count > buffer.length) {
+        count = static_cast<uint32_t>(std::min<uint64_t>(buffer.length, std::numeric_limits<uint32_t>::max()));
+    }
+    if (count == 0) {
+        return;
+    }
+
+    const size_t lineLength = static_cast<size_t>(count) + kLookAhead;
+    if (line_.size() != lineLength) {
+        line_.assign(lineLength, 0.0f);
+    }
+    if (work_.size() < count) {
+        work_.resize(count);
+    }
+
+    float* data = buffer.data;
+    std::copy(data, data + count, line_.begin() + kLookAhead);
+    std::copy(line_.begin(), line_.begin() + count, work_.begin());
+    std::copy(line_.end() - kLookAhead, line_.end(), line_.begin());
+
+    float a = envelope_;
+    float e = divisor_;
+    int32_t hold = holdCounter_;
+    const int32_t holdLength = holdLength_;
+    const float decay = decay_;
+    for (uint32_t i = 0; i < count; ++i) {
+        const float b = std::fabs(data[i]);
+        int32_t h;
+        if (std::isfinite(b) && b > kThreshold) {
+            // Capped so that the envelope and the divisor stay finite even for absurd peaks.
+            const double ratio =
+                std::min(static_cast<double>(b) / static_cast<double>(kThreshold), kMaxEnvelope);
+            if (ratio > a) {
+                a = static_cast<float>(ratio);
+            }
+            hold = holdLength;
+            h = holdLength;
+        } else {
+            h = hold;
+        }
+        e = (9.0f * e + a) / 10.0f;
+        work_[i] = work_[i] / e;
+        if (h > 0) {
+            hold = h - 1;
+        } else {
+            a = std::max(1.0f, a * decay);
+        }
+    }
+    envelope_ = a;
+    divisor_ = e;
+    holdCounter_ = hold;
+
+    std::copy(work_.begin(), work_.begin() + count, data);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "threading/CoreRadioBuffer.h"
+
+// Peak limiter with a 40-sample look-ahead: the output is the input delayed by 40 samples, divided
+// by a smoothed envelope that follows the peaks of the undelayed input above 1e-5 (the engine's
+// audio ceiling). After a peak the envelope holds for 7.25 ms, then halves every 10 ms.
+//
+// Not thread-safe: configure and run it on one thread (the receiver's worker).
+class CoreRadioAudioLimiter {
+public:
+    static constexpr uint32_t kLookAhead = 40;
+    static constexpr float kThreshold = 1.0e-5f;
+
+    CoreRadioAudioLimiter() = default;
+    ~CoreRadioAudioLimiter() = default;
+    CoreRadioAudioLimiter(const CoreRadioAudioLimiter&) = delete;
+    CoreRadioAudioLimiter& operator=(const CoreRadioAudioLimiter&) = delete;
+
+    // Stores the sample rate; the setup runs before the next block. Rates that are not finite and
+    // positive are rejected (false, nothing changes).
+    bool Configure(double sampleRate);
+    // Decay factor, hold length and envelope from the stored rate; the divisor keeps its value.
+    void Setup();
+    // Limits the first count samples of the buffer in place (count 0: the whole buffer; a count
+    // larger than the buffer is cut to the buffer's length).
+    void Execute(CoreRadioBuffer<float>& buffer, uint32_t count = 0);
+
+    int32_t GetHoldLength() const { return holdLength_; }
+    float GetDecayFactor() const { return decay_; }
+
+private:
+    int32_t holdCounter_ = 0;
+    int32_t holdLength_ = 0;
+    float envelope_ = 1.0f;
+    float divisor_ = 1.0f;
+    float decay_ = 1.0f;
+    std::vector<float> work_;
+    std::vector<float> line_;
+    bool setupNeeded_ = false;
+    double sampleRate_ = 0.0;
+};

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "audioproc/CoreRadioAudioLimiter.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr float kCeiling = 1.0e-5f;
+constexpr size_t kDelay = CoreRadioAudioLimiter::kLookAhead;
+
+std::vector<float> Process(CoreRadioAudioLimiter& limiter, std::vector<float> x, size_t block) {
+    for (size_t pos = 0; pos < x.size(); pos += block) {
+        CoreRadioBuffer<float> b{x.data() + pos, std::min(block, x.size() - pos)};
+        limiter.Execute(b);
+    }
+    return x;
+}
+
+std::vector<float> Sine(double amplitude, size_t n, double freq = 1000.0) {
+    std::vector<float> x(n);
+    for (size_t i = 0; i < n; ++i) {
+        x[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * freq * i / kRate + 0.3));
+    }
+    return x;
+}
+
+float Peak(const std::vector<float>& y, size_t from, size_t to) {
+    float peak = 0.0f;
+    for (size_t i = from; i < to; ++i) {
+        peak = std::max(peak, std::fabs(y[i]));
+    }
+    return peak;
+}
+
+TEST(AudioLimiter, SetupAt48k) {
+    CoreRadioAudioLimiter limiter;
+    ASSERT_TRUE(limiter.Configure(kRate));
+    limiter.Setup();
+    EXPECT_EQ(limiter.GetHoldLength(), 348);
+    EXPECT_FLOAT_EQ(limiter.GetDecayFactor(), std::pow(0.5f, 1.0f / 480.0f));
+}
+
+// Audio below the ceiling comes out unchanged, 40 samples late, seamlessly across blocks of one
+// length (a new block length starts the look-ahead line again).
+TEST(AudioLimiter, QuietAudioIsOnlyDelayed) {
+    for (size_t block : {size_t{1}, size_t{39}, size_t{480}, size_t{2400}}) {
+        CoreRadioAudioLimiter limiter;
+        ASSERT_TRUE(limiter.Configure(kRate));
+        const std::vector<float> x = Sine(0.9 * kCeiling, block * (4800 / block));
+        const std::vector<float> y = Process(limiter, x, block);
+        for (size_t i = 0; i < kDelay; ++i) {
+            ASSERT_EQ(y[i], 0.0f) << "block " << block << " index " << i;
+        }
+        for (size_t i = kDelay; i < x.size(); ++i) {
+            ASSERT_EQ(y[i], x[i - kDelay]) << "block " << block << " index " << i;
+        }
+    }
+}
+
+struct LoudCase {
+    double overDb;  // tone level above the ceiling
+    size_t block;
+};
+
+class AudioLimiterLoud : public ::testing::TestWithParam<LoudCase> {};
+
+// A tone that jumps well above the ceiling is held at the ceiling from its very first peak (the
+// look-ahead sees it coming) and settles exactly on it.
+TEST_P(AudioLimiterLoud, HoldsPeaksAtTheCeiling) {
+    const LoudCase& c = GetParam();
+    CoreRadioAudioLimiter limiter;
+    ASSERT_TRUE(limiter.Configure(kRate));
+    std::vector<float> x = Sine(0.5 * kCeiling, 4800);
+    const std::vector<float> loud = Sine(kCeiling * std::pow(10.0, c.overDb / 20.0), 9600);
+    x.insert(x.end(), loud.begin(), loud.end());
+    const std::vector<float> y = Process(limiter, x, c.block);
+
+    EXPECT_LE(Peak(y, 0, y.size()), 1.02f * kCeiling);
+    // Settled: peaks sit at the ceiling, not below it.
+    EXPECT_NEAR(Peak(y, y.size() - 480, y.size()), kCeiling, 0.005 * kCeiling);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AudioLimiterLoud,
+                         ::testing::Values(LoudCase{3.0, 480}, LoudCase{20.0, 480}, LoudCase{60.0, 2400},
+                                           LoudCase{20.0, 7}, LoudCase{120.0, 1024}));
+
+// After a loud burst the envelope holds for 7.25 ms, then halves every 10 ms: quiet audio that
+// follows is attenuated at first and passes unchanged once the envelope is back at 1.
+TEST(AudioLimiter, RecoversAfterABurst) {
+    CoreRadioAudioLimiter limiter;
+    ASSERT_TRUE(limiter.Configure(kRate));
+    std::vector<float> x = Sine(8.0 * kCeiling, 960);
+    const size_t burstEnd = x.size();
+    const std::vector<float> quiet = Sine(0.5 * kCeiling, 4800);
+    x.insert(x.end(), quiet.begin(), quiet.end());
+    const std::vector<float> y = Process(limiter, x, 480);
+
+    // 5 ms after the burst (inside the hold): still divided by about 8.
+    const size_t inHold = burstEnd + kDelay + 240;
+    EXPECT_LT(Peak(y, inHold, inHold + 48), 0.15f * kCeiling);
+    // 7.25 ms hold + three halvings (30 ms) + smoothing: back to unity gain.
+    const size_t recovered = burstEnd + kDelay + 48 * 40;
+    for (size_t i = recovered; i < y.size(); ++i) {
+        ASSERT_NEAR(y[i], x[i - kDelay], 1e-4f * kCeiling) << i;
+    }
+}
+
+// One sample of twice the ceiling: the envelope jumps to 2 and the divisor approaches it by a
+// tenth of the gap per sample, so the sample leaves 40 samples later divided by 2 - 0.9^41.
+TEST(AudioLimiter, SingleSampleOverTheCeiling) {
+    CoreRadioAudioLimiter limiter;
+    ASSERT_TRUE(limiter.Configure(kRate));
+    std::vector<float> x(480, 0.0f);
+    x[100] = 2.0f * kCeiling;
+    const std::vector<float> y = Process(limiter, x, 480);
+    EXPECT_NEAR(y[100 + kDelay], 2.0 * kCeiling / (2.0 - std::pow(0.9, 41)), 1e-6 * kCeiling);
+}
+
+// count selects a prefix of the buffer; a count beyond the buffer is cut to the buffer.
+TEST(AudioLimiter, CountIsBoundedByTheBuffer) {
+    CoreRadioAudioLimiter limiter;
+    ASSERT_TRUE(limiter.Configure(kRate));
+    std::vector<float> x(100, 0.5f * kCeiling);
+    CoreRadioBuffer<float> b{x.data(), x.size()};
+    limiter.Execute(b, 60);
+    EXPECT_EQ(x[39], 0.0f);
+    EXPECT_EQ(x[40], 0.5f * kCeiling);
+    EXPECT_EQ(x[60], 0.5f * kCeiling);  // beyond count: untouched
+    limiter.Execute(b, 1000000);         // whole buffer, no overrun
+    EXPECT_EQ(x[0], 0.0f);               // new length: the look-ahead line starts again at zero
+    EXPECT_EQ(x[99], 0.5f * kCeiling);
+}
+
+// Non-finite samples are divided like the others but never move the envelope; huge finite peaks
+// leave a finite envelope that decays again. Invalid rates are refused.
+TEST(AudioLimiter, BadSamplesAndRates) {
+    CoreRadioAudioLimiter limiter;
+    EXPECT_FALSE(limiter.Configure(0.0));
+    EXPECT_FALSE(limiter.Configure(-1.0));
+    EXPECT_FALSE(limiter.Configure(std::numeric_limits<double>::infinity()));
+    ASSERT_TRUE(limiter.Configure(kRate));
+
+    std::vector<float> x(480, 0.25f * kCeiling);
+    x[10] = std::numeric_limits<float>::quiet_NaN();
+    x[20] = std::numeric_limits<float>::infinity();
+    std::vector<float> y = Process(limiter, x, 480);
+    EXPECT_TRUE(std::isnan(y[50]));
+    EXPECT_TRUE(std::isinf(y[60]));
+    EXPECT_EQ(y[100], 0.25f * kCeiling);  // envelope untouched
+
+    std::vector<float> huge(480, 0.0f);
+    huge[0] = 3.0e38f;
+    Process(limiter, huge, 480);
+    // The envelope needs about a second to halve back from its cap; after that the audio returns.
+    const std::vector<float> after = Process(limiter, std::vector<float>(96000, 0.25f * kCeiling), 480);
+    EXPECT_NEAR(after.back(), 0.25f * kCeiling, 1e-5f * kCeiling);
+}
+
+}  // namespace
