@@ -10,7 +10,7 @@ namespace veltrix::testing {
 namespace {
 
 constexpr uint16_t kGeneratorPolynomial = 0x5B9;  // x^10 + x^8 + x^7 + x^5 + x^4 + x^3 + 1
-constexpr int kSymbolSpan = 6;                     // shaped symbol kept to ±6 bit periods
+constexpr int kSymbolSpan = 6;                    // shaped symbol kept to ±6 bit periods
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
 
 // Impulse response of the data-shaping filter cos(π f T / 4), |f| ≤ 2/T, with t in bit periods.
@@ -100,9 +100,9 @@ RdsEncoder::Group RdsEncoder::MakeGroup2A(unsigned segment) const {
     auto ch = [&](unsigned i) { return static_cast<uint8_t>(RadioTextChar(_station, 4 * segment + i)); };
     Group g;
     g.blocks[0] = _station.pi;
-    g.blocks[1] = static_cast<uint16_t>((2u << 12) | (0u << 11) | (unsigned(_station.tp) << 10) |
-                                        ((_station.pty & 0x1Fu) << 5) |
-                                        (unsigned(_station.radioTextB) << 4) | segment);
+    g.blocks[1] =
+        static_cast<uint16_t>((2u << 12) | (0u << 11) | (unsigned(_station.tp) << 10) |
+                              ((_station.pty & 0x1Fu) << 5) | (unsigned(_station.radioTextB) << 4) | segment);
     g.blocks[2] = static_cast<uint16_t>((ch(0) << 8) | ch(1));
     g.blocks[3] = static_cast<uint16_t>((ch(2) << 8) | ch(3));
     g.versionB = false;

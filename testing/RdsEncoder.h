@@ -13,14 +13,14 @@ namespace veltrix::testing {
 // What a generated RDS station broadcasts.
 struct RdsStation {
     uint16_t pi = 0xD3C2;
-    uint8_t pty = 10;          // programme type, 0..31
-    bool tp = true;            // traffic programme
-    bool ta = false;           // traffic announcement
-    bool ms = true;            // music (true) or speech
-    uint8_t di = 0x1;          // decoder identification, 4 bits (0x1 = stereo)
+    uint8_t pty = 10;             // programme type, 0..31
+    bool tp = true;               // traffic programme
+    bool ta = false;              // traffic announcement
+    bool ms = true;               // music (true) or speech
+    uint8_t di = 0x1;             // decoder identification, 4 bits (0x1 = stereo)
     std::string ps = "VELTRIX ";  // programme service name, padded/cut to 8 characters
     std::string radioText = "Veltrix test station: radio text in sixteen 2A groups of four chars";
-    bool radioTextB = false;   // RadioText A/B flag
+    bool radioTextB = false;        // RadioText A/B flag
     bool radioTextEndMark = false;  // a text shorter than 64 ends with 0x0D and sends only the
                                     // segments it needs; otherwise it is padded with spaces
 };
@@ -63,7 +63,7 @@ public:
     std::string ExpectedRadioText() const;
 
     // --- Block and group coding ---
-    static uint16_t CheckWord(uint16_t info);                    // 10-bit CRC, no offset
+    static uint16_t CheckWord(uint16_t info);                     // 10-bit CRC, no offset
     static uint32_t EncodeBlock(uint16_t info, uint16_t offset);  // 26 bits, first-sent bit in bit 25
     Group MakeGroup0A(unsigned segment) const;
     Group MakeGroup2A(unsigned segment) const;
@@ -128,8 +128,8 @@ private:
     double _injection = 0.04;
     uint64_t _mpxSample = 0;
     bool _diffState = false;
-    int64_t _firstSymbol = 0;               // index of _symbols.front()
-    std::deque<float> _symbols;             // ±1 differentially coded symbol amplitudes
+    int64_t _firstSymbol = 0;    // index of _symbols.front()
+    std::deque<float> _symbols;  // ±1 differentially coded symbol amplitudes
 };
 
 }  // namespace veltrix::testing

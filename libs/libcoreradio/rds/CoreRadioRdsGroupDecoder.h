@@ -23,8 +23,7 @@ public:
     };
 
     using UpdateCallback = std::function<void(RdsUpdateType type, uint16_t pi, const std::string& ps,
-                                              const std::string& rt, const std::string& ptyName,
-                                              bool flag)>;
+                                              const std::string& rt, const std::string& ptyName, bool flag)>;
 
     CoreRadioRdsGroupDecoder();
 

@@ -79,7 +79,8 @@ TEST(RdsBlockCode, EncodedBlocksCarryTheSyndromeOfTheirOffsetWord) {
         for (int k = 0; k < 5; ++k) {
             uint32_t out = 0;
             const uint32_t word = RdsEncoder::EncodeBlock(info, kOffsets[k]);
-            EXPECT_EQ(CoreRadioRdsDecoder::Syndrome(word), kSyndromes[k]) << "offset " << k << " info " << info;
+            EXPECT_EQ(CoreRadioRdsDecoder::Syndrome(word), kSyndromes[k])
+                << "offset " << k << " info " << info;
             EXPECT_TRUE(CoreRadioRdsDecoder::BlockParity(word, kSyndromes[k], false, &out));
             EXPECT_EQ(out, word);
         }
@@ -133,9 +134,9 @@ TEST(RdsBlockDecoder, ErrorFreeStreamDeliversEveryGroupEvery104Bits) {
 TEST(RdsBlockDecoder, LocksMidStreamAtTheNextErrorFreeBlockA) {
     struct Case {
         const char* name;
-        uint64_t skip;         // bits of the stream not fed
-        int damagedABit;       // a wrong bit in block A of group 1, or -1
-        uint64_t firstGroup;   // first group delivered
+        uint64_t skip;        // bits of the stream not fed
+        int damagedABit;      // a wrong bit in block A of group 1, or -1
+        uint64_t firstGroup;  // first group delivered
     };
     const Case cases[] = {
         {"start inside group 0", 37, -1, 1},
@@ -222,10 +223,12 @@ TEST(RdsBlockDecoder, UncorrectableBurstLosesOnlyItsGroup) {
         uint32_t pattern;  // 0: all bits
     };
     const Case cases[] = {
-        {3, 0, 26, 0}, {2, 2, 24, 0x5A5A5A}, {2, 14, 12, 0}, {3, 20, 6, 0b100001}, {1, 0, 7, 0}, {0, 10, 9, 0},
+        {3, 0, 26, 0},        {2, 2, 24, 0x5A5A5A}, {2, 14, 12, 0},
+        {3, 20, 6, 0b100001}, {1, 0, 7, 0},         {0, 10, 9, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "block " << c.block << " start " << c.start << " length " << c.length);
+        SCOPED_TRACE(::testing::Message()
+                     << "block " << c.block << " start " << c.start << " length " << c.length);
         RdsEncoder encoder;
         const uint64_t damaged = 3;
         encoder.FlipBurst(RdsEncoder::BlockStart(damaged, c.block) + c.start, c.length, c.pattern);

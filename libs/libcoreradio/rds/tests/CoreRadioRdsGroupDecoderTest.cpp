@@ -18,8 +18,8 @@ struct Update {
 };
 
 std::ostream& operator<<(std::ostream& os, const Update& u) {
-    return os << "{type " << static_cast<int>(u.type) << ", pi " << u.pi << ", ps '" << u.ps << "', rt '" << u.rt
-              << "', pty '" << u.pty << "', flag " << u.flag << "}";
+    return os << "{type " << static_cast<int>(u.type) << ", pi " << u.pi << ", ps '" << u.ps << "', rt '"
+              << u.rt << "', pty '" << u.pty << "', flag " << u.flag << "}";
 }
 
 constexpr unsigned kPi = 0xD3C2;
@@ -41,8 +41,9 @@ class GroupDecoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         decoder.SetUpdateCallback([this](Type t, uint16_t pi, const std::string& ps, const std::string& rt,
-                                         const std::string& pty,
-                                         bool flag) { updates.push_back({t, pi, ps, rt, pty, flag}); });
+                                         const std::string& pty, bool flag) {
+            updates.push_back({t, pi, ps, rt, pty, flag});
+        });
     }
     std::vector<Update> Take() {
         auto u = std::move(updates);
@@ -102,14 +103,14 @@ TEST_F(GroupDecoderTest, RadioText2AFillsFourCharactersPerSegment) {
 
     // Toggling the A/B flag clears the text first.
     decoder.ExecuteGroup(kPi, B2A(0, 1, 1), Chars('a', 'b'), Chars('c', 'd'), false);
-    EXPECT_EQ(Take(), (std::vector<Update>{
-                          {Type::RadioText, 0, "", std::string(4, ' ') + "abcd" + std::string(56, ' '), "", true}}));
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::RadioText, 0, "",
+                                            std::string(4, ' ') + "abcd" + std::string(56, ' '), "", true}}));
 
     // The end mark and other control characters leave their positions unchanged.
     decoder.ExecuteGroup(kPi, B2A(0, 1, 1), Chars('e', '\r'), Chars('\0', 'h'), false);
-    EXPECT_EQ(Take(), (std::vector<Update>{
-                          {Type::RadioText, 0, "", std::string(4, ' ') + "e" + "bc" + "h" + std::string(56, ' '),
-                           "", true}}));
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::RadioText, 0, "",
+                                            std::string(4, ' ') + "e" + "bc" + "h" + std::string(56, ' '), "",
+                                            true}}));
     // Same text again: nothing.
     decoder.ExecuteGroup(kPi, B2A(0, 1, 1), Chars('e', '\r'), Chars('\0', 'h'), false);
     EXPECT_TRUE(Take().empty());
@@ -119,7 +120,8 @@ TEST_F(GroupDecoderTest, RadioText2BFillsTwoCharactersFromBlockD) {
     decoder.ExecuteGroup(kPi, B2B(0, 0, 15), kPi, Chars('y', 'z'), true);
     auto u = Take();
     ASSERT_EQ(u.size(), 2u);
-    EXPECT_EQ(u[1], (Update{Type::RadioText, 0, "", std::string(30, ' ') + "yz" + std::string(32, ' '), "", false}));
+    EXPECT_EQ(u[1], (Update{Type::RadioText, 0, "", std::string(30, ' ') + "yz" + std::string(32, ' '), "",
+                            false}));
 }
 
 TEST_F(GroupDecoderTest, VersionBGroupWithForeignBlockCIsDropped) {
@@ -161,9 +163,10 @@ TEST_F(GroupDecoderTest, ProgrammeTypeNamesOfBothLists) {
         bool rbds;
         const char* name;
     };
-    const Case cases[] = {{1, false, "News"},        {2, false, "Current Affairs"}, {18, false, "Children's Programmes"},
-                          {31, false, "Alarm"},      {2, true, "Information"},      {16, true, "Rhythm and Blues"},
-                          {27, true, "Unassigned"},  {30, true, "Emergency Test"},  {30, false, "Alarm Test"}};
+    const Case cases[] = {
+        {1, false, "News"},       {2, false, "Current Affairs"}, {18, false, "Children's Programmes"},
+        {31, false, "Alarm"},     {2, true, "Information"},      {16, true, "Rhythm and Blues"},
+        {27, true, "Unassigned"}, {30, true, "Emergency Test"},  {30, false, "Alarm Test"}};
     for (const Case& c : cases) {
         decoder.SetIsRbdsPtyStandard(c.rbds);
         decoder.Reset();

@@ -42,7 +42,9 @@ struct Chain {
         return out;
     }
     std::string LastPs() const { return Of(Type::Ps).empty() ? "" : Of(Type::Ps).back()._programService; }
-    std::string LastRt() const { return Of(Type::RadioText).empty() ? "" : Of(Type::RadioText).back()._radioText; }
+    std::string LastRt() const {
+        return Of(Type::RadioText).empty() ? "" : Of(Type::RadioText).back()._radioText;
+    }
 
     CoreRadioRdsDecoder blocks;
     CoreRadioRdsGroupDecoder groups;
@@ -129,7 +131,8 @@ TEST(RdsChain, GeneratedStationsDecodeExactlyInOrder) {
         for (size_t i = 0; i < rtUpdates.size(); ++i) {
             const size_t shown = 4 * (i + 1);
             ASSERT_LE(shown, 64u);
-            EXPECT_EQ(rtUpdates[i]._radioText, rt.substr(0, shown) + std::string(64 - shown, ' ')) << "update " << i;
+            EXPECT_EQ(rtUpdates[i]._radioText, rt.substr(0, shown) + std::string(64 - shown, ' '))
+                << "update " << i;
             EXPECT_EQ(rtUpdates[i]._piCode, 0u);
             EXPECT_FALSE(rtUpdates[i]._isAText);
         }

@@ -29,7 +29,8 @@ std::vector<double> CoherentSymbols(const std::vector<float>& mpx, double fs, do
     for (size_t k = 0; k < bits; ++k) {
         const double centre = (static_cast<double>(k) + 0.25) * samplesPerBit;
         const long first = std::max(0L, static_cast<long>(centre - 2 * samplesPerBit));
-        const long last = std::min(static_cast<long>(mpx.size()) - 1, static_cast<long>(centre + 2 * samplesPerBit));
+        const long last =
+            std::min(static_cast<long>(mpx.size()) - 1, static_cast<long>(centre + 2 * samplesPerBit));
         for (long n = first; n <= last; ++n) {
             const double tau = static_cast<double>(n) / samplesPerBit - static_cast<double>(k);
             z[k] += product[static_cast<size_t>(n)] * RdsEncoder::SymbolShape(tau);
