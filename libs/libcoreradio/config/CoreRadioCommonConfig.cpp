@@ -1,0 +1,421 @@
+#include "config/CoreRadioCommonConfig.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <utility>
+
+#include "common/CoreRadioCommonDefaultConfig.h"
+#include "common/CoreRadioCommonFile.h"
+#include "common/CoreRadioPlatformCommonFactory.h"
+
+namespace {
+
+constexpr char kConfigFileName[] = "config.json";
+constexpr char kCompanionSuffix[] = "-new";
+constexpr char kNetworkServers[] = "networkserver_sources";
+constexpr char kNetradio[] = "netradio_sources";
+constexpr char kDeviceStatePrefix[] = "device_";
+
+// A settings file larger than this is not read: it cannot be one that this store wrote.
+constexpr std::streamoff kMaxConfigFileBytes = 64 * 1024 * 1024;
+
+constexpr int kReaderIndent = 3;
+constexpr int kFileIndent = 4;
+
+// One line on standard error. Callers pass fixed texts and section names only, never content.
+void Report(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Writes the whole text, retrying short writes and interrupted calls.
+bool WriteAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Creates (or truncates) a file readable and writable by its owner only, whatever the umask and
+// whatever mode an earlier file of that name had. With `fresh`, an existing file is unlinked
+// first and the new one created exclusively, so nobody who opened the old one can read the new
+// content.
+int OpenOwnerOnly(const std::string& path, bool fresh) {
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+    if (fresh) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            return -1;
+        }
+        flags |= O_EXCL;
+    }
+    int fd = ::open(path.c_str(), flags, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        return -1;
+    }
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+CoreRadioCommonConfig* CoreRadioCommonConfig::GetInstance(const char* path) {
+    static CoreRadioCommonConfig instance(path != nullptr ? std::string(path) : std::string());
+    return &instance;
+}
+
+std::string CoreRadioCommonConfig::GetConfigFileName() {
+    std::string folder = CoreRadioPlatformCommonFactory::GetInstance()->GetConfigPath();
+    if (folder.empty()) {
+        return {};
+    }
+    CoreRadioCommonFile::make_dirs(folder);  // a failure leaves the store working in memory
+    return folder + kConfigFileName;
+}
+
+CoreRadioCommonConfig::CoreRadioCommonConfig(std::string path) : path_(std::move(path)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    LoadConfigFileLocked();
+}
+
+CoreRadioCommonConfig::~CoreRadioCommonConfig() = default;
+
+bool CoreRadioCommonConfig::LoadConfigFile() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return LoadConfigFileLocked();
+}
+
+bool CoreRadioCommonConfig::LoadConfigFileLocked() {
+    document_ = CoreRadioCommonDefaultConfig::GetDefaultConfig();
+    if (path_.empty()) {
+        return true;
+    }
+    if (!CoreRadioCommonFile::is_file(path_.c_str())) {
+        WriteDefaultConfigFile(path_);
+        return true;
+    }
+
+    bool loaded = false;
+    try {
+        std::ifstream in(path_, std::ios::binary);
+        if (in) {
+            in.seekg(0, std::ios::end);
+            std::streamoff size = in.tellg();
+            in.seekg(0, std::ios::beg);
+            if (size > 0 && size <= kMaxConfigFileBytes) {
+                Json parsed;
+                in >> parsed;  // reads the first value; text after it is ignored
+                // Only an object (or null) can hold sections.
+                if (parsed.is_object() || parsed.is_null()) {
+                    document_ = std::move(parsed);
+                    loaded = true;
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        loaded = false;
+    }
+    if (!loaded) {
+        Report("Failed to parse config. Using Defaults");
+        document_ = CoreRadioCommonDefaultConfig::GetDefaultConfig();
+    }
+    return true;
+}
+
+std::string CoreRadioCommonConfig::ReadSectionLocked(const std::string& key) {
+    // The document is always null or an object; indexing a null makes it an object.
+    Json& value = document_[key];
+    return value.dump(kReaderIndent, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string CoreRadioCommonConfig::GetApplicationStateConfig() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ReadSectionLocked("application_state");
+}
+
+std::string CoreRadioCommonConfig::GetApplicationWindowConfig() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ReadSectionLocked("application_window");
+}
+
+std::string CoreRadioCommonConfig::GetDockWindowConfig() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ReadSectionLocked("dock_window");
+}
+
+std::string CoreRadioCommonConfig::GetGlobalSettingsConfig() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ReadSectionLocked("global_settings");
+}
+
+std::string CoreRadioCommonConfig::GetModuleSettingsConfig() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ReadSectionLocked("module_settings");
+}
+
+std::string CoreRadioCommonConfig::GetDeviceStateConfig(const std::string& deviceKey) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ReadSectionLocked(kDeviceStatePrefix + deviceKey);
+}
+
+bool CoreRadioCommonConfig::SetSectionFromText(const std::string& key, const std::string& text) {
+    // One whole value, no comments, nothing after it; never throws.
+    Json value = Json::parse(text, nullptr, false, false);
+    if (value.is_discarded()) {
+        Report("Failed to store settings section \"" + key + "\": the text is not valid JSON");
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    Json candidate = document_;
+    candidate[key] = std::move(value);
+    return CommitLocked(std::move(candidate));
+}
+
+bool CoreRadioCommonConfig::SetApplicationStateConfig(const std::string& text) {
+    return SetSectionFromText("application_state", text);
+}
+
+bool CoreRadioCommonConfig::SetApplicationWindowConfig(const std::string& text) {
+    return SetSectionFromText("application_window", text);
+}
+
+bool CoreRadioCommonConfig::SetGlobalSettingsConfig(const std::string& text) {
+    return SetSectionFromText("global_settings", text);
+}
+
+bool CoreRadioCommonConfig::SetModuleSettingsConfig(const std::string& text) {
+    return SetSectionFromText("module_settings", text);
+}
+
+bool CoreRadioCommonConfig::SetDeviceStateConfig(const std::string& deviceKey, const std::string& text) {
+    return SetSectionFromText(kDeviceStatePrefix + deviceKey, text);
+}
+
+bool CoreRadioCommonConfig::SetDockWindowConfig(const std::string& layout, const std::string& version) {
+    Json parsed = Json::parse(layout, nullptr, false, false);
+    if (parsed.is_discarded()) {
+        Report("Failed to store settings section \"dock_window\": the layout is not valid JSON");
+        return false;
+    }
+    Json section = Json::object();
+    section["version"] = version;
+    section["layout"] = std::move(parsed);
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    Json candidate = document_;
+    candidate["dock_window"] = std::move(section);
+    return CommitLocked(std::move(candidate));
+}
+
+std::vector<NetworkServerSourceConfig> CoreRadioCommonConfig::GetNetworkServerConfig() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Json& section = document_[kNetworkServers];
+
+    std::vector<NetworkServerSourceConfig> servers;
+    auto readEntry = [&servers](const Json& entry) {
+        NetworkServerSourceConfig server;
+        try {
+            from_json(entry, server);
+        } catch (const Json::exception&) {
+            // The entry's content is not printed: it may hold a password.
+            Report("Skipping a stored server entry that cannot be read");
+            return;
+        }
+        servers.push_back(std::move(server));
+    };
+    if (section.is_null()) {
+        return servers;
+    }
+    if (section.is_array() || section.is_object()) {
+        for (const Json& entry : section) {
+            readEntry(entry);
+        }
+    } else {
+        readEntry(section);
+    }
+    return servers;
+}
+
+bool CoreRadioCommonConfig::SetNetworkServerConfig(const std::vector<NetworkServerSourceConfig>& servers) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Json candidate = document_;
+    Json& section = candidate[kNetworkServers];
+    section = nullptr;
+    for (const NetworkServerSourceConfig& server : servers) {
+        section.push_back(Json(server));
+    }
+    return CommitLocked(std::move(candidate));
+}
+
+std::vector<NetradioSourceConfig> CoreRadioCommonConfig::GetNetradioConfig() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Json& section = document_[kNetradio];
+
+    std::vector<NetradioSourceConfig> sources;
+    auto readEntry = [&sources](const Json& entry) {
+        NetradioSourceConfig source;
+        try {
+            from_json(entry, source);
+        } catch (const Json::exception&) {
+            Report("Skipping a stored net radio entry that cannot be read");
+            return;
+        }
+        sources.push_back(std::move(source));
+    };
+    if (section.is_null()) {
+        return sources;
+    }
+    if (section.is_array() || section.is_object()) {
+        for (const Json& entry : section) {
+            readEntry(entry);
+        }
+    } else {
+        readEntry(section);
+    }
+    return sources;
+}
+
+CoreRadioCommonConfig::Json CoreRadioCommonConfig::GetConfig(bool /*flag*/) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return document_;
+}
+
+bool CoreRadioCommonConfig::SetConfig(const Json& document, bool /*flag*/) {
+    if (!document.is_object() && !document.is_null()) {
+        Report("Failed to replace the settings: the document is not an object");
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    Json patch;
+    try {
+        patch = Json::diff(document_, document);
+    } catch (const Json::exception&) {
+        Report("Failed to replace the settings: no patch could be formed");
+        return false;
+    }
+    bool taken = false;
+    bool written = CommitLocked(document, &taken);
+    if (!taken) {
+        return false;  // the new document could not be written as text and was not taken
+    }
+    for (auto& [name, listener] : listeners_) {
+        if (listener == nullptr) {
+            continue;
+        }
+        try {
+            listener->OnConfigChanged(patch);
+        } catch (const std::exception&) {
+            Report("A settings change listener failed: " + name);
+        }
+    }
+    return written;
+}
+
+void CoreRadioCommonConfig::AddChangeListener(const std::string& name,
+                                              ICoreRadioCommonConfigChangeListener* listener) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listeners_[name] = listener;
+}
+
+void CoreRadioCommonConfig::RemoveChangeListener(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listeners_.erase(name);
+}
+
+bool CoreRadioCommonConfig::WriteConfigFile() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string text;
+    if (!SerializeForWrite(document_, text)) {
+        return false;
+    }
+    return WriteTextLocked(text);
+}
+
+void CoreRadioCommonConfig::FilterForWrite(Json& /*document*/) {}
+
+bool CoreRadioCommonConfig::CommitLocked(Json candidate, bool* taken) {
+    std::string text;
+    if (taken != nullptr) {
+        *taken = false;
+    }
+    if (!SerializeForWrite(candidate, text)) {
+        return false;
+    }
+    document_ = std::move(candidate);
+    if (taken != nullptr) {
+        *taken = true;
+    }
+    return WriteTextLocked(text);
+}
+
+bool CoreRadioCommonConfig::SerializeForWrite(const Json& document, std::string& text) {
+    try {
+        Json copy = document;
+        FilterForWrite(copy);
+        text = copy.dump(kFileIndent, ' ', false, Json::error_handler_t::strict);
+        return true;
+    } catch (const Json::exception& e) {
+        // The library's message may quote a byte of the offending text (possibly a password):
+        // report the error id only.
+        Report("Failed to write config: JSON error " + std::to_string(e.id) + " (text is not valid UTF-8)");
+        return false;
+    }
+}
+
+bool CoreRadioCommonConfig::WriteTextLocked(const std::string& text) {
+    if (path_.empty()) {
+        return false;  // no settings folder: the store works in memory only
+    }
+    const std::string companion = path_ + kCompanionSuffix;
+    int fd = OpenOwnerOnly(companion, true);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = WriteAll(fd, text);
+    // Make the content durable before the rename publishes it.
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL) {
+        ok = false;
+    }
+    if (::close(fd) != 0) {
+        ok = false;
+    }
+    if (!ok) {
+        return false;  // config.json stays as it was; the next write replaces the companion
+    }
+    return CoreRadioCommonFile::rename_file(companion.c_str(), path_.c_str());
+}
+
+bool CoreRadioCommonConfig::WriteDefaultConfigFile(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    Json defaults = Json::object();
+    defaults[kNetworkServers] = nullptr;
+    const std::string text = defaults.dump(kFileIndent) + "\n";
+
+    int fd = OpenOwnerOnly(path, false);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = WriteAll(fd, text);
+    if (::close(fd) != 0) {
+        ok = false;
+    }
+    return ok;
+}
