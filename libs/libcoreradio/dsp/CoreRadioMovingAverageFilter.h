@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "threading/CoreRadioBuffer.h"
 
@@ -10,11 +12,18 @@ template <typename T>
 class CoreRadioMovingAverageFilter {
 public:
     CoreRadioMovingAverageFilter() = default;
-    explicit CoreRadioMovingAverageFilter(float constant) : constant_(constant) {}
+    explicit CoreRadioMovingAverageFilter(float constant) { SetConstant(constant); }
     virtual ~CoreRadioMovingAverageFilter() = default;
 
     virtual void Reset() { total_ = T{}; }
-    virtual void SetConstant(float constant) { constant_ = constant; }
+    // c must lie in (0, 1]; values outside are clamped to it (a NaN is ignored) so that the
+    // recursion can neither blow up nor be poisoned.
+    virtual void SetConstant(float constant) {
+        if (std::isnan(constant)) {
+            return;
+        }
+        constant_ = constant < 0.0f ? 0.0f : (constant > 1.0f ? 1.0f : constant);
+    }
     virtual float GetConstant() const { return constant_; }
 
     // Filters count samples of in into out (count 0: the whole of in). in and out may be the
@@ -30,7 +39,7 @@ public:
             total = (in.data[i] - total) * c + total;
             out.data[i] = total;
         }
-        total_ = total;
+        StoreTotal(total);
     }
 
     // Filters the even positions of interleaved stereo (the left channel); odd positions of dst
@@ -45,12 +54,22 @@ public:
             total = (src[2 * static_cast<uint64_t>(i)] - total) * c + total;
             dst[2 * static_cast<uint64_t>(i)] = total;
         }
-        total_ = total;
+        StoreTotal(total);
     }
 
     T GetTotal() const { return total_; }
 
 protected:
+    // A non-finite input would otherwise stay in the recursion for good; start again from 0.
+    void StoreTotal(T total) {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (!std::isfinite(total)) {
+                total = T{};
+            }
+        }
+        total_ = total;
+    }
+
     T total_{};
     float constant_ = 1.0f;
 };

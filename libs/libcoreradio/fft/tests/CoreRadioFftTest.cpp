@@ -158,9 +158,7 @@ TEST(CoreRadioFft, CallsWithoutPlanOrBuffersDoNothing) {
 
     // Buffers smaller than the plan are refused rather than overrun.
     ICoreRadioFftBuffer* small = fft.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, 8);
-    ASSERT_TRUE(fft.CreatePlan(16, small, small, ICoreRadioFftBuffer::FftBufferInOut == 3
-                                                       ? ICoreRadioFft::FftDirectionForward
-                                                       : ICoreRadioFft::FftDirectionInverse));
+    ASSERT_TRUE(fft.CreatePlan(16, small, small, ICoreRadioFft::FftDirectionForward));
     EXPECT_FALSE(fft.ExecutePlan());
     fft.DestroyBuffer(small);
     fft.DestroyBuffer(nullptr);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "dsp/ICoreRadioComplexNco.h"
+
+// The portable oscillator: a single-precision rotating phasor, advanced by one complex
+// multiplication per sample and pulled back onto the unit circle by one Newton step, so that no
+// sine or cosine is evaluated per sample.
+//
+// The rate and offset may be set from a control thread while another thread runs the oscillator;
+// the new values take effect at the start of the next block. A rate that is not positive and
+// finite gives no shift (every oscillator value 1).
+class CoreRadioComplexNcoGenericImpl : public ICoreRadioComplexNco {
+public:
+    CoreRadioComplexNcoGenericImpl() = default;
+    ~CoreRadioComplexNcoGenericImpl() override = default;
+
+    void ExecuteNco(complex_t* in, complex_t* out, unsigned int count) override;
+    void StepNco(complex_t* block, unsigned int count) override;
+    void Configure(double sampleRate, int frequencyOffset) override;
+    void SetFrequencyOffset(int frequencyOffset) override;
+    double GetSampleRate() const override { return sampleRate_.load(std::memory_order_relaxed); }
+    int GetFrequencyOffset() const override { return frequencyOffset_.load(std::memory_order_relaxed); }
+
+    // The oscillator value the next sample is multiplied by (after any pending restart).
+    complex_t GetState() const { return state_; }
+
+private:
+    void Update();
+    void Advance();
+
+    std::atomic<double> sampleRate_{0.0};
+    std::atomic<int32_t> frequencyOffset_{0};
+    std::atomic<bool> dirty_{false};
+    complex_t state_{1.0f, 0.0f};
+    complex_t step_{0.0f, 0.0f};  // (cos t, -sin t)
+};

@@ -1,0 +1,149 @@
+#include "dsp/CoreRadioFastConvolutionFilter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dsp/CoreRadioFilterDesign.h"
+
+CoreRadioFastConvolutionFilter::CoreRadioFastConvolutionFilter() = default;
+
+CoreRadioFastConvolutionFilter::~CoreRadioFastConvolutionFilter() { FreeBuffers(); }
+
+void CoreRadioFastConvolutionFilter::FreeBuffers() {
+    forward_.CreatePlan(0, nullptr, nullptr, ICoreRadioFft::FftDirectionForward);
+    inverse_.CreatePlan(0, nullptr, nullptr, ICoreRadioFft::FftDirectionInverse);
+    for (ICoreRadioFftBuffer** b : {&block_, &output_, &work_, &response_}) {
+        forward_.DestroyBuffer(*b);
+        *b = nullptr;
+    }
+    fftSize_ = 0;
+    fill_ = 0;
+    read_ = 0;
+}
+
+bool CoreRadioFastConvolutionFilter::MakeBuffers(uint32_t n) {
+    FreeBuffers();
+    block_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
+    output_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferOutput, n / 2);
+    work_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
+    response_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
+    const bool allocated = block_ != nullptr && block_->GetData() != nullptr && output_ != nullptr &&
+                           output_->GetData() != nullptr && work_ != nullptr && work_->GetData() != nullptr &&
+                           response_ != nullptr && response_->GetData() != nullptr;
+    if (!allocated || !forward_.CreatePlan(n, work_, work_, ICoreRadioFft::FftDirectionForward) ||
+        !inverse_.CreatePlan(n, work_, work_, ICoreRadioFft::FftDirectionInverse)) {
+        FreeBuffers();
+        return false;
+    }
+    fftSize_ = n;
+    fill_ = n / 2;
+    read_ = 0;
+    return true;
+}
+
+bool CoreRadioFastConvolutionFilter::DesignBandPass(double fs, uint32_t taps, double cutoff, double shift) {
+    if (taps < 6 || taps > kMaxTaps || !CoreRadioFilterDesign::IsValidRate(fs)) {
+        return false;
+    }
+    std::vector<complex_t> t;
+    if (!CoreRadioFilterDesign::ComplexBandPass(t, taps, cutoff, shift, fs)) {
+        return false;
+    }
+    uint32_t half = 1;
+    while (half < taps - 1) {
+        half <<= 1;
+    }
+    const uint32_t n = 2 * half;
+
+    // The response: taps windowed a second time and scaled by 1/N (the inverse FFT does not
+    // scale), zero-padded to N and transformed.
+    CoreRadioFft temporary;
+    ICoreRadioFftBuffer* r = temporary.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
+    if (r == nullptr || r->GetData() == nullptr ||
+        !temporary.CreatePlan(n, r, r, ICoreRadioFft::FftDirectionForward)) {
+        temporary.DestroyBuffer(r);
+        return false;
+    }
+    const std::vector<float> w = CoreRadioFilterDesign::BlackmanHarris(taps);
+    const float scale = 1.0f / static_cast<float>(n);
+    complex_t* rd = r->GetData();
+    for (uint32_t i = 0; i < taps; ++i) {
+        rd[i].re = t[i].re * w[i] * scale;
+        rd[i].im = t[i].im * w[i] * scale;
+    }
+    temporary.ExecutePlan();
+
+    if (fftSize_ != n && !MakeBuffers(n)) {
+        temporary.DestroyBuffer(r);
+        ready_ = false;
+        return false;
+    }
+    std::memcpy(response_->GetData(), rd, sizeof(complex_t) * n);
+    temporary.DestroyBuffer(r);
+    designRate_ = fs;
+    tapCount_ = taps;
+    ready_ = true;
+    return true;
+}
+
+void CoreRadioFastConvolutionFilter::Reset() {
+    if (fftSize_ == 0) {
+        return;
+    }
+    std::memset(block_->GetData(), 0, sizeof(complex_t) * fftSize_);
+    std::memset(output_->GetData(), 0, sizeof(complex_t) * (fftSize_ / 2));
+    std::memset(work_->GetData(), 0, sizeof(complex_t) * fftSize_);
+    fill_ = fftSize_ / 2;
+    read_ = 0;
+}
+
+void CoreRadioFastConvolutionFilter::RunBlock() {
+    const uint32_t n = fftSize_;
+    const uint32_t half = n / 2;
+    complex_t* block = block_->GetData();
+    complex_t* work = work_->GetData();
+    const complex_t* response = response_->GetData();
+    std::memcpy(work, block, sizeof(complex_t) * n);
+    forward_.ExecutePlan();
+    for (uint32_t k = 0; k < n; ++k) {
+        const complex_t a = work[k];
+        const complex_t b = response[k];
+        work[k].re = a.re * b.re - a.im * b.im;
+        work[k].im = a.re * b.im + a.im * b.re;
+    }
+    inverse_.ExecutePlan();
+    std::memcpy(output_->GetData(), work + half, sizeof(complex_t) * half);
+    std::memcpy(block, block + half, sizeof(complex_t) * half);
+    read_ = 0;
+    fill_ = half;
+}
+
+void CoreRadioFastConvolutionFilter::Execute(complex_t* data, uint64_t count) {
+    if (!ready_ || data == nullptr) {
+        return;
+    }
+    complex_t* block = block_->GetData();
+    const complex_t* output = output_->GetData();
+    uint64_t done = 0;
+    while (done < count) {
+        const uint64_t n = std::min<uint64_t>(count - done, fftSize_ - fill_);
+        // Each new sample goes into the block and is replaced by the output sample of the same
+        // index; fill and read advance together (read = fill - N/2).
+        std::memcpy(block + fill_, data + done, sizeof(complex_t) * n);
+        std::memcpy(data + done, output + read_, sizeof(complex_t) * n);
+        fill_ += static_cast<uint32_t>(n);
+        read_ += static_cast<uint32_t>(n);
+        done += n;
+        if (fill_ == fftSize_) {
+            RunBlock();
+        }
+    }
+}
+
+void CoreRadioFastConvolutionFilter::Execute(CoreRadioBuffer<complex_t>& block, uint32_t count) {
+    uint64_t n = count == 0 ? block.length : count;
+    if (n > block.length) {
+        n = block.length;
+    }
+    Execute(block.data, n);
+}

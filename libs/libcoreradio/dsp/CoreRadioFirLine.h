@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+#include "threading/CoreRadioComplex.h"
+
+// History and coefficients of one FIR filter, shared by the plain FIR filter and the decimating
+// stages. Samples are real (float) or complex (complex_t); coefficients are always real.
+//
+// The history is a circular line of P + T - 1 samples (P the smallest power of two greater than
+// the tap count T) with a mirrored tail: the newest T samples always sit contiguously at
+// line[position ... position + T - 1], so every output is one straight dot product, and the tail
+// is moved only once per P samples.
+template <typename T>
+class CoreRadioFirLine {
+public:
+    static constexpr uint32_t kMaxTaps = 1u << 20;
+
+    // Loads the coefficients h[0 .. count-1] (output y(n) = sum h[j] x(n - j)). With the same tap
+    // count as before only the coefficients change and the history is kept; otherwise the line is
+    // dimensioned anew and zeroed. Returns false (and changes nothing) for a count of 0, a count
+    // above kMaxTaps, a null pointer, a non-finite coefficient or a failed allocation.
+    bool SetTaps(const float* h, uint32_t count) {
+        if (h == nullptr || count == 0 || count > kMaxTaps) {
+            return false;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!std::isfinite(h[i])) {
+                return false;
+            }
+        }
+        if (count != taps_) {
+            uint32_t order = 0;
+            for (uint32_t t = count; t != 0; t >>= 1) {
+                ++order;
+            }
+            const uint32_t period = 1u << order;
+            const uint32_t lineLength = period + count - 1;
+            Aligned<float> working = AllocAligned<float>(count);
+            Aligned<T> line = AllocAligned<T>(lineLength);
+            if (!working || !line) {
+                return false;
+            }
+            working_ = std::move(working);
+            line_ = std::move(line);
+            taps_ = count;
+            order_ = order;
+            period_ = period;
+            mask_ = period - 1;
+            lineLength_ = lineLength;
+            position_ = 0;
+        }
+        for (uint32_t k = 0; k < count; ++k) {
+            working_[k] = h[count - 1 - k];
+        }
+        return true;
+    }
+
+    void ClearHistory() {
+        if (line_) {
+            std::memset(static_cast<void*>(line_.get()), 0, sizeof(T) * lineLength_);
+        }
+        position_ = 0;
+    }
+
+    // Steps 1-3 of a filter step: advance, move the tail when the position wraps, store x.
+    void Push(const T& x) {
+        position_ = (position_ + 1) & mask_;
+        if (position_ == 0) {
+            std::memmove(static_cast<void*>(line_.get()), line_.get() + period_, sizeof(T) * (taps_ - 1));
+        }
+        line_[position_ + taps_ - 1] = x;
+    }
+
+    // The output for the newest sample: sum of working[k] x line[position + k].
+    T Dot() const { return DotProduct(working_.get(), line_.get() + position_, taps_); }
+
+    T Step(const T& x) {
+        Push(x);
+        return Dot();
+    }
+
+    bool IsEmpty() const { return taps_ == 0; }
+    uint32_t GetTapCount() const { return taps_; }
+    uint32_t GetPeriod() const { return period_; }
+    uint32_t GetLineLength() const { return lineLength_; }
+    uint32_t GetPosition() const { return position_; }
+    // Coefficient h[j] in design order.
+    float GetTap(uint32_t j) const { return working_[taps_ - 1 - j]; }
+
+private:
+    struct FreeDeleter {
+        void operator()(void* p) const { std::free(p); }
+    };
+    template <typename U>
+    using Aligned = std::unique_ptr<U[], FreeDeleter>;
+
+    template <typename U>
+    static Aligned<U> AllocAligned(uint32_t count) {
+        const size_t bytes = (sizeof(U) * count + 63) / 64 * 64;
+        void* p = std::aligned_alloc(64, bytes);
+        if (p != nullptr) {
+            std::memset(p, 0, bytes);
+        }
+        return Aligned<U>(static_cast<U*>(p));
+    }
+
+    // Four independent partial sums so that the compiler can keep them in one vector register.
+    static float DotProduct(const float* w, const float* x, uint32_t n) {
+        float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        uint32_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            for (uint32_t j = 0; j < 4; ++j) {
+                acc[j] += w[k + j] * x[k + j];
+            }
+        }
+        float sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        for (; k < n; ++k) {
+            sum += w[k] * x[k];
+        }
+        return sum;
+    }
+
+    static complex_t DotProduct(const float* w, const complex_t* x, uint32_t n) {
+        const float* xf = reinterpret_cast<const float*>(x);
+        float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // re, im, re, im
+        uint32_t k = 0;
+        for (; k + 2 <= n; k += 2) {
+            acc[0] += w[k] * xf[2 * k];
+            acc[1] += w[k] * xf[2 * k + 1];
+            acc[2] += w[k + 1] * xf[2 * k + 2];
+            acc[3] += w[k + 1] * xf[2 * k + 3];
+        }
+        complex_t sum{acc[0] + acc[2], acc[1] + acc[3]};
+        for (; k < n; ++k) {
+            sum.re += w[k] * x[k].re;
+            sum.im += w[k] * x[k].im;
+        }
+        return sum;
+    }
+
+    Aligned<float> working_;
+    Aligned<T> line_;
+    uint32_t taps_ = 0;
+    uint32_t order_ = 0;
+    uint32_t period_ = 0;
+    uint32_t mask_ = 0;
+    uint32_t lineLength_ = 0;
+    uint32_t position_ = 0;
+};

@@ -1,0 +1,166 @@
+#include "dsp/CoreRadioSecondOrderSection.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+bool IsValidRate(double fs) { return std::isfinite(fs) && fs > 0.0; }
+
+}  // namespace
+
+bool CoreRadioSecondOrderSection::ClampFrequency(double fs, float& f) {
+    const float lowest = static_cast<float>(kMinFrequencyFraction * fs);
+    const float highest = static_cast<float>(kMaxFrequencyFraction * fs);
+    if (!(f >= lowest)) {  // also NaN
+        f = lowest;
+        return false;
+    }
+    if (f > highest) {
+        f = highest;
+        return false;
+    }
+    return true;
+}
+
+bool CoreRadioSecondOrderSection::ClampBandwidth(double fs, float& bw) {
+    const float lowest = static_cast<float>(kMinFrequencyFraction * fs);
+    const float highest = static_cast<float>(fs);
+    if (!(bw >= lowest)) {
+        bw = lowest;
+        return false;
+    }
+    if (bw > highest) {
+        bw = highest;
+        return false;
+    }
+    return true;
+}
+
+bool CoreRadioSecondOrderSection::DesignBandPass(double fs, float f0, float bw) {
+    if (!IsValidRate(fs)) {
+        return false;
+    }
+    const bool inRange = ClampFrequency(fs, f0) & ClampBandwidth(fs, bw);
+    const float w0 = static_cast<float>(kTwoPi * f0 / fs);
+    const double s = std::sin(static_cast<double>(w0));
+    const double c = std::cos(static_cast<double>(w0));
+    const double q = static_cast<double>(f0) / bw;
+    const double alpha = s / (2.0 * q);
+    const double a0 = 1.0 + alpha;
+    b0 = static_cast<float>((s / 2.0) / a0);
+    b1 = 0.0f;
+    b2 = -b0;
+    a1 = static_cast<float>(-2.0 * c / a0);
+    a2 = static_cast<float>((1.0 - alpha) / a0);
+    kind = KindBandPass;
+    sampleRate = fs;
+    frequency = f0;
+    bandwidth = bw;
+    ClearState();
+    return inRange;
+}
+
+bool CoreRadioSecondOrderSection::DesignNotch(double fs, float f0, float bw) {
+    if (!IsValidRate(fs)) {
+        return false;
+    }
+    const bool inRange = ClampFrequency(fs, f0) & ClampBandwidth(fs, bw);
+    const float w0 = static_cast<float>(kTwoPi * f0 / fs);
+    const double s = std::sin(static_cast<double>(w0));
+    const double c = std::cos(static_cast<double>(w0));
+    const double q = static_cast<double>(f0) / bw;
+    const double alpha = s / (2.0 * q);
+    const double a0 = 1.0 + alpha;
+    b0 = static_cast<float>(1.0 / a0);
+    b1 = static_cast<float>(-2.0 * c / a0);
+    b2 = b0;
+    a1 = b1;
+    a2 = static_cast<float>((1.0 - alpha) / a0);
+    kind = KindNotch;
+    sampleRate = fs;
+    frequency = f0;
+    bandwidth = bw;
+    ClearState();
+    return inRange;
+}
+
+bool CoreRadioSecondOrderSection::DesignHighPass(double fs, float f0, float width) {
+    if (!IsValidRate(fs)) {
+        return false;
+    }
+    const bool inRange = ClampFrequency(fs, f0) & ClampBandwidth(fs, width);
+    if (kind == KindHighPass && sampleRate == fs && frequency == f0 && bandwidth == width) {
+        return inRange;
+    }
+    const float w0 = static_cast<float>(kTwoPi) * f0 / static_cast<float>(fs);
+    const float s = std::sin(w0);
+    const float c = std::cos(w0);
+    const float alpha = s / (2.0f * f0 / width);
+    const float a0 = 1.0f + alpha;
+    b0 = ((c + 1.0f) * 0.5f) / a0;
+    b2 = b0;
+    b1 = -(c + 1.0f) / a0;
+    a1 = -2.0f * c / a0;
+    a2 = (1.0f - alpha) / a0;
+    kind = KindHighPass;
+    sampleRate = fs;
+    frequency = f0;
+    bandwidth = width;
+    ClearState();
+    return inRange;
+}
+
+bool CoreRadioSecondOrderSection::DesignNotchHighPass(double fs, float corner) {
+    if (!IsValidRate(fs)) {
+        return false;
+    }
+    // The corner must stay below half the rate (tan has its pole there) and above zero (a zero
+    // corner puts both poles on the unit circle).
+    float fc = corner;
+    bool inRange = ClampFrequency(fs, fc);
+    if (fc < 1.0f && 1.0f <= kMaxFrequencyFraction * fs) {
+        fc = 1.0f;
+        inRange = false;
+    }
+    const double k = std::tan(static_cast<double>(fc) * 3.14159265358979323846 / fs);
+    const double q = static_cast<double>(kNotchHighPassQ);
+    const double n = 1.0 / (k * k + k / q + 1.0);
+    b0 = static_cast<float>(n);
+    b1 = static_cast<float>(-2.0 * n);
+    b2 = static_cast<float>(n);
+    a1 = static_cast<float>(2.0 * (k * k - 1.0) * n);
+    a2 = static_cast<float>((k * k - k / q + 1.0) * n);
+    kind = KindNotchHighPass;
+    sampleRate = fs;
+    frequency = fc;
+    bandwidth = kNotchHighPassQ;
+    ClearState();
+    return inRange;
+}
+
+void CoreRadioSecondOrderSection::Execute(float* data, uint64_t count, uint32_t stride) {
+    if (kind == KindNone || data == nullptr || stride == 0) {
+        return;
+    }
+    float sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
+    const float c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+    for (uint64_t i = 0; i < count; ++i) {
+        float& v = data[i * stride];
+        const float x = v;
+        const float y = c0 * x + c1 * sx1 + c2 * sx2 - d1 * sy1 - d2 * sy2;
+        sx2 = sx1;
+        sx1 = x;
+        sy2 = sy1;
+        sy1 = y;
+        v = y;
+    }
+    x1 = sx1;
+    x2 = sx2;
+    y1 = sy1;
+    y2 = sy2;
+    if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2)) {
+        ClearState();
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+// One second-order IIR section (direct form I) over one real channel: notch, high-pass or
+// band-pass. A complex signal is filtered by two sections with identical settings, one over the
+// real parts and one over the imaginary parts (stride 2 over interleaved samples).
+//
+// Designs never let a non-finite or unstable coefficient in: a rate that is not positive and
+// finite is refused (the section keeps its previous design and returns false); a centre or corner
+// frequency outside (0, fs/2) and a bandwidth that is not positive are clamped into range (the
+// design returns false to say so, but the section is designed and usable). Should a non-finite
+// sample reach the section anyway, its state is cleared at the end of that block so that later
+// blocks are filtered normally again.
+struct CoreRadioSecondOrderSection {
+    enum Kind : int32_t {
+        KindNone = 0,
+        KindNotch = 1,
+        KindHighPass = 3,
+        KindBandPass = 4,
+        KindNotchHighPass = 5,  // the high-pass section of the channel notch filters
+    };
+
+    // Highest centre or corner frequency a design uses, as a fraction of the rate.
+    static constexpr double kMaxFrequencyFraction = 0.49;
+    // Lowest centre, corner or bandwidth a design uses, as a fraction of the rate.
+    static constexpr double kMinFrequencyFraction = 1e-5;
+    // Q of the notch filters' high-pass sections.
+    static constexpr float kNotchHighPassQ = 1.02f;
+
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    int32_t kind = KindNone;
+    double sampleRate = 0.0;
+    float frequency = 0.0f;  // centre or corner, Hz
+    float bandwidth = 0.0f;  // Hz (notch high-pass: its Q)
+
+    // Band-pass with peak gain Q = f0 / bw at f0 (constant skirt gain).
+    bool DesignBandPass(double fs, float f0, float bw);
+    // Notch at f0, -3 dB bandwidth bw.
+    bool DesignNotch(double fs, float f0, float bw);
+    // High-pass with corner f0 and Q = f0 / width. A design with the same rate, corner and width
+    // as the current high-pass design keeps coefficients and state.
+    bool DesignHighPass(double fs, float f0, float width);
+    // High-pass with corner fc and Q 1.02 from the bilinear transform (pre-warped with tan), as the
+    // channel notch filters use three of them.
+    bool DesignNotchHighPass(double fs, float corner);
+
+    void ClearState() { x1 = x2 = y1 = y2 = 0.0f; }
+    bool IsDesigned() const { return kind != KindNone; }
+
+    float Step(float x) {
+        const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+
+    // Filters count values in place, reading every stride-th float (stride 2 with an offset of
+    // 0 or 1 runs over the real or imaginary parts of interleaved complex samples). A section
+    // that was never designed passes the values unchanged.
+    void Execute(float* data, uint64_t count, uint32_t stride = 1);
+
+private:
+    // Clamps into the design's range; false when anything had to change. fs must be valid.
+    static bool ClampFrequency(double fs, float& f);
+    static bool ClampBandwidth(double fs, float& bw);
+};
