@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "threading/CoreRadioComplex.h"
 
 // Windows for the display transforms.
 class CoreRadioFftWindow {
@@ -14,4 +17,13 @@ public:
         FlatTop = 3,   // five-term flat top
         Blackman = 4,  // four-term Blackman-Harris
     };
+
+    // count coefficients of the window (types above Blackman build the Blackman-Harris window).
+    static std::vector<float> Build(WindowType type, uint32_t count);
+    // out[i] = in[i] * window[i] for both parts, i < count (at most the window's length); out and
+    // in may be the same array.
+    static void Apply(complex_t* out, const complex_t* in, const std::vector<float>& window, uint32_t count);
+    // Factor that multiplies the transform's amplitudes so that a bin-centred sinusoid reads about
+    // its amplitude: stored constants; 1.0 for types above Blackman.
+    static float GetCorrectionFactor(WindowType type);
 };

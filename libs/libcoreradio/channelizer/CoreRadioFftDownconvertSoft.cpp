@@ -1,0 +1,406 @@
+#include "channelizer/CoreRadioFftDownconvertSoft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+}  // namespace
+
+CoreRadioFftDownconvertSoft::CoreRadioFftDownconvertSoft(ICoreRadioFftDownconvertListener& listener,
+                                                         uint64_t receiverId)
+    : CoreRadioWorkerThread("FftDownconvertSoft"), _listener(listener), _receiverId(receiverId) {}
+
+CoreRadioFftDownconvertSoft::~CoreRadioFftDownconvertSoft() {
+    Stop();
+    _queue.Clear();
+    ReleaseTransforms();
+    _filter.Free();
+    _work.Free();
+    _output.Free();
+}
+
+// ---- static helpers ----
+
+uint32_t CoreRadioFftDownconvertSoft::LimitDecimation(uint32_t exponent, uint32_t fftSize, uint32_t filterLength) {
+    uint32_t e = std::min<uint32_t>(exponent, 31);
+    if (fftSize == 0 || filterLength < 2) {
+        return e;
+    }
+    while (e > 0) {
+        const uint64_t d = 1ull << e;
+        if (d <= filterLength - 1 && fftSize / d >= kMinInverseSize) {
+            break;
+        }
+        --e;
+    }
+    return e;
+}
+
+uint32_t CoreRadioFftDownconvertSoft::CalculateOutputBlockLength(double sampleRate, uint32_t decimation,
+                                                                 uint32_t bufferMs) {
+    if (decimation == 0 || !(sampleRate > 0.0)) {
+        return 8;
+    }
+    const double n = std::trunc(sampleRate / decimation / 1000.0 * bufferMs);
+    return (static_cast<uint32_t>(n) + 8u) & ~7u;
+}
+
+CoreRadioFftDownconvertSoft::OffsetPlan CoreRadioFftDownconvertSoft::CalculateOffset(double sampleRate,
+                                                                                      uint32_t fftSize,
+                                                                                      uint32_t filterLength,
+                                                                                      int32_t offsetHz) {
+    OffsetPlan plan;
+    if (!(sampleRate > 0.0) || fftSize == 0 || filterLength < 2) {
+        return plan;
+    }
+    // An offset beyond the band is held at its edge: the shift then stays within 0 ... N bins.
+    const double limit = sampleRate * 0.5;
+    const double f = std::clamp(static_cast<double>(offsetHz), -limit, limit);
+    const double n = fftSize;
+    const double x = std::clamp(std::trunc(n * 0.5 - f * n / sampleRate), 0.0, n);
+    const uint32_t step = std::max<uint32_t>(1, fftSize / (filterLength - 1));
+    const auto shift = static_cast<uint32_t>(x);
+    plan.startBin = shift / step * step;
+    const float ratio = static_cast<float>(static_cast<int64_t>(fftSize / 2) - static_cast<int64_t>(plan.startBin)) /
+                        static_cast<float>(fftSize);
+    plan.residual = static_cast<int32_t>(std::trunc(static_cast<double>(ratio) * sampleRate - f));
+    return plan;
+}
+
+// ---- control thread ----
+
+bool CoreRadioFftDownconvertSoft::Start() {
+    if (IsWorkerThreadRunning()) {
+        return true;
+    }
+    _queue.Clear();
+    _queue.StartAccepting();
+    if (!StartWorkerThread()) {
+        _queue.StopAccepting();
+        return false;
+    }
+    return true;
+}
+
+void CoreRadioFftDownconvertSoft::SignalWorkerThread() {
+    // Drops every queued block, refuses new ones and wakes the worker.
+    _queue.StopAccepting();
+}
+
+bool CoreRadioFftDownconvertSoft::Stop() {
+    const bool result = StopWorkerThread();
+    // A converter that never ran may still have been handed blocks through a running queue.
+    _queue.StopAccepting();
+    return result;
+}
+
+bool CoreRadioFftDownconvertSoft::IsRunning() const { return IsWorkerThreadRunning(); }
+
+void CoreRadioFftDownconvertSoft::RequestRebuildLocked(const Settings& settings) {
+    _requested = settings;
+    _requested.exponent = LimitDecimation(settings.exponent, settings.fftSize, settings.filterLength);
+    // A rebuilt converter extracts the channel at the device centre until the owner sends its
+    // offset again.
+    _requestedOffset = 0;
+    _offsetChanged = true;
+    _rebuildPending = true;
+}
+
+bool CoreRadioFftDownconvertSoft::Configure(double sampleRate, uint32_t fftSize, uint32_t filterLength,
+                                            uint32_t bufferMs) {
+    if (!std::isfinite(sampleRate) || sampleRate <= 0.0) {
+        return false;
+    }
+    if (!IsPowerOfTwo(fftSize) || fftSize > kMaxFftSize || filterLength < 3 || !IsPowerOfTwo(filterLength - 1) ||
+        fftSize < 2ull * (filterLength - 1) || bufferMs > kMaxBufferMs) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_settingsMutex);
+        Settings settings = _requested;
+        settings.sampleRate = sampleRate;
+        settings.fftSize = fftSize;
+        settings.filterLength = filterLength;
+        settings.bufferMs = bufferMs;
+        RequestRebuildLocked(settings);
+    }
+    // Blocks queued under the old parameters are not processed.
+    _queue.Clear();
+    return true;
+}
+
+bool CoreRadioFftDownconvertSoft::SetDecimation(uint32_t exponent) {
+    bool exact = true;
+    {
+        std::lock_guard<std::mutex> lock(_settingsMutex);
+        Settings settings = _requested;
+        settings.exponent = exponent;
+        RequestRebuildLocked(settings);
+        exact = _requested.exponent == exponent;
+    }
+    _queue.Clear();
+    return exact;
+}
+
+bool CoreRadioFftDownconvertSoft::SetSampleRate(double sampleRate) {
+    if (!std::isfinite(sampleRate) || sampleRate <= 0.0) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_settingsMutex);
+        Settings settings = _requested;
+        settings.sampleRate = sampleRate;
+        RequestRebuildLocked(settings);
+    }
+    _queue.Clear();
+    return true;
+}
+
+void CoreRadioFftDownconvertSoft::SetFrequencyOffset(int32_t offsetHz) {
+    std::lock_guard<std::mutex> lock(_settingsMutex);
+    _requestedOffset = offsetHz;
+    _offsetChanged = true;
+}
+
+double CoreRadioFftDownconvertSoft::GetOutputSampleRate() const {
+    std::lock_guard<std::mutex> lock(_settingsMutex);
+    return _requested.sampleRate / static_cast<double>(1ull << _requested.exponent);
+}
+
+uint32_t CoreRadioFftDownconvertSoft::GetDecimation() const {
+    std::lock_guard<std::mutex> lock(_settingsMutex);
+    return 1u << _requested.exponent;
+}
+
+uint32_t CoreRadioFftDownconvertSoft::GetInverseSize() const {
+    std::lock_guard<std::mutex> lock(_settingsMutex);
+    return _requested.fftSize >> _requested.exponent;
+}
+
+uint32_t CoreRadioFftDownconvertSoft::GetValidCount() const {
+    std::lock_guard<std::mutex> lock(_settingsMutex);
+    if (_requested.fftSize == 0) {
+        return 0;
+    }
+    return (_requested.fftSize >> _requested.exponent) - ((_requested.filterLength - 1) >> _requested.exponent);
+}
+
+uint32_t CoreRadioFftDownconvertSoft::GetOutputBlockLength() const {
+    std::lock_guard<std::mutex> lock(_settingsMutex);
+    return CalculateOutputBlockLength(_requested.sampleRate, 1u << _requested.exponent, _requested.bufferMs);
+}
+
+void CoreRadioFftDownconvertSoft::OnFftReady(CoreRadioSharedBuffer<complex_t>* spectrum) {
+    // Ignored unless started: takes a reference only when the block is queued.
+    _queue.Append(spectrum);
+}
+
+// ---- worker thread ----
+
+void CoreRadioFftDownconvertSoft::WorkerThreadLoop() {
+    while (IsWorkerThreadRunning()) {
+        CoreRadioSharedBuffer<complex_t>* spectrum = _queue.Take();
+        if (spectrum == nullptr) {
+            break;
+        }
+        if (!IsWorkerThreadRunning()) {
+            spectrum->DropReference();
+            break;
+        }
+        ProcessBlock(spectrum);
+    }
+}
+
+void CoreRadioFftDownconvertSoft::ApplyPendingSettings() {
+    Settings settings;
+    bool rebuild = false;
+    bool offsetChanged = false;
+    int32_t offset = 0;
+    {
+        std::lock_guard<std::mutex> lock(_settingsMutex);
+        rebuild = _rebuildPending;
+        settings = _requested;
+        _rebuildPending = false;
+        offsetChanged = _offsetChanged;
+        offset = _requestedOffset;
+        _offsetChanged = false;
+    }
+    if (rebuild) {
+        Rebuild(settings);
+    }
+    // A rebuild always comes with an offset (0 unless the owner has sent one since).
+    if ((offsetChanged || rebuild) && _ready) {
+        ApplyOffset(offset);
+    }
+}
+
+void CoreRadioFftDownconvertSoft::ReleaseTransforms() {
+    _inverse.DestroyBuffer(_inverseInput);
+    _inverse.DestroyBuffer(_inverseOutput);
+    _inverseInput = nullptr;
+    _inverseOutput = nullptr;
+}
+
+void CoreRadioFftDownconvertSoft::Rebuild(const Settings& settings) {
+    _ready = false;
+    if (settings.fftSize == 0 || settings.filterLength < 3 || !(settings.sampleRate > 0.0)) {
+        return;  // not configured yet
+    }
+    const uint32_t n = settings.fftSize;
+    const uint32_t l = settings.filterLength;
+    const bool sizeChanged = n != _active.fftSize || l != _active.filterLength;
+    _active = settings;
+
+    _decimation = 1u << settings.exponent;
+    _halfSize = n / 2;
+    _inverseSize = n / _decimation;
+    _discardCount = (l - 1) / _decimation;
+    _validCount = _inverseSize - _discardCount;
+    _foldScale = 1.0f / static_cast<float>(_decimation);
+    _outputScale = 1.0f / static_cast<float>(_inverseSize);
+
+    if (_work.length != n) {
+        _work.Resize(n);
+        _filter.Resize(n);
+    }
+    std::memset(static_cast<void*>(_work.data), 0, n * sizeof(complex_t));
+    const uint32_t outputLength = CalculateOutputBlockLength(settings.sampleRate, _decimation, settings.bufferMs);
+    if (_output.length != outputLength) {
+        _output.Resize(outputLength);
+    } else {
+        std::memset(static_cast<void*>(_output.data), 0, outputLength * sizeof(complex_t));
+    }
+    _outputFill = 0;
+
+    if (sizeChanged || _window.size() != l) {
+        // Four-term Blackman-Harris window in single precision.
+        _window.resize(l);
+        _taps.resize(l);
+        for (uint32_t i = 0; i < l; ++i) {
+            const float x = 2.0f * 3.14159265358979f * static_cast<float>(i) / static_cast<float>(l - 1);
+            _window[i] = 0.35875f - 0.48829f * std::cos(x) + 0.14128f * std::cos(2.0f * x) -
+                         0.01168f * std::cos(3.0f * x);
+        }
+    }
+    if (_forward.GetPlanSize() != n &&
+        !_forward.CreatePlan(n, nullptr, nullptr, ICoreRadioFft::FftDirectionForward)) {
+        return;
+    }
+
+    ReleaseTransforms();
+    _inverseInput = _inverse.CreateBuffer(ICoreRadioFftBuffer::FftBufferInput, _inverseSize);
+    _inverseOutput = _inverse.CreateBuffer(ICoreRadioFftBuffer::FftBufferOutput, _inverseSize);
+    if (_inverseInput->GetData() == nullptr || _inverseOutput->GetData() == nullptr ||
+        !_inverse.CreatePlan(_inverseSize, _inverseInput, _inverseOutput, ICoreRadioFft::FftDirectionInverse)) {
+        return;
+    }
+
+    _nco.Configure(settings.sampleRate / _decimation, 0);
+    _ready = true;
+}
+
+void CoreRadioFftDownconvertSoft::ApplyOffset(int32_t offsetHz) {
+    const OffsetPlan plan = CalculateOffset(_active.sampleRate, _active.fftSize, _active.filterLength, offsetHz);
+    _startBin = plan.startBin;
+    _residual = plan.residual;
+    DesignFilter(offsetHz);
+    // The oscillator shifts its input down by its offset, so -residual moves the channel up.
+    _nco.SetFrequencyOffset(-_residual);
+    _appliedStartBin = _startBin;
+    _appliedResidual = _residual;
+}
+
+void CoreRadioFftDownconvertSoft::DesignFilter(int32_t offsetHz) {
+    const uint32_t n = _active.fftSize;
+    const uint32_t l = _active.filterLength;
+    const uint32_t c = l / 2;
+    const double fs = _active.sampleRate;
+
+    // Windowed-sinc low-pass with cut-off 0.475 fs/D, unit gain at zero frequency.
+    const double cutoff = (1.0 / _decimation) * fs * static_cast<double>(0.95f) * 0.5;
+    const double wc = kTwoPi * cutoff / fs;
+    _taps[c] = static_cast<float>(wc);
+    for (uint32_t k = 1; k <= c && k <= l - 1 - c; ++k) {
+        const auto v = static_cast<float>(std::sin(wc * k) / k);
+        _taps[c - k] = v;
+        _taps[c + k] = v;
+    }
+    double sum = 0.0;
+    for (uint32_t i = 0; i < l; ++i) {
+        _taps[i] *= _window[i];
+        sum += _taps[i];
+    }
+    const auto norm = static_cast<float>(sum);
+
+    // Shift to the channel (centred half a hertz above the offset) and window a second time.
+    complex_t* g = _work.data;
+    std::memset(static_cast<void*>(g), 0, n * sizeof(complex_t));
+    const double f = static_cast<double>(offsetHz) + 0.5;
+    for (uint32_t i = 0; i < l; ++i) {
+        const double theta = -kTwoPi * f * (static_cast<double>(i) - static_cast<double>(c)) / fs;
+        const float h = (_taps[i] / norm) * _window[i];
+        g[i].re = h * static_cast<float>(std::cos(theta));
+        g[i].im = -h * static_cast<float>(std::sin(theta));
+    }
+    _forward.Execute(reinterpret_cast<float*>(g), reinterpret_cast<float*>(_filter.data));
+}
+
+void CoreRadioFftDownconvertSoft::ProcessBlock(CoreRadioSharedBuffer<complex_t>* spectrum) {
+    ApplyPendingSettings();
+    const uint32_t n = _active.fftSize;
+    if (!_ready || spectrum->length != n) {
+        spectrum->DropReference();
+        return;
+    }
+
+    const complex_t* x = spectrum->data;
+    const complex_t* h = _filter.data;
+    complex_t* y = _work.data;
+    for (uint32_t k = 0; k < n; ++k) {
+        y[k].re = x[k].re * h[k].re - x[k].im * h[k].im;
+        y[k].im = x[k].re * h[k].im + x[k].im * h[k].re;
+    }
+    // The spectrum may go back to the FFT worker's pool now.
+    spectrum->DropReference();
+
+    // Swap the halves (zero frequency to N/2) and fold onto M bins from the start bin.
+    complex_t* z = _inverseInput->GetData();
+    const uint32_t m = _inverseSize;
+    const uint32_t mask = m - 1;
+    std::memset(static_cast<void*>(z), 0, m * sizeof(complex_t));
+    for (uint32_t i = 0; i < n; ++i) {
+        const complex_t& v = y[(i + _halfSize) & (n - 1)];
+        complex_t& t = z[(_startBin + i) & mask];
+        t.re += v.re;
+        t.im += v.im;
+    }
+    for (uint32_t i = 0; i < m; ++i) {
+        z[i].re *= _foldScale;
+        z[i].im *= _foldScale;
+    }
+    _inverse.ExecutePlan();
+
+    // Overlap-save: the first (L-1)/D results are wrap-around; the next V are new samples.
+    const complex_t* out = _inverseOutput->GetData() + _discardCount;
+    const auto outputLength = static_cast<uint32_t>(_output.length);
+    for (uint32_t i = 0; i < _validCount; ++i) {
+        if (!IsWorkerThreadRunning()) {
+            return;
+        }
+        _output.data[_outputFill].re = out[i].re * _outputScale;
+        _output.data[_outputFill].im = out[i].im * _outputScale;
+        if (++_outputFill == outputLength) {
+            if (_residual != 0) {
+                _nco.ExecuteNco(_output.data, _output.data, outputLength);
+            }
+            _listener.OnDownconvertedIqReady(_receiverId, _output);
+            _outputFill = 0;
+        }
+    }
+}

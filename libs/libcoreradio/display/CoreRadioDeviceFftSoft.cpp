@@ -1,0 +1,385 @@
+#include "display/CoreRadioDeviceFftSoft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "dsp/CoreRadioIqMeasureSignal.h"
+#include "fft/CoreRadioFft.h"
+#include "threading/CoreRadioBuffer.h"
+
+CoreRadioDeviceFftSoft::CoreRadioDeviceFftSoft(bool multipleClients)
+    : CoreRadioWorkerThread("CoreRadioDeviceFftSoft"), CoreRadioDeviceFftBase(multipleClients) {}
+
+CoreRadioDeviceFftSoft::~CoreRadioDeviceFftSoft() {
+    Stop();
+    SignalWorkerThread();
+    FreeQueue();
+}
+
+// ---- sizes ----
+
+CoreRadioDeviceFftSoft::FramePlan CoreRadioDeviceFftSoft::CalculateFftParameters(uint32_t fftSize,
+                                                                                  int32_t periodUs, double rate) {
+    FramePlan plan;
+    const double n = fftSize;
+    // Input samples that arrive in one frame period.
+    const double hopValue = std::trunc((1.0 / (n / (periodUs / 1000000.0))) * rate * n);
+    const uint64_t hop = std::isfinite(hopValue) && hopValue > 0.0
+                             ? static_cast<uint64_t>(std::min(hopValue, 4294967295.0))
+                             : 0;
+    if (hop < fftSize) {
+        plan.keep = fftSize - static_cast<uint32_t>(hop);
+        plan.read = static_cast<uint32_t>(hop);
+        plan.skip = 0;
+        plan.drain = fftSize - static_cast<uint32_t>(hop);
+        plan.skipMode = false;
+    } else {
+        plan.keep = 0;
+        plan.read = fftSize;
+        plan.skip = static_cast<uint32_t>(hop - fftSize);
+        plan.drain = fftSize;
+        plan.skipMode = true;
+    }
+    return plan;
+}
+
+uint64_t CoreRadioDeviceFftSoft::CalculateQueueCapacity(double rate, uint32_t fftSize) {
+    const double seconds = IsValidInputSampleRate(rate) ? std::ceil(rate * kQueueSeconds) : 0.0;
+    const auto wanted = std::max<uint64_t>(static_cast<uint64_t>(seconds), 2ull * fftSize);
+    return std::clamp<uint64_t>(wanted, kMinQueueCapacity, kMaxQueueCapacity);
+}
+
+uint64_t CoreRadioDeviceFftSoft::GetInputQueueCapacity() {
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    return _queueCapacity;
+}
+
+int64_t CoreRadioDeviceFftSoft::GetInputQueueFill() {
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    return _fill;
+}
+
+// ---- control ----
+
+bool CoreRadioDeviceFftSoft::Start() {
+    if (IsWorkerThreadRunning()) {
+        return true;
+    }
+    const double rate = _inputSampleRate;
+    if (IsValidInputSampleRate(rate) && !PrepareQueue(CalculateQueueCapacity(rate, _fftSize), true)) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> producer(_producerMutex);
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        _writeIndex = 0;
+        _readIndex = 0;
+        _fill = 0;
+        _stopped = false;
+    }
+    if (!StartWorkerThread()) {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        _stopped = true;
+        return false;
+    }
+    return CoreRadioDeviceFftBase::Start();
+}
+
+bool CoreRadioDeviceFftSoft::Stop() {
+    StopWorkerThread();
+    return CoreRadioDeviceFftBase::Stop();
+}
+
+void CoreRadioDeviceFftSoft::SignalWorkerThread() {
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        _stopped = true;
+        _fill = 0;
+        _dataCondition.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(_pacingMutex);
+    _pacingCondition.notify_all();
+}
+
+void CoreRadioDeviceFftSoft::SetInputSampleRate(double rate, unsigned int blockLengthMs) {
+    CoreRadioDeviceFftBase::SetInputSampleRate(rate, blockLengthMs);
+    // A worker started before the rate was known waits for it.
+    { std::lock_guard<std::mutex> lock(_queueMutex); }
+    _dataCondition.notify_all();
+}
+
+void CoreRadioDeviceFftSoft::SetFftPerSecond(unsigned int rate) {
+    CoreRadioDeviceFftBase::SetFftPerSecond(rate);
+    if (rate >= 1 && rate <= 60) {
+        _framePeriodUs = static_cast<int32_t>(std::trunc(1000.0 / rate * 1000.0));
+    }
+}
+
+void CoreRadioDeviceFftSoft::OnFftReady(float* /*levels*/, unsigned int /*count*/) {}
+
+// ---- input ring ----
+
+void CoreRadioDeviceFftSoft::FreeQueue() {
+    std::lock_guard<std::mutex> producer(_producerMutex);
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    CoreRadioFreeBlock(_queue);
+    _queue = nullptr;
+    _queueCapacity = 0;
+    _writeIndex = 0;
+    _readIndex = 0;
+    _fill = 0;
+}
+
+bool CoreRadioDeviceFftSoft::PrepareQueue(uint64_t capacity, bool exact) {
+    // Called only where no consumer copy can be running (the worker itself, or Start before the
+    // worker runs); the producer is held off by its own mutex.
+    std::lock_guard<std::mutex> producer(_producerMutex);
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    if (exact ? _queueCapacity == capacity : _queueCapacity >= capacity) {
+        return true;
+    }
+    complex_t* ring = nullptr;
+    try {
+        ring = CoreRadioAllocateBlock<complex_t>(capacity);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    CoreRadioFreeBlock(_queue);
+    _queue = ring;
+    _queueCapacity = capacity;
+    _writeIndex = 0;
+    _readIndex = 0;
+    _fill = 0;
+    return true;
+}
+
+void CoreRadioDeviceFftSoft::OnIqReady(complex_t* samples, unsigned int count) {
+    if (samples == nullptr || count == 0 || !IsWorkerThreadRunning()) {
+        return;
+    }
+    // Never waits: while the ring is being replaced the block is dropped.
+    std::unique_lock<std::mutex> producer(_producerMutex, std::try_to_lock);
+    if (!producer.owns_lock()) {
+        return;
+    }
+    const complex_t* source = samples;
+    uint64_t remaining = count;
+    while (remaining > 0) {
+        complex_t* ring = nullptr;
+        uint64_t write = 0;
+        uint64_t n = 0;
+        uint64_t capacity = 0;
+        {
+            std::lock_guard<std::mutex> lock(_queueMutex);
+            capacity = _queueCapacity;
+            if (_stopped || capacity == 0) {
+                return;
+            }
+            const uint64_t chunk = std::min(remaining, capacity);
+            // One slot always stays empty; a block that does not fit is dropped whole.
+            const uint64_t freeSlots = capacity - 1 - std::min<uint64_t>(static_cast<uint64_t>(_fill), capacity);
+            if (chunk > freeSlots) {
+                return;
+            }
+            ring = _queue;
+            write = _writeIndex;
+            n = std::min(chunk, capacity - write);
+        }
+        std::memcpy(static_cast<void*>(ring + write), source, n * sizeof(complex_t));
+        {
+            std::lock_guard<std::mutex> lock(_queueMutex);
+            if (_stopped) {
+                return;
+            }
+            _fill += static_cast<int64_t>(n);
+            _writeIndex = (write + n) % capacity;
+            _dataCondition.notify_all();
+        }
+        source += n;
+        remaining -= n;
+    }
+}
+
+bool CoreRadioDeviceFftSoft::TakeSamples(complex_t* out, uint64_t count) {
+    uint64_t taken = 0;
+    while (taken < count) {
+        const complex_t* ring = nullptr;
+        uint64_t read = 0;
+        uint64_t n = 0;
+        uint64_t capacity = 0;
+        {
+            std::unique_lock<std::mutex> lock(_queueMutex);
+            // Samples are taken as they come, so a frame or a gap may be larger than the ring.
+            _dataCondition.wait(lock, [this] { return _stopped || _fill > 0 || !IsWorkerThreadRunning(); });
+            if (_stopped || !IsWorkerThreadRunning()) {
+                return false;
+            }
+            ring = _queue;
+            capacity = _queueCapacity;
+            read = _readIndex;
+            n = std::min({static_cast<uint64_t>(_fill), count - taken, capacity - read});
+        }
+        if (out != nullptr) {
+            std::memcpy(static_cast<void*>(out + taken), ring + read, n * sizeof(complex_t));
+        }
+        {
+            std::lock_guard<std::mutex> lock(_queueMutex);
+            if (_stopped) {
+                return false;
+            }
+            _fill -= static_cast<int64_t>(n);
+            _readIndex = (read + n) % capacity;
+        }
+        taken += n;
+    }
+    return true;
+}
+
+bool CoreRadioDeviceFftSoft::WaitForInputRate() {
+    std::unique_lock<std::mutex> lock(_queueMutex);
+    _dataCondition.wait(lock, [this] {
+        return _stopped || !IsWorkerThreadRunning() || IsValidInputSampleRate(_inputSampleRate);
+    });
+    return !_stopped && IsWorkerThreadRunning();
+}
+
+// ---- worker ----
+
+void CoreRadioDeviceFftSoft::WorkerThreadLoop() {
+    CoreRadioFft fft;
+    ICoreRadioFftBuffer* input = nullptr;
+    ICoreRadioFftBuffer* output = nullptr;
+    CoreRadioBuffer<complex_t> frame;
+    std::vector<float> levels;
+    std::vector<float> window;
+    float correctionFactor = 1.0f;
+    bool planned = false;
+    FramePlan plan;
+    Step step = Step::Read;
+
+    bool built = false;
+    uint32_t builtSize = 0;
+    int32_t builtPeriod = 0;
+    double builtRate = 0.0;
+    CoreRadioFftWindow::WindowType builtWindow = CoreRadioFftWindow::Sin3;
+    std::chrono::steady_clock::time_point lastPace{};
+
+    auto destroyTransform = [&] {
+        fft.DestroyBuffer(input);
+        fft.DestroyBuffer(output);
+        input = nullptr;
+        output = nullptr;
+    };
+
+    while (IsWorkerThreadRunning()) {
+        const uint32_t n = _fftSize;
+        const int32_t period = _framePeriodUs;
+        const double rate = _inputSampleRate;
+        const CoreRadioFftWindow::WindowType type = _windowType;
+        if (!built || n != builtSize || period != builtPeriod || rate != builtRate || type != builtWindow) {
+            if (!IsValidInputSampleRate(rate)) {
+                // Started before the rate was known: wait for it without spinning.
+                if (!WaitForInputRate()) {
+                    break;
+                }
+                continue;
+            }
+            // Grow the ring when the rate or the size needs more (only this thread consumes).
+            PrepareQueue(CalculateQueueCapacity(rate, n), false);
+            destroyTransform();
+            input = fft.CreateBuffer(ICoreRadioFftBuffer::FftBufferInput, n);
+            output = fft.CreateBuffer(ICoreRadioFftBuffer::FftBufferOutput, n);
+            planned = input->GetData() != nullptr && output->GetData() != nullptr &&
+                      fft.CreatePlan(n, input, output, ICoreRadioFft::FftDirectionForward);
+            if (n != builtSize) {
+                frame.Resize(n);
+                levels.assign(n, 0.0f);
+            } else {
+                std::memset(static_cast<void*>(frame.data), 0, n * sizeof(complex_t));
+                std::fill(levels.begin(), levels.end(), 0.0f);
+            }
+            window = CoreRadioFftWindow::Build(type, n);
+            correctionFactor = CoreRadioFftWindow::GetCorrectionFactor(type);
+            plan = CalculateFftParameters(n, period, rate);
+            step = plan.keep > 0 ? Step::Keep : Step::Read;
+            built = true;
+            builtSize = n;
+            builtPeriod = period;
+            builtRate = rate;
+            builtWindow = type;
+        }
+
+        const float correction = _correction;
+        switch (step) {
+            case Step::Keep:
+                std::memmove(static_cast<void*>(frame.data), frame.data + plan.read, plan.keep * sizeof(complex_t));
+                step = Step::Read;
+                break;
+            case Step::Read:
+                if (!TakeSamples(frame.data + plan.keep, plan.read)) {
+                    continue;
+                }
+                step = plan.skip > 0 ? Step::Skip : Step::Compute;
+                break;
+            case Step::Skip:
+                if (!TakeSamples(nullptr, plan.skip)) {
+                    continue;
+                }
+                step = Step::Compute;
+                break;
+            case Step::Compute: {
+                step = plan.drain > 0 ? Step::Drain : Step::Pace;
+                if (!planned) {
+                    break;
+                }
+                CoreRadioFftWindow::Apply(input->GetData(), frame.data, window, n);
+                fft.ExecutePlan();
+                complex_t* x = output->GetData();
+                const float scale = 1.0f / static_cast<float>(n);
+                const uint32_t half = n / 2;
+                auto level = [&](const complex_t& v) {
+                    const float re = (v.re * scale) * correctionFactor;
+                    const float im = (v.im * scale) * correctionFactor;
+                    return 10.0f * std::log10(re * re + im * im + 1e-20f) + correction;
+                };
+                for (uint32_t i = 0; i < half; ++i) {
+                    levels[i] = level(x[half + i]);
+                    levels[half + i] = level(x[i]);
+                }
+                if (_measureNoiseFloor) {
+                    const float floor = CoreRadioIqMeasureSignal::MeasureNoiseFloor(levels.data(), n);
+                    if (auto callback = GetNoiseFloorCallback()) {
+                        (*callback)(floor, n);
+                    }
+                }
+                Process(levels.data(), n);
+                break;
+            }
+            case Step::Drain:
+                // Catch up with real time: consume the backlog in whole drain counts.
+                while (IsWorkerThreadRunning() && GetInputQueueFill() >= static_cast<int64_t>(plan.drain)) {
+                    if (!TakeSamples(plan.skipMode ? nullptr : frame.data + plan.read, plan.drain)) {
+                        break;
+                    }
+                }
+                step = Step::Pace;
+                break;
+            case Step::Pace: {
+                std::unique_lock<std::mutex> lock(_pacingMutex);
+                const auto now = std::chrono::steady_clock::now();
+                const auto remaining = std::chrono::microseconds(builtPeriod) - (now - lastPace);
+                if (IsWorkerThreadRunning() && remaining.count() > 0) {
+                    _pacingCondition.wait_for(lock, remaining, [this] { return !IsWorkerThreadRunning(); });
+                }
+                lastPace = std::chrono::steady_clock::now();
+                step = plan.keep > 0 ? Step::Keep : Step::Read;
+                break;
+            }
+        }
+    }
+    destroyTransform();
+    frame.Free();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "display/CoreRadioDeviceFftBase.h"
+#include "threading/CoreRadioWorkerThread.h"
+
+// Software display FFT. The caller's thread copies samples into an input ring and never waits; a
+// worker thread of its own takes frames of N samples from the ring (overlapping frames when the
+// input brings fewer than N samples per frame period, frames with gaps otherwise), windows and
+// transforms them, converts the result to levels in dB and hands each row to the line
+// post-processing of the base. Rows are paced to the frame period, and after each row the backlog
+// is consumed in whole frames so the display stays at real time.
+//
+// The input ring holds kQueueSeconds of input (at least 2 N samples), not more: the worker takes
+// samples as they arrive, so the ring only has to bridge the worker's pauses between frames. A
+// display FFT started before its input rate is known waits, without spinning, until the rate is
+// set, and sizes its ring then. The ring is only ever replaced while the producer is held off.
+class CoreRadioDeviceFftSoft : public CoreRadioWorkerThread, public CoreRadioDeviceFftBase {
+public:
+    static constexpr double kQueueSeconds = 0.5;
+    static constexpr uint64_t kMinQueueCapacity = 1u << 17;
+    static constexpr uint64_t kMaxQueueCapacity = 1u << 24;
+    static constexpr int32_t kDefaultFramePeriodUs = 40000;
+
+    struct FramePlan {
+        uint32_t keep = 0;
+        uint32_t read = 0;
+        uint32_t skip = 0;
+        uint32_t drain = 0;
+        bool skipMode = false;
+    };
+
+    explicit CoreRadioDeviceFftSoft(bool multipleClients);
+    ~CoreRadioDeviceFftSoft() override;
+
+    // Starts the worker (nothing when it runs). The ring is sized for the input rate in force; when
+    // no rate is known yet the worker waits for one.
+    bool Start() override;
+    bool Stop() override;
+    void SetInputSampleRate(double rate, unsigned int blockLengthMs) override;
+    void SetFftPerSecond(unsigned int rate) override;
+    // Never blocks: a block that does not fit into the free part of the ring is dropped whole.
+    void OnIqReady(complex_t* samples, unsigned int count) override;
+    void OnFftReady(float* levels, unsigned int count) override;
+
+    int32_t GetFramePeriodUs() const { return _framePeriodUs; }
+    // Size of the input ring and samples waiting in it.
+    uint64_t GetInputQueueCapacity();
+    int64_t GetInputQueueFill();
+
+    // Frame plan for size N, frame period and input rate (see the class comment).
+    static FramePlan CalculateFftParameters(uint32_t fftSize, int32_t periodUs, double rate);
+    // Ring capacity for an input rate and transform size.
+    static uint64_t CalculateQueueCapacity(double rate, uint32_t fftSize);
+
+protected:
+    void WorkerThreadLoop() override;
+    void SignalWorkerThread() override;
+
+private:
+    enum class Step { Keep, Read, Skip, Compute, Drain, Pace };
+
+    // Replaces the ring when it is smaller than capacity (or always, with force). Holds the
+    // producer off while it does. False when the memory could not be had.
+    bool PrepareQueue(uint64_t capacity, bool force);
+    // Takes count samples into out (or past them when out is null). False when the queue stopped
+    // before all were taken.
+    bool TakeSamples(complex_t* out, uint64_t count);
+    // Waits until an input rate is known; false when the worker is stopped meanwhile.
+    bool WaitForInputRate();
+    void FreeQueue();
+
+    std::atomic<int32_t> _framePeriodUs{kDefaultFramePeriodUs};
+
+    std::mutex _pacingMutex;
+    std::condition_variable _pacingCondition;
+
+    // Input ring. _queueMutex guards indices, fill and the stopped flag; copies run outside it.
+    // _producerMutex is held by the producer for a whole OnIqReady (taken without waiting) and by
+    // whoever replaces the ring.
+    std::mutex _producerMutex;
+    std::mutex _queueMutex;
+    std::condition_variable _dataCondition;
+    complex_t* _queue = nullptr;
+    uint64_t _queueCapacity = 0;
+    uint64_t _writeIndex = 0;
+    uint64_t _readIndex = 0;
+    int64_t _fill = 0;
+    bool _stopped = true;
+};
