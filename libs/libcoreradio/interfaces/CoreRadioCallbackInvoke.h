@@ -1,0 +1,32 @@
+#pragma once
+
+#include <utility>
+
+// The callback interfaces' empty default Execute marks that it ran, so a caller can tell an
+// object that really reports (its class overrides Execute) from one that keeps the default:
+// calling the empty default has no effect, so calling first and asking afterwards is the same as
+// asking first.
+
+namespace coreradio_callback_detail {
+inline thread_local bool defaultExecuteRan = false;
+}  // namespace coreradio_callback_detail
+
+// Called by the empty default Execute of every callback interface.
+inline void CoreRadioMarkDefaultExecute() {
+    coreradio_callback_detail::defaultExecuteRan = true;
+}
+
+// Calls callback->Execute(args...) when the callback is set. Returns true when an overriding
+// Execute ran, false when the callback is null or keeps the interface's empty default.
+template <typename Callback, typename... Args>
+bool CoreRadioInvokeCallback(Callback* callback, Args&&... args) {
+    if (callback == nullptr) {
+        return false;
+    }
+    const bool outer = coreradio_callback_detail::defaultExecuteRan;
+    coreradio_callback_detail::defaultExecuteRan = false;
+    callback->Execute(std::forward<Args>(args)...);
+    const bool overridden = !coreradio_callback_detail::defaultExecuteRan;
+    coreradio_callback_detail::defaultExecuteRan = outer;
+    return overridden;
+}
