@@ -1,0 +1,146 @@
+#pragma once
+
+// A fresh HOME folder per test, with ALSA's default PCM routed where the test wants it.
+//
+// TempHome (RAII) makes a new folder with mkdtemp, points the HOME environment variable at it and,
+// on destruction, restores HOME (or unsets it again) and removes the folder with everything in it.
+// TempHomeTest is a GoogleTest fixture that gives every test its own TempHome.
+//
+// ALSA routes (written to ~/.asoundrc):
+//   RouteAlsaToWavFile(): "default" is a plug in front of the `file` plugin, which writes a WAV
+//       file (fixed rate, channels and sample format, converted by the plug) into the temp HOME
+//       and throws the samples away behind it (`null` slave). Read it back with ReadAlsaWav().
+//   RouteAlsaToNull():    "default" is the `null` plugin: everything is accepted and discarded.
+//   RouteAlsaToFailingDevice(): "default" is a hardware device that does not exist, so opening it
+//       fails (snd_pcm_open returns an error; PortAudio lists no usable default output).
+// The null and file routes have no clock: ALSA takes samples as fast as they are written, so a
+// playback thread never waits for "real time" (a callback stream runs flat out until stopped).
+//
+// ALSA caches its parsed configuration (including ~/.asoundrc) for the whole process. Every
+// Route...() call and the constructor and destructor drop that cache
+// (snd_config_update_free_global), so the next snd_pcm_open reads the new route.
+// PortAudio reads the device list once, in Pa_Initialize: route first, then Pa_Initialize, and
+// Pa_Terminate before the TempHome goes away. The safe order for one test is
+//
+//     TEST_F(TempHomeTest, PlaysToWav) {
+//         Home().RouteAlsaToWavFile({.sampleRate = 48000, .channels = 2});
+//         ASSERT_EQ(Pa_Initialize(), paNoError);
+//         ... open the default output, play, close the stream ...
+//         Pa_Terminate();                        // closes everything: the WAV header is final
+//         WavFile wav = Home().ReadAlsaWav();
+//     }
+//
+// No other thread may use ALSA while a route changes or the TempHome is created or destroyed.
+// Child processes started while the TempHome lives (aplay, ...) inherit its HOME.
+//
+// The environment is process-wide: never run two TempHomes at the same time (the constructor
+// throws if one is alive).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "testing/WavFiles.h"
+
+namespace veltrix::testing {
+
+// Sets (or, with nullopt, unsets) one environment variable for its lifetime and restores the
+// previous state afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+// A new empty folder (mkdtemp under TMPDIR, else /tmp) that is removed with everything in it when
+// the object goes away. For test files that need no special HOME.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "veltrix-test");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path File(const std::string& relative) const { return path_ / relative; }
+
+private:
+    std::filesystem::path path_;
+};
+
+enum class AlsaRoute { None, Null, WavFile, FailingDevice };
+
+struct AlsaWavSettings {
+    uint32_t sampleRate = 48000;
+    int channels = 2;
+    // true: 32-bit float samples (the file plugin still writes a PCM header; ReadAlsaWav knows).
+    bool floatSamples = false;
+    // File name inside the temp HOME.
+    std::string fileName = "alsa-out.wav";
+};
+
+class TempHome {
+public:
+    // Makes the folder (under TMPDIR, else /tmp) and sets HOME. No ~/.asoundrc yet (AlsaRoute::None:
+    // ALSA's system defaults apply).
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    // Path of a file or folder inside the temp HOME.
+    std::filesystem::path File(const std::string& relative) const { return path_ / relative; }
+
+    // Returns the path of the WAV file that ALSA will write.
+    std::filesystem::path RouteAlsaToWavFile(const AlsaWavSettings& settings = {});
+    void RouteAlsaToNull();
+    void RouteAlsaToFailingDevice();
+    AlsaRoute Route() const { return route_; }
+
+    // The WAV file of the file route (exists once a PCM was opened and written to).
+    std::filesystem::path AlsaWavPath() const;
+    // Reads that file with the right sample interpretation.
+    WavFile ReadAlsaWav() const;
+
+    // Drops ALSA's cached configuration so that the next ALSA call reads it again.
+    static void ReloadAlsaConfig();
+
+private:
+    void WriteAsoundrc(const std::string& text, AlsaRoute route);
+
+    // Only one TempHome at a time: claimed first, released last.
+    struct HomeSlot {
+        HomeSlot();
+        ~HomeSlot();
+    };
+
+    HomeSlot slot_;
+    TempDir dir_;
+    std::filesystem::path path_;
+    std::optional<std::string> previousHome_;
+    AlsaRoute route_ = AlsaRoute::None;
+    AlsaWavSettings wav_;
+};
+
+// GoogleTest fixture: a fresh TempHome for each test (no ALSA route until the test picks one).
+class TempHomeTest : public ::testing::Test {
+protected:
+    void SetUp() override { home_.emplace(); }
+    void TearDown() override { home_.reset(); }
+    TempHome& Home() { return *home_; }
+
+private:
+    std::optional<TempHome> home_;
+};
+
+}  // namespace veltrix::testing
