@@ -43,7 +43,8 @@ void CoreRadioAudioLimiter::Execute(CoreRadioBuffer<float>& buffer, uint32_t cou
         return;
     }
     if (count == 0 || count > buffer.length) {
-        count = static_cast<uint32_t>(std::min<uint64_t>(buffer.length, std::numeric_limits<uint32_t>::max()));
+        count =
+            static_cast<uint32_t>(std::min<uint64_t>(buffer.length, std::numeric_limits<uint32_t>::max()));
     }
     if (count == 0) {
         return;

@@ -59,7 +59,8 @@ int16_t CoreRadioAudioOpusEncoder::FloatToPcm16(float x) {
     return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
 }
 
-int CoreRadioAudioOpusEncoder::Encode(const float* samples, uint32_t frames, uint8_t* output, uint32_t capacity) {
+int CoreRadioAudioOpusEncoder::Encode(const float* samples, uint32_t frames, uint8_t* output,
+                                      uint32_t capacity) {
     if (encoder_ == nullptr) {
         return 0;
     }

@@ -132,8 +132,8 @@ TEST(AudioLimiter, CountIsBoundedByTheBuffer) {
     EXPECT_EQ(x[39], 0.0f);
     EXPECT_EQ(x[40], 0.5f * kCeiling);
     EXPECT_EQ(x[60], 0.5f * kCeiling);  // beyond count: untouched
-    limiter.Execute(b, 1000000);         // whole buffer, no overrun
-    EXPECT_EQ(x[0], 0.0f);               // new length: the look-ahead line starts again at zero
+    limiter.Execute(b, 1000000);        // whole buffer, no overrun
+    EXPECT_EQ(x[0], 0.0f);              // new length: the look-ahead line starts again at zero
     EXPECT_EQ(x[99], 0.5f * kCeiling);
 }
 

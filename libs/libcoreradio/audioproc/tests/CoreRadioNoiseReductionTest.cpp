@@ -17,8 +17,8 @@ constexpr uint32_t kF = CoreRadioNoiseReduction::kFrameSize;
 // Interleaved stereo: left = tone + white noise, right = independent noise (which the noise
 // reduction must ignore). Levels are the engine's: audio peaks are held at 1e-5. The tone is keyed
 // like Morse code (keyOn ms on, keyOff ms off); keyOff 0 gives a steady tone.
-std::vector<float> MakeAudio(size_t frames, double toneAmp, double noiseRms, uint32_t seed, double keyOnMs = 1.0,
-                             double keyOffMs = 0.0) {
+std::vector<float> MakeAudio(size_t frames, double toneAmp, double noiseRms, uint32_t seed,
+                             double keyOnMs = 1.0, double keyOffMs = 0.0) {
     std::mt19937 rng(seed);
     std::normal_distribution<double> noise(0.0, 1.0);
     const auto on = static_cast<size_t>(keyOnMs * 48.0);
@@ -72,12 +72,12 @@ constexpr Outcome D = Outcome::kDenoised;
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, NoiseReductionBlocks,
-    ::testing::Values(BlockCase{2400, {D, D, D}},            // five whole frames per block
-                      BlockCase{2048, {U, D, D, D}},         // 1920 ready after the first block
-                      BlockCase{480, {D, D}},                // one frame per block
+    ::testing::Values(BlockCase{2400, {D, D, D}},                      // five whole frames per block
+                      BlockCase{2048, {U, D, D, D}},                   // 1920 ready after the first block
+                      BlockCase{480, {D, D}},                          // one frame per block
                       BlockCase{100, {U, U, U, U, D, D, D, D, U, D}},  // a frame every 4.8 blocks
-                      BlockCase{10 * kF, {U, U, U}},         // more than the ring can ever hold
-                      BlockCase{4000, {U, D, D, D, D, D}}),  // ring close to full, frames dropped
+                      BlockCase{10 * kF, {U, U, U}},                   // more than the ring can ever hold
+                      BlockCase{4000, {U, D, D, D, D, D}}),            // ring close to full, frames dropped
     [](const auto& info) { return "frames" + std::to_string(info.param.frames); });
 
 // Rearm empties the ring and the partial frame: the next block passes unchanged.

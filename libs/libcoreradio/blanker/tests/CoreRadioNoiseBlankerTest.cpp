@@ -24,18 +24,24 @@ std::vector<complex_t> Tone(size_t n, double amplitude, double freq = 123456.0) 
 }
 
 // Runs the blanker over x in blocks of the given lengths (cycled); returns the output.
-std::vector<complex_t> Blank(CoreRadioNoiseBlanker& nb, std::vector<complex_t> x, std::vector<uint32_t> blocks) {
+std::vector<complex_t> Blank(CoreRadioNoiseBlanker& nb, std::vector<complex_t> x,
+                             std::vector<uint32_t> blocks) {
     size_t pos = 0;
     for (size_t b = 0; pos < x.size(); ++b) {
-        const uint32_t n = std::min<uint32_t>(blocks[b % blocks.size()], static_cast<uint32_t>(x.size() - pos));
+        const uint32_t n =
+            std::min<uint32_t>(blocks[b % blocks.size()], static_cast<uint32_t>(x.size() - pos));
         nb.Process(x.data() + pos, n);
         pos += n;
     }
     return x;
 }
 
-bool IsZero(const complex_t& c) { return c.re == 0.0f && c.im == 0.0f; }
-bool Same(const complex_t& a, const complex_t& b) { return a.re == b.re && a.im == b.im; }
+bool IsZero(const complex_t& c) {
+    return c.re == 0.0f && c.im == 0.0f;
+}
+bool Same(const complex_t& a, const complex_t& b) {
+    return a.re == b.re && a.im == b.im;
+}
 
 // Output positions that are zero; every other output must be the input two samples earlier.
 std::set<size_t> CheckDelayedCopy(const std::vector<complex_t>& in, const std::vector<complex_t>& out) {
@@ -227,9 +233,8 @@ TEST(NoiseBlanker, BadRatesAndSamples) {
         ASSERT_TRUE(std::isfinite(y[j].re) && std::isfinite(y[j].im)) << j;
     }
     EXPECT_TRUE(std::isfinite(nb.GetAveragePower()));
-    EXPECT_EQ(CheckDelayedCopy(x, y),
-              (std::set<size_t>{1000, 1001, 1002, 1003, 2000, 2001, 2002, 2003, 3000, 3001, 3002, 3003, 150000,
-                                150001, 150002, 150003}));
+    EXPECT_EQ(CheckDelayedCopy(x, y), (std::set<size_t>{1000, 1001, 1002, 1003, 2000, 2001, 2002, 2003, 3000,
+                                                        3001, 3002, 3003, 150000, 150001, 150002, 150003}));
 }
 
 }  // namespace

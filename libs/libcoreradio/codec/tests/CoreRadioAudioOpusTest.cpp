@@ -155,9 +155,9 @@ TEST(OpusEncoder, ConversionSaturates) {
         float in;
         int16_t out;
     } cases[] = {
-        {1.0f, 32767},     {0.99997f, 32767},  {1.5f, 32767},    {inf, 32767},  {-1.0f, -32768},
-        {-1.5f, -32768},   {-inf, -32768},     {0.5f, 16384},    {-0.5f, -16384}, {2.0e-5f, 0},
-        {-4.0e-5f, -1},    {nan, 0},           {1.0e30f, 32767},
+        {1.0f, 32767},   {0.99997f, 32767}, {1.5f, 32767},    {inf, 32767},    {-1.0f, -32768},
+        {-1.5f, -32768}, {-inf, -32768},    {0.5f, 16384},    {-0.5f, -16384}, {2.0e-5f, 0},
+        {-4.0e-5f, -1},  {nan, 0},          {1.0e30f, 32767},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CoreRadioAudioOpusEncoder::FloatToPcm16(c.in), c.out) << c.in;
