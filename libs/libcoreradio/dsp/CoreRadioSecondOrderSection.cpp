@@ -25,7 +25,7 @@ bool CoreRadioSecondOrderSection::ClampFrequency(double fs, float& f) {
 }
 
 bool CoreRadioSecondOrderSection::ClampBandwidth(double fs, float& bw) {
-    const float lowest = static_cast<float>(kMinFrequencyFraction * fs);
+    const float lowest = static_cast<float>(kMinBandwidthFraction * fs);
     const float highest = static_cast<float>(fs);
     if (!(bw >= lowest)) {
         bw = lowest;

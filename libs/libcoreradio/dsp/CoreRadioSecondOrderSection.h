@@ -23,8 +23,12 @@ struct CoreRadioSecondOrderSection {
 
     // Highest centre or corner frequency a design uses, as a fraction of the rate.
     static constexpr double kMaxFrequencyFraction = 0.49;
-    // Lowest centre, corner or bandwidth a design uses, as a fraction of the rate.
-    static constexpr double kMinFrequencyFraction = 1e-5;
+    // Lowest centre or corner frequency a design uses, as a fraction of the rate (4.8 Hz at
+    // 48 kHz). Closer to zero the poles come so near z = 1 that single-precision coefficients can
+    // no longer keep them inside the unit circle.
+    static constexpr double kMinFrequencyFraction = 1e-4;
+    // Lowest bandwidth a design uses, as a fraction of the rate.
+    static constexpr double kMinBandwidthFraction = 1e-5;
     // Q of the notch filters' high-pass sections.
     static constexpr float kNotchHighPassQ = 1.02f;
 
