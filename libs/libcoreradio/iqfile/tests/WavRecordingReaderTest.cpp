@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "iqfile/CoreRadioWavRecordingReader.h"
+#include "testing/WavFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -121,6 +122,10 @@ Bytes Rf64S16(uint32_t rate, uint32_t pairs, bool realDataSize = false, uint32_t
                   {"data", data, realDataSize ? std::nullopt : std::optional<uint32_t>(0xFFFFFFFFu)}});
 }
 
+// sox takes float samples through 32-bit integers and writes them out again rounded to 2^-24:
+// its float output equals the file's samples to within half of that.
+const float kSoxFloatResolution = std::ldexp(1.0f, -25);
+
 float S16Value(int v) {
     return static_cast<float>(v) * std::bit_cast<float>(0x38000080u);
 }
@@ -197,7 +202,7 @@ TEST_F(WavReaderTest, ReadsRecordingsMadeBySoxAsSoxDecodesThem) {
         ASSERT_TRUE(Run("sox -D -n -r 48000 -c 2 " + std::string(c.encoding) + " '" + path +
                         "' synth 1.25 sine 1000 sine 2000 vol 0.9 2>&1"))
             << "sox could not make the recording";
-        std::optional<Bytes> raw = Run("sox '" + path + "' -t " + c.rawType + " -");
+        std::optional<Bytes> raw = Run("sox -D '" + path + "' -t " + c.rawType + " -");
         ASSERT_TRUE(raw.has_value());
 
         std::vector<complex_t> expected;
@@ -235,8 +240,8 @@ TEST_F(WavReaderTest, ReadsRecordingsMadeBySoxAsSoxDecodesThem) {
         size_t mismatches = 0;
         for (size_t k = 0; k < got.size(); ++k) {
             const complex_t& e = expected[k % expected.size()];
-            // sox passes float files through its 32-bit integer path: equal to within 2^-31.
-            const float tolerance = c.format == CoreRadioWavRecordingReader::kSampleFormatF32 ? 1e-9f : 0.0f;
+            const float tolerance =
+                c.format == CoreRadioWavRecordingReader::kSampleFormatF32 ? kSoxFloatResolution : 0.0f;
             if (std::fabs(got[k].re - e.re) > tolerance || std::fabs(got[k].im - e.im) > tolerance) {
                 ++mismatches;
             }
@@ -265,7 +270,7 @@ TEST_F(WavReaderTest, ReadsRf64FilesThatSoxAlsoReads) {
         SCOPED_TRACE(c.name);
         std::string path =
             Write(std::string(c.name) + ".wav", Rf64S16(kRate, kPairs, c.realDataSize, c.tableEntries));
-        std::optional<Bytes> raw = Run("sox '" + path + "' -t s16 - 2>/dev/null");
+        std::optional<Bytes> raw = Run("sox -D '" + path + "' -t s16 - 2>/dev/null");
         ASSERT_TRUE(raw.has_value()) << "sox does not read the file";
         ASSERT_EQ(raw->size(), kPairs * 4u);
 
@@ -282,6 +287,80 @@ TEST_F(WavReaderTest, ReadsRf64FilesThatSoxAlsoReads) {
             ASSERT_EQ(got[k].re, S16Value(i)) << k;
             ASSERT_EQ(got[k].im, S16Value(q)) << k;
         }
+    }
+}
+
+// RF64 recordings from the shared fixture writer (an implementation independent of the reader),
+// decoded by sox as well: both must agree sample for sample.
+TEST_F(WavReaderTest, ReadsFixtureRf64RecordingsAsSoxDecodesThem) {
+    using veltrix::testing::WavContainer;
+    using veltrix::testing::WavSampleFormat;
+    struct Case {
+        const char* name;
+        WavSampleFormat format;
+        const char* rawType;
+        bool realDataSize;
+    };
+    const Case cases[] = {
+        {"u8", WavSampleFormat::U8, "u8", false},
+        {"s16", WavSampleFormat::S16, "s16", false},
+        {"s16-real-size", WavSampleFormat::S16, "s16", true},
+        {"f32", WavSampleFormat::F32, "f32", false},
+    };
+    constexpr uint32_t kRate = 25000;
+    constexpr uint32_t kPairs = 25000 + 777;
+    std::vector<complex_t> signal(kPairs);
+    for (uint32_t k = 0; k < kPairs; ++k) {
+        const double phase = 2.0 * M_PI * 1234.5 * k / kRate;
+        signal[k] = {static_cast<float>(0.8 * std::cos(phase)), static_cast<float>(0.8 * std::sin(phase))};
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        veltrix::testing::IqWavOptions options;
+        options.sampleRate = kRate;
+        options.format = c.format;
+        options.container = WavContainer::Rf64;
+        options.rf64RealDataSize = c.realDataSize;
+        options.centreFrequencyHz = 433'920'000u;
+        std::string path = (root_ / (std::string(c.name) + ".wav")).string();
+        veltrix::testing::WriteIqWav(path, options, std::span<const complex_t>(signal));
+
+        std::optional<Bytes> raw = Run("sox -D '" + path + "' -t " + c.rawType + " - 2>/dev/null");
+        ASSERT_TRUE(raw.has_value()) << "sox does not read the file";
+        CoreRadioWavRecordingReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        ASSERT_TRUE(reader.IsValid());
+        EXPECT_EQ(reader.GetCenterFrequency(), 433'920'000u);
+        EXPECT_EQ(reader.GetDuration(), 1u);
+        std::vector<complex_t> got = ReadAll(reader, kPairs, 3000);
+        ASSERT_EQ(raw->size(), kPairs * veltrix::testing::BytesPerPair(c.format));
+
+        size_t mismatches = 0;
+        for (size_t k = 0; k < kPairs; ++k) {
+            complex_t e{};
+            if (c.format == WavSampleFormat::S16) {
+                int16_t i, q;
+                std::memcpy(&i, raw->data() + 4 * k, 2);
+                std::memcpy(&q, raw->data() + 4 * k + 2, 2);
+                e = {S16Value(i), S16Value(q)};
+            } else if (c.format == WavSampleFormat::U8) {
+                const float scale = std::bit_cast<float>(0x3B808081u);
+                e = {static_cast<float>((*raw)[2 * k] - 128) * scale,
+                     static_cast<float>((*raw)[2 * k + 1] - 128) * scale};
+            } else {
+                std::memcpy(static_cast<void*>(&e), raw->data() + 8 * k, 8);
+            }
+            const float tolerance = c.format == WavSampleFormat::F32 ? kSoxFloatResolution : 0.0f;
+            if (std::fabs(got[k].re - e.re) > tolerance || std::fabs(got[k].im - e.im) > tolerance) {
+                ++mismatches;
+            }
+        }
+        EXPECT_EQ(mismatches, 0u);
+        // And the content is the signal that was written, within the format's resolution (8-bit
+        // pairs read back at half scale).
+        const double scale = c.format == WavSampleFormat::U8 ? 0.5 : 1.0;
+        EXPECT_NEAR(got[100].re, scale * signal[100].re, c.format == WavSampleFormat::U8 ? 0.01 : 1e-4);
+        EXPECT_NEAR(got[100].im, scale * signal[100].im, c.format == WavSampleFormat::U8 ? 0.01 : 1e-4);
     }
 }
 
