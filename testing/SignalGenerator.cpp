@@ -5,9 +5,13 @@
 
 namespace veltrix::testing {
 
-double DbToAmplitude(double db) { return std::pow(10.0, db / 20.0); }
+double DbToAmplitude(double db) {
+    return std::pow(10.0, db / 20.0);
+}
 
-double AmplitudeToDb(double amplitude) { return 20.0 * std::log10(amplitude); }
+double AmplitudeToDb(double amplitude) {
+    return 20.0 * std::log10(amplitude);
+}
 
 std::vector<complex_t> ToComplexT(std::span<const cfloat> samples) {
     std::vector<complex_t> out(samples.size());
@@ -60,7 +64,9 @@ void PhaseAccumulator::Advance(double frequencyHz) {
     }
 }
 
-void PhaseAccumulator::Reset(double initialCycles) { cycles_ = WrapCycles(initialCycles); }
+void PhaseAccumulator::Reset(double initialCycles) {
+    cycles_ = WrapCycles(initialCycles);
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -77,7 +83,9 @@ void ToneSignal::Fill(double* out, size_t count) {
     }
 }
 
-void ToneSignal::Reset() { phase_.Reset(initialCycles_); }
+void ToneSignal::Reset() {
+    phase_.Reset(initialCycles_);
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -87,7 +95,9 @@ Station::Station(double sampleRate, double offsetHz, double amplitude)
 }
 
 CarrierStation::CarrierStation(double sampleRate, double offsetHz, double amplitude, double phaseCycles)
-    : Station(sampleRate, offsetHz, amplitude), carrier_(sampleRate, phaseCycles), initialCycles_(phaseCycles) {}
+    : Station(sampleRate, offsetHz, amplitude),
+      carrier_(sampleRate, phaseCycles),
+      initialCycles_(phaseCycles) {}
 
 void CarrierStation::AddTo(cdouble* acc, size_t count) {
     for (size_t i = 0; i < count; ++i) {
@@ -96,7 +106,9 @@ void CarrierStation::AddTo(cdouble* acc, size_t count) {
     }
 }
 
-void CarrierStation::Reset() { carrier_.Reset(initialCycles_); }
+void CarrierStation::Reset() {
+    carrier_.Reset(initialCycles_);
+}
 
 AmStation::AmStation(double sampleRate, double offsetHz, double amplitude, double depth,
                      std::unique_ptr<ModulatingSignal> modulation)
@@ -160,14 +172,18 @@ void SsbToneStation::AddTo(cdouble* acc, size_t count) {
     }
 }
 
-void SsbToneStation::Reset() { phase_.Reset(); }
+void SsbToneStation::Reset() {
+    phase_.Reset();
+}
 
 NoiseStation::NoiseStation(double sampleRate, double powerDb, uint64_t seed)
     : Station(sampleRate, 0.0, 0.0), seed_(seed), state_(seed) {
     SetPowerDb(powerDb);
 }
 
-void NoiseStation::SetPowerDb(double powerDb) { amplitude_ = std::sqrt(std::pow(10.0, powerDb / 10.0)); }
+void NoiseStation::SetPowerDb(double powerDb) {
+    amplitude_ = std::sqrt(std::pow(10.0, powerDb / 10.0));
+}
 
 uint64_t NoiseStation::NextRandom() {
     // splitmix64: small, fast and the same everywhere.
@@ -177,7 +193,9 @@ uint64_t NoiseStation::NextRandom() {
     return z ^ (z >> 31);
 }
 
-double NoiseStation::NextUniform() { return (static_cast<double>(NextRandom() >> 11) + 1.0) * 0x1.0p-53; }
+double NoiseStation::NextUniform() {
+    return (static_cast<double>(NextRandom() >> 11) + 1.0) * 0x1.0p-53;
+}
 
 void NoiseStation::AddTo(cdouble* acc, size_t count) {
     // Box-Muller: each pair of uniforms gives one complex sample with E|n|^2 = 1.
@@ -188,11 +206,15 @@ void NoiseStation::AddTo(cdouble* acc, size_t count) {
     }
 }
 
-void NoiseStation::Reset() { state_ = seed_; }
+void NoiseStation::Reset() {
+    state_ = seed_;
+}
 
 // ---------------------------------------------------------------------------------------------
 
-SignalGenerator::SignalGenerator(double sampleRate) : sampleRate_(sampleRate) { RequirePositiveRate(sampleRate); }
+SignalGenerator::SignalGenerator(double sampleRate) : sampleRate_(sampleRate) {
+    RequirePositiveRate(sampleRate);
+}
 
 CarrierStation& SignalGenerator::AddCarrier(double offsetHz, double amplitude) {
     auto station = std::make_unique<CarrierStation>(sampleRate_, offsetHz, amplitude);

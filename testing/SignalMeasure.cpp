@@ -17,7 +17,9 @@ constexpr double kPi = 3.14159265358979323846;
 // 4-term Blackman-Harris window is +-4 bins wide; two more keep its skirts in.
 constexpr int kLobeBins = 6;
 
-double ToDb(double power) { return power > 0.0 ? std::max(10.0 * std::log10(power), kSilenceDb) : kSilenceDb; }
+double ToDb(double power) {
+    return power > 0.0 ? std::max(10.0 * std::log10(power), kSilenceDb) : kSilenceDb;
+}
 
 // Planning in FFTW is not thread-safe; execution of distinct plans is.
 std::mutex& FftwPlannerMutex() {
@@ -354,10 +356,18 @@ double MeanSquareComplex(std::span<const std::complex<float>> x) {
 
 }  // namespace
 
-double LevelDb(std::span<const float> x) { return ToDb(MeanSquareReal(x)); }
-double LevelDb(std::span<const std::complex<float>> x) { return ToDb(MeanSquareComplex(x)); }
-double Rms(std::span<const float> x) { return std::sqrt(MeanSquareReal(x)); }
-double Rms(std::span<const std::complex<float>> x) { return std::sqrt(MeanSquareComplex(x)); }
+double LevelDb(std::span<const float> x) {
+    return ToDb(MeanSquareReal(x));
+}
+double LevelDb(std::span<const std::complex<float>> x) {
+    return ToDb(MeanSquareComplex(x));
+}
+double Rms(std::span<const float> x) {
+    return std::sqrt(MeanSquareReal(x));
+}
+double Rms(std::span<const std::complex<float>> x) {
+    return std::sqrt(MeanSquareComplex(x));
+}
 
 double Peak(std::span<const float> x) {
     double peak = 0.0;
@@ -401,7 +411,8 @@ double ToneLevelDb(std::span<const std::complex<float>> x, double sampleRate, do
 double FindToneFrequency(std::span<const float> x, double sampleRate, double lowHz, double highHz) {
     return FindTone(FromReal(x), sampleRate, lowHz, highHz);
 }
-double FindToneFrequency(std::span<const std::complex<float>> x, double sampleRate, double lowHz, double highHz) {
+double FindToneFrequency(std::span<const std::complex<float>> x, double sampleRate, double lowHz,
+                         double highHz) {
     return FindTone(FromComplex(x), sampleRate, lowHz, highHz);
 }
 

@@ -68,22 +68,23 @@ double ToneLevelDb(std::span<const std::complex<float>> x, double sampleRate, do
 // Frequency (Hz) of the strongest tone between lowHz and highHz, to a small fraction of the FFT
 // bin width (windowed FFT peak, log-parabolic interpolation, then refinement on the exact windowed
 // DFT). A DC offset in real signals counts as a tone at 0 Hz if the range includes 0.
-double FindToneFrequency(std::span<const float> x, double sampleRate, double lowHz = 0.0, double highHz = 0.0);
+double FindToneFrequency(std::span<const float> x, double sampleRate, double lowHz = 0.0,
+                         double highHz = 0.0);
 double FindToneFrequency(std::span<const std::complex<float>> x, double sampleRate, double lowHz = 0.0,
                          double highHz = 0.0);
 
 // ---- tone SNR and SINAD -------------------------------------------------------------------------
 
 struct ToneSnrOptions {
-    double bandLowHz = 0.0;    // noise is counted in [bandLowHz, bandHighHz]; empty = whole band
+    double bandLowHz = 0.0;  // noise is counted in [bandLowHz, bandHighHz]; empty = whole band
     double bandHighHz = 0.0;
-    double toneHz = 0.0;       // tone to measure; 0 = the strongest tone in the band
-    bool excludeDc = true;     // leave the bins around 0 Hz out of the noise
-    int harmonics = 10;        // harmonics 2..N count as distortion (in SINAD) but not as noise (in SNR)
+    double toneHz = 0.0;    // tone to measure; 0 = the strongest tone in the band
+    bool excludeDc = true;  // leave the bins around 0 Hz out of the noise
+    int harmonics = 10;     // harmonics 2..N count as distortion (in SINAD) but not as noise (in SNR)
 };
 
 struct ToneReport {
-    double frequencyHz = 0.0;  // the tone that was measured
+    double frequencyHz = 0.0;          // the tone that was measured
     double toneDb = kSilenceDb;        // tone power
     double noiseDb = kSilenceDb;       // in-band noise (everything but the tone, DC and harmonics)
     double distortionDb = kSilenceDb;  // power of the harmonics above the noise under them
@@ -93,14 +94,16 @@ struct ToneReport {
 };
 
 ToneReport ToneSnr(std::span<const float> x, double sampleRate, const ToneSnrOptions& options = {});
-ToneReport ToneSnr(std::span<const std::complex<float>> x, double sampleRate, const ToneSnrOptions& options = {});
+ToneReport ToneSnr(std::span<const std::complex<float>> x, double sampleRate,
+                   const ToneSnrOptions& options = {});
 
 // ---- complex_t overloads ------------------------------------------------------------------------
 
 double LevelDb(std::span<const complex_t> x);
 double ToneAmplitude(std::span<const complex_t> x, double sampleRate, double frequencyHz);
 double ToneLevelDb(std::span<const complex_t> x, double sampleRate, double frequencyHz);
-double FindToneFrequency(std::span<const complex_t> x, double sampleRate, double lowHz = 0.0, double highHz = 0.0);
+double FindToneFrequency(std::span<const complex_t> x, double sampleRate, double lowHz = 0.0,
+                         double highHz = 0.0);
 ToneReport ToneSnr(std::span<const complex_t> x, double sampleRate, const ToneSnrOptions& options = {});
 double BandLevelDb(std::span<const complex_t> x, double sampleRate, double lowHz, double highHz);
 

@@ -74,22 +74,44 @@ TempHome::HomeSlot::HomeSlot() {
     }
 }
 
-TempHome::HomeSlot::~HomeSlot() { g_homeAlive = false; }
+TempHome::HomeSlot::~HomeSlot() {
+    g_homeAlive = false;
+}
 
-TempHome::TempHome() : dir_("veltrix-home"), path_(dir_.Path()), previousHome_(GetEnv("HOME")) {
-    SetEnv("HOME", path_.string());
+TempHome::TempHome() : root_("veltrix-home"), path_(root_.Path() / "home") {
+    std::filesystem::create_directory(path_);
+    // The only configuration ALSA reads: the test's ~/.asoundrc, if there is one.
+    const auto top = root_.Path() / "alsa.conf";
+    {
+        std::ofstream out(top);
+        out << "# Test ALSA configuration: nothing but the temp HOME's .asoundrc.\n"
+               "@hooks [\n"
+               "    {\n"
+               "        func load\n"
+               "        files [ "
+            << Quoted(path_ / ".asoundrc")
+            << " ]\n"
+               "        errors false\n"
+               "    }\n"
+               "]\n";
+        if (!out) {
+            throw std::runtime_error("cannot write " + top.string());
+        }
+    }
+    homeEnv_.emplace("HOME", path_.string());
+    alsaEnv_.emplace("ALSA_CONFIG_PATH", top.string());
     ReloadAlsaConfig();
 }
 
 TempHome::~TempHome() {
-    try {
-        SetEnv("HOME", previousHome_);
-    } catch (...) {
-    }
+    alsaEnv_.reset();
+    homeEnv_.reset();
     ReloadAlsaConfig();
 }
 
-void TempHome::ReloadAlsaConfig() { snd_config_update_free_global(); }
+void TempHome::ReloadAlsaConfig() {
+    snd_config_update_free_global();
+}
 
 void TempHome::WriteAsoundrc(const std::string& text, AlsaRoute route) {
     const auto file = path_ / ".asoundrc";
@@ -134,7 +156,9 @@ std::filesystem::path TempHome::RouteAlsaToWavFile(const AlsaWavSettings& settin
         "}\n"
         "pcm.veltrix_test_file {\n"
         "    type file\n"
-        "    slave.pcm \"null\"\n"
+        "    slave.pcm {\n"
+        "        type null\n"
+        "    }\n"
         "    file " +
         Quoted(out) +
         "\n"
@@ -168,13 +192,16 @@ void TempHome::RouteAlsaToFailingDevice() {
         AlsaRoute::FailingDevice);
 }
 
-std::filesystem::path TempHome::AlsaWavPath() const { return path_ / wav_.fileName; }
+std::filesystem::path TempHome::AlsaWavPath() const {
+    return path_ / wav_.fileName;
+}
 
 WavFile TempHome::ReadAlsaWav() const {
     if (route_ != AlsaRoute::WavFile) {
         throw std::logic_error("ALSA is not routed to a WAV file");
     }
-    return ReadWav(AlsaWavPath().string(), wav_.floatSamples ? WavDataHint::Float32 : WavDataHint::FromHeader);
+    return ReadWav(AlsaWavPath().string(),
+                   wav_.floatSamples ? WavDataHint::Float32 : WavDataHint::FromHeader);
 }
 
 }  // namespace veltrix::testing

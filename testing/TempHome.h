@@ -2,39 +2,46 @@
 
 // A fresh HOME folder per test, with ALSA's default PCM routed where the test wants it.
 //
-// TempHome (RAII) makes a new folder with mkdtemp, points the HOME environment variable at it and,
-// on destruction, restores HOME (or unsets it again) and removes the folder with everything in it.
-// TempHomeTest is a GoogleTest fixture that gives every test its own TempHome.
+// TempHome (RAII) makes a new, empty folder with mkdtemp, points the HOME environment variable at
+// it and, on destruction, restores HOME (or unsets it again) and removes the folder with
+// everything in it. TempHomeTest is a GoogleTest fixture that gives every test its own TempHome.
 //
 // ALSA routes (written to ~/.asoundrc):
 //   RouteAlsaToWavFile(): "default" is a plug in front of the `file` plugin, which writes a WAV
 //       file (fixed rate, channels and sample format, converted by the plug) into the temp HOME
-//       and throws the samples away behind it (`null` slave). Read it back with ReadAlsaWav().
+//       and throws the samples away behind it. Read it back with ReadAlsaWav().
 //   RouteAlsaToNull():    "default" is the `null` plugin: everything is accepted and discarded.
-//   RouteAlsaToFailingDevice(): "default" is a hardware device that does not exist, so opening it
-//       fails (snd_pcm_open returns an error; PortAudio lists no usable default output).
+//   RouteAlsaToFailingDevice(): "default" is a sound card that does not exist: snd_pcm_open fails
+//       (-ENOENT), and PortAudio then lists no output device at all (Pa_GetDefaultOutputDevice()
+//       is paNoDevice, Pa_OpenDefaultStream fails).
+//   No route yet (AlsaRoute::None): ALSA knows no PCM at all; opening "default" fails.
 // The null and file routes have no clock: ALSA takes samples as fast as they are written, so a
 // playback thread never waits for "real time" (a callback stream runs flat out until stopped).
 //
-// ALSA caches its parsed configuration (including ~/.asoundrc) for the whole process. Every
-// Route...() call and the constructor and destructor drop that cache
+// The ALSA configuration is hermetic: while a TempHome lives, ALSA_CONFIG_PATH points at a small
+// top-level file (outside HOME) that loads only ~/.asoundrc. The system's configuration, its
+// plugins (PulseAudio, JACK, ...) and real sound cards stay out of the tests. That also keeps
+// PortAudio's device scan fast and free of the leaks of those plugins under LeakSanitizer.
+//
+// ALSA caches its parsed configuration for the whole process and does not notice a changed
+// ~/.asoundrc by itself. Every Route...() call and the constructor and destructor drop that cache
 // (snd_config_update_free_global), so the next snd_pcm_open reads the new route.
-// PortAudio reads the device list once, in Pa_Initialize: route first, then Pa_Initialize, and
-// Pa_Terminate before the TempHome goes away. The safe order for one test is
+// PortAudio reads its device list once, in Pa_Initialize: route first, then Pa_Initialize, and
+// Pa_Terminate before the TempHome goes away (and before reading the WAV: closing the PCM writes
+// the final WAV header). The order for one test:
 //
 //     TEST_F(TempHomeTest, PlaysToWav) {
 //         Home().RouteAlsaToWavFile({.sampleRate = 48000, .channels = 2});
 //         ASSERT_EQ(Pa_Initialize(), paNoError);
-//         ... open the default output, play, close the stream ...
-//         Pa_Terminate();                        // closes everything: the WAV header is final
+//         ... open the default output, play, stop and close the stream ...
+//         Pa_Terminate();
 //         WavFile wav = Home().ReadAlsaWav();
+//         EXPECT_NEAR(FindToneFrequency(wav.Channel(0), 48000.0, 100.0, 5000.0), 1000.0, 0.01);
 //     }
 //
-// No other thread may use ALSA while a route changes or the TempHome is created or destroyed.
-// Child processes started while the TempHome lives (aplay, ...) inherit its HOME.
-//
-// The environment is process-wide: never run two TempHomes at the same time (the constructor
-// throws if one is alive).
+// No other thread may use ALSA while a route changes or a TempHome is created or destroyed.
+// Child processes started while the TempHome lives (aplay, ...) inherit HOME and the ALSA setup.
+// The environment is process-wide: only one TempHome may exist at a time (a second one throws).
 
 #include <cstdint>
 #include <filesystem>
@@ -90,24 +97,25 @@ struct AlsaWavSettings {
 
 class TempHome {
 public:
-    // Makes the folder (under TMPDIR, else /tmp) and sets HOME. No ~/.asoundrc yet (AlsaRoute::None:
-    // ALSA's system defaults apply).
+    // Makes the folder, sets HOME and the hermetic ALSA configuration (no route yet).
     TempHome();
     ~TempHome();
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
 
+    // The home folder; empty at first.
     const std::filesystem::path& Path() const { return path_; }
     // Path of a file or folder inside the temp HOME.
     std::filesystem::path File(const std::string& relative) const { return path_ / relative; }
 
-    // Returns the path of the WAV file that ALSA will write.
+    // Returns the path of the WAV file that ALSA will write (any older file of that name is
+    // removed).
     std::filesystem::path RouteAlsaToWavFile(const AlsaWavSettings& settings = {});
     void RouteAlsaToNull();
     void RouteAlsaToFailingDevice();
     AlsaRoute Route() const { return route_; }
 
-    // The WAV file of the file route (exists once a PCM was opened and written to).
+    // The WAV file of the file route (exists once a PCM was opened on it).
     std::filesystem::path AlsaWavPath() const;
     // Reads that file with the right sample interpretation.
     WavFile ReadAlsaWav() const;
@@ -122,12 +130,15 @@ private:
     struct HomeSlot {
         HomeSlot();
         ~HomeSlot();
+        HomeSlot(const HomeSlot&) = delete;
+        HomeSlot& operator=(const HomeSlot&) = delete;
     };
 
     HomeSlot slot_;
-    TempDir dir_;
-    std::filesystem::path path_;
-    std::optional<std::string> previousHome_;
+    TempDir root_;                // holds home/ and the top-level ALSA configuration
+    std::filesystem::path path_;  // root_/home
+    std::optional<ScopedEnv> homeEnv_;
+    std::optional<ScopedEnv> alsaEnv_;
     AlsaRoute route_ = AlsaRoute::None;
     AlsaWavSettings wav_;
 };

@@ -37,7 +37,9 @@ void PutU64(std::vector<uint8_t>& b, uint64_t v) {
     }
 }
 
-void PutId(std::vector<uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void PutId(std::vector<uint8_t>& b, const char* id) {
+    b.insert(b.end(), id, id + 4);
+}
 
 std::vector<uint8_t> U32Bytes(uint32_t v) {
     std::vector<uint8_t> b;
@@ -51,14 +53,18 @@ std::vector<uint8_t> U64Bytes(uint64_t v) {
     return b;
 }
 
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t GetU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+uint16_t GetU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-uint64_t GetU64(const uint8_t* p) { return GetU32(p) | (static_cast<uint64_t>(GetU32(p + 4)) << 32); }
+uint32_t GetU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint64_t GetU64(const uint8_t* p) {
+    return GetU32(p) | (static_cast<uint64_t>(GetU32(p + 4)) << 32);
+}
 
 uint8_t ToU8(float x) {
     const double v = std::round(128.0 + static_cast<double>(x) * 127.0);
@@ -84,14 +90,16 @@ uint32_t BytesPerPair(WavSampleFormat format) {
     throw std::invalid_argument("unknown sample format");
 }
 
-IqWavWriter::IqWavWriter(const std::string& path, const IqWavOptions& options) : path_(path), options_(options) {
+IqWavWriter::IqWavWriter(const std::string& path, const IqWavOptions& options)
+    : path_(path), options_(options) {
     if (options_.fmtBodyBytes == 0) {
         options_.fmtBodyBytes = options.format == WavSampleFormat::F32 ? 18 : 16;
     }
     if (options_.fmtBodyBytes != 16 && options_.fmtBodyBytes != 18 && options_.fmtBodyBytes != 40) {
         throw std::invalid_argument("fmt chunk body must be 16, 18 or 40 bytes");
     }
-    if (options.centreFrequencyHz && (options.auxiBodyBytes < kAuxiMinBytes || options.auxiBodyBytes % 2 != 0)) {
+    if (options.centreFrequencyHz &&
+        (options.auxiBodyBytes < kAuxiMinBytes || options.auxiBodyBytes % 2 != 0)) {
         throw std::invalid_argument("auxi chunk body must be an even size of at least 164 bytes");
     }
     if (options.junkBodyBytes % 2 != 0) {
@@ -134,7 +142,8 @@ IqWavWriter::IqWavWriter(const std::string& path, const IqWavOptions& options) :
         const size_t body = h.size();
         h.resize(body + options.auxiBodyBytes, 0);
         const auto freq = U32Bytes(*options.centreFrequencyHz);
-        std::copy(freq.begin(), freq.end(), h.begin() + static_cast<std::ptrdiff_t>(body + kAuxiCentreOffset));
+        std::copy(freq.begin(), freq.end(),
+                  h.begin() + static_cast<std::ptrdiff_t>(body + kAuxiCentreOffset));
     }
     PutId(h, "data");
     dataSizeField_ = h.size();
@@ -178,7 +187,8 @@ void IqWavWriter::WriteRaw(std::span<const uint8_t> bytes) {
     if (bytes.size() % BytesPerPair(options_.format) != 0) {
         throw std::invalid_argument("raw data must be whole sample pairs");
     }
-    if (options_.container == WavContainer::Riff && dataOffset_ - 8 + dataBytes_ + bytes.size() > kRiffLimit) {
+    if (options_.container == WavContainer::Riff &&
+        dataOffset_ - 8 + dataBytes_ + bytes.size() > kRiffLimit) {
         Fail("too much data for a RIFF file (use RF64)", path_);
     }
     WriteBytes(bytes.data(), bytes.size());
@@ -240,7 +250,8 @@ void IqWavWriter::Close() {
     }
 }
 
-void WriteIqWav(const std::string& path, const IqWavOptions& options, std::span<const std::complex<float>> samples) {
+void WriteIqWav(const std::string& path, const IqWavOptions& options,
+                std::span<const std::complex<float>> samples) {
     IqWavWriter writer(path, options);
     writer.Write(samples);
     writer.Close();

@@ -53,7 +53,7 @@ struct IqWavOptions {
     WavSampleFormat format = WavSampleFormat::S16;
     WavContainer container = WavContainer::Riff;
     // Writes an "auxi" chunk carrying this centre frequency.
-    std::optional<uint32_t> centreFrequencyHz;
+    std::optional<uint32_t> centreFrequencyHz{};
     // Body size of the "auxi" chunk; at least 164.
     uint32_t auxiBodyBytes = 164;
     // Size of the "fmt " chunk body: 16, 18 or 40 (extra bytes are zero); 0 = the usual size,
@@ -100,7 +100,8 @@ private:
 };
 
 // Whole file in one call.
-void WriteIqWav(const std::string& path, const IqWavOptions& options, std::span<const std::complex<float>> samples);
+void WriteIqWav(const std::string& path, const IqWavOptions& options,
+                std::span<const std::complex<float>> samples);
 void WriteIqWav(const std::string& path, const IqWavOptions& options, std::span<const complex_t> samples);
 
 // ---- reader -------------------------------------------------------------------------------------

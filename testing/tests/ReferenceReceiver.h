@@ -23,7 +23,8 @@ inline std::vector<double> LowPassTaps(double sampleRate, double cutoffHz, int t
     for (int i = 0; i < taps; ++i) {
         const double t = i - mid;
         const double sinc = t == 0.0 ? 2.0 * fc : std::sin(2.0 * pi * fc * t) / (pi * t);
-        const double w = 0.42 - 0.5 * std::cos(2.0 * pi * i / (taps - 1)) + 0.08 * std::cos(4.0 * pi * i / (taps - 1));
+        const double w =
+            0.42 - 0.5 * std::cos(2.0 * pi * i / (taps - 1)) + 0.08 * std::cos(4.0 * pi * i / (taps - 1));
         h[static_cast<size_t>(i)] = sinc * w;
         sum += h[static_cast<size_t>(i)];
     }
@@ -34,8 +35,8 @@ inline std::vector<double> LowPassTaps(double sampleRate, double cutoffHz, int t
 }
 
 // Shifts the station at offsetHz down to 0 Hz, filters and keeps every `decimation`-th sample.
-inline std::vector<cd> Downconvert(std::span<const std::complex<float>> iq, double sampleRate, double offsetHz,
-                                   double cutoffHz, int decimation, int taps = 401) {
+inline std::vector<cd> Downconvert(std::span<const std::complex<float>> iq, double sampleRate,
+                                   double offsetHz, double cutoffHz, int decimation, int taps = 401) {
     const double pi = std::acos(-1.0);
     const std::vector<double> h = LowPassTaps(sampleRate, cutoffHz, taps);
     std::vector<cd> mixed(iq.size());

@@ -27,8 +27,8 @@ struct StationCase {
     double offsetHz;
     Demod demod;
     double toneHz;
-    double expectedAmplitude;      // of the demodulated tone
-    double expectedBasebandHz;     // strongest line in complex baseband (sign = sideband); NaN: none
+    double expectedAmplitude;   // of the demodulated tone
+    double expectedBasebandHz;  // strongest line in complex baseband (sign = sideband); NaN: none
 };
 
 // One band carrying every station at once, with noise: each row picks one station out.
@@ -91,7 +91,8 @@ TEST_P(GeneratedBand, ReferenceReceiverRecoversTheTone) {
         return;
     }
     const auto complexBase = ref::ToFloat(settled);
-    EXPECT_NEAR(FindToneFrequency(complexBase, kAudioRate, -5000.0, 5000.0), c.expectedBasebandHz, 0.05) << c.name;
+    EXPECT_NEAR(FindToneFrequency(complexBase, kAudioRate, -5000.0, 5000.0), c.expectedBasebandHz, 0.05)
+        << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +201,8 @@ TEST(SignalGenerator, NoiseIsReproduciblePerSeedAndWhite) {
     EXPECT_NE(std::memcmp(na.data(), nc.data(), na.size() * sizeof(cfloat)), 0);
     EXPECT_NEAR(LevelDb(na), -10.0, 0.05);
     // Flat: equal slices of the band hold equal power; I and Q are uncorrelated.
-    EXPECT_NEAR(BandLevelDb(na, 48'000.0, -24'000.0, -12'000.0), BandLevelDb(na, 48'000.0, 6'000.0, 18'000.0), 0.2);
+    EXPECT_NEAR(BandLevelDb(na, 48'000.0, -24'000.0, -12'000.0), BandLevelDb(na, 48'000.0, 6'000.0, 18'000.0),
+                0.2);
     double iq = 0.0, ii = 0.0;
     for (const auto& s : na) {
         iq += static_cast<double>(s.real()) * s.imag();
@@ -249,7 +251,8 @@ TEST(SignalGenerator, CustomStationsPlugIn) {
         ToneSignal a_, b_;
     };
     SignalGenerator gen(kRate);
-    gen.AddStation(std::make_unique<FmStation>(kRate, 300'000.0, 0.5, 2000.0, std::make_unique<TwoTones>(kRate)));
+    gen.AddStation(
+        std::make_unique<FmStation>(kRate, 300'000.0, 0.5, 2000.0, std::make_unique<TwoTones>(kRate)));
     EXPECT_THROW(gen.AddStation(std::make_unique<CarrierStation>(48'000.0, 0.0, 1.0)), std::invalid_argument);
     const auto iq = gen.Generate(static_cast<size_t>(kRate));
     const auto audio = ref::Discriminator(ref::Downconvert(iq, kRate, 300'000.0, 8000.0, kDecimation));

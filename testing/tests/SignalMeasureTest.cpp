@@ -17,7 +17,8 @@ const double kPi = std::acos(-1.0);
 std::vector<float> Sine(double rate, double seconds, double f, double amplitude, double phase = 0.3) {
     std::vector<float> x(static_cast<size_t>(rate * seconds));
     for (size_t n = 0; n < x.size(); ++n) {
-        x[n] = static_cast<float>(amplitude * std::cos(2.0 * kPi * f * static_cast<double>(n) / rate + phase));
+        x[n] =
+            static_cast<float>(amplitude * std::cos(2.0 * kPi * f * static_cast<double>(n) / rate + phase));
     }
     return x;
 }
@@ -77,7 +78,8 @@ TEST(SignalMeasure, ComplexTonesKeepTheirSign) {
     std::vector<std::complex<float>> x(500'000);
     for (size_t n = 0; n < x.size(); ++n) {
         const double t = static_cast<double>(n) / rate;
-        x[n] = std::complex<float>(std::polar(0.25, -2.0 * kPi * 123'456.7 * t) + std::polar(0.05, 2.0 * kPi * 50'000.0 * t));
+        x[n] = std::complex<float>(std::polar(0.25, -2.0 * kPi * 123'456.7 * t) +
+                                   std::polar(0.05, 2.0 * kPi * 50'000.0 * t));
     }
     EXPECT_NEAR(FindToneFrequency(x, rate), -123'456.7, 0.02);
     EXPECT_NEAR(FindToneFrequency(x, rate, 0.0, 1e6), 50'000.0, 0.02);
@@ -103,7 +105,8 @@ TEST(SignalMeasure, LevelScale) {
     std::vector<float> silence(1000, 0.0f);
     EXPECT_EQ(LevelDb(silence), kSilenceDb);
     EXPECT_EQ(LevelDb(std::span<const float>()), kSilenceDb);
-    EXPECT_THROW(FindToneFrequency(std::span<const float>(silence.data(), 3), 48000.0), std::invalid_argument);
+    EXPECT_THROW(FindToneFrequency(std::span<const float>(silence.data(), 3), 48000.0),
+                 std::invalid_argument);
 }
 
 TEST(SignalMeasure, SnrAndSinadFollowNoiseAndDistortion) {

@@ -2,11 +2,11 @@
 
 // Runs a shell command for tests and captures its standard output.
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 
 namespace veltrix::testing {
 

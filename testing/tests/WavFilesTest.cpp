@@ -61,13 +61,15 @@ struct WavCase {
 class IqWavFixture : public ::testing::TestWithParam<WavCase> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(HaveTool("sox") && HaveTool("soxi")) << "sox is needed (scripts/install-deps installs it)";
+        ASSERT_TRUE(HaveTool("sox") && HaveTool("soxi"))
+            << "sox is needed (scripts/install-deps installs it)";
         ASSERT_TRUE(HaveTool("python3"));
         std::ofstream(dir_.File("walk.py")) << kChunkWalker;
     }
 
     nlohmann::json Walk(const std::string& path) {
-        const auto r = RunCommand("python3 " + ShellQuote(dir_.File("walk.py").string()) + " " + ShellQuote(path));
+        const auto r =
+            RunCommand("python3 " + ShellQuote(dir_.File("walk.py").string()) + " " + ShellQuote(path));
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return nlohmann::json::parse(r.output);
     }
@@ -156,11 +158,13 @@ TEST_P(IqWavFixture, IndependentToolsReadIt) {
     EXPECT_EQ(Soxi("-s", path), std::to_string(kPairs));
     EXPECT_EQ(Soxi("-b", path), std::to_string(pair * 4));
     const std::string raw = dir_.File(c.name + ".f32").string();
-    const auto conv = RunCommand("sox " + ShellQuote(path) + " -t raw -e floating-point -b 32 " + ShellQuote(raw) + " 2>&1");
+    const auto conv = RunCommand("sox " + ShellQuote(path) + " -t raw -e floating-point -b 32 " +
+                                 ShellQuote(raw) + " 2>&1");
     ASSERT_EQ(conv.exitCode, 0) << conv.output;
     std::ifstream in(raw, std::ios::binary);
     std::vector<float> values(kPairs * 2);
-    in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(float)));
+    in.read(reinterpret_cast<char*>(values.data()),
+            static_cast<std::streamsize>(values.size() * sizeof(float)));
     ASSERT_EQ(static_cast<size_t>(in.gcount()), values.size() * sizeof(float));
     double worst = 0.0;
     for (size_t i = 0; i < kPairs; ++i) {
@@ -185,15 +189,15 @@ TEST_P(IqWavFixture, IndependentToolsReadIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, IqWavFixture,
-    ::testing::Values(WavCase{"riff_s16", WavSampleFormat::S16, WavContainer::Riff, std::nullopt, 16, 0, 1e-4},
-                      WavCase{"riff_s16_auxi", WavSampleFormat::S16, WavContainer::Riff, 100'000'000u, 16, 0, 1e-4},
-                      WavCase{"riff_f32", WavSampleFormat::F32, WavContainer::Riff, std::nullopt, 18, 0, 1e-6},
-                      WavCase{"riff_u8", WavSampleFormat::U8, WavContainer::Riff, 7'100'000u, 16, 0, 0.012},
-                      WavCase{"riff_s16_fmt40_junk", WavSampleFormat::S16, WavContainer::Riff, std::nullopt, 40, 28,
-                              1e-4},
-                      WavCase{"rf64_s16", WavSampleFormat::S16, WavContainer::Rf64, 433'920'000u, 16, 0, 1e-4},
-                      WavCase{"rf64_f32", WavSampleFormat::F32, WavContainer::Rf64, std::nullopt, 0, 0, 1e-6},
-                      WavCase{"rf64_u8", WavSampleFormat::U8, WavContainer::Rf64, std::nullopt, 16, 0, 0.012}),
+    ::testing::Values(
+        WavCase{"riff_s16", WavSampleFormat::S16, WavContainer::Riff, std::nullopt, 16, 0, 1e-4},
+        WavCase{"riff_s16_auxi", WavSampleFormat::S16, WavContainer::Riff, 100'000'000u, 16, 0, 1e-4},
+        WavCase{"riff_f32", WavSampleFormat::F32, WavContainer::Riff, std::nullopt, 18, 0, 1e-6},
+        WavCase{"riff_u8", WavSampleFormat::U8, WavContainer::Riff, 7'100'000u, 16, 0, 0.012},
+        WavCase{"riff_s16_fmt40_junk", WavSampleFormat::S16, WavContainer::Riff, std::nullopt, 40, 28, 1e-4},
+        WavCase{"rf64_s16", WavSampleFormat::S16, WavContainer::Rf64, 433'920'000u, 16, 0, 1e-4},
+        WavCase{"rf64_f32", WavSampleFormat::F32, WavContainer::Rf64, std::nullopt, 0, 0, 1e-6},
+        WavCase{"rf64_u8", WavSampleFormat::U8, WavContainer::Rf64, std::nullopt, 16, 0, 0.012}),
     [](const auto& info) { return info.param.name; });
 
 TEST(IqWavWriter, RawBytesAndOptionChecks) {
@@ -214,7 +218,8 @@ TEST(IqWavWriter, RawBytesAndOptionChecks) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(file.size(), w.DataOffset() + bytes.size());
-    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(w.DataOffset())));
+    EXPECT_TRUE(
+        std::equal(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(w.DataOffset())));
     uint32_t dataSize;
     std::memcpy(&dataSize, file.data() + w.DataOffset() - 4, 4);
     EXPECT_EQ(dataSize, bytes.size());  // the real size, as asked
