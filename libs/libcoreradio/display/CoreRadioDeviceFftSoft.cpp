@@ -240,9 +240,11 @@ bool CoreRadioDeviceFftSoft::TakeSamples(complex_t* out, uint64_t count) {
 
 bool CoreRadioDeviceFftSoft::WaitForInputRate() {
     std::unique_lock<std::mutex> lock(_queueMutex);
+    _waitingForRate = true;
     _dataCondition.wait(lock, [this] {
         return _stopped || !IsWorkerThreadRunning() || IsValidInputSampleRate(_inputSampleRate);
     });
+    _waitingForRate = false;
     return !_stopped && IsWorkerThreadRunning();
 }
 

@@ -52,6 +52,8 @@ public:
     // Size of the input ring and samples waiting in it.
     uint64_t GetInputQueueCapacity();
     int64_t GetInputQueueFill();
+    // True while the worker is parked until an input rate is set.
+    bool IsWaitingForInputRate() const { return _waitingForRate; }
 
     // Frame plan for size N, frame period and input rate (see the class comment).
     static FramePlan CalculateFftParameters(uint32_t fftSize, int32_t periodUs, double rate);
@@ -76,6 +78,7 @@ private:
     void FreeQueue();
 
     std::atomic<int32_t> _framePeriodUs{kDefaultFramePeriodUs};
+    std::atomic<bool> _waitingForRate{false};
 
     std::mutex _pacingMutex;
     std::condition_variable _pacingCondition;
