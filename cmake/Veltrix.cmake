@@ -69,13 +69,12 @@ function(veltrix_add_engine_library)
     get_property(areas GLOBAL PROPERTY VELTRIX_ENGINE_AREAS)
     add_library(Kestrune SHARED ${CMAKE_SOURCE_DIR}/libs/libcoreradio/KestruneLibrary.cpp)
     target_link_libraries(Kestrune PRIVATE veltrix_engine_options)
-    if(areas)
-        target_link_libraries(Kestrune PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${areas}>")
-        # Areas also reach Kestrune through each other's link interfaces without a feature;
-        # keep them whole-archive there too.
-        list(JOIN areas "," areas_csv)
-        set_property(TARGET Kestrune PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${areas_csv}")
-    endif()
+    # The areas' object files go in directly (each exactly once); linking the area libraries as
+    # well brings their third-party dependencies and resolves nothing twice.
+    foreach(area IN LISTS areas)
+        target_sources(Kestrune PRIVATE $<TARGET_OBJECTS:${area}>)
+    endforeach()
+    target_link_libraries(Kestrune PRIVATE ${areas})
     set(version_script ${CMAKE_SOURCE_DIR}/libs/libcoreradio/Kestrune.map)
     if(EXISTS ${version_script})
         target_link_options(Kestrune PRIVATE -Wl,--version-script=${version_script})
