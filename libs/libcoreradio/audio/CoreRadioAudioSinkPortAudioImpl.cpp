@@ -131,6 +131,8 @@ bool CoreRadioAudioSinkPortAudioImpl::Open(int deviceIndex, double sampleRate, i
 }
 
 void CoreRadioAudioSinkPortAudioImpl::Close() {
+    // A running stream is stopped first, so that closing it does not count as losing it.
+    Stop();
     std::lock_guard<std::mutex> lock(PortAudioLock());
     if (_initialised && _stream != nullptr) {
         Pa_CloseStream(_stream);
