@@ -210,7 +210,21 @@ double RdsEncoder::SymbolShape(double tau) {
     if (tau < -kSymbolSpan || tau > kSymbolSpan + 0.5) {
         return 0.0;
     }
-    return RawSymbol(tau) / SymbolPeak();
+    // Tabulated finely enough that linear interpolation stays within 1e-5 of the exact shape.
+    constexpr int kPointsPerBit = 4096;
+    constexpr double kStart = -kSymbolSpan;
+    constexpr int kPoints = static_cast<int>((2 * kSymbolSpan + 0.5) * kPointsPerBit) + 2;
+    static const std::vector<double> table = [] {
+        std::vector<double> t(kPoints);
+        for (int i = 0; i < kPoints; ++i) {
+            t[i] = RawSymbol(kStart + static_cast<double>(i) / kPointsPerBit) / SymbolPeak();
+        }
+        return t;
+    }();
+    const double x = (tau - kStart) * kPointsPerBit;
+    const int i = std::min(static_cast<int>(x), kPoints - 2);
+    const double f = x - i;
+    return table[i] + f * (table[i + 1] - table[i]);
 }
 
 double RdsEncoder::SymbolAmplitude(int64_t symbol) {

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "audioproc/CoreRadioAgc.h"
+#include "dsp/CoreRadioFastConvolutionFilter.h"
+#include "dsp/CoreRadioFirDecim.h"
+#include "dsp/CoreRadioFirFilterReal.h"
+#include "threading/CoreRadioBuffer.h"
+#include "threading/CoreRadioComplex.h"
+
+// Turns blocks of the FM multiplex signal into RDS data bits (1187.5 bit/s) and constellation
+// points. Chain: real band-pass around the 57 kHz subcarrier, level AGC, analytic band-pass,
+// carrier loop that brings the subcarrier to zero frequency, half-band decimation to at least
+// 8000 Hz, the imaginary part through a biphase matched filter, a bit clock from the squared
+// filter output through a narrow band-pass at 1187.5 Hz, and differential decoding of the symbol
+// signs taken at the clock's maxima.
+//
+// Runs on one thread (the RDS worker); nothing works before Configure.
+class CoreRadioRdsDemodulator {
+public:
+    using BitFunction = std::function<void(bool bit)>;
+    using ConstellationFunction = std::function<void(CoreRadioBuffer<complex_t>& points, uint32_t count)>;
+
+    static constexpr double kBitRate = 1187.5;
+    static constexpr double kSubcarrierHz = 57000.0;
+    static constexpr uint32_t kDecimatorTaps = 23;
+    static constexpr uint32_t kBandPassTaps = 101;
+    static constexpr uint32_t kAnalyticTaps = 2049;
+    static constexpr uint32_t kConstellationPoints = 100;
+    // Lowest rate the decimator aims for.
+    static constexpr double kMinDecimatedRate = 8000.0;
+
+    CoreRadioRdsDemodulator();
+    ~CoreRadioRdsDemodulator();
+
+    CoreRadioRdsDemodulator(const CoreRadioRdsDemodulator&) = delete;
+    CoreRadioRdsDemodulator& operator=(const CoreRadioRdsDemodulator&) = delete;
+
+    void SetBitFunction(BitFunction function) { _bitFunction = std::move(function); }
+    void SetConstellationFunction(ConstellationFunction function) {
+        _constellationFunction = std::move(function);
+    }
+
+    // Designs everything for the multiplex rate fs. A rate that is not finite and positive is
+    // rejected (false) and the previous configuration stays.
+    bool Configure(double fs);
+    void ConfigurePll(double fs);
+    void ResetPll();
+    // De-rotates in into out (may be the same block), one carrier-loop step per sample.
+    void ExecutePll(CoreRadioBuffer<complex_t>& in, CoreRadioBuffer<complex_t>& out);
+    // The biphase matched filter for the given rate (odd-symmetric, normalised to a sum of absolute
+    // values of 1). False and taps empty for a rate that is not finite and positive.
+    static bool CreateMatchedFilter(std::vector<float>& taps, double rate);
+
+    // Clears the decision state, the clock filter, the AGC and the carrier loop; filter histories
+    // stay.
+    void Reset();
+    // One block of n multiplex samples.
+    void Process(const float* multiplex, uint32_t n);
+
+    double GetSampleRate() const { return _fs; }
+    double GetDecimatedRate() const { return _fd; }
+    uint32_t GetStageCount() const { return _stageCount; }
+    uint32_t GetMatchedFilterTaps() const { return _matchedFilter.GetTapCount(); }
+    // Carrier-loop frequency in radians per sample (negative: the loop turns +57 kHz down to 0).
+    double GetPllFrequency() const { return _pllFrequency; }
+    double GetPllUpperLimit() const { return _pllUpperLimit; }
+    double GetPllLowerLimit() const { return _pllLowerLimit; }
+
+private:
+    template <typename T>
+    struct Block {
+        std::vector<T> data;
+        CoreRadioBuffer<T> View() { return {data.data(), data.size()}; }
+    };
+
+    double _fs = 0.0;
+    double _fd = 0.0;
+    CoreRadioAgc _agc;
+
+    // Decimator cascade fs -> fd.
+    std::vector<std::unique_ptr<CoreRadioFirDecim<complex_t>>> _stages;
+    double _decimatorInputRate = 0.0;
+    uint32_t _stageCount = 0;
+    uint32_t _tapsPerStage = kDecimatorTaps;
+
+    CoreRadioFirFilterReal _matchedFilter;
+
+    // Clock band-pass at 1187.5 Hz (direct form II).
+    float _clockA1 = 0.0f, _clockA2 = 0.0f, _clockB0 = 0.0f, _clockB1 = 0.0f, _clockB2 = 0.0f;
+    float _clockW1 = 0.0f, _clockW2 = 0.0f;
+
+    std::vector<complex_t> _complex;
+    std::vector<float> _real;
+    std::vector<float> _symbol;
+    std::vector<float> _clock;
+    std::vector<complex_t> _constellation;
+
+    float _previousClock = 0.0f;
+    float _previousClockSlope = 0.0f;
+    float _previousSymbol = 0.0f;
+    bool _previousSign = false;
+
+    BitFunction _bitFunction;
+    ConstellationFunction _constellationFunction;
+
+    // Carrier loop at fs.
+    double _pllPhase = 0.0;
+    double _pllInitialFrequency = 0.0;
+    double _pllFrequency = 0.0;
+    double _pllAlpha = 0.0;
+    double _pllBeta = 0.0;
+    double _pllUpperLimit = 0.0;
+    double _pllLowerLimit = 0.0;
+
+    // Analytic band-pass and its design record.
+    double _analyticDesignRate = 0.0;
+    uint32_t _analyticTaps = kAnalyticTaps;
+    bool _analyticReady = false;
+    CoreRadioFastConvolutionFilter _analyticFilter;
+
+    CoreRadioFirFilterReal _subcarrierBandPass;
+};

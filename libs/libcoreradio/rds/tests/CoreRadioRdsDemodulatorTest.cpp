@@ -1,0 +1,209 @@
+#include "rds/CoreRadioRdsDemodulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rds/CoreRadioRdsDecoder.h"
+#include "rds/CoreRadioRdsGroupDecoder.h"
+#include "testing/RdsEncoder.h"
+
+namespace {
+
+using veltrix::testing::RdsEncoder;
+using veltrix::testing::RdsStation;
+using Type = CoreRadioRdsGroupDecoder::RdsUpdateType;
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// A stereo broadcast multiplex: mono and stereo-difference audio, the 19 kHz pilot, the RDS
+// signal from the encoder (locked to the pilot) and a little white noise.
+std::vector<float> BroadcastMultiplex(RdsEncoder& encoder, double fs, double seconds, double pilotPhase,
+                                      unsigned seed) {
+    const size_t n = static_cast<size_t>(fs * seconds);
+    encoder.ConfigureMpx(fs, pilotPhase, 0.04);
+    std::vector<float> mpx = encoder.GenerateMpx(n);
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> noise(0.0f, 0.003f);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / fs;
+        const double pilot = kTwoPi * 19000.0 * t + pilotPhase;
+        const double sum = 0.3 * std::sin(kTwoPi * 1000.0 * t) + 0.15 * std::sin(kTwoPi * 7300.0 * t);
+        const double difference = 0.2 * std::sin(kTwoPi * 2500.0 * t) * std::sin(2.0 * pilot);
+        mpx[i] += static_cast<float>(sum + difference + 0.09 * std::sin(pilot)) + noise(rng);
+    }
+    return mpx;
+}
+
+TEST(RdsDemodulator, ConfigureChoosesDecimationAndMatchedFilter) {
+    struct Case {
+        double fs;
+        uint32_t stages;
+        double fd;
+        uint32_t taps;
+    };
+    const Case cases[] = {
+        {250000.0, 4, 15625.0, 31}, {192000.0, 4, 12000.0, 23}, {304000.0, 5, 9500.0, 19},
+        {228000.0, 4, 14250.0, 27}, {24000.0, 1, 12000.0, 23},  {12000.0, 1, 6000.0, 15},
+    };
+    for (const Case& c : cases) {
+        CoreRadioRdsDemodulator demodulator;
+        ASSERT_TRUE(demodulator.Configure(c.fs)) << c.fs;
+        EXPECT_EQ(demodulator.GetStageCount(), c.stages) << c.fs;
+        EXPECT_DOUBLE_EQ(demodulator.GetDecimatedRate(), c.fd) << c.fs;
+        EXPECT_EQ(demodulator.GetMatchedFilterTaps(), c.taps) << c.fs;
+    }
+    CoreRadioRdsDemodulator demodulator;
+    for (double bad : {0.0, -250000.0, std::nan(""), HUGE_VAL}) {
+        EXPECT_FALSE(demodulator.Configure(bad));
+    }
+    EXPECT_EQ(demodulator.GetSampleRate(), 0.0);
+}
+
+TEST(RdsDemodulator, MatchedFilterIsFiniteAtEveryRate) {
+    // At 9500 Hz (and 28500 Hz) tap times fall exactly on 1/8 and 3/8 bit, where the pulse formula
+    // is 0/0; the taps there must follow the pulse continuously.
+    for (double rate : {6000.0, 9500.0, 12000.0, 15625.0, 19000.0, 28500.0, 38000.0, 3166.6666666666665}) {
+        SCOPED_TRACE(rate);
+        std::vector<float> taps;
+        ASSERT_TRUE(CoreRadioRdsDemodulator::CreateMatchedFilter(taps, rate));
+        const size_t h = taps.size() / 2;
+        double sumAbs = 0.0;
+        for (size_t i = 0; i < taps.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(taps[i])) << "tap " << i;
+            EXPECT_FLOAT_EQ(taps[i], -taps[taps.size() - 1 - i]);
+            sumAbs += std::fabs(taps[i]);
+        }
+        EXPECT_EQ(taps[h], 0.0f);
+        EXPECT_NEAR(sumAbs, 1.0, 1e-5);
+
+        std::vector<float> nearby;
+        ASSERT_TRUE(CoreRadioRdsDemodulator::CreateMatchedFilter(nearby, rate * (1.0 + 1e-7)));
+        ASSERT_EQ(nearby.size(), taps.size());
+        for (size_t i = 0; i < taps.size(); ++i) {
+            EXPECT_NEAR(taps[i], nearby[i], 1e-5) << "tap " << i;
+        }
+    }
+    std::vector<float> taps{1.0f};
+    EXPECT_FALSE(CoreRadioRdsDemodulator::CreateMatchedFilter(taps, 0.0));
+    EXPECT_TRUE(taps.empty());
+}
+
+TEST(RdsDemodulator, CarrierLoopStaysWithinItsPullRange) {
+    const double fs = 250000.0;
+    CoreRadioRdsDemodulator demodulator;
+    ASSERT_TRUE(demodulator.Configure(fs));
+    EXPECT_DOUBLE_EQ(demodulator.GetPllUpperLimit(), -kTwoPi * 56988.0 / fs);
+    EXPECT_DOUBLE_EQ(demodulator.GetPllLowerLimit(), -kTwoPi * 57012.0 / fs);
+    // Strong carriers on either side and plain noise: the loop frequency never leaves its range.
+    std::mt19937 rng(1);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (double carrier : {56500.0, 57600.0, 0.0}) {
+        SCOPED_TRACE(carrier);
+        demodulator.Reset();
+        double lowest = 0.0, highest = -10.0;
+        for (size_t i = 0; i < 40000; ++i) {
+            const double p = kTwoPi * carrier * static_cast<double>(i) / fs;
+            complex_t x = carrier > 0.0
+                              ? complex_t{static_cast<float>(std::cos(p)), static_cast<float>(std::sin(p))}
+                              : complex_t{static_cast<float>(noise(rng)), static_cast<float>(noise(rng))};
+            CoreRadioBuffer<complex_t> one{&x, 1};
+            demodulator.ExecutePll(one, one);
+            lowest = std::min(lowest, demodulator.GetPllFrequency());
+            highest = std::max(highest, demodulator.GetPllFrequency());
+        }
+        EXPECT_LE(highest, demodulator.GetPllUpperLimit());
+        EXPECT_GE(lowest, demodulator.GetPllLowerLimit());
+    }
+    demodulator.Reset();
+    EXPECT_DOUBLE_EQ(demodulator.GetPllFrequency(), -kTwoPi * 57000.0 / fs);
+}
+
+TEST(RdsDemodulator, EmptyBlockStillReportsTheConstellation) {
+    CoreRadioRdsDemodulator demodulator;
+    ASSERT_TRUE(demodulator.Configure(250000.0));
+    int calls = 0;
+    uint32_t lastCount = 99;
+    demodulator.SetConstellationFunction([&](CoreRadioBuffer<complex_t>&, uint32_t count) {
+        ++calls;
+        lastCount = count;
+    });
+    demodulator.Process(nullptr, 0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(lastCount, 0u);
+}
+
+TEST(RdsDemodulator, DecodesAGeneratedStationFromTheMultiplex) {
+    struct Case {
+        double fs;
+        double pilotPhase;
+    };
+    // 304 kHz is the WFM channel of a 2.432 MS/s device, decimated to 9500 Hz here.
+    const Case cases[] = {{250000.0, 0.4}, {192000.0, -2.0}, {304000.0, 1.1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "fs " << c.fs);
+        RdsStation station;
+        station.pi = 0xC201;
+        station.pty = 7;
+        station.ps = "RDS TEST";
+        station.radioText = "Generated multiplex decoded end to end";
+        station.radioTextEndMark = true;
+        RdsEncoder encoder(station);
+        const auto mpx = BroadcastMultiplex(encoder, c.fs, 3.5, c.pilotPhase, 5);
+
+        CoreRadioRdsDemodulator demodulator;
+        CoreRadioRdsDecoder blocks;
+        CoreRadioRdsGroupDecoder groups;
+        std::vector<CoreRadioRdsGroupDecoderUpdate> updates;
+        uint32_t constellationCalls = 0;
+        uint32_t maxPoints = 0;
+        ASSERT_TRUE(demodulator.Configure(c.fs));
+        demodulator.SetBitFunction([&](bool bit) { blocks.ExecuteBit(bit); });
+        blocks.SetGroupFunction([&](uint32_t a, uint32_t b, uint32_t cc, uint32_t d, bool v) {
+            groups.ExecuteGroup(a, b, cc, d, v);
+        });
+        groups.SetUpdateCallback([&](Type type, uint16_t pi, const std::string& ps, const std::string& rt,
+                                     const std::string& pty, bool flag) {
+            updates.push_back({type, pi, ps, rt, pty, flag});
+        });
+        demodulator.SetConstellationFunction([&](CoreRadioBuffer<complex_t>&, uint32_t count) {
+            ++constellationCalls;
+            maxPoints = std::max(maxPoints, count);
+        });
+
+        // 50 ms blocks as the RDS worker cuts them.
+        const uint32_t block = (static_cast<uint32_t>(c.fs / 1000.0 * 50.0) + 8u) & ~7u;
+        for (size_t pos = 0; pos + block <= mpx.size(); pos += block) {
+            demodulator.Process(mpx.data() + pos, block);
+        }
+
+        ASSERT_FALSE(updates.empty());
+        EXPECT_EQ(updates[0]._updateType, Type::PiCode);
+        EXPECT_EQ(updates[0]._piCode, station.pi);
+        std::string ps, rt, pty;
+        for (const auto& u : updates) {
+            if (u._updateType == Type::Ps) {
+                ps = u._programService;
+            } else if (u._updateType == Type::RadioText) {
+                rt = u._radioText;
+            } else if (u._updateType == Type::Pty) {
+                pty = u._programType;
+            } else {
+                EXPECT_EQ(u._updateType, Type::PiCode);
+                EXPECT_EQ(u._piCode, station.pi);
+            }
+        }
+        EXPECT_EQ(ps, encoder.ExpectedPs());
+        EXPECT_EQ(rt, encoder.ExpectedRadioText());
+        EXPECT_EQ(pty, "Culture");
+        EXPECT_EQ(constellationCalls, mpx.size() / block);
+        EXPECT_GT(maxPoints, 50u);
+        EXPECT_LE(maxPoints, 100u);
+    }
+}
+
+}  // namespace
