@@ -41,7 +41,7 @@ public:
             }
             const uint32_t period = 1u << order;
             const uint32_t lineLength = period + count - 1;
-            Aligned<float> working = AllocAligned<float>(count);
+            Aligned<float> working = AllocAligned<float>(count * kLanesPerTap);
             Aligned<T> line = AllocAligned<T>(lineLength);
             if (!working || !line) {
                 return false;
@@ -56,7 +56,9 @@ public:
             position_ = 0;
         }
         for (uint32_t k = 0; k < count; ++k) {
-            working_[k] = h[count - 1 - k];
+            for (uint32_t l = 0; l < kLanesPerTap; ++l) {
+                working_[k * kLanesPerTap + l] = h[count - 1 - k];
+            }
         }
         return true;
     }
@@ -91,7 +93,7 @@ public:
     uint32_t GetLineLength() const { return lineLength_; }
     uint32_t GetPosition() const { return position_; }
     // Coefficient h[j] in design order.
-    float GetTap(uint32_t j) const { return working_[taps_ - 1 - j]; }
+    float GetTap(uint32_t j) const { return working_[(taps_ - 1 - j) * kLanesPerTap]; }
 
 private:
     struct FreeDeleter {
@@ -110,39 +112,50 @@ private:
         return Aligned<U>(static_cast<U*>(p));
     }
 
-    // Four independent partial sums so that the compiler can keep them in one vector register.
-    static float DotProduct(const float* w, const float* x, uint32_t n) {
-        float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        uint32_t k = 0;
-        for (; k + 4 <= n; k += 4) {
-            for (uint32_t j = 0; j < 4; ++j) {
-                acc[j] += w[k + j] * x[k + j];
-            }
-        }
-        float sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-        for (; k < n; ++k) {
-            sum += w[k] * x[k];
-        }
-        return sum;
+    typedef float Float4 __attribute__((vector_size(16)));
+
+    static Float4 Load4(const float* p) {
+        Float4 v;
+        std::memcpy(&v, p, sizeof(v));  // unaligned load
+        return v;
     }
 
-    static complex_t DotProduct(const float* w, const complex_t* x, uint32_t n) {
-        const float* xf = reinterpret_cast<const float*>(x);
-        float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // re, im, re, im
+    // Sum of w[k] x[k] for k < n, four floats at a time with two independent accumulators; the
+    // lanes are returned separately (a complex line has real parts in lanes 0, 2 and imaginary
+    // parts in lanes 1, 3).
+    static Float4 DotLanes(const float* w, const float* x, uint32_t n) {
+        Float4 acc0 = {0.0f, 0.0f, 0.0f, 0.0f};
+        Float4 acc1 = {0.0f, 0.0f, 0.0f, 0.0f};
         uint32_t k = 0;
-        for (; k + 2 <= n; k += 2) {
-            acc[0] += w[k] * xf[2 * k];
-            acc[1] += w[k] * xf[2 * k + 1];
-            acc[2] += w[k + 1] * xf[2 * k + 2];
-            acc[3] += w[k + 1] * xf[2 * k + 3];
+        for (; k + 8 <= n; k += 8) {
+            acc0 += Load4(w + k) * Load4(x + k);
+            acc1 += Load4(w + k + 4) * Load4(x + k + 4);
         }
-        complex_t sum{acc[0] + acc[2], acc[1] + acc[3]};
-        for (; k < n; ++k) {
-            sum.re += w[k] * x[k].re;
-            sum.im += w[k] * x[k].im;
+        if (k + 4 <= n) {
+            acc0 += Load4(w + k) * Load4(x + k);
+            k += 4;
         }
-        return sum;
+        acc0 += acc1;
+        for (uint32_t lane = 0; k < n; ++k, ++lane) {
+            acc0[lane] += w[k] * x[k];
+        }
+        return acc0;
     }
+
+    static float DotProduct(const float* w, const float* x, uint32_t n) {
+        const Float4 v = DotLanes(w, x, n);
+        return (v[0] + v[1]) + (v[2] + v[3]);
+    }
+
+    // w holds every coefficient twice (w0, w0, w1, w1, ...) so that the interleaved line is read
+    // as one float array of 2n values.
+    static complex_t DotProduct(const float* w, const complex_t* x, uint32_t n) {
+        const Float4 v = DotLanes(w, reinterpret_cast<const float*>(x), 2 * n);
+        return complex_t{v[0] + v[2], v[1] + v[3]};
+    }
+
+    // Floats of working coefficients per tap: 2 for complex lines (each coefficient twice).
+    static constexpr uint32_t kLanesPerTap = std::is_same_v<T, complex_t> ? 2 : 1;
 
     Aligned<float> working_;
     Aligned<T> line_;
