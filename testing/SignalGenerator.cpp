@@ -260,6 +260,24 @@ NoiseStation& SignalGenerator::AddNoise(double powerDb, uint64_t seed) {
     return ref;
 }
 
+AmStation& SignalGenerator::AddAmModulated(double offsetHz, double amplitude, double depth,
+                                           std::unique_ptr<ModulatingSignal> modulation) {
+    auto station =
+        std::make_unique<AmStation>(sampleRate_, offsetHz, amplitude, depth, std::move(modulation));
+    auto& ref = *station;
+    stations_.push_back(std::move(station));
+    return ref;
+}
+
+FmStation& SignalGenerator::AddFm(double offsetHz, double amplitude, double deviationHz,
+                                  std::unique_ptr<ModulatingSignal> modulation) {
+    auto station =
+        std::make_unique<FmStation>(sampleRate_, offsetHz, amplitude, deviationHz, std::move(modulation));
+    auto& ref = *station;
+    stations_.push_back(std::move(station));
+    return ref;
+}
+
 Station& SignalGenerator::AddStation(std::unique_ptr<Station> station) {
     if (!station) {
         throw std::invalid_argument("null station");

@@ -193,6 +193,7 @@ private:
 // Complex white Gaussian noise with E|n|^2 = 10^(powerDb/10) spread evenly over the whole band
 // (sample rate). The noise inside a bandwidth B is powerDb + 10*log10(B / sampleRate) dB.
 // Deterministic for a given seed, on every platform (own generator, no std distributions).
+// Amplitude() / SetAmplitude() of a noise station are its RMS value, sqrt(E|n|^2).
 class NoiseStation : public Station {
 public:
     NoiseStation(double sampleRate, double powerDb, uint64_t seed = 1);
@@ -223,6 +224,11 @@ public:
     SsbToneStation& AddUsb(double offsetHz, double amplitude, double toneHz);
     SsbToneStation& AddLsb(double offsetHz, double amplitude, double toneHz);
     NoiseStation& AddNoise(double powerDb, uint64_t seed = 1);
+    // AM or FM carrying any modulating signal (a multiplex signal for WFM, speech-like audio...).
+    AmStation& AddAmModulated(double offsetHz, double amplitude, double depth,
+                              std::unique_ptr<ModulatingSignal> modulation);
+    FmStation& AddFm(double offsetHz, double amplitude, double deviationHz,
+                     std::unique_ptr<ModulatingSignal> modulation);
     // Any other kind of station, built for SampleRate().
     Station& AddStation(std::unique_ptr<Station> station);
 

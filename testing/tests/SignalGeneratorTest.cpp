@@ -254,11 +254,22 @@ TEST(SignalGenerator, CustomStationsPlugIn) {
     gen.AddStation(
         std::make_unique<FmStation>(kRate, 300'000.0, 0.5, 2000.0, std::make_unique<TwoTones>(kRate)));
     EXPECT_THROW(gen.AddStation(std::make_unique<CarrierStation>(48'000.0, 0.0, 1.0)), std::invalid_argument);
-    const auto iq = gen.Generate(static_cast<size_t>(kRate));
-    const auto audio = ref::Discriminator(ref::Downconvert(iq, kRate, 300'000.0, 8000.0, kDecimation));
+    gen.AddAmModulated(-300'000.0, 0.5, 0.6, std::make_unique<TwoTones>(kRate));
+    gen.AddFm(600'000.0, 0.5, 1000.0, std::make_unique<ToneSignal>(kRate, 1234.0, 0.5));
+    const auto iq = gen.Generate(static_cast<size_t>(kRate / 2));
+    const auto audio = ref::Discriminator(ref::Downconvert(iq, kRate, 300'000.0, 15'000.0, kDecimation, 801));
     const double perHz = 2.0 * kPi / kAudioRate;
     EXPECT_NEAR(ToneAmplitude(audio, kAudioRate, 400.0), 0.5 * 2000.0 * perHz, 0.01 * 1000.0 * perHz);
     EXPECT_NEAR(ToneAmplitude(audio, kAudioRate, 900.0), 0.5 * 2000.0 * perHz, 0.01 * 1000.0 * perHz);
+    // AM with the same signal: envelope tones of 0.5 * 0.6 * 0.5 each.
+    const auto envelope =
+        ref::EnvelopeAc(ref::Downconvert(iq, kRate, -300'000.0, 15'000.0, kDecimation, 801));
+    EXPECT_NEAR(ToneAmplitude(envelope, kAudioRate, 400.0), 0.15, 0.0015);
+    EXPECT_NEAR(ToneAmplitude(envelope, kAudioRate, 900.0), 0.15, 0.0015);
+    // FM with a tone of amplitude 0.5 and 1 kHz deviation: 500 Hz peak deviation.
+    const auto fm = ref::Discriminator(ref::Downconvert(iq, kRate, 600'000.0, 15'000.0, kDecimation, 801));
+    EXPECT_NEAR(FindToneFrequency(fm, kAudioRate, 100.0, 5000.0), 1234.0, 0.01);
+    EXPECT_NEAR(ToneAmplitude(fm, kAudioRate, 1234.0), 500.0 * perHz, 0.01 * 500.0 * perHz);
 }
 
 }  // namespace
