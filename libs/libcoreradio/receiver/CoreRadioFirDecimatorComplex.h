@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dsp/CoreRadioFirDecim.h"
+#include "threading/CoreRadioBuffer.h"
+#include "threading/CoreRadioComplex.h"
+
+// A cascade of complex FIR stages that each halve the rate. Every stage uses the same windowed-
+// sinc low-pass (Blackman-Harris, unit gain at zero frequency) with its cut-off given relative to
+// the stage's input rate; the receiver runs one stage of 301 taps with cut-off 0.24 for its extra
+// decimation. Stages keep their histories between blocks until the next Configure.
+//
+// Not thread-safe: configure and run it on one thread.
+class CoreRadioFirDecimatorComplex {
+public:
+    static constexpr uint32_t kMaxStages = 16;
+
+    CoreRadioFirDecimatorComplex();
+    ~CoreRadioFirDecimatorComplex();
+
+    CoreRadioFirDecimatorComplex(const CoreRadioFirDecimatorComplex&) = delete;
+    CoreRadioFirDecimatorComplex& operator=(const CoreRadioFirDecimatorComplex&) = delete;
+
+    // Frees the existing stages and builds `stages` new ones with empty histories. Returns false
+    // and leaves the cascade empty when the values cannot be designed for (more than kMaxStages
+    // stages, a tap count the filter line refuses, a cut-off that is not in (0, 0.5]).
+    bool Configure(double inputRate, uint32_t stages, uint32_t taps, float cutoff);
+
+    // Runs every stage over the first count samples of the block in place (count 0: the whole
+    // block, never more than it holds) and returns the number of samples left: count halved once
+    // per stage. The block's length field is not changed.
+    uint64_t Execute(CoreRadioBuffer<complex_t>& block, uint64_t count = 0);
+
+    uint32_t GetStageCount() const { return static_cast<uint32_t>(stages_.size()); }
+    uint32_t GetTapCount() const { return taps_; }
+    double GetInputRate() const { return inputRate_; }
+    double GetOutputRate() const;
+    const CoreRadioFirDecim<complex_t>& GetStage(uint32_t index) const { return *stages_.at(index); }
+
+    // The coefficients every stage uses: a low-pass of `taps` taps, centre taps / 2, cut-off
+    // `cutoff` times the stage's input rate. Empty when it cannot be designed.
+    static std::vector<float> StageCoefficients(uint32_t taps, float cutoff);
+
+private:
+    std::vector<std::unique_ptr<CoreRadioFirDecim<complex_t>>> stages_;
+    double inputRate_ = 0.0;
+    uint32_t taps_ = 0;
+    float cutoff_ = 0.0f;
+};

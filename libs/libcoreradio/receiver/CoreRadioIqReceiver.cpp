@@ -1,0 +1,1164 @@
+#include "receiver/CoreRadioIqReceiver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "dsp/CoreRadioIqMeasureSignal.h"
+#include "interfaces/CoreRadioCallbackInvoke.h"
+
+namespace {
+
+// Largest number of extra half-band stages Configure accepts.
+constexpr uint32_t kMaxExtraStages = CoreRadioFirDecimatorComplex::kMaxStages;
+// Bandwidths beyond this are held here when the selection edges are computed (keeps the edge
+// arithmetic inside int32).
+constexpr uint32_t kMaxEdgeBandwidth = 1u << 30;
+// Largest zoom step of the auxiliary display (10^(0.15 x zoom) stays a finite float).
+constexpr uint32_t kMaxAuxZoom = 200;
+
+bool IsMonoAudioMode(uint32_t demodulator) {
+    switch (demodulator) {
+        case ICoreRadioReceiver::Am:
+        case ICoreRadioReceiver::Usb:
+        case ICoreRadioReceiver::Lsb:
+        case ICoreRadioReceiver::Nfm:
+        case ICoreRadioReceiver::Cw:
+        case ICoreRadioReceiver::Sam:
+            return true;
+        default:
+            return false;
+    }
+}
+
+CoreRadioSsbProcessor::Mode SsbModeFor(uint32_t demodulator) {
+    switch (demodulator) {
+        case ICoreRadioReceiver::Usb:
+            return CoreRadioSsbProcessor::ModeUsb;
+        case ICoreRadioReceiver::Lsb:
+            return CoreRadioSsbProcessor::ModeLsb;
+        default:
+            return CoreRadioSsbProcessor::ModeCw;
+    }
+}
+
+}  // namespace
+
+CoreRadioIqReceiver::CoreRadioIqReceiver(ICoreRadioReceiverAudioSink& sink, receiverid_t receiverId,
+                                         audioinput_t audioInputId)
+    : ICoreRadioReceiver(sink, receiverId, audioInputId), CoreRadioWorkerThread("CoreRadioIqReceiver") {
+    // Rows of the three spectra go to the directors; the audio and multiplex rows only with their
+    // upper half (the positive frequencies of a real signal).
+    _auxFft.SetCallback([this](unsigned char* line, unsigned int width) {
+        CoreRadioInvokeCallback(_displayFftCallback, _receiverId, static_cast<void*>(line), width);
+    });
+    _audioFft.SetCallback([this](unsigned char* line, unsigned int width) {
+        if (line != nullptr && width >= 2) {
+            CoreRadioInvokeCallback(_audioFftCallback, _receiverId, static_cast<void*>(line + width / 2 - 1),
+                                    width / 2);
+        }
+    });
+    _mpxFft.SetCallback([this](unsigned char* line, unsigned int width) {
+        if (line != nullptr && width >= 2) {
+            CoreRadioInvokeCallback(_mpxFftCallback, _receiverId, static_cast<void*>(line + width / 2 - 1),
+                                    width / 2);
+        }
+    });
+
+    // Reports of the processors.
+    _wfm.SetRdsConstellationFunction(
+        [this](CoreRadioBuffer<complex_t>& points, uint32_t count) { OnRdsConstellation(points, count); });
+    _wfm.SetRdsUpdateFunction([this](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t pi, std::string ps,
+                                     std::string rt, std::string pty, bool flag) {
+        OnRdsUpdate(type, pi, ps, rt, pty, flag);
+    });
+    _sam.SetOffsetCallback([this](float hz) { CoreRadioInvokeCallback(_samOffsetCallback, _receiverId, hz); });
+
+    // The device's reports, forwarded to the directors.
+    _gainForward = [this](float gain, uint32_t value) {
+        CoreRadioInvokeCallback(_gainCallback, _receiverId, gain, value);
+    };
+    _overloadForward = [this](bool overload) { CoreRadioInvokeCallback(_overloadCallback, _receiverId, overload); };
+    _hdrModeForward = [this](bool enabled) { CoreRadioInvokeCallback(_hdrModeCallback, _receiverId, enabled); };
+    _playbackStatsForward = [this](uint32_t value1, uint32_t value2, bool flag) {
+        CoreRadioInvokeCallback(_playbackStatsCallback, _receiverId, value1, value2, flag);
+    };
+
+    _auxFft.SetBottomLevel(-145);
+    _auxFft.SetTopLevel(-20);
+    _auxFft.SetFftPerSecond(25);
+    _auxFft.SetFftSize(1024);
+    _audioFft.SetBottomLevel(-80);
+    _audioFft.SetTopLevel(0);
+    _audioFft.SetFftPerSecond(25);
+    _audioFft.SetFftSize(2048);
+    _mpxFft.SetBottomLevel(-70);
+    _mpxFft.SetTopLevel(0);
+    _mpxFft.SetFftPerSecond(15);
+    _mpxFft.SetFftSize(4096);
+
+    const auto tap = [this](CoreRadioBuffer<complex_t>& block) { OnSelectionFilterOutput(block); };
+    _wfm.SetSelectionFilterTap(tap);
+    _ssb.SetSelectionFilterTap(tap);
+    _am.SetSelectionFilterTap(tap);
+    _sam.SetSelectionFilterTap(tap);
+    _nfm.SetSelectionFilterTap(tap);
+    _wfm.SetMultiplexTap([this](CoreRadioBuffer<float>& samples) { OnMultiplexSamples(samples); });
+}
+
+CoreRadioIqReceiver::~CoreRadioIqReceiver() {
+    Stop();
+    // Nothing may call back into this object once its members start to go.
+    _wfm.SetRdsConstellationFunction({});
+    _wfm.SetRdsUpdateFunction({});
+    _wfm.SetMultiplexTap({});
+    _auxFft.Stop();
+    _audioFft.Stop();
+    _mpxFft.Stop();
+    _auxFft.SetCallback({});
+    _audioFft.SetCallback({});
+    _mpxFft.SetCallback({});
+    _notches.FreeNotches();
+    _resampledLeft.Free();
+    _resampledRight.Free();
+    _rawOutput.Free();
+    _fifo.Deactivate();
+}
+
+uint32_t CoreRadioIqReceiver::CalculateBlockLength(double rate, uint32_t bufferMs) {
+    if (!std::isfinite(rate) || rate <= 0.0) {
+        return 0;
+    }
+    const double n = std::trunc(rate / 1000.0 * static_cast<double>(bufferMs));
+    if (!(n < static_cast<double>(kMaxBlockLength))) {
+        return 0;
+    }
+    const uint32_t length = (static_cast<uint32_t>(n) + 8u) & ~7u;
+    return length > kMaxBlockLength ? 0 : length;
+}
+
+// ---- lifecycle -----------------------------------------------------------------------------------
+
+bool CoreRadioIqReceiver::Start() {
+    std::lock_guard<std::mutex> control(_controlMutex);
+    if (IsWorkerThreadRunning()) {
+        return true;
+    }
+    ChannelConfig config;
+    {
+        std::lock_guard<std::mutex> lock(_configMutex);
+        config = _config;
+    }
+    // Samples queued before a stop are discarded: the FIFO starts empty with buffers of the
+    // current block length.
+    _fifo.Deactivate();
+    {
+        std::lock_guard<std::mutex> input(_inputMutex);
+        try {
+            _fifo.Reset(config.blocking ? kBlockingBufferCount : kBufferCount, config.blockLength);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        _fifoBlocking.store(config.blocking, std::memory_order_release);
+    }
+    if (!StartWorkerThread()) {
+        _fifo.Deactivate();
+        return false;
+    }
+    _auxFft.SetInputSampleRate(config.channelRate, config.bufferMs);
+    _audioFft.SetInputSampleRate(config.audioRate, config.bufferMs);
+    _mpxFft.SetInputSampleRate(config.channelRate, config.bufferMs);
+    if (_auxFftEnabled.load(std::memory_order_acquire)) {
+        _auxFft.Start();
+    }
+    if (_audioFftEnabled.load(std::memory_order_acquire)) {
+        _audioFft.Start();
+    }
+    if (_mpxFftEnabled.load(std::memory_order_acquire)) {
+        _mpxFft.Start();
+    }
+    return true;
+}
+
+bool CoreRadioIqReceiver::Stop() {
+    std::lock_guard<std::mutex> control(_controlMutex);
+    if (!IsWorkerThreadRunning()) {
+        return true;
+    }
+    StopWorkerThread();
+    _auxFft.Stop();
+    _audioFft.Stop();
+    _mpxFft.Stop();
+    return true;
+}
+
+bool CoreRadioIqReceiver::IsStarted() {
+    return IsWorkerThreadRunning();
+}
+
+void CoreRadioIqReceiver::SignalWorkerThread() {
+    _fifo.Deactivate();
+}
+
+void CoreRadioIqReceiver::Configure(double displayBandwidth, double inputSampleRate, double audioSampleRate,
+                                    uint32_t bufferMs, uint32_t extraStages, bool blockingInput) {
+    if (!std::isfinite(inputSampleRate) || inputSampleRate <= 0.0 || !std::isfinite(audioSampleRate) ||
+        audioSampleRate <= 0.0 || !std::isfinite(displayBandwidth) || displayBandwidth < 0.0 ||
+        extraStages > kMaxExtraStages) {
+        return;
+    }
+    const uint32_t blockLength = CalculateBlockLength(inputSampleRate, bufferMs);
+    if (blockLength == 0 || (blockLength >> extraStages) == 0) {
+        return;
+    }
+    const double channelRate = std::ldexp(inputSampleRate, -static_cast<int>(extraStages));
+    {
+        std::lock_guard<std::mutex> control(_controlMutex);
+        {
+            std::lock_guard<std::mutex> lock(_configMutex);
+            _config.displayBandwidth = displayBandwidth;
+            _config.inputRate = inputSampleRate;
+            _config.channelRate = channelRate;
+            _config.audioRate = audioSampleRate;
+            _config.bufferMs = bufferMs;
+            _config.stages = extraStages;
+            _config.blockLength = blockLength;
+            _config.blocking = blockingInput;
+        }
+        _displayBandwidth.store(displayBandwidth, std::memory_order_release);
+        _audioRate.store(audioSampleRate, std::memory_order_release);
+        _channelRate.store(channelRate, std::memory_order_release);
+        _auxFft.SetInputSampleRate(channelRate, bufferMs);
+    }
+    // The worker applies the configuration before its next block and rebuilds everything for it.
+    _notches.RequestRebuild();
+    _fullRebuild.store(true, std::memory_order_release);
+    _configurePending.store(true, std::memory_order_release);
+    _reconfigureRequested.store(true, std::memory_order_release);
+}
+
+// ---- input ---------------------------------------------------------------------------------------
+
+void CoreRadioIqReceiver::OnIqReady(CoreRadioBuffer<complex_t>& samples) {
+    const uint64_t n = std::min<uint64_t>(samples.length, std::numeric_limits<uint32_t>::max());
+    OnIqReady(samples.data, static_cast<uint32_t>(n));
+}
+
+void CoreRadioIqReceiver::OnIqReady(CoreRadioSharedBuffer<complex_t>& samples) {
+    OnIqReady(samples.data, samples.length);
+}
+
+void CoreRadioIqReceiver::OnIqReady(complex_t* samples, uint32_t count) {
+    if (samples == nullptr || count == 0 || !IsWorkerThreadRunning()) {
+        return;
+    }
+    std::lock_guard<std::mutex> input(_inputMutex);
+    _fifo.Put(samples, count, _fifoBlocking.load(std::memory_order_acquire));
+}
+
+// ---- worker loop -------------------------------------------------------------------------------
+
+void CoreRadioIqReceiver::WorkerThreadLoop() {
+    while (IsWorkerThreadRunning()) {
+        CoreRadioSharedBuffer<complex_t>* buffer = _fifo.Take();
+        if (buffer == nullptr) {
+            break;
+        }
+        if (!IsWorkerThreadRunning()) {
+            buffer->GiveBack();
+            break;
+        }
+        // Copy the block out and give the buffer back at once, so the producer never waits for
+        // the chain.
+        const uint32_t n = buffer->length;
+        _work.SetLength(n);
+        std::memcpy(static_cast<void*>(_work.Data()), buffer->data, static_cast<size_t>(n) * sizeof(complex_t));
+        buffer->GiveBack();
+        CoreRadioBuffer<complex_t> block = _work.Buffer();
+        ProcessBlock(block);
+        _processedBlocks.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+void CoreRadioIqReceiver::ProcessBlock(CoreRadioBuffer<complex_t>& block) {
+    const bool configured = _configurePending.exchange(false, std::memory_order_acq_rel);
+    if (configured) {
+        ApplyConfiguration();
+    }
+    if (_agcSettingsChanged.exchange(false, std::memory_order_acq_rel)) {
+        ApplyAgcSettings();
+    }
+
+    // 1. Extra decimation, in place.
+    if (_decimator.GetStageCount() > 0) {
+        block.length = _decimator.Execute(block, block.length);
+    }
+    const uint32_t count = static_cast<uint32_t>(block.length);
+    // 2. Narrowband blanker.
+    if (_blankerEnabled.load(std::memory_order_acquire)) {
+        _blanker.Execute(block.data, count, _blankerThreshold.load(std::memory_order_acquire));
+    }
+    // 3. Notches (the bank rebuilds them first when asked to, under its own mutex).
+    _notches.Process(block.data, count);
+    // 4. The channel before the selection filter, when the display asks for it.
+    if (_auxFftEnabled.load(std::memory_order_acquire) && _auxPreFilter.load(std::memory_order_acquire)) {
+        _auxFft.OnIqReady(block.data, count);
+    }
+    Process(block, configured);
+}
+
+void CoreRadioIqReceiver::ApplyConfiguration() {
+    {
+        std::lock_guard<std::mutex> lock(_configMutex);
+        _active = _config;
+    }
+    _powerPeriod = static_cast<uint64_t>(_active.channelRate / 1000.0 * 500.0);
+    _blanker.Reset(_active.channelRate);
+    if (_noiseReduction.IsInitialised()) {
+        _noiseReduction.Rearm();
+    }
+    _decimator.Configure(_active.inputRate, _active.stages, kDecimatorTaps, kDecimatorCutoff);
+    _notches.SetSampleRate(_active.channelRate);
+    ConfigureSelectionFilter();
+}
+
+void CoreRadioIqReceiver::ApplyAgcSettings() {
+    _agc.SetAttack(_agcAttack.load(std::memory_order_acquire));
+    _agc.SetRelease(_agcRelease.load(std::memory_order_acquire));
+    _agc.SetHold(_agcHold.load(std::memory_order_acquire));
+    _agc.SetMaxGain(_agcMaxGain.load(std::memory_order_acquire));
+    const uint32_t reference = _agcRefLevel.load(std::memory_order_acquire);
+    if (reference != kAgcRefLevelUnset) {
+        _agc.SetRefLevel(reference);
+    }
+}
+
+void CoreRadioIqReceiver::Process(CoreRadioBuffer<complex_t>& block, bool configured) {
+    // 5. Rebuild. Each flag is taken (and cleared) before the values it covers are read, so a
+    // setting that arrives meanwhile raises it again for the next block instead of being lost.
+    // A new configuration rebuilds everything.
+    if (_reconfigureRequested.exchange(false, std::memory_order_acq_rel) || configured) {
+        const bool full = _fullRebuild.exchange(false, std::memory_order_acq_rel) || configured;
+        const bool bandwidth = _bandwidthChanged.exchange(false, std::memory_order_acq_rel) || configured;
+        Reconfigure(full, bandwidth);
+    }
+
+    const float gainCorrection = _auxFft.GetCorrection();
+    const uint32_t demodulator = _activeDemodulator;
+    if (IsMonoAudioMode(demodulator)) {
+        RunMonoMode(demodulator, block, gainCorrection);
+    } else if (demodulator == Wfm) {
+        RunWfm(block);
+    } else if (demodulator == RawIq) {
+        ProcessRawIq(block);
+        return;
+    }
+
+    // 9. Power measurement, of the block after the selection filter.
+    if (_powerMode.load(std::memory_order_acquire) != PowerMeasurementOff && _powerCounter > _powerPeriod) {
+        _powerCounter = 0;
+        MakePowerAndSmeterMeasurement(block, gainCorrection);
+    }
+    _powerCounter += block.length;
+}
+
+void CoreRadioIqReceiver::Reconfigure(bool fullRebuild, bool bandwidthChanged) {
+    // The demodulator changes only with a full rebuild, so the processor that runs has always been
+    // configured for the current rate.
+    if (fullRebuild) {
+        _activeDemodulator = _demodulator.load(std::memory_order_acquire);
+    }
+    const double fs = _active.channelRate;
+    const uint32_t bandwidth = _bandwidth.load(std::memory_order_acquire);
+    const uint32_t blockAfterStages = _active.blockLength >> _active.stages;
+
+    switch (_activeDemodulator) {
+        case Wfm:
+            if (fullRebuild) {
+                _wfm.Configure(fs);
+                _stereo = false;
+                _maxBlockLength = blockAfterStages >> _wfm.GetAudioDecimationStages();
+                _resamplingActive = true;
+                _leftResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, _maxBlockLength);
+                _rightResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, _maxBlockLength);
+                bandwidthChanged = true;
+                _leftLimiter.Configure(fs);
+                _rightLimiter.Configure(fs);
+            }
+            if (bandwidthChanged) {
+                _wfm.SetBandwidth(bandwidth);
+                ConfigureSelectionFilter();
+            }
+            return;
+        case Usb:
+        case Lsb:
+        case Cw:
+            if (fullRebuild) {
+                _ssb.Configure(fs, SsbModeFor(_activeDemodulator));
+                RebuildAudioResamplers();
+                _agc.Configure(fs);
+                _leftLimiter.Configure(fs);
+            }
+            if (bandwidthChanged) {
+                _ssb.SetBandwidth(bandwidth);
+                ConfigureSelectionFilter();
+            }
+            _resamplingActive = _resamplingActive || fs != _active.audioRate;
+            _notches.Rebuild();
+            ReportStereoOff();
+            return;
+        case Am:
+        case Sam:
+            if (fullRebuild || bandwidthChanged) {
+                if (_activeDemodulator == Am) {
+                    _am.SetBandwidth(bandwidth);
+                    _am.Configure(fs);
+                } else {
+                    _sam.SetBandwidth(bandwidth);
+                    _sam.Configure(fs);
+                }
+                ConfigureSelectionFilter();
+                if (fullRebuild) {
+                    RebuildAudioResamplers();
+                    _agc.Configure(fs);
+                    _leftLimiter.Configure(fs);
+                }
+            }
+            _resamplingActive = _resamplingActive || fs != _active.audioRate;
+            ReportStereoOff();
+            return;
+        case Nfm:
+            if (fullRebuild || bandwidthChanged) {
+                _nfm.SetBandwidth(bandwidth);
+                _nfm.Configure(fs);
+                ConfigureSelectionFilter();
+                if (fullRebuild) {
+                    RebuildAudioResamplers();
+                    _leftLimiter.Configure(fs);
+                }
+            }
+            _resamplingActive = _resamplingActive || fs != _active.audioRate;
+            ReportStereoOff();
+            return;
+        case RawIq: {
+            const double rawRate = _rawResamplerRate.load(std::memory_order_acquire);
+            _activeRawRate = rawRate;
+            if (rawRate != 0.0) {
+                _maxBlockLength = blockAfterStages;
+                const uint32_t maxOutput = _rawResampler.Configure(fs, rawRate, _maxBlockLength, 2);
+                if (_rawOutput.length < maxOutput) {
+                    _rawOutput.Resize(maxOutput);
+                }
+            } else {
+                _rawResampler.Release();
+            }
+            ReportStereoOff();
+            return;
+        }
+        default:
+            ReportStereoOff();
+            return;
+    }
+}
+
+void CoreRadioIqReceiver::RebuildAudioResamplers() {
+    _maxBlockLength = _active.blockLength >> _active.stages;
+    _leftResampler.Configure(_active.channelRate, _active.audioRate, _maxBlockLength);
+    _rightResampler.Configure(_active.channelRate, _active.audioRate, _maxBlockLength);
+}
+
+void CoreRadioIqReceiver::ConfigureSelectionFilter() {
+    const SelectionEdges edges = GetSelectionEdges();
+    const double width = static_cast<double>(edges.upper) - static_cast<double>(edges.lower);
+    // The pass band runs from lower to upper edge, centred half a hertz above the centre.
+    _selectionFilter.DesignBandPass(_active.channelRate, kSelectionFilterTaps, width * 0.5,
+                                    static_cast<double>(edges.center) + 0.5);
+}
+
+// ---- demodulation --------------------------------------------------------------------------------
+
+void CoreRadioIqReceiver::RunMonoMode(uint32_t demodulator, CoreRadioBuffer<complex_t>& block,
+                                      float gainCorrection) {
+    // 6. The audio block holds one sample per channel sample.
+    _left.SetLength(block.length);
+    CoreRadioBuffer<float> left = _left.Buffer();
+    const bool agc = _agcEnabled.load(std::memory_order_acquire);
+    const bool limiter = _audioLimitersEnabled.load(std::memory_order_acquire);
+    const bool filter = _audioFilteringEnabled.load(std::memory_order_acquire);
+
+    // 7. Selection filter, demodulation with squelch, AGC, limiter, audio filter.
+    const auto run = [&](auto& processor, bool useAgc, bool forceLimiter) {
+        processor.ExecuteSelectionFilter(_selectionFilter, block);
+        processor.Execute(block, left, gainCorrection);
+        const bool muted = processor.GetSquelchMuted();
+        if (useAgc && agc) {
+            _agc.Execute(left);
+        }
+        if (forceLimiter || limiter) {
+            _leftLimiter.Execute(left, 0);
+        }
+        if (filter) {
+            processor.ExecuteAudioFilter(left);
+        }
+        PerformResampling(left, muted);
+    };
+    switch (demodulator) {
+        case Am:
+            run(_am, true, false);
+            break;
+        case Sam:
+            run(_sam, true, false);
+            break;
+        case Usb:
+        case Lsb:
+        case Cw:
+            run(_ssb, true, false);
+            break;
+        case Nfm:
+            // NFM: no AGC, and the limiter runs whatever the limiter setting.
+            run(_nfm, false, true);
+            break;
+        default:
+            break;
+    }
+}
+
+void CoreRadioIqReceiver::PerformResampling(CoreRadioBuffer<float>& audio, bool muted) {
+    const bool denoise =
+        _noiseReductionEnabled.load(std::memory_order_acquire) &&
+        _active.audioRate == static_cast<double>(CoreRadioNoiseReduction::kSampleRate);
+    if (_resamplingActive) {
+        if (!_leftResampler.IsConfigured()) {
+            return;
+        }
+        const uint32_t m = _leftResampler.Execute(audio, _resampledLeft, static_cast<uint32_t>(audio.length));
+        if (m == 0) {
+            return;
+        }
+        _interleaved.SetLength(2ull * m);
+        float* out = _interleaved.Data();
+        for (uint32_t k = 0; k < m; ++k) {
+            out[2 * k] = _resampledLeft.data[k];
+            out[2 * k + 1] = _resampledLeft.data[k];
+        }
+        if (denoise) {
+            _noiseReduction.Execute(out, m);
+        }
+        DeliverAudio(out, m, muted);
+    } else {
+        // The channel already runs at the audio rate.
+        const uint32_t n = static_cast<uint32_t>(audio.length);
+        _interleaved.SetLength(2ull * n);
+        float* out = _interleaved.Data();
+        for (uint32_t k = 0; k < n; ++k) {
+            out[2 * k] = audio.data[k];
+            out[2 * k + 1] = audio.data[k];
+        }
+        if (denoise && n > 0) {
+            _noiseReduction.Execute(out, n);
+        }
+        DeliverAudio(out, n, muted);
+    }
+}
+
+void CoreRadioIqReceiver::DeliverAudio(float* interleaved, uint32_t frames, bool muted) {
+    if (frames > 0) {
+        NotifyAudioReady(_receiverId, _audioInputId, interleaved, frames, muted);
+    }
+    if (_audioFftEnabled.load(std::memory_order_acquire)) {
+        _audioFft.OnIqReady(reinterpret_cast<complex_t*>(interleaved), frames);
+    }
+}
+
+void CoreRadioIqReceiver::RunWfm(CoreRadioBuffer<complex_t>& block) {
+    bool stereo = false;
+    _wfm.ExecuteSelectionFilter(_selectionFilter, block);
+    const uint64_t expected = block.length >> _wfm.GetAudioDecimationStages();
+    _left.SetLength(expected);
+    _right.SetLength(expected);
+    CoreRadioBuffer<float> left = _left.Buffer();
+    CoreRadioBuffer<float> right = _right.Buffer();
+    const uint32_t n = _wfm.Execute(block, left, right, stereo);
+    left.length = n;
+    right.length = n;
+    if (n > 0) {
+        _leftLimiter.Execute(left, n);
+        if (stereo) {
+            _rightLimiter.Execute(right, n);
+        }
+        if (n != _maxBlockLength) {
+            _maxBlockLength = n;
+            _leftResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, n);
+            _rightResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, n);
+        }
+    }
+    uint32_t m = n > 0 ? _leftResampler.Execute(left, _resampledLeft, n) : 0;
+    if (m > 0) {
+        const uint32_t mr = _rightResampler.Execute(right, _resampledRight, n);
+        // Both streams see the same counts and so produce the same number of samples.
+        m = std::min(m, mr);
+    }
+    _interleaved.SetLength(2ull * m);
+    float* out = _interleaved.Data();
+    const float* r = stereo ? _resampledRight.data : _resampledLeft.data;
+    for (uint32_t k = 0; k < m; ++k) {
+        out[2 * k] = _resampledLeft.data[k];
+        out[2 * k + 1] = r[k];
+    }
+    DeliverAudio(out, m, false);
+    if (stereo != _stereo) {
+        _stereo = stereo;
+        ReportStereo(stereo);
+    }
+}
+
+void CoreRadioIqReceiver::ProcessRawIq(CoreRadioBuffer<complex_t>& block) {
+    if (_activeRawRate == 0.0) {
+        if (_internalRawIq) {
+            _internalRawIq(_receiverId, block.data, static_cast<uint32_t>(block.length));
+        }
+        return;
+    }
+    const uint32_t n = _rawResampler.ExecuteComplex(block.data, static_cast<uint32_t>(block.length), _rawOutput);
+    if (_internalRawIq) {
+        _internalRawIq(_receiverId, _rawOutput.data, n);
+    }
+}
+
+void CoreRadioIqReceiver::MakePowerAndSmeterMeasurement(CoreRadioBuffer<complex_t>& block, float gainCorrection) {
+    const unsigned int count = static_cast<unsigned int>(block.length);
+    float level;
+    float dbm;
+    if (_powerMode.load(std::memory_order_acquire) == PowerMeasurementPeak) {
+        level = CoreRadioIqMeasureSignal::GetSmeterPeak(block, count, gainCorrection);
+        dbm = CoreRadioIqMeasureSignal::GetDbmPeak(level);
+    } else {
+        level = CoreRadioIqMeasureSignal::GetSmeterRMS(block, count, gainCorrection);
+        dbm = CoreRadioIqMeasureSignal::GetDbmRMS(level);
+    }
+    float floor;
+    uint32_t width;
+    {
+        std::lock_guard<std::mutex> lock(_rateMutex);
+        floor = _noiseFloor;
+        width = _noiseFloorWidth;
+    }
+    // The noise floor (per display bin) integrated over the bins the bandwidth covers. Without a
+    // usable floor report the ratio is 0 rather than a value that is not a number.
+    float snr = 0.0f;
+    const double bins = static_cast<double>(_bandwidth.load(std::memory_order_acquire)) /
+                        _active.displayBandwidth * static_cast<double>(width);
+    if (_active.displayBandwidth > 0.0 && width > 0 && std::isfinite(floor) && bins > 0.0 && std::isfinite(bins)) {
+        snr = static_cast<float>(static_cast<double>(dbm) - (10.0 * std::log10(bins) + static_cast<double>(floor)));
+    }
+    _smeter.store(level, std::memory_order_release);
+    _dbm.store(dbm, std::memory_order_release);
+    _snr.store(snr, std::memory_order_release);
+    if (!CoreRadioInvokeCallback(_powerMeasurementCallback, _receiverId, level, dbm, snr) &&
+        _internalPowerMeasurement) {
+        _internalPowerMeasurement(_receiverId, _contextId, level, dbm, snr);
+    }
+}
+
+void CoreRadioIqReceiver::ReportStereo(bool stereo) {
+    if (!CoreRadioInvokeCallback(_wfmStereoCallback, _receiverId, stereo) && _internalWfmStereo) {
+        _internalWfmStereo(_receiverId, _contextId, stereo);
+    }
+}
+
+void CoreRadioIqReceiver::ReportStereoOff() {
+    if (_stereo) {
+        _stereo = false;
+        ReportStereo(false);
+    }
+}
+
+// ---- taps and processor reports ----------------------------------------------------------------
+
+void CoreRadioIqReceiver::OnSelectionFilterOutput(CoreRadioBuffer<complex_t>& block) {
+    if (_auxFftEnabled.load(std::memory_order_acquire) && !_auxPreFilter.load(std::memory_order_acquire)) {
+        _auxFft.OnIqReady(block.data, static_cast<unsigned int>(block.length));
+    }
+}
+
+void CoreRadioIqReceiver::OnMultiplexSamples(CoreRadioBuffer<float>& samples) {
+    if (!_mpxFftEnabled.load(std::memory_order_acquire)) {
+        return;
+    }
+    _mpxScratch.SetLength(samples.length);
+    complex_t* out = _mpxScratch.Data();
+    for (uint64_t k = 0; k < samples.length; ++k) {
+        out[k] = complex_t{samples.data[k], 0.0f};
+    }
+    _mpxFft.OnIqReady(out, static_cast<unsigned int>(samples.length));
+}
+
+void CoreRadioIqReceiver::OnRdsConstellation(CoreRadioBuffer<complex_t>& points, uint32_t count) {
+    if (_rdsConstellationCallback == nullptr || points.data == nullptr) {
+        return;
+    }
+    const uint32_t available = static_cast<uint32_t>(std::min<uint64_t>(count, points.length));
+    const uint32_t take = std::min(available, kRdsConstellationPoints - _rdsConstellationFill);
+    std::copy(points.data, points.data + take, _rdsConstellation.begin() + _rdsConstellationFill);
+    _rdsConstellationFill += take;
+    if (_rdsConstellationFill == kRdsConstellationPoints) {
+        CoreRadioInvokeCallback(_rdsConstellationCallback, _receiverId, static_cast<void*>(_rdsConstellation.data()),
+                                2 * kRdsConstellationPoints);
+        _rdsConstellationFill = 0;
+    }
+}
+
+void CoreRadioIqReceiver::OnRdsUpdate(CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t pi,
+                                      const std::string& ps, const std::string& rt, const std::string& pty,
+                                      bool flag) {
+    if (CoreRadioInvokeCallback(_rdsUpdateCallback, _receiverId, type, pi, ps, rt, pty, flag)) {
+        return;
+    }
+    if (_internalRdsUpdate) {
+        CoreRadioRdsGroupDecoderUpdate update;
+        update._updateType = type;
+        update._piCode = pi;
+        update._programService = ps;
+        update._radioText = rt;
+        update._programType = pty;
+        update._isAText = flag;
+        _internalRdsUpdate(_receiverId, _contextId, update);
+    }
+}
+
+// ---- device reports --------------------------------------------------------------------------------
+
+void CoreRadioIqReceiver::OnDeviceGainCorrectionReady(float db) {
+    _auxFft.SetCorrection(db);
+}
+
+void CoreRadioIqReceiver::OnDeviceGainReady(float gain, uint32_t value) {
+    if (_gainForward) {
+        _gainForward(gain, value);
+    }
+}
+
+void CoreRadioIqReceiver::OnDeviceOverloadReady(bool overload) {
+    if (_overloadForward) {
+        _overloadForward(overload);
+    }
+}
+
+void CoreRadioIqReceiver::OnDeviceHdrModeReady(bool enabled) {
+    if (_hdrModeForward) {
+        _hdrModeForward(enabled);
+    }
+}
+
+void CoreRadioIqReceiver::OnDevicePlaybackStatsReady(uint32_t value1, uint32_t value2, bool flag) {
+    if (_playbackStatsForward) {
+        _playbackStatsForward(value1, value2, flag);
+    }
+}
+
+void CoreRadioIqReceiver::OnDeviceDisplayFftReady(uint8_t* line, uint32_t width) {
+    if (line == nullptr || width == 0) {
+        return;
+    }
+    std::vector<uint8_t> copy(line, line + width);
+    if (!CoreRadioInvokeCallback(_mainDisplayFftCallback, _receiverId, static_cast<void*>(copy.data()), width) &&
+        _internalMainDisplay) {
+        _internalMainDisplay(_receiverId, copy);
+    }
+}
+
+void CoreRadioIqReceiver::OnDeviceDisplayFftNoiseFloorReady(float floor, uint32_t width) {
+    {
+        std::lock_guard<std::mutex> lock(_rateMutex);
+        _noiseFloor = floor;
+        _noiseFloorWidth = width;
+    }
+    if (_internalNoiseFloor) {
+        _internalNoiseFloor(_receiverId, _contextId, floor, width);
+    }
+}
+
+// ---- rates -------------------------------------------------------------------------------------
+
+double CoreRadioIqReceiver::GetMaxDisplayBandwidth() {
+    return _displayBandwidth.load(std::memory_order_acquire);
+}
+
+double CoreRadioIqReceiver::GetMaxDemodBandwidth() {
+    return _channelRate.load(std::memory_order_acquire);
+}
+
+double CoreRadioIqReceiver::GetInputSampleRate() {
+    return _channelRate.load(std::memory_order_acquire);
+}
+
+double CoreRadioIqReceiver::GetOutputSampleRate() {
+    if (_demodulator.load(std::memory_order_acquire) == RawIq) {
+        const double raw = _rawResamplerRate.load(std::memory_order_acquire);
+        return raw != 0.0 ? raw : _channelRate.load(std::memory_order_acquire);
+    }
+    return _audioRate.load(std::memory_order_acquire);
+}
+
+double CoreRadioIqReceiver::GetDesiredInputBandwidth(bool includeExtraStages) {
+    if (_demodulator.load(std::memory_order_acquire) == Wfm) {
+        return includeExtraStages ? 200000.0 : 250000.0;
+    }
+    return 24000.0;
+}
+
+uint32_t CoreRadioIqReceiver::GetBlockLength() const {
+    std::lock_guard<std::mutex> lock(_configMutex);
+    return _config.blockLength;
+}
+
+uint32_t CoreRadioIqReceiver::GetExtraStages() const {
+    std::lock_guard<std::mutex> lock(_configMutex);
+    return _config.stages;
+}
+
+double CoreRadioIqReceiver::GetAudioSampleRate() const {
+    return _audioRate.load(std::memory_order_acquire);
+}
+
+bool CoreRadioIqReceiver::GetBlockingInput() const {
+    std::lock_guard<std::mutex> lock(_configMutex);
+    return _config.blocking;
+}
+
+// ---- display FFTs ----------------------------------------------------------------------------------
+
+void CoreRadioIqReceiver::SetAuxDisplayFftEnabled(bool enabled) {
+    _auxFftEnabled.store(enabled, std::memory_order_release);
+    enabled ? _auxFft.Start() : _auxFft.Stop();
+}
+
+void CoreRadioIqReceiver::SetAudioFftEnabled(bool enabled) {
+    _audioFftEnabled.store(enabled, std::memory_order_release);
+    enabled ? _audioFft.Start() : _audioFft.Stop();
+}
+
+void CoreRadioIqReceiver::SetMpxFftEnabled(bool enabled) {
+    _mpxFftEnabled.store(enabled, std::memory_order_release);
+    enabled ? _mpxFft.Start() : _mpxFft.Stop();
+}
+
+uint32_t CoreRadioIqReceiver::GetDisplayFftSize() {
+    return _auxFft.GetFftSize();
+}
+
+void CoreRadioIqReceiver::SetAuxDisplayFftOutputWidth(uint32_t width) {
+    _auxFft.SetOutputWidth(width);
+}
+
+void CoreRadioIqReceiver::SetAuxDisplayFftTopLevel(int level) {
+    _auxFft.SetTopLevel(level);
+}
+
+void CoreRadioIqReceiver::SetAuxDisplayFftBottomLevel(int level) {
+    _auxFft.SetBottomLevel(level);
+}
+
+void CoreRadioIqReceiver::SetAuxDisplayFftPerSecond(uint32_t rate) {
+    _auxFft.SetFftPerSecond(rate);
+}
+
+void CoreRadioIqReceiver::SetAuxDisplayFftSize(uint32_t size) {
+    _auxFft.SetFftSize(size);
+}
+
+void CoreRadioIqReceiver::SetAuxDisplayFftWindow(CoreRadioFftWindow::WindowType window) {
+    _auxFft.SetWindowType(window);
+}
+
+void CoreRadioIqReceiver::SetAuxDisplayPreFilterEnable(bool enable) {
+    _auxPreFilter.store(enable, std::memory_order_release);
+}
+
+void CoreRadioIqReceiver::SetAuxDisplayCenterOffset(int64_t hz, uint32_t zoom) {
+    _auxFft.SetOffset(static_cast<long>(hz));
+    _auxFft.SetScale(static_cast<float>(std::pow(10.0, 0.15 * std::min(zoom, kMaxAuxZoom))));
+}
+
+void CoreRadioIqReceiver::SetAudioFftOutputWidth(uint32_t width) {
+    _audioFft.SetOutputWidth(width);
+}
+
+void CoreRadioIqReceiver::SetAudioFftTopLevel(int level) {
+    _audioFft.SetTopLevel(level);
+}
+
+void CoreRadioIqReceiver::SetAudioFftBottomLevel(int level) {
+    _audioFft.SetBottomLevel(level);
+}
+
+void CoreRadioIqReceiver::SetMpxFftOutputWidth(uint32_t width) {
+    _mpxFft.SetOutputWidth(width);
+}
+
+void CoreRadioIqReceiver::SetMpxFftTopLevel(int level) {
+    _mpxFft.SetTopLevel(level);
+}
+
+void CoreRadioIqReceiver::SetMpxFftBottomLevel(int level) {
+    _mpxFft.SetBottomLevel(level);
+}
+
+// ---- settings ------------------------------------------------------------------------------------
+
+void CoreRadioIqReceiver::RequestRebuild(bool full, bool bandwidth) {
+    // The values are stored before the flags, and reconfigure-requested last: the worker tests it
+    // first, so once it sees it, it sees the flags and values it covers.
+    if (full) {
+        _fullRebuild.store(true, std::memory_order_release);
+    }
+    if (bandwidth) {
+        _bandwidthChanged.store(true, std::memory_order_release);
+    }
+    _reconfigureRequested.store(true, std::memory_order_release);
+}
+
+CoreRadioIqReceiver::SelectionEdges CoreRadioIqReceiver::GetSelectionEdges() const {
+    std::lock_guard<std::mutex> lock(_edgeMutex);
+    return _edges;
+}
+
+void CoreRadioIqReceiver::UpdateSelectionFilterParams() {
+    std::lock_guard<std::mutex> lock(_edgeMutex);
+    const int32_t w = static_cast<int32_t>(std::min(_bandwidth.load(std::memory_order_acquire), kMaxEdgeBandwidth));
+    const int32_t half = w / 2;
+    switch (_demodulator.load(std::memory_order_acquire)) {
+        case Usb:
+            _edges = {0, w, half};
+            break;
+        case Lsb:
+            _edges = {-w, 0, -half};
+            break;
+        case Cw: {
+            // The shift is held inside the same range as the bandwidth.
+            const int32_t limit = static_cast<int32_t>(kMaxEdgeBandwidth);
+            const int32_t s = std::clamp(_ssb.GetCwShiftFrequency(), -limit, limit);
+            _edges = {s - half, s + half, s};
+            break;
+        }
+        default:
+            _edges = {-half, half, 0};
+            break;
+    }
+}
+
+void CoreRadioIqReceiver::SetTuneOffset(int64_t hz) {
+    // The down-converter does the tuning; WFM only restarts its pilot loop and RDS.
+    if (_demodulator.load(std::memory_order_acquire) == Wfm) {
+        _wfm.Reset();
+    }
+}
+
+void CoreRadioIqReceiver::SetBandwidth(uint32_t hz) {
+    _bandwidth.store(hz, std::memory_order_release);
+    UpdateSelectionFilterParams();
+    RequestRebuild(false, true);
+}
+
+void CoreRadioIqReceiver::SetDemodulator(Demodulator demodulator) {
+    _demodulator.store(demodulator, std::memory_order_release);
+    UpdateSelectionFilterParams();
+    RequestRebuild(true, true);
+}
+
+ICoreRadioReceiver::Demodulator CoreRadioIqReceiver::GetDemodulator() {
+    return static_cast<Demodulator>(_demodulator.load(std::memory_order_acquire));
+}
+
+void CoreRadioIqReceiver::SetAudioFilteringEnabled(bool enabled) {
+    _audioFilteringEnabled.store(enabled, std::memory_order_release);
+}
+
+void CoreRadioIqReceiver::SetAudioLimitersEnabled(bool enabled) {
+    _audioLimitersEnabled.store(enabled, std::memory_order_release);
+}
+
+void CoreRadioIqReceiver::SetNarrowbandNoiseBlankerEnable(bool enable) {
+    _blankerEnabled.store(enable, std::memory_order_release);
+}
+
+void CoreRadioIqReceiver::SetNarrowbandNoiseBlankerThreshold(uint32_t threshold) {
+    _blankerThreshold.store(CoreRadioNarrowbandNoiseBlanker::ThresholdForSetting(threshold),
+                            std::memory_order_release);
+}
+
+void CoreRadioIqReceiver::AddNotch(uint32_t& notchId, uint32_t bandwidth, int offset) {
+    _notches.AddNotch(notchId, bandwidth, offset);
+}
+
+void CoreRadioIqReceiver::RemoveNotch(uint32_t notchId) {
+    _notches.RemoveNotch(notchId);
+}
+
+void CoreRadioIqReceiver::SetNotchBandwidth(uint32_t notchId, uint32_t bandwidth) {
+    _notches.SetNotchBandwidth(notchId, bandwidth);
+}
+
+void CoreRadioIqReceiver::SetNotchOffset(uint32_t notchId, int offset) {
+    _notches.SetNotchOffset(notchId, offset);
+}
+
+void CoreRadioIqReceiver::SetAgcEnable(bool enable) {
+    _agcEnabled.store(enable, std::memory_order_release);
+}
+
+void CoreRadioIqReceiver::SetAgcAttack(float value) {
+    _agcAttack.store(value, std::memory_order_release);
+    _agcSettingsChanged.store(true, std::memory_order_release);
+}
+
+void CoreRadioIqReceiver::SetAgcRelease(float value) {
+    _agcRelease.store(value, std::memory_order_release);
+    _agcSettingsChanged.store(true, std::memory_order_release);
+}
+
+void CoreRadioIqReceiver::SetAgcHold(float value) {
+    _agcHold.store(value, std::memory_order_release);
+    _agcSettingsChanged.store(true, std::memory_order_release);
+}
+
+void CoreRadioIqReceiver::SetAgcRefLevel(uint32_t level) {
+    _agcRefLevel.store(level == kAgcRefLevelUnset ? level - 1 : level, std::memory_order_release);
+    _agcSettingsChanged.store(true, std::memory_order_release);
+}
+
+void CoreRadioIqReceiver::SetAgcMaxGain(float gain) {
+    _agcMaxGain.store(gain, std::memory_order_release);
+    _agcSettingsChanged.store(true, std::memory_order_release);
+}
+
+void CoreRadioIqReceiver::SetSquelchEnable(bool enable) {
+    _nfm.SetSquelchEnable(enable);
+    _am.SetSquelchEnable(enable);
+    _sam.SetSquelchEnable(enable);
+    _ssb.SetSquelchEnable(enable);
+}
+
+void CoreRadioIqReceiver::SetSquelchThreshold(float threshold) {
+    _nfm.SetSquelchThreshold(threshold);
+    _am.SetSquelchThreshold(threshold);
+    _sam.SetSquelchThreshold(threshold);
+    _ssb.SetSquelchThreshold(threshold);
+}
+
+void CoreRadioIqReceiver::SetWfmStereoEnabled(bool enabled) {
+    _wfm.SetEnableStereo(enabled);
+}
+
+void CoreRadioIqReceiver::SetWfmLowCutFrequency(uint32_t hz) {
+    _wfm.SetLowCutFrequency(hz);
+}
+
+void CoreRadioIqReceiver::SetWfmHighCutFrequency(uint32_t hz) {
+    _wfm.SetHighCutFrequency(hz);
+}
+
+void CoreRadioIqReceiver::SetWFmDeemphasisMode(CoreRadioWfmDemphasisFilter::TimeConstant timeConstant) {
+    _wfm.SetDeemphasisMode(timeConstant);
+}
+
+void CoreRadioIqReceiver::SetAmLowCutFrequency(uint32_t hz) {
+    _am.SetLowCutFrequency(hz);
+    _sam.SetLowCutFrequency(hz);
+}
+
+void CoreRadioIqReceiver::SetSsbLowCutFrequency(uint32_t hz) {
+    _ssb.SetLowCutFrequency(hz);
+}
+
+void CoreRadioIqReceiver::SetNfmLowCutFrequency(uint32_t hz) {
+    _nfm.SetLowFrequency(hz);
+}
+
+void CoreRadioIqReceiver::SetCwShiftFrequencyOffset(int hz) {
+    _ssb.SetCwShiftFrequency(hz);
+    UpdateSelectionFilterParams();
+    RequestRebuild(false, true);
+}
+
+int CoreRadioIqReceiver::GetCwShiftFrequencyOffset() {
+    return _ssb.GetCwShiftFrequency();
+}
+
+void CoreRadioIqReceiver::SetPowerMeasurementMode(PowerMeasurementMode mode) {
+    _powerMode.store(mode, std::memory_order_release);
+}
+
+ICoreRadioReceiver::PowerMeasurementMode CoreRadioIqReceiver::GetPowerMeasurementMode() {
+    return static_cast<PowerMeasurementMode>(_powerMode.load(std::memory_order_acquire));
+}
+
+void CoreRadioIqReceiver::SetSelectionFilterEnable(bool enable) {}
+
+void CoreRadioIqReceiver::SetSelectionFilterLower(int hz) {
+    {
+        std::lock_guard<std::mutex> lock(_edgeMutex);
+        _edges.lower = hz;
+        const int64_t width = static_cast<int64_t>(_edges.upper) - _edges.lower;
+        _edges.center = static_cast<int32_t>(_edges.lower + width / 2);
+        if (width > 0) {
+            _bandwidth.store(static_cast<uint32_t>(width), std::memory_order_release);
+        }
+    }
+    RequestRebuild(false, true);
+}
+
+void CoreRadioIqReceiver::SetSelectionFilterUpper(int hz) {
+    {
+        std::lock_guard<std::mutex> lock(_edgeMutex);
+        _edges.upper = hz;
+        const int64_t width = static_cast<int64_t>(_edges.upper) - _edges.lower;
+        _edges.center = static_cast<int32_t>(_edges.lower + width / 2);
+        if (width > 0) {
+            _bandwidth.store(static_cast<uint32_t>(width), std::memory_order_release);
+        }
+    }
+    RequestRebuild(false, true);
+}
+
+void CoreRadioIqReceiver::SetRawDecimation(uint32_t decimation) {
+    _rawDecimation.store(decimation, std::memory_order_release);
+}
+
+uint32_t CoreRadioIqReceiver::GetRawDecimation() {
+    return _rawDecimation.load(std::memory_order_acquire);
+}
+
+void CoreRadioIqReceiver::SetRawResamplerRate(double rate) {
+    if (!std::isfinite(rate) || rate < 0.0) {
+        return;
+    }
+    _rawResamplerRate.store(rate, std::memory_order_release);
+    RequestRebuild(false, false);
+}
+
+double CoreRadioIqReceiver::GetRawResamplerRate() {
+    return _rawResamplerRate.load(std::memory_order_acquire);
+}
+
+void CoreRadioIqReceiver::ResetRdsDecoder() {
+    _wfm.ResetRds();
+}
+
+void CoreRadioIqReceiver::SetRdsDecoderEnable(bool enable) {
+    _wfm.SetRdsDecodingEnable(enable);
+}
+
+void CoreRadioIqReceiver::SetIsRdsbStandard(bool isRbds) {
+    _wfm.SetIsRbdsStandard(isRbds);
+}
+
+void CoreRadioIqReceiver::SetSamReportOffsetEnable(bool enable) {
+    _sam.SetReportOffsetEnable(enable);
+}
+
+void CoreRadioIqReceiver::SetNoiseReductionEnable(bool enable) {
+    _noiseReductionEnabled.store(enable, std::memory_order_release);
+}

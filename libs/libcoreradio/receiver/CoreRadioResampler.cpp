@@ -1,0 +1,156 @@
+#include "receiver/CoreRadioResampler.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Output samples allowed beyond the exact ratio in one call.
+constexpr uint32_t kOutputAllowance = 64;
+// Largest conversion ratio accepted in either direction.
+constexpr double kMaxRatio = 256.0;
+// Pass band end relative to the lower Nyquist frequency: a 2 % transition band.
+constexpr double kPassbandEnd = 0.98;
+
+bool UsableRate(double rate) {
+    return std::isfinite(rate) && rate > 0.0;
+}
+
+}  // namespace
+
+CoreRadioResampler::CoreRadioResampler() = default;
+
+CoreRadioResampler::~CoreRadioResampler() {
+    Release();
+}
+
+uint32_t CoreRadioResampler::MaxOutputFor(double inputRate, double outputRate, uint32_t block) {
+    if (!UsableRate(inputRate) || !UsableRate(outputRate)) {
+        return 0;
+    }
+    const double expected = std::ceil(static_cast<double>(block) * outputRate / inputRate);
+    const double limit = static_cast<double>(UINT32_MAX - kOutputAllowance);
+    return static_cast<uint32_t>(std::min(expected, limit)) + kOutputAllowance;
+}
+
+void CoreRadioResampler::Release() {
+    if (converter_ != nullptr) {
+        soxr_delete(converter_);
+        converter_ = nullptr;
+    }
+}
+
+uint32_t CoreRadioResampler::Configure(double inputRate, double outputRate, uint32_t maxBlock, uint32_t channels) {
+    Release();
+    inputRate_ = inputRate;
+    outputRate_ = outputRate;
+    maxBlock_ = maxBlock;
+    maxOutput_ = 0;
+    channels_ = 0;
+    if (!UsableRate(inputRate) || !UsableRate(outputRate) || (channels != 1 && channels != 2)) {
+        return 0;
+    }
+    const double ratio = outputRate / inputRate;
+    if (ratio > kMaxRatio || ratio < 1.0 / kMaxRatio) {
+        return 0;
+    }
+
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, SOXR_LINEAR_PHASE);
+    quality.passband_end = kPassbandEnd;
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    soxr_t converter = soxr_create(inputRate, outputRate, channels, &error, &io, &quality, &runtime);
+    if (converter == nullptr || error != nullptr) {
+        if (converter != nullptr) {
+            soxr_delete(converter);
+        }
+        return 0;
+    }
+    converter_ = converter;
+    channels_ = channels;
+    maxOutput_ = MaxOutputFor(inputRate, outputRate, maxBlock);
+    scratch_.reserve(static_cast<size_t>(maxOutput_) * channels_);
+    return maxOutput_;
+}
+
+double CoreRadioResampler::GetDelay() const {
+    return converter_ != nullptr ? soxr_delay(converter_) : 0.0;
+}
+
+size_t CoreRadioResampler::Run(const float* in, size_t frames) {
+    const double ratio = outputRate_ / inputRate_;
+    size_t consumed = 0;
+    size_t produced = 0;
+    // Each round takes what input the output room allows; a round that fills its room may have
+    // left output behind, so the next one asks again. The bound only guards against a converter
+    // that stops making progress.
+    for (int round = 0; round < 64; ++round) {
+        const size_t pending = frames - consumed;
+        const size_t room = static_cast<size_t>(std::ceil(static_cast<double>(pending) * ratio)) + kOutputAllowance;
+        if (scratch_.size() < (produced + room) * channels_) {
+            scratch_.resize((produced + room) * channels_);
+        }
+        size_t used = 0;
+        size_t made = 0;
+        // A non-null input with a length of 0 asks for buffered output without ending the stream.
+        const soxr_error_t error = soxr_process(converter_, in + consumed * channels_, pending, &used,
+                                                scratch_.data() + produced * channels_, room, &made);
+        if (error != nullptr) {
+            break;
+        }
+        consumed += used;
+        produced += made;
+        if (consumed >= frames && made < room) {
+            break;
+        }
+        if (used == 0 && made == 0) {
+            break;
+        }
+    }
+    return produced;
+}
+
+template <typename T>
+void CoreRadioResampler::Grow(CoreRadioBuffer<T>& out, uint64_t n) {
+    if (out.length < n) {
+        out.Resize(n);
+    }
+}
+
+uint32_t CoreRadioResampler::Execute(CoreRadioBuffer<float>& in, CoreRadioBuffer<float>& out, uint32_t count) {
+    uint64_t n = count == 0 ? in.length : count;
+    if (n > in.length) {
+        n = in.length;
+    }
+    return Execute(in.data, static_cast<uint32_t>(n), out);
+}
+
+uint32_t CoreRadioResampler::Execute(const float* in, uint32_t count, CoreRadioBuffer<float>& out) {
+    if (converter_ == nullptr || channels_ != 1 || in == nullptr || count == 0) {
+        return 0;
+    }
+    const size_t m = Run(in, count);
+    if (m == 0) {
+        return 0;
+    }
+    Grow(out, m);
+    std::memcpy(out.data, scratch_.data(), m * sizeof(float));
+    return static_cast<uint32_t>(m);
+}
+
+uint32_t CoreRadioResampler::ExecuteComplex(const complex_t* in, uint32_t count, CoreRadioBuffer<complex_t>& out) {
+    if (converter_ == nullptr || channels_ != 2 || in == nullptr || count == 0) {
+        return 0;
+    }
+    const size_t m = Run(reinterpret_cast<const float*>(in), count);
+    if (m == 0) {
+        return 0;
+    }
+    Grow(out, m);
+    std::memcpy(static_cast<void*>(out.data), scratch_.data(), m * sizeof(complex_t));
+    return static_cast<uint32_t>(m);
+}
