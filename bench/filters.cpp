@@ -43,8 +43,9 @@ std::vector<complex_t> ComplexNoise(size_t n) {
 // Reports the time per input sample (shown with its SI prefix, e.g. 2.5n = 2.5 ns).
 void PerSample(benchmark::State& state, size_t samplesPerIteration) {
     state.SetItemsProcessed(state.iterations() * samplesPerIteration);
-    state.counters["time/sample"] = benchmark::Counter(static_cast<double>(state.iterations() * samplesPerIteration),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time/sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * samplesPerIteration),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_FirFilterReal(benchmark::State& state) {

@@ -30,6 +30,10 @@ void CoreRadioComplexNco::SetFrequencyOffset(int frequencyOffset) {
     }
 }
 
-double CoreRadioComplexNco::GetSampleRate() const { return impl_ ? impl_->GetSampleRate() : 0.0; }
+double CoreRadioComplexNco::GetSampleRate() const {
+    return impl_ ? impl_->GetSampleRate() : 0.0;
+}
 
-int CoreRadioComplexNco::GetFrequencyOffset() const { return impl_ ? impl_->GetFrequencyOffset() : 0; }
+int CoreRadioComplexNco::GetFrequencyOffset() const {
+    return impl_ ? impl_->GetFrequencyOffset() : 0;
+}

@@ -7,7 +7,9 @@
 
 CoreRadioFastConvolutionFilter::CoreRadioFastConvolutionFilter() = default;
 
-CoreRadioFastConvolutionFilter::~CoreRadioFastConvolutionFilter() { FreeBuffers(); }
+CoreRadioFastConvolutionFilter::~CoreRadioFastConvolutionFilter() {
+    FreeBuffers();
+}
 
 void CoreRadioFastConvolutionFilter::FreeBuffers() {
     forward_.CreatePlan(0, nullptr, nullptr, ICoreRadioFft::FftDirectionForward);

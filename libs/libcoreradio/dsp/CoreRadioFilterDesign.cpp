@@ -9,7 +9,9 @@ constexpr double kTwoPi = 6.283185307179586;
 
 }  // namespace
 
-bool CoreRadioFilterDesign::IsValidRate(double fs) { return std::isfinite(fs) && fs > 0.0; }
+bool CoreRadioFilterDesign::IsValidRate(double fs) {
+    return std::isfinite(fs) && fs > 0.0;
+}
 
 std::vector<float> CoreRadioFilterDesign::BlackmanHarris(uint32_t n) {
     std::vector<float> w(n);
@@ -60,7 +62,8 @@ bool CoreRadioFilterDesign::LowPass(std::vector<float>& out, uint32_t taps, doub
     return true;
 }
 
-bool CoreRadioFilterDesign::BandPass(std::vector<float>& out, uint32_t taps, double lo, double hi, double fs) {
+bool CoreRadioFilterDesign::BandPass(std::vector<float>& out, uint32_t taps, double lo, double hi,
+                                     double fs) {
     if (!std::isfinite(lo) || !std::isfinite(hi)) {
         return false;
     }

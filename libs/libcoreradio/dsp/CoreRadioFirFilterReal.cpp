@@ -43,9 +43,13 @@ void CoreRadioFirFilterReal::Execute(CoreRadioBuffer<float>& block, uint32_t cou
     }
 }
 
-float CoreRadioFirFilterReal::Step(float x) { return state_ ? state_->Step(x) : x; }
+float CoreRadioFirFilterReal::Step(float x) {
+    return state_ ? state_->Step(x) : x;
+}
 
-void CoreRadioFirFilterReal::FreeFilter() { state_.reset(); }
+void CoreRadioFirFilterReal::FreeFilter() {
+    state_.reset();
+}
 
 float CoreRadioFirFilterReal::GetCoefficient(uint32_t j) const {
     return state_ && j < state_->GetTapCount() ? state_->GetTap(j) : 0.0f;

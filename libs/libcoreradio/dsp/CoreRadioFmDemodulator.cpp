@@ -8,7 +8,9 @@ CoreRadioFmDemodulator::CoreRadioFmDemodulator(float gain) : gain_(gain) {
     SetDeviation(gain);
 }
 
-void CoreRadioFmDemodulator::Reset() { previous_ = {0.0f, 0.0f}; }
+void CoreRadioFmDemodulator::Reset() {
+    previous_ = {0.0f, 0.0f};
+}
 
 void CoreRadioFmDemodulator::SetDeviation(float value) {
     scale_ = static_cast<float>(static_cast<double>(value) * (3.14159265358979323846 / 2.0));

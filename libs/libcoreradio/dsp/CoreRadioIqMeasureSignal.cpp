@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-unsigned int CoreRadioIqMeasureSignal::UsableCount(const CoreRadioBuffer<complex_t>& buffer, unsigned int count) {
+unsigned int CoreRadioIqMeasureSignal::UsableCount(const CoreRadioBuffer<complex_t>& buffer,
+                                                   unsigned int count) {
     if (buffer.data == nullptr) {
         return 0;
     }

@@ -19,7 +19,8 @@ public:
     // Level from the mean power of count samples.
     static float GetSmeterRMS(const CoreRadioBuffer<complex_t>& buffer, unsigned int count, float correction);
     // Level from the largest sample power.
-    static float GetSmeterPeak(const CoreRadioBuffer<complex_t>& buffer, unsigned int count, float correction);
+    static float GetSmeterPeak(const CoreRadioBuffer<complex_t>& buffer, unsigned int count,
+                               float correction);
 
     // max(-150, 20 x level - 12.18).
     static float GetDbmRMS(const CoreRadioBuffer<complex_t>& buffer, unsigned int count, float correction);

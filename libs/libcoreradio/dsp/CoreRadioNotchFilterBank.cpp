@@ -1,6 +1,8 @@
 #include "dsp/CoreRadioNotchFilterBank.h"
 
-CoreRadioNotchFilterBank::~CoreRadioNotchFilterBank() { FreeNotches(); }
+CoreRadioNotchFilterBank::~CoreRadioNotchFilterBank() {
+    FreeNotches();
+}
 
 uint32_t CoreRadioNotchFilterBank::ClampBandwidth(uint32_t bandwidth) {
     return bandwidth < CoreRadioNotchFilter::kMinBandwidth ? CoreRadioNotchFilter::kMinBandwidth : bandwidth;

@@ -6,7 +6,9 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-bool IsValidRate(double fs) { return std::isfinite(fs) && fs > 0.0; }
+bool IsValidRate(double fs) {
+    return std::isfinite(fs) && fs > 0.0;
+}
 
 }  // namespace
 

@@ -12,7 +12,9 @@ bool CoreRadioFft::CreatePlan(uint32_t size, ICoreRadioFftBuffer* input, ICoreRa
     return impl_ != nullptr && impl_->CreatePlan(size, input, output, direction);
 }
 
-bool CoreRadioFft::ExecutePlan() { return impl_ != nullptr && impl_->ExecutePlan(); }
+bool CoreRadioFft::ExecutePlan() {
+    return impl_ != nullptr && impl_->ExecutePlan();
+}
 
 bool CoreRadioFft::Execute(float* input, float* output) {
     return impl_ != nullptr && impl_->Execute(input, output);
@@ -28,6 +30,10 @@ void CoreRadioFft::DestroyBuffer(ICoreRadioFftBuffer* buffer) {
     }
 }
 
-uint32_t CoreRadioFft::GetPlanSize() const { return impl_ != nullptr ? impl_->GetPlanSize() : 0; }
+uint32_t CoreRadioFft::GetPlanSize() const {
+    return impl_ != nullptr ? impl_->GetPlanSize() : 0;
+}
 
-bool CoreRadioFft::IsSupportedSize(uint32_t size) { return CoreRadioFftPffftImpl::IsSupportedSize(size); }
+bool CoreRadioFft::IsSupportedSize(uint32_t size) {
+    return CoreRadioFftPffftImpl::IsSupportedSize(size);
+}

@@ -22,13 +22,19 @@ void* AlignedAllocZeroed(uint64_t bytes) {
     return p;
 }
 
-fftwf_plan AsPlan(void* p) { return static_cast<fftwf_plan>(p); }
+fftwf_plan AsPlan(void* p) {
+    return static_cast<fftwf_plan>(p);
+}
 
-fftwf_complex* AsComplex(float* p) { return reinterpret_cast<fftwf_complex*>(p); }
+fftwf_complex* AsComplex(float* p) {
+    return reinterpret_cast<fftwf_complex*>(p);
+}
 
 }  // namespace
 
-CoreRadioFftPffftImpl::~CoreRadioFftPffftImpl() { DestroyPlan(); }
+CoreRadioFftPffftImpl::~CoreRadioFftPffftImpl() {
+    DestroyPlan();
+}
 
 std::mutex& CoreRadioFftPffftImpl::PlannerMutex() {
     static std::mutex mutex;
@@ -109,10 +115,10 @@ bool CoreRadioFftPffftImpl::CreatePlan(uint32_t size, ICoreRadioFftBuffer* input
     {
         std::lock_guard<std::mutex> lock(PlannerMutex());
         // Out-of-place transforms leave the caller's input as it was.
-        planOutOfPlace_ = fftwf_plan_dft_1d(static_cast<int>(size), AsComplex(scratch_), AsComplex(other), sign,
-                                            FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-        planInPlace_ =
-            fftwf_plan_dft_1d(static_cast<int>(size), AsComplex(scratch_), AsComplex(scratch_), sign, FFTW_ESTIMATE);
+        planOutOfPlace_ = fftwf_plan_dft_1d(static_cast<int>(size), AsComplex(scratch_), AsComplex(other),
+                                            sign, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+        planInPlace_ = fftwf_plan_dft_1d(static_cast<int>(size), AsComplex(scratch_), AsComplex(scratch_),
+                                         sign, FFTW_ESTIMATE);
     }
     std::free(other);
     if (planOutOfPlace_ == nullptr || planInPlace_ == nullptr) {

@@ -52,7 +52,7 @@ private:
     ICoreRadioFftBuffer* workBuffer_ = nullptr;    // owned, large plans only
     float* scratch_ = nullptr;                     // owned for small plans, else the work buffer's data
     bool ownsScratch_ = false;
-    void* planOutOfPlace_ = nullptr;               // fftwf_plan
-    void* planInPlace_ = nullptr;                  // fftwf_plan
+    void* planOutOfPlace_ = nullptr;  // fftwf_plan
+    void* planInPlace_ = nullptr;     // fftwf_plan
     uint32_t size_ = 0;
 };

@@ -44,8 +44,10 @@ TEST(CoreRadioComplexNco, FrequencyAndAmplitudeOverTenMillionSamples) {
                     EXPECT_EQ(s.im, 0.0f);
                     first = false;
                 } else {
-                    const double dot = static_cast<double>(s.re) * previous.re + static_cast<double>(s.im) * previous.im;
-                    const double cross = static_cast<double>(s.im) * previous.re - static_cast<double>(s.re) * previous.im;
+                    const double dot =
+                        static_cast<double>(s.re) * previous.re + static_cast<double>(s.im) * previous.im;
+                    const double cross =
+                        static_cast<double>(s.im) * previous.re - static_cast<double>(s.re) * previous.im;
                     phase += std::atan2(cross, dot);
                 }
                 worstMagnitudeError = std::max(worstMagnitudeError, std::abs(std::hypot(s.re, s.im) - 1.0));

@@ -321,12 +321,17 @@ TEST(CoreRadioSecondOrderSection, UnusableSettingsNeverReachTheState) {
     };
     const double fs = 48000;
     const Case cases[] = {
-        {kBandPass, 1000, 0},      {kBandPass, 0, 100},      {kBandPass, 24000, 100}, {kBandPass, 30000, 100},
-        {kBandPass, -5, 100},      {kBandPass, kNaN, 100},   {kBandPass, 1000, -3},   {kBandPass, 1000, kInf},
-        {kNotch, 1000, 0},         {kNotch, 0, 0},           {kNotch, 24000, 50},     {kNotch, kInf, 50},
-        {kHighPass, 0, 0},         {kHighPass, 25, 0},       {kHighPass, 0, 50},      {kHighPass, 24000, 50},
-        {kHighPass, kNaN, kNaN},   {kNotchHighPass, 0, 0},   {kNotchHighPass, 24000, 0},
-        {kNotchHighPass, 40000, 0}, {kNotchHighPass, -1, 0}, {kNotchHighPass, kNaN, 0},
+        {kBandPass, 1000, 0},       {kBandPass, 0, 100},
+        {kBandPass, 24000, 100},    {kBandPass, 30000, 100},
+        {kBandPass, -5, 100},       {kBandPass, kNaN, 100},
+        {kBandPass, 1000, -3},      {kBandPass, 1000, kInf},
+        {kNotch, 1000, 0},          {kNotch, 0, 0},
+        {kNotch, 24000, 50},        {kNotch, kInf, 50},
+        {kHighPass, 0, 0},          {kHighPass, 25, 0},
+        {kHighPass, 0, 50},         {kHighPass, 24000, 50},
+        {kHighPass, kNaN, kNaN},    {kNotchHighPass, 0, 0},
+        {kNotchHighPass, 24000, 0}, {kNotchHighPass, 40000, 0},
+        {kNotchHighPass, -1, 0},    {kNotchHighPass, kNaN, 0},
     };
     const std::vector<float> noise = Noise(20000, 5);
     for (const Case& c : cases) {
@@ -334,10 +339,18 @@ TEST(CoreRadioSecondOrderSection, UnusableSettingsNeverReachTheState) {
         CoreRadioSecondOrderSection s;
         bool inRange = true;
         switch (c.kind) {
-            case kBandPass: inRange = s.DesignBandPass(fs, c.f0, c.bw); break;
-            case kNotch: inRange = s.DesignNotch(fs, c.f0, c.bw); break;
-            case kHighPass: inRange = s.DesignHighPass(fs, c.f0, c.bw); break;
-            case kNotchHighPass: inRange = s.DesignNotchHighPass(fs, c.f0); break;
+            case kBandPass:
+                inRange = s.DesignBandPass(fs, c.f0, c.bw);
+                break;
+            case kNotch:
+                inRange = s.DesignNotch(fs, c.f0, c.bw);
+                break;
+            case kHighPass:
+                inRange = s.DesignHighPass(fs, c.f0, c.bw);
+                break;
+            case kNotchHighPass:
+                inRange = s.DesignNotchHighPass(fs, c.f0);
+                break;
         }
         EXPECT_FALSE(inRange) << "the setting should have been reported as clamped";
         EXPECT_TRUE(s.IsDesigned());
@@ -389,7 +402,8 @@ TEST(CoreRadioFilterDesign, DegenerateBandsStayFinite) {
         double lo, hi;
     };
     const double fs = 48000;
-    for (const Case c : {Case{1000, 1000}, Case{0, 0}, Case{24000, 24000}, Case{30000, 50000}, Case{-100, 100}}) {
+    for (const Case c :
+         {Case{1000, 1000}, Case{0, 0}, Case{24000, 24000}, Case{30000, 50000}, Case{-100, 100}}) {
         SCOPED_TRACE(testing::Message() << c.lo << " .. " << c.hi);
         std::vector<float> h;
         ASSERT_TRUE(CoreRadioFilterDesign::BandPass(h, 201, c.lo, c.hi, fs));
@@ -424,9 +438,10 @@ TEST(CoreRadioFilterDesign, DegenerateBandsStayFinite) {
         double lo, hi, expectLo, expectHi;
         bool unchanged;
     };
-    for (const EdgeCase e : {EdgeCase{300, 3000, 300, 3000, true}, EdgeCase{3000, 300, 300, 3000, false},
-                             EdgeCase{1000, 1000, 1000, 1010, false}, EdgeCase{24000, 24000, 23990, 24000, false},
-                             EdgeCase{-50, 30000, 0, 24000, false}}) {
+    for (const EdgeCase e :
+         {EdgeCase{300, 3000, 300, 3000, true}, EdgeCase{3000, 300, 300, 3000, false},
+          EdgeCase{1000, 1000, 1000, 1010, false}, EdgeCase{24000, 24000, 23990, 24000, false},
+          EdgeCase{-50, 30000, 0, 24000, false}}) {
         double lo = e.lo, hi = e.hi;
         EXPECT_EQ(CoreRadioFilterDesign::SanitiseBandEdges(lo, hi, fs, 10.0), e.unchanged);
         EXPECT_EQ(lo, e.expectLo);

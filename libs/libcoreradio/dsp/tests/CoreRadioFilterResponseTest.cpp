@@ -44,9 +44,9 @@ struct Case {
     std::vector<Band> passBands;      // ripple measured here
     double maxRippleDb;               // max - min over the pass bands
     std::vector<Band> stopBands;
-    double minStopAttenuationDb;      // below the reference
+    double minStopAttenuationDb;  // below the reference
     std::vector<Edge> edges;
-    int points = 60;                  // frequencies per band (tone-driven cases use fewer)
+    int points = 60;  // frequencies per band (tone-driven cases use fewer)
 };
 
 // Response from an impulse response measured on the real filter object.
@@ -241,12 +241,18 @@ std::vector<Case> Cases() {
         const double fs = 12000, lo = 1000, hi = 3500;
         const uint32_t t = 201;
         const double tw = 4.0 * fs / t;
-        cases.push_back({"FIR band-pass 201 taps, 1000-3500 Hz at 12 kHz",
-                         [=] { return FirResponse(Design([&](auto& h) {
-                                   return CoreRadioFilterDesign::BandPass(h, t, lo, hi, fs);
-                               }), fs); },
-                         0.0, {{lo + tw, hi - tw}}, 0.001, {{0, lo - tw}, {hi + tw, fs / 2}}, 100.0,
-                         {{lo, -6.02, 0.5}, {hi, -6.02, 0.5}}});
+        cases.push_back(
+            {"FIR band-pass 201 taps, 1000-3500 Hz at 12 kHz",
+             [=] {
+                 return FirResponse(
+                     Design([&](auto& h) { return CoreRadioFilterDesign::BandPass(h, t, lo, hi, fs); }), fs);
+             },
+             0.0,
+             {{lo + tw, hi - tw}},
+             0.001,
+             {{0, lo - tw}, {hi + tw, fs / 2}},
+             100.0,
+             {{lo, -6.02, 0.5}, {hi, -6.02, 0.5}}});
     }
     {
         // The audio filter with its edges given in the wrong order: the same pass band.
@@ -263,28 +269,52 @@ std::vector<Case> Cases() {
                              }
                              return FirResponse(h, fs);
                          },
-                         0.0, {{hi + tw, lo - tw}}, 0.001, {{lo + tw, fs / 2}}, 100.0, {{lo, -6.02, 0.5}}});
+                         0.0,
+                         {{hi + tw, lo - tw}},
+                         0.001,
+                         {{lo + tw, fs / 2}},
+                         100.0,
+                         {{lo, -6.02, 0.5}}});
     }
     {
         const double fs = 48000, fc = 6000;
         const uint32_t t = 101;
         const double tw = 4.0 * fs / t;
-        cases.push_back({"FIR low-pass 101 taps, 6 kHz at 48 kHz",
-                         [=] { return FirResponse(Design([&](auto& h) {
-                                   return CoreRadioFilterDesign::LowPass(h, t, fc, fs);
-                               }), fs); },
-                         0.0, {{0, fc - tw}}, 0.001, {{fc + tw, fs / 2}}, 100.0, {{fc, -6.02, 0.5}}});
+        cases.push_back(
+            {"FIR low-pass 101 taps, 6 kHz at 48 kHz",
+             [=] {
+                 return FirResponse(
+                     Design([&](auto& h) { return CoreRadioFilterDesign::LowPass(h, t, fc, fs); }), fs);
+             },
+             0.0,
+             {{0, fc - tw}},
+             0.001,
+             {{fc + tw, fs / 2}},
+             100.0,
+             {{fc, -6.02, 0.5}}});
     }
     {
         // Half-band stage: -6.02 dB at a quarter of the input rate, checked on the output.
         const double fs = 48000;
         const double tw = 4.0 * fs / 63;
         cases.push_back({"real decimator, 1 stage of 63 taps at 48 kHz",
-                         [=] { return RealDecimatorResponse(1, fs); }, 0.0, {{100, fs / 4 - tw}}, 0.001,
-                         {{fs / 4 + tw, fs / 2 - 100}}, 100.0, {{fs / 4, -6.02, 1.0}}, 16});
+                         [=] { return RealDecimatorResponse(1, fs); },
+                         0.0,
+                         {{100, fs / 4 - tw}},
+                         0.001,
+                         {{fs / 4 + tw, fs / 2 - 100}},
+                         100.0,
+                         {{fs / 4, -6.02, 1.0}},
+                         16});
         cases.push_back({"real decimator, 2 stages of 63 taps at 48 kHz",
-                         [=] { return RealDecimatorResponse(2, fs); }, 0.0, {{100, fs / 8 - tw / 2}}, 0.001,
-                         {{fs / 8 + tw / 2, fs / 4 - 100}, {fs / 4 + tw, fs / 2 - 100}}, 100.0, {}, 12});
+                         [=] { return RealDecimatorResponse(2, fs); },
+                         0.0,
+                         {{100, fs / 8 - tw / 2}},
+                         0.001,
+                         {{fs / 8 + tw / 2, fs / 4 - 100}, {fs / 4 + tw, fs / 2 - 100}},
+                         100.0,
+                         {},
+                         12});
     }
     {
         // The receiver's extra decimation: 301 taps, cut-off 0.24 of the input rate.
@@ -292,8 +322,13 @@ std::vector<Case> Cases() {
         const double tw = 4.0 * fs / 301;
         const double fc = 0.24 * fs;
         cases.push_back({"complex decimator, 301 taps, cut-off 0.24 at 96 kHz",
-                         [=] { return ComplexDecimatorResponse(301, 0.24, fs); }, 0.0,
-                         {{-(fc - tw), fc - tw}}, 0.001, {{fc + tw, fs / 2}, {-fs / 2, -(fc + tw)}}, 100.0, {}});
+                         [=] { return ComplexDecimatorResponse(301, 0.24, fs); },
+                         0.0,
+                         {{-(fc - tw), fc - tw}},
+                         0.001,
+                         {{fc + tw, fs / 2}, {-fs / 2, -(fc + tw)}},
+                         100.0,
+                         {}});
     }
     {
         // Second-order sections: bilinear-transform designs whose -3 dB points sit at
@@ -306,8 +341,12 @@ std::vector<Case> Cases() {
                              EXPECT_TRUE(s.DesignBandPass(fs, f0, bw));
                              return SectionResponse(s, fs, 1 << 15);
                          },
-                         20.0 * std::log10(f0 / bw), {{f0 - 2, f0 + 2}}, 0.05, {{0, 15000}, {23000, fs / 2}},
-                         40.0, {{f0 - bw / 2, -3.01, 1.0}, {f0 + bw / 2, -3.01, 1.0}}});
+                         20.0 * std::log10(f0 / bw),
+                         {{f0 - 2, f0 + 2}},
+                         0.05,
+                         {{0, 15000}, {23000, fs / 2}},
+                         40.0,
+                         {{f0 - bw / 2, -3.01, 1.0}, {f0 + bw / 2, -3.01, 1.0}}});
     }
     {
         const double fs = 250000, f0 = 19000, bw = 100;
@@ -317,7 +356,11 @@ std::vector<Case> Cases() {
                              EXPECT_TRUE(s.DesignNotch(fs, f0, bw));
                              return SectionResponse(s, fs, 1 << 14);
                          },
-                         0.0, {{0, 15000}, {23000, fs / 2 - 1000}}, 0.05, {{f0 - 0.02, f0 + 0.02}}, 60.0,
+                         0.0,
+                         {{0, 15000}, {23000, fs / 2 - 1000}},
+                         0.05,
+                         {{f0 - 0.02, f0 + 0.02}},
+                         60.0,
                          {{f0 - bw / 2, -3.01, 3.0}, {f0 + bw / 2, -3.01, 3.0}}});
     }
     {
@@ -330,7 +373,11 @@ std::vector<Case> Cases() {
                              EXPECT_TRUE(s.DesignHighPass(fs, f0, w));
                              return SectionResponse(s, fs, 1 << 14);
                          },
-                         0.0, {{1000, fs / 2 - 1000}}, 0.05, {{0.1, 2.5}}, 39.5,
+                         0.0,
+                         {{1000, fs / 2 - 1000}},
+                         0.05,
+                         {{0.1, 2.5}},
+                         39.5,
                          {{f0, -6.02, 0.2}, {f0 * 1.5538, -3.01, 0.3}}});
     }
     {
@@ -338,12 +385,20 @@ std::vector<Case> Cases() {
         const double fs = 48000;
         const double tw = 6.0 * fs / 513;
         cases.push_back({"fast convolution 513 taps, -4000..4000 Hz at 48 kHz",
-                         [=] { return FastConvolutionResponse(fs, 513, 4000, 0.5); }, 0.0,
-                         {{-4000 + tw, 4000 - tw}}, 0.001, {{-fs / 2, -4000 - tw}, {4000 + tw, fs / 2}}, 95.0,
+                         [=] { return FastConvolutionResponse(fs, 513, 4000, 0.5); },
+                         0.0,
+                         {{-4000 + tw, 4000 - tw}},
+                         0.001,
+                         {{-fs / 2, -4000 - tw}, {4000 + tw, fs / 2}},
+                         95.0,
                          {{-3999.5, -6.02, 0.5}, {4000.5, -6.02, 0.5}}});
         cases.push_back({"fast convolution 513 taps, USB 0..2700 Hz at 48 kHz",
-                         [=] { return FastConvolutionResponse(fs, 513, 1350, 1350.5); }, 0.0,
-                         {{tw, 2700 - tw}}, 0.001, {{-fs / 2, -tw}, {2700 + tw, fs / 2}}, 95.0,
+                         [=] { return FastConvolutionResponse(fs, 513, 1350, 1350.5); },
+                         0.0,
+                         {{tw, 2700 - tw}},
+                         0.001,
+                         {{-fs / 2, -tw}, {2700 + tw, fs / 2}},
+                         95.0,
                          {{0.5, -6.02, 0.5}, {2700.5, -6.02, 0.5}}});
     }
     {
@@ -351,8 +406,12 @@ std::vector<Case> Cases() {
         const double fs = 250000;
         const double tw = 6.0 * fs / 2049;
         cases.push_back({"fast convolution 2049 taps, analytic 0..60 kHz at 250 kHz",
-                         [=] { return FastConvolutionResponse(fs, 2049, 30000, 30000.5); }, 0.0,
-                         {{tw, 60000 - tw}}, 0.001, {{-fs / 2, -tw}, {60000 + tw, fs / 2}}, 95.0,
+                         [=] { return FastConvolutionResponse(fs, 2049, 30000, 30000.5); },
+                         0.0,
+                         {{tw, 60000 - tw}},
+                         0.001,
+                         {{-fs / 2, -tw}, {60000 + tw, fs / 2}},
+                         95.0,
                          {{0.5, -6.02, 0.5}, {60000.5, -6.02, 0.5}}});
     }
     return cases;

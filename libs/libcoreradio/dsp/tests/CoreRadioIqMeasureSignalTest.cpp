@@ -8,7 +8,9 @@
 
 namespace {
 
-std::vector<complex_t> Constant(size_t n, float re, float im) { return std::vector<complex_t>(n, {re, im}); }
+std::vector<complex_t> Constant(size_t n, float re, float im) {
+    return std::vector<complex_t>(n, {re, im});
+}
 
 }  // namespace
 
@@ -20,10 +22,10 @@ TEST(CoreRadioIqMeasureSignal, LevelsAndDbm) {
         float dbm;    // expected GetDbmRMS
     };
     const Case cases[] = {
-        {1.0f, 0.0f, 0.0f, -12.18f},        // 0.6 clamped to 0
-        {0.01f, 0.0f, -1.4f, -40.18f},      // 20 log10(0.01) - 0.18
-        {0.01f, 10.0f, -0.9f, -30.18f},     // the correction shifts one for one
-        {0.0f, 0.0f, -9.4f, -150.0f},       // only the 1e-20 terms
+        {1.0f, 0.0f, 0.0f, -12.18f},     // 0.6 clamped to 0
+        {0.01f, 0.0f, -1.4f, -40.18f},   // 20 log10(0.01) - 0.18
+        {0.01f, 10.0f, -0.9f, -30.18f},  // the correction shifts one for one
+        {0.0f, 0.0f, -9.4f, -150.0f},    // only the 1e-20 terms
         {1e-3f, -20.0f, -3.4f, -80.18f},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
-#include <atomic>
 #include <random>
 #include <thread>
 #include <vector>
@@ -61,10 +61,12 @@ TEST(CoreRadioNotchFilter, AttenuatesTheNotchAndLeavesTheRest) {
         int32_t offset;
     };
     const Case cases[] = {
-        {48000, 1000, 0}, {48000, 200, 3000}, {48000, 1001, -7000}, {250000, 2000, -40000}, {12000, 100, 1500},
+        {48000, 1000, 0},       {48000, 200, 3000}, {48000, 1001, -7000},
+        {250000, 2000, -40000}, {12000, 100, 1500},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.fs << " Hz, bandwidth " << c.bandwidth << ", offset " << c.offset);
+        SCOPED_TRACE(testing::Message()
+                     << c.fs << " Hz, bandwidth " << c.bandwidth << ", offset " << c.offset);
         const size_t n = static_cast<size_t>(c.fs);  // one second
         const size_t settle = n / 4;
         // At the notch frequency: at least 40 dB down.
@@ -271,11 +273,14 @@ TEST(CoreRadioNotchFilter, RunsWhileControlThreadsChangeIt) {
         }
         done = true;
     });
-    std::vector<complex_t> v = Tone(480, 1000, 48000);
-    while (!done) {
+    const std::vector<complex_t> tone = Tone(480, 1000, 48000);
+    bool finite = true;
+    while (!done && finite) {
+        std::vector<complex_t> v = tone;
         bank.Process(v.data(), 480);
-        ASSERT_TRUE(AllFinite(v));
+        finite = AllFinite(v);
     }
     control.join();
+    EXPECT_TRUE(finite);
     EXPECT_EQ(bank.GetNotchCount(), 67u);
 }

@@ -115,10 +115,10 @@ TEST(CoreRadioFft, SupportedSizes) {
         bool supported;
     };
     const Case cases[] = {
-        {0, false},        {1, false},           {8, false},          {16, true},
-        {17, false},       {24, false},          {32, true},          {48, true},
-        {112, false},      {1000, false},        {2000, true},        {1024, true},
-        {65535, false},    {65536, true},        {1u << 24, true},    {(1u << 24) + 16, false},
+        {0, false},           {1, false},           {8, false},       {16, true},
+        {17, false},          {24, false},          {32, true},       {48, true},
+        {112, false},         {1000, false},        {2000, true},     {1024, true},
+        {65535, false},       {65536, true},        {1u << 24, true}, {(1u << 24) + 16, false},
         {0x80000000u, false}, {0xffffffffu, false},
     };
     for (const Case& c : cases) {
@@ -170,7 +170,8 @@ TEST(CoreRadioFft, MatchesNaiveDftForEverySize) {
         const std::vector<complex_t> x = RandomBlock(n, n * 7 + 1);
         for (bool forward : {true, false}) {
             SCOPED_TRACE("size " + std::to_string(n) + (forward ? " forward" : " inverse"));
-            const auto dir = forward ? ICoreRadioFft::FftDirectionForward : ICoreRadioFft::FftDirectionInverse;
+            const auto dir =
+                forward ? ICoreRadioFft::FftDirectionForward : ICoreRadioFft::FftDirectionInverse;
             const std::vector<cd> ref = NaiveDft(x, forward, bins);
 
             CoreRadioFft fft;
@@ -321,7 +322,8 @@ TEST(CoreRadioFft, ReplanningAndWorkBuffer) {
 
     // The data pointers are read on every call: memory swapped in with SetData is used.
     std::vector<complex_t> other(32 + 2);
-    complex_t* aligned = reinterpret_cast<uintptr_t>(other.data()) % 16 == 0 ? other.data() : other.data() + 1;
+    complex_t* aligned =
+        reinterpret_cast<uintptr_t>(other.data()) % 16 == 0 ? other.data() : other.data() + 1;
     aligned[0] = {0.0f, 3.0f};
     complex_t* original = in->GetData();
     in->SetData(aligned);
