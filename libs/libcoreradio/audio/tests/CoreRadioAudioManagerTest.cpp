@@ -56,14 +56,18 @@ struct Tone {
 };
 
 // Writes frames of the tone through the manager in chunks of 480 frames (10 ms), as a receiver
-// does; returns the number of frames written.
+// does. The tone is made before the first write, so the writer keeps up with the sound card (which
+// runs faster than real time here) and the capture holds little silence.
 uint64_t WriteTone(CoreRadioAudioManager& manager, audioinput_t id, const Tone& tone, uint64_t firstFrame,
                    uint64_t frames) {
+    std::vector<float> all(2 * frames);
+    tone.Fill(firstFrame, all.data(), static_cast<uint32_t>(frames));
     std::vector<float> chunk(2 * 480);
     uint64_t done = 0;
     while (done < frames) {
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(480, frames - done));
-        tone.Fill(firstFrame + done, chunk.data(), n);
+        // WriteAudio applies the volume in place: hand it a copy.
+        std::copy_n(all.begin() + 2 * done, 2 * n, chunk.begin());
         manager.WriteAudio(id, chunk.data(), n);
         done += n;
     }
@@ -216,8 +220,8 @@ TEST_F(AudioManager, SeveralInputsEachPlayThroughTheirOwnStream) {
     {
         CoreRadioAudioManager manager;
         const std::vector<std::string> devices = manager.GetDeviceList();
-        // All inputs are made on the default device (which discards) and then moved to their own
-        // capture device, so the capture streams run only while the writers write.
+        // All inputs are made on the default device (which discards) and moved to their own capture
+        // device only when their writer starts, so the capture streams run only while it writes.
         std::vector<audioinput_t> ids;
         for (size_t k = 0; k < std::size(cases); ++k) {
             audioinput_t id = 0;
@@ -230,25 +234,22 @@ TEST_F(AudioManager, SeveralInputsEachPlayThroughTheirOwnStream) {
             }
             ids.push_back(id);
         }
+        // Each writer moves its input to its own capture device, writes and removes the input, all
+        // at the same time.
+        std::vector<std::future<void>> writers;
         for (size_t k = 0; k < ids.size(); ++k) {
             const int device = IndexOf(devices, "veltrix_capture" + std::to_string(k + 1) + " [ALSA]");
             ASSERT_GT(device, 0) << "capture device " << k + 1 << " not listed";
-            ASSERT_TRUE(manager.SetInputOutputDevice(ids[k], device));
-            EXPECT_TRUE(manager.IsInputPlaying(ids[k]));
-        }
-
-        std::vector<std::future<void>> writers;
-        for (size_t k = 0; k < ids.size(); ++k) {
-            writers.push_back(std::async(std::launch::async, [&, k] {
+            writers.push_back(std::async(std::launch::async, [&, k, device] {
+                EXPECT_TRUE(manager.SetInputOutputDevice(ids[k], device));
+                EXPECT_TRUE(manager.IsInputPlaying(ids[k]));
                 WriteTone(manager, ids[k], cases[k].tone, 0, measured + padding);
+                EXPECT_TRUE(manager.RemoveInput(ids[k]));
             }));
         }
         for (auto& w : writers) {
             ASSERT_EQ(w.wait_for(kTimeout), std::future_status::ready);
             w.get();
-        }
-        for (audioinput_t id : ids) {
-            EXPECT_TRUE(manager.RemoveInput(id));
         }
     }
 
