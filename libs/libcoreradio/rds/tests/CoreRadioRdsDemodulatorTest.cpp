@@ -10,6 +10,7 @@
 
 #include "rds/CoreRadioRdsDecoder.h"
 #include "rds/CoreRadioRdsGroupDecoder.h"
+#include "rds/tests/RdsTestSignals.h"
 #include "testing/RdsEncoder.h"
 
 namespace {
@@ -19,25 +20,6 @@ using veltrix::testing::RdsStation;
 using Type = CoreRadioRdsGroupDecoder::RdsUpdateType;
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-// A stereo broadcast multiplex: mono and stereo-difference audio, the 19 kHz pilot, the RDS
-// signal from the encoder (locked to the pilot) and a little white noise.
-std::vector<float> BroadcastMultiplex(RdsEncoder& encoder, double fs, double seconds, double pilotPhase,
-                                      unsigned seed) {
-    const size_t n = static_cast<size_t>(fs * seconds);
-    encoder.ConfigureMpx(fs, pilotPhase, 0.04);
-    std::vector<float> mpx = encoder.GenerateMpx(n);
-    std::mt19937 rng(seed);
-    std::normal_distribution<float> noise(0.0f, 0.003f);
-    for (size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / fs;
-        const double pilot = kTwoPi * 19000.0 * t + pilotPhase;
-        const double sum = 0.3 * std::sin(kTwoPi * 1000.0 * t) + 0.15 * std::sin(kTwoPi * 7300.0 * t);
-        const double difference = 0.2 * std::sin(kTwoPi * 2500.0 * t) * std::sin(2.0 * pilot);
-        mpx[i] += static_cast<float>(sum + difference + 0.09 * std::sin(pilot)) + noise(rng);
-    }
-    return mpx;
-}
 
 TEST(RdsDemodulator, ConfigureChoosesDecimationAndMatchedFilter) {
     struct Case {
@@ -153,7 +135,7 @@ TEST(RdsDemodulator, DecodesAGeneratedStationFromTheMultiplex) {
         station.radioText = "Generated multiplex decoded end to end";
         station.radioTextEndMark = true;
         RdsEncoder encoder(station);
-        const auto mpx = BroadcastMultiplex(encoder, c.fs, 3.5, c.pilotPhase, 5);
+        const auto mpx = rds_test::BroadcastMultiplex(encoder, c.fs, 3.5, c.pilotPhase, 5);
 
         CoreRadioRdsDemodulator demodulator;
         CoreRadioRdsDecoder blocks;
