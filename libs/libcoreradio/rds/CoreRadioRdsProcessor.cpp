@@ -37,12 +37,18 @@ bool CoreRadioRdsProcessor::Configure(double fs) {
     if (!std::isfinite(fs) || fs <= 0.0 || fs > kMaxSampleRate) {
         return false;
     }
-    if (!_demodulator.Configure(fs)) {
-        return false;
+    // The demodulator belongs to the worker while it runs: reconfigure only with the worker stopped.
+    const bool wasStarted = _started;
+    Stop();
+    const bool configured = _demodulator.Configure(fs);
+    if (configured) {
+        _sampleRate = fs;
+        _resetRequest.exchange(true);
     }
-    _sampleRate = fs;
-    _resetRequest.exchange(true);
-    return true;
+    if (wasStarted) {
+        Start();
+    }
+    return configured;
 }
 
 bool CoreRadioRdsProcessor::Start() {

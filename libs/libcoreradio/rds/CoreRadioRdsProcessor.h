@@ -40,9 +40,10 @@ public:
         _constellationFunction = std::move(function);
     }
 
-    // Sets the multiplex rate, configures the demodulator and requests a reset of the chain. Called
-    // between Stop and Start. A rate that is not finite, positive and at most kMaxSampleRate is
-    // rejected (false) and nothing changes.
+    // Sets the multiplex rate, configures the demodulator and requests a reset of the chain. Meant
+    // to be called between Stop and Start; called while started it stops the worker for the change
+    // and starts it again. A rate that is not finite, positive and at most kMaxSampleRate is
+    // rejected (false) and the configuration stays.
     bool Configure(double fs);
     // Sizes the queue for the configured rate and starts the worker. Does nothing when started;
     // false when no rate has been configured or the thread cannot be started.

@@ -105,6 +105,13 @@ TEST(RdsProcessor, EnqueueFillsWholeBlocksAndKeepsTheRest) {
     EXPECT_EQ(processor.GetFillPosition(), 0u);
     processor.Enqueue(block, 12504);
     ASSERT_TRUE(recorder.WaitFor([&] { return recorder.blocks == 3; }));
+
+    // A new rate while running: the worker is stopped for the change and runs on with new blocks.
+    ASSERT_TRUE(processor.Configure(192000.0));
+    EXPECT_TRUE(processor.IsWorkerThreadRunning());
+    EXPECT_EQ(processor.GetBlockSize(), 9608u);
+    processor.Enqueue(block, 9608);
+    ASSERT_TRUE(recorder.WaitFor([&] { return recorder.blocks == 4; }));
 }
 
 TEST(RdsProcessor, ResetRequestsBeforeABlockResetTheChainOnce) {
