@@ -12,8 +12,13 @@ namespace {
 constexpr uint32_t kOutputAllowance = 64;
 // Largest conversion ratio accepted in either direction.
 constexpr double kMaxRatio = 256.0;
-// Pass band end relative to the lower Nyquist frequency: a 2 % transition band.
-constexpr double kPassbandEnd = 0.98;
+// Pass band end (the 0 dB point) relative to the lower Nyquist frequency. The response is 3 dB down
+// near 98.5 %: a transition band of about 2 % from the -3 dB point to the Nyquist frequency.
+constexpr double kPassbandEnd = 0.97;
+// Transform sizes of the converter (log2): small enough that it holds back no more than about
+// 20 ms, whatever the ratio, instead of collecting input for large transforms.
+constexpr unsigned kLog2MinDftSize = 8;
+constexpr unsigned kLog2LargeDftSize = 11;
 
 bool UsableRate(double rate) {
     return std::isfinite(rate) && rate > 0.0;
@@ -61,7 +66,9 @@ uint32_t CoreRadioResampler::Configure(double inputRate, double outputRate, uint
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, SOXR_LINEAR_PHASE);
     quality.passband_end = kPassbandEnd;
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    runtime.log2_min_dft_size = kLog2MinDftSize;
+    runtime.log2_large_dft_size = kLog2LargeDftSize;
     soxr_error_t error = nullptr;
     soxr_t converter = soxr_create(inputRate, outputRate, channels, &error, &io, &quality, &runtime);
     if (converter == nullptr || error != nullptr) {

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numeric>
+#include <span>
+#include <vector>
+
+#include "receiver/CoreRadioFirDecimatorComplex.h"
+#include "receiver/CoreRadioNarrowbandNoiseBlanker.h"
+#include "receiver/CoreRadioResampler.h"
+#include "testing/SignalGenerator.h"
+#include "testing/SignalMeasure.h"
+
+namespace {
+
+using veltrix::testing::AmplitudeToDb;
+using veltrix::testing::cfloat;
+
+std::vector<complex_t> ComplexTone(double rate, double hz, double amplitude, size_t count) {
+    veltrix::testing::SignalGenerator gen(rate);
+    gen.AddCarrier(hz, amplitude);
+    return gen.GenerateComplexT(count);
+}
+
+std::vector<float> RealTone(double rate, double hz, double amplitude, size_t count) {
+    std::vector<float> x(count);
+    for (size_t n = 0; n < count; ++n) {
+        x[n] = static_cast<float>(amplitude * std::cos(veltrix::testing::kTwoPi * hz * static_cast<double>(n) / rate));
+    }
+    return x;
+}
+
+// ---- complex FIR decimator ----------------------------------------------------------------------
+
+TEST(FirDecimatorComplexTest, StageDesignAndDelayLine) {
+    CoreRadioFirDecimatorComplex decimator;
+    ASSERT_TRUE(decimator.Configure(62500.0, 1, 301, 0.24f));
+    ASSERT_EQ(decimator.GetStageCount(), 1u);
+    EXPECT_DOUBLE_EQ(decimator.GetOutputRate(), 31250.0);
+    const auto& line = decimator.GetStage(0).GetLine();
+    // 301 taps: P = 512, so the line holds 512 + 300 samples and wraps every 512.
+    EXPECT_EQ(line.GetLineLength(), 812u);
+    EXPECT_EQ(line.GetPeriod(), 512u);
+
+    const std::vector<float> h = CoreRadioFirDecimatorComplex::StageCoefficients(301, 0.24f);
+    ASSERT_EQ(h.size(), 301u);
+    EXPECT_NEAR(std::accumulate(h.begin(), h.end(), 0.0), 1.0, 1e-5);
+    for (size_t j = 0; j < h.size(); ++j) {
+        EXPECT_NEAR(h[j], h[h.size() - 1 - j], 1e-6 * h[150]) << j;
+        EXPECT_LE(std::fabs(h[j]), h[150]) << j;
+    }
+
+    // Stages 0 leave the cascade empty and blocks unchanged; out-of-range values are refused.
+    EXPECT_TRUE(decimator.Configure(62500.0, 0, 301, 0.24f));
+    EXPECT_EQ(decimator.GetStageCount(), 0u);
+    std::vector<complex_t> x = ComplexTone(62500.0, 1000.0, 0.5, 64);
+    const std::vector<complex_t> original = x;
+    CoreRadioBuffer<complex_t> block{x.data(), x.size()};
+    EXPECT_EQ(decimator.Execute(block), 64u);
+    EXPECT_EQ(0, std::memcmp(x.data(), original.data(), x.size() * sizeof(complex_t)));
+    EXPECT_FALSE(decimator.Configure(62500.0, 17, 301, 0.24f));
+    EXPECT_FALSE(decimator.Configure(62500.0, 1, 301, 0.0f));
+    EXPECT_FALSE(decimator.Configure(62500.0, 1, 0, 0.24f));
+    EXPECT_EQ(decimator.GetStageCount(), 0u);
+}
+
+TEST(FirDecimatorComplexTest, HalvesBlocksInPlaceAndIgnoresBlockBoundaries) {
+    const std::vector<complex_t> input = ComplexTone(62500.0, 3000.0, 0.7, 3128 * 4);
+
+    CoreRadioFirDecimatorComplex whole;
+    ASSERT_TRUE(whole.Configure(62500.0, 1, 301, 0.24f));
+    std::vector<complex_t> a = input;
+    CoreRadioBuffer<complex_t> all{a.data(), a.size()};
+    ASSERT_EQ(whole.Execute(all), a.size() / 2);
+
+    // The same stream in blocks of 3128 samples: each yields 1564, and the joined output is the
+    // same sample for sample.
+    CoreRadioFirDecimatorComplex blocked;
+    ASSERT_TRUE(blocked.Configure(62500.0, 1, 301, 0.24f));
+    std::vector<complex_t> b = input;
+    std::vector<complex_t> joined;
+    for (size_t start = 0; start < b.size(); start += 3128) {
+        CoreRadioBuffer<complex_t> block{b.data() + start, 3128};
+        const uint64_t n = blocked.Execute(block);
+        ASSERT_EQ(n, 1564u);
+        joined.insert(joined.end(), block.data, block.data + n);
+    }
+    ASSERT_EQ(joined.size(), a.size() / 2);
+    for (size_t i = 0; i < joined.size(); ++i) {
+        ASSERT_FLOAT_EQ(joined[i].re, a[i].re) << i;
+        ASSERT_FLOAT_EQ(joined[i].im, a[i].im) << i;
+    }
+}
+
+TEST(FirDecimatorComplexTest, PassesTheLowerBandAndRejectsWhatWouldAlias) {
+    struct Case {
+        double fraction;   // tone frequency / input rate (negative: below the centre)
+        double maxLossDb;  // pass band: largest loss
+        double minRejectDb;
+    };
+    const Case cases[] = {
+        {0.05, 0.01, 0.0}, {-0.15, 0.01, 0.0}, {0.2, 0.05, 0.0},  // pass band
+        {0.3, 0.0, 100.0}, {-0.35, 0.0, 100.0}, {0.45, 0.0, 100.0},  // would alias into the output
+    };
+    const double rate = 62500.0;
+    for (const Case& c : cases) {
+        CoreRadioFirDecimatorComplex decimator;
+        ASSERT_TRUE(decimator.Configure(rate, 1, 301, 0.24f));
+        std::vector<complex_t> x = ComplexTone(rate, c.fraction * rate, 0.5, 62500);
+        CoreRadioBuffer<complex_t> block{x.data(), x.size()};
+        const uint64_t n = decimator.Execute(block);
+        const auto y = veltrix::testing::ToStdComplex(std::span<const complex_t>(x.data() + 1000, n - 1000));
+        // Where the tone lands at the output rate.
+        double out = std::remainder(c.fraction * rate, rate / 2.0);
+        const double gainDb = AmplitudeToDb(veltrix::testing::ToneAmplitude(y, rate / 2.0, out) / 0.5);
+        if (c.minRejectDb > 0.0) {
+            EXPECT_LT(gainDb, -c.minRejectDb) << c.fraction;
+        } else {
+            EXPECT_NEAR(gainDb, 0.0, c.maxLossDb) << c.fraction;
+        }
+    }
+}
+
+// ---- resampler ------------------------------------------------------------------------------------
+
+TEST(ResamplerTest, RefusesUnusableSettingsAndDoesNothingUnconfigured) {
+    CoreRadioResampler resampler;
+    std::vector<float> input(100, 0.5f);
+    CoreRadioBuffer<float> in{input.data(), input.size()};
+    CoreRadioBuffer<float> out;
+    EXPECT_EQ(resampler.Execute(in, out, 0), 0u);
+    EXPECT_EQ(out.data, nullptr);
+    EXPECT_EQ(out.length, 0u);
+
+    struct Case {
+        double in, out;
+        uint32_t channels;
+    };
+    const Case refused[] = {{0.0, 48000.0, 1}, {48000.0, -1.0, 1}, {NAN, 48000.0, 1},
+                            {48000.0, INFINITY, 1}, {1e6, 100.0, 1}, {48000.0, 44100.0, 3}};
+    for (const Case& c : refused) {
+        EXPECT_EQ(resampler.Configure(c.in, c.out, 3128, c.channels), 0u) << c.in << " " << c.out;
+        EXPECT_FALSE(resampler.IsConfigured());
+        EXPECT_EQ(resampler.Execute(in, out, 0), 0u);
+    }
+    // The stated maximum output covers the ratio.
+    const uint32_t maxOut = resampler.Configure(31250.0, 48000.0, 1564);
+    EXPECT_GE(maxOut, static_cast<uint32_t>(std::ceil(1564.0 * 48000.0 / 31250.0)));
+    EXPECT_TRUE(resampler.IsConfigured());
+    out.Free();
+}
+
+TEST(ResamplerTest, ConvertsToneStreamsBetweenRates) {
+    struct Case {
+        double in, out, tone;
+        uint32_t block;
+    };
+    const Case cases[] = {
+        {31250.0, 48000.0, 1000.0, 1564},  // mono modes after the extra stage
+        {62500.0, 48000.0, 15000.0, 3126},  // WFM audio
+        {48000.0, 48000.0, 440.0, 2400},
+        {250000.0, 48000.0, 12345.0, 12504},
+    };
+    for (const Case& c : cases) {
+        CoreRadioResampler resampler;
+        ASSERT_GT(resampler.Configure(c.in, c.out, c.block), 0u);
+        const size_t blocks = static_cast<size_t>(std::ceil(2.0 * c.in / c.block));
+        const std::vector<float> x = RealTone(c.in, c.tone, 0.25, blocks * c.block);
+        std::vector<float> y;
+        CoreRadioBuffer<float> out;
+        for (size_t b = 0; b < blocks; ++b) {
+            // count 0: the whole input buffer.
+            CoreRadioBuffer<float> in{const_cast<float*>(x.data()) + b * c.block, c.block};
+            const uint32_t m = resampler.Execute(in, out, 0);
+            ASSERT_LE(m, out.length);
+            y.insert(y.end(), out.data, out.data + m);
+        }
+        out.Free();
+        // Over the stream the count follows the ratio, less the converter's delay (at most 25 ms).
+        const double expected = static_cast<double>(x.size()) * c.out / c.in;
+        EXPECT_LE(static_cast<double>(y.size()), expected + 1.0) << c.in;
+        EXPECT_GE(static_cast<double>(y.size()), expected - 0.025 * c.out) << c.in;
+        EXPECT_NEAR(static_cast<double>(y.size()) + resampler.GetDelay(), expected, 2.0) << c.in;
+
+        const auto settled = veltrix::testing::SkipSeconds(y, c.out, 0.2);
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, c.out, 10.0, c.out / 2), c.tone, 0.01) << c.in;
+        EXPECT_NEAR(veltrix::testing::ToneAmplitude(settled, c.out, c.tone), 0.25, 0.25 * 0.01) << c.in;
+        const auto report = veltrix::testing::ToneSnr(settled, c.out, {.toneHz = c.tone});
+        EXPECT_GT(report.snrDb, 80.0) << c.in;
+    }
+}
+
+TEST(ResamplerTest, RejectsWhatLiesAboveTheNewNyquistFrequency) {
+    // 26 kHz at 62.5 kHz has no place at 48 kHz: without the filter it would alias to 22 kHz.
+    CoreRadioResampler resampler;
+    ASSERT_GT(resampler.Configure(62500.0, 48000.0, 3126), 0u);
+    const std::vector<float> x = RealTone(62500.0, 26000.0, 0.5, 62500);
+    CoreRadioBuffer<float> out;
+    std::vector<float> y;
+    for (size_t start = 0; start + 3126 <= x.size(); start += 3126) {
+        const uint32_t m = resampler.Execute(x.data() + start, 3126, out);
+        y.insert(y.end(), out.data, out.data + m);
+    }
+    out.Free();
+    const auto settled = veltrix::testing::SkipSeconds(y, 48000.0, 0.2);
+    EXPECT_LT(AmplitudeToDb(veltrix::testing::ToneAmplitude(settled, 48000.0, 22000.0) / 0.5), -100.0);
+}
+
+TEST(ResamplerTest, ComplexStreamsKeepTheSignOfTheirFrequencies) {
+    for (const double tone : {3000.0, -7000.0}) {
+        CoreRadioResampler resampler;
+        ASSERT_GT(resampler.Configure(31250.0, 24000.0, 1564, 2), 0u);
+        EXPECT_EQ(resampler.GetChannelCount(), 2u);
+        const std::vector<complex_t> x = ComplexTone(31250.0, tone, 0.3, 1564 * 40);
+        CoreRadioBuffer<complex_t> out;
+        std::vector<complex_t> y;
+        for (size_t start = 0; start < x.size(); start += 1564) {
+            const uint32_t m = resampler.ExecuteComplex(x.data() + start, 1564, out);
+            y.insert(y.end(), out.data, out.data + m);
+        }
+        out.Free();
+        // A single-channel call on a two-channel stream does nothing.
+        CoreRadioBuffer<float> realOut;
+        EXPECT_EQ(resampler.Execute(reinterpret_cast<const float*>(x.data()), 100, realOut), 0u);
+
+        ASSERT_GT(y.size(), 24000u);
+        const std::span<const complex_t> settled(y.data() + 4800, y.size() - 4800);
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, 24000.0), tone, 0.01);
+        EXPECT_NEAR(veltrix::testing::ToneLevelDb(settled, 24000.0, tone), AmplitudeToDb(0.3), 0.05);
+        EXPECT_LT(veltrix::testing::ToneLevelDb(settled, 24000.0, -tone), AmplitudeToDb(0.3) - 100.0);
+    }
+}
+
+// ---- narrowband blanker ---------------------------------------------------------------------------
+
+TEST(NarrowbandNoiseBlankerTest, ImpulseSilencesFourOutputsTwoSamplesLate) {
+    CoreRadioNarrowbandNoiseBlanker blanker;
+    blanker.Reset(31250.0);
+    std::vector<complex_t> x = ComplexTone(31250.0, 500.0, 0.01, 4000);
+    const size_t k = 2000;
+    x[k] = complex_t{5.0f, 0.0f};
+    const std::vector<complex_t> input = x;
+    // Two blocks, the impulse near the start of the second.
+    blanker.Execute(x.data(), 1999, 0.4731513f);
+    blanker.Execute(x.data() + 1999, 2001, 0.4731513f);
+    for (size_t j = 2; j < x.size(); ++j) {
+        if (j >= k && j <= k + 3) {
+            EXPECT_EQ(x[j].re, 0.0f) << j;
+            EXPECT_EQ(x[j].im, 0.0f) << j;
+        } else {
+            EXPECT_EQ(x[j].re, input[j - 2].re) << j;
+            EXPECT_EQ(x[j].im, input[j - 2].im) << j;
+        }
+    }
+}
+
+TEST(NarrowbandNoiseBlankerTest, ThresholdScaleAndSamplesThatAreNotNumbers) {
+    EXPECT_FLOAT_EQ(CoreRadioNarrowbandNoiseBlanker::ThresholdForSetting(200), 1.0f);
+    EXPECT_NEAR(CoreRadioNarrowbandNoiseBlanker::ThresholdForSetting(0), std::pow(10.0, -130.0 / 20.0), 1e-12);
+    EXPECT_NEAR(CoreRadioNarrowbandNoiseBlanker::ThresholdForSetting(100), std::pow(10.0, -65.0 / 20.0), 1e-9);
+    EXPECT_FLOAT_EQ(CoreRadioNarrowbandNoiseBlanker::ThresholdForSetting(1000), 1.0f);
+
+    // A sample that is not a number is blanked and does not spoil the average for later samples.
+    CoreRadioNarrowbandNoiseBlanker blanker;
+    blanker.Reset(31250.0);
+    std::vector<complex_t> x = ComplexTone(31250.0, 500.0, 0.01, 2000);
+    x[100] = complex_t{NAN, NAN};
+    const std::vector<complex_t> input = x;
+    blanker.Execute(x.data(), static_cast<uint32_t>(x.size()), 0.4731513f);
+    EXPECT_TRUE(std::isfinite(blanker.GetAverage()));
+    for (size_t j = 0; j < x.size(); ++j) {
+        EXPECT_TRUE(std::isfinite(x[j].re) && std::isfinite(x[j].im)) << j;
+    }
+    EXPECT_EQ(x[1500].re, input[1498].re);
+}
+
+}  // namespace
