@@ -68,7 +68,8 @@ uint32_t ConverterExponentFor24kHz(double fs) {
 
 // Wall time spent per second of stream, in percent.
 void SetRealtimeCounter(benchmark::State& state, double elapsedSeconds, double streamSeconds) {
-    state.counters["percent_of_realtime"] = streamSeconds > 0.0 ? 100.0 * elapsedSeconds / streamSeconds : 0.0;
+    state.counters["percent_of_realtime"] =
+        streamSeconds > 0.0 ? 100.0 * elapsedSeconds / streamSeconds : 0.0;
 }
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -159,7 +160,8 @@ void BM_DisplayFft(benchmark::State& state) {
     display.SetInputSampleRate(fs, 50);
     display.SetFftSize(16384);
     display.SetMeasureNoiseFloorEnable(true);
-    display.SetClientCallback([](unsigned long, unsigned char* row, unsigned int) { benchmark::DoNotOptimize(row); });
+    display.SetClientCallback(
+        [](unsigned long, unsigned char* row, unsigned int) { benchmark::DoNotOptimize(row); });
     for (unsigned long id : {1ul, 2ul}) {
         display.AddClient(id);
         display.SetClientOutputWidth(id, 1920);

@@ -8,7 +8,9 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
-bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
+bool IsPowerOfTwo(uint64_t v) {
+    return v != 0 && (v & (v - 1)) == 0;
+}
 
 }  // namespace
 
@@ -27,7 +29,8 @@ CoreRadioFftDownconvertSoft::~CoreRadioFftDownconvertSoft() {
 
 // ---- static helpers ----
 
-uint32_t CoreRadioFftDownconvertSoft::LimitDecimation(uint32_t exponent, uint32_t fftSize, uint32_t filterLength) {
+uint32_t CoreRadioFftDownconvertSoft::LimitDecimation(uint32_t exponent, uint32_t fftSize,
+                                                      uint32_t filterLength) {
     uint32_t e = std::min<uint32_t>(exponent, 31);
     if (fftSize == 0 || filterLength < 2) {
         return e;
@@ -52,9 +55,9 @@ uint32_t CoreRadioFftDownconvertSoft::CalculateOutputBlockLength(double sampleRa
 }
 
 CoreRadioFftDownconvertSoft::OffsetPlan CoreRadioFftDownconvertSoft::CalculateOffset(double sampleRate,
-                                                                                      uint32_t fftSize,
-                                                                                      uint32_t filterLength,
-                                                                                      int32_t offsetHz) {
+                                                                                     uint32_t fftSize,
+                                                                                     uint32_t filterLength,
+                                                                                     int32_t offsetHz) {
     OffsetPlan plan;
     if (!(sampleRate > 0.0) || fftSize == 0 || filterLength < 2) {
         return plan;
@@ -67,8 +70,9 @@ CoreRadioFftDownconvertSoft::OffsetPlan CoreRadioFftDownconvertSoft::CalculateOf
     const uint32_t step = std::max<uint32_t>(1, fftSize / (filterLength - 1));
     const auto shift = static_cast<uint32_t>(x);
     plan.startBin = shift / step * step;
-    const float ratio = static_cast<float>(static_cast<int64_t>(fftSize / 2) - static_cast<int64_t>(plan.startBin)) /
-                        static_cast<float>(fftSize);
+    const float ratio =
+        static_cast<float>(static_cast<int64_t>(fftSize / 2) - static_cast<int64_t>(plan.startBin)) /
+        static_cast<float>(fftSize);
     plan.residual = static_cast<int32_t>(std::trunc(static_cast<double>(ratio) * sampleRate - f));
     return plan;
 }
@@ -100,7 +104,9 @@ bool CoreRadioFftDownconvertSoft::Stop() {
     return result;
 }
 
-bool CoreRadioFftDownconvertSoft::IsRunning() const { return IsWorkerThreadRunning(); }
+bool CoreRadioFftDownconvertSoft::IsRunning() const {
+    return IsWorkerThreadRunning();
+}
 
 void CoreRadioFftDownconvertSoft::RequestRebuildLocked(const Settings& settings) {
     _requested = settings;
@@ -117,8 +123,8 @@ bool CoreRadioFftDownconvertSoft::Configure(double sampleRate, uint32_t fftSize,
     if (!std::isfinite(sampleRate) || sampleRate <= 0.0) {
         return false;
     }
-    if (!IsPowerOfTwo(fftSize) || fftSize > kMaxFftSize || filterLength < 3 || !IsPowerOfTwo(filterLength - 1) ||
-        fftSize < 2ull * (filterLength - 1) || bufferMs > kMaxBufferMs) {
+    if (!IsPowerOfTwo(fftSize) || fftSize > kMaxFftSize || filterLength < 3 ||
+        !IsPowerOfTwo(filterLength - 1) || fftSize < 2ull * (filterLength - 1) || bufferMs > kMaxBufferMs) {
         return false;
     }
     {
@@ -188,7 +194,8 @@ uint32_t CoreRadioFftDownconvertSoft::GetValidCount() const {
     if (_requested.fftSize == 0) {
         return 0;
     }
-    return (_requested.fftSize >> _requested.exponent) - ((_requested.filterLength - 1) >> _requested.exponent);
+    return (_requested.fftSize >> _requested.exponent) -
+           ((_requested.filterLength - 1) >> _requested.exponent);
 }
 
 uint32_t CoreRadioFftDownconvertSoft::GetOutputBlockLength() const {
@@ -270,7 +277,8 @@ void CoreRadioFftDownconvertSoft::Rebuild(const Settings& settings) {
         _filter.Resize(n);
     }
     std::memset(static_cast<void*>(_work.data), 0, n * sizeof(complex_t));
-    const uint32_t outputLength = CalculateOutputBlockLength(settings.sampleRate, _decimation, settings.bufferMs);
+    const uint32_t outputLength =
+        CalculateOutputBlockLength(settings.sampleRate, _decimation, settings.bufferMs);
     if (_output.length != outputLength) {
         _output.Resize(outputLength);
     } else {
@@ -297,7 +305,8 @@ void CoreRadioFftDownconvertSoft::Rebuild(const Settings& settings) {
     _inverseInput = _inverse.CreateBuffer(ICoreRadioFftBuffer::FftBufferInput, _inverseSize);
     _inverseOutput = _inverse.CreateBuffer(ICoreRadioFftBuffer::FftBufferOutput, _inverseSize);
     if (_inverseInput->GetData() == nullptr || _inverseOutput->GetData() == nullptr ||
-        !_inverse.CreatePlan(_inverseSize, _inverseInput, _inverseOutput, ICoreRadioFft::FftDirectionInverse)) {
+        !_inverse.CreatePlan(_inverseSize, _inverseInput, _inverseOutput,
+                             ICoreRadioFft::FftDirectionInverse)) {
         return;
     }
 
@@ -306,7 +315,8 @@ void CoreRadioFftDownconvertSoft::Rebuild(const Settings& settings) {
 }
 
 void CoreRadioFftDownconvertSoft::ApplyOffset(int32_t offsetHz) {
-    const OffsetPlan plan = CalculateOffset(_active.sampleRate, _active.fftSize, _active.filterLength, offsetHz);
+    const OffsetPlan plan =
+        CalculateOffset(_active.sampleRate, _active.fftSize, _active.filterLength, offsetHz);
     _startBin = plan.startBin;
     _residual = plan.residual;
     DesignFilter(offsetHz);

@@ -66,7 +66,8 @@ public:
     int32_t GetAppliedResidual() const { return _appliedResidual; }
 
     // Fold shift and residual oscillator frequency for an offset.
-    static OffsetPlan CalculateOffset(double sampleRate, uint32_t fftSize, uint32_t filterLength, int32_t offsetHz);
+    static OffsetPlan CalculateOffset(double sampleRate, uint32_t fftSize, uint32_t filterLength,
+                                      int32_t offsetHz);
     // (trunc(fs / D / 1000 * ms) + 8) with the three low bits cleared.
     static uint32_t CalculateOutputBlockLength(double sampleRate, uint32_t decimation, uint32_t bufferMs);
     // The largest exponent up to the given one that the sizes allow.
@@ -114,7 +115,7 @@ private:
     CoreRadioFft _inverse;
     ICoreRadioFftBuffer* _inverseInput = nullptr;
     ICoreRadioFftBuffer* _inverseOutput = nullptr;
-    CoreRadioFft _forward;  // N points, for the filter design only
+    CoreRadioFft _forward;               // N points, for the filter design only
     CoreRadioBuffer<complex_t> _filter;  // H, N values
     CoreRadioBuffer<complex_t> _work;    // Y, N values
     std::vector<float> _window;          // L values

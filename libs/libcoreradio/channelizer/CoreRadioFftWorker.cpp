@@ -6,9 +6,13 @@ CoreRadioFftWorker::CoreRadioFftWorker() : _impl(std::make_unique<CoreRadioFftWo
 
 CoreRadioFftWorker::~CoreRadioFftWorker() = default;
 
-bool CoreRadioFftWorker::Start() { return _impl ? _impl->Start() : false; }
+bool CoreRadioFftWorker::Start() {
+    return _impl ? _impl->Start() : false;
+}
 
-bool CoreRadioFftWorker::Stop() { return _impl ? _impl->Stop() : false; }
+bool CoreRadioFftWorker::Stop() {
+    return _impl ? _impl->Stop() : false;
+}
 
 bool CoreRadioFftWorker::Configure(double sampleRate, uint32_t bufferCount, uint32_t blockLength) {
     return _impl ? _impl->Configure(sampleRate, bufferCount, blockLength) : false;
@@ -32,11 +36,17 @@ void CoreRadioFftWorker::SetDisplayFftRate(uint32_t rate) {
     }
 }
 
-double CoreRadioFftWorker::GetSampleRate() const { return _impl ? _impl->GetSampleRate() : 0.0; }
+double CoreRadioFftWorker::GetSampleRate() const {
+    return _impl ? _impl->GetSampleRate() : 0.0;
+}
 
-uint32_t CoreRadioFftWorker::GetFftSize() const { return _impl ? _impl->GetFftSize() : 0; }
+uint32_t CoreRadioFftWorker::GetFftSize() const {
+    return _impl ? _impl->GetFftSize() : 0;
+}
 
-uint32_t CoreRadioFftWorker::GetFilterLength() const { return _impl ? _impl->GetFilterLength() : 0; }
+uint32_t CoreRadioFftWorker::GetFilterLength() const {
+    return _impl ? _impl->GetFilterLength() : 0;
+}
 
 ICoreRadioFftDownconvert* CoreRadioFftWorker::CreateDownconvert(ICoreRadioFftDownconvertListener& listener,
                                                                 uint64_t receiverId) {
@@ -51,7 +61,8 @@ void CoreRadioFftWorker::DestroyDownconvert(ICoreRadioFftDownconvert* downconver
 
 bool CoreRadioFftWorker::ConfigureDownconvert(ICoreRadioFftDownconvert* downconvert, double sampleRate,
                                               uint32_t fftSize, uint32_t filterLength, uint32_t bufferMs) {
-    return _impl ? _impl->ConfigureDownconvert(downconvert, sampleRate, fftSize, filterLength, bufferMs) : false;
+    return _impl ? _impl->ConfigureDownconvert(downconvert, sampleRate, fftSize, filterLength, bufferMs)
+                 : false;
 }
 
 bool CoreRadioFftWorker::SetDownconvertDecimation(ICoreRadioFftDownconvert* downconvert, uint32_t exponent) {
@@ -62,7 +73,8 @@ bool CoreRadioFftWorker::SetDownconvertSampleRate(ICoreRadioFftDownconvert* down
     return _impl ? _impl->SetDownconvertSampleRate(downconvert, sampleRate) : false;
 }
 
-void CoreRadioFftWorker::SetDownconvertFrequencyOffset(ICoreRadioFftDownconvert* downconvert, int32_t offsetHz) {
+void CoreRadioFftWorker::SetDownconvertFrequencyOffset(ICoreRadioFftDownconvert* downconvert,
+                                                       int32_t offsetHz) {
     if (_impl) {
         _impl->SetDownconvertFrequencyOffset(downconvert, offsetHz);
     }

@@ -27,7 +27,8 @@ bool CoreRadioFftWorkerSoftImpl::Configure(double sampleRate, uint32_t bufferCou
     if (!std::isfinite(sampleRate) || sampleRate <= 0.0 || sampleRate > kMaxSampleRate) {
         return false;
     }
-    if (bufferCount == 0 || bufferCount > kMaxBufferCount || blockLength == 0 || blockLength > kMaxBlockLength ||
+    if (bufferCount == 0 || bufferCount > kMaxBufferCount || blockLength == 0 ||
+        blockLength > kMaxBlockLength ||
         static_cast<uint64_t>(bufferCount) * blockLength > kMaxInputSamples) {
         return false;
     }
@@ -125,7 +126,8 @@ void CoreRadioFftWorkerSoftImpl::WorkerThreadLoop() {
         uint32_t position = 0;
         while (position < input->length) {
             const uint32_t count = std::min(input->length - position, n - fill);
-            std::memcpy(static_cast<void*>(samples + fill), input->data + position, count * sizeof(complex_t));
+            std::memcpy(static_cast<void*>(samples + fill), input->data + position,
+                        count * sizeof(complex_t));
             position += count;
             fill += count;
             if (fill < n) {
@@ -160,14 +162,20 @@ void CoreRadioFftWorkerSoftImpl::SetDisplayFftSize(uint32_t /*size*/) {}
 
 void CoreRadioFftWorkerSoftImpl::SetDisplayFftRate(uint32_t /*rate*/) {}
 
-double CoreRadioFftWorkerSoftImpl::GetSampleRate() const { return _sampleRate; }
+double CoreRadioFftWorkerSoftImpl::GetSampleRate() const {
+    return _sampleRate;
+}
 
-uint32_t CoreRadioFftWorkerSoftImpl::GetFftSize() const { return _fftSize; }
+uint32_t CoreRadioFftWorkerSoftImpl::GetFftSize() const {
+    return _fftSize;
+}
 
-uint32_t CoreRadioFftWorkerSoftImpl::GetFilterLength() const { return _filterLength; }
+uint32_t CoreRadioFftWorkerSoftImpl::GetFilterLength() const {
+    return _filterLength;
+}
 
-ICoreRadioFftDownconvert* CoreRadioFftWorkerSoftImpl::CreateDownconvert(ICoreRadioFftDownconvertListener& listener,
-                                                                        uint64_t receiverId) {
+ICoreRadioFftDownconvert* CoreRadioFftWorkerSoftImpl::CreateDownconvert(
+    ICoreRadioFftDownconvertListener& listener, uint64_t receiverId) {
     return new CoreRadioFftDownconvertSoft(listener, receiverId);
 }
 
@@ -176,8 +184,9 @@ void CoreRadioFftWorkerSoftImpl::DestroyDownconvert(ICoreRadioFftDownconvert* do
     delete dynamic_cast<CoreRadioFftDownconvertSoft*>(downconvert);
 }
 
-bool CoreRadioFftWorkerSoftImpl::ConfigureDownconvert(ICoreRadioFftDownconvert* downconvert, double sampleRate,
-                                                      uint32_t fftSize, uint32_t filterLength, uint32_t bufferMs) {
+bool CoreRadioFftWorkerSoftImpl::ConfigureDownconvert(ICoreRadioFftDownconvert* downconvert,
+                                                      double sampleRate, uint32_t fftSize,
+                                                      uint32_t filterLength, uint32_t bufferMs) {
     return downconvert != nullptr && downconvert->Configure(sampleRate, fftSize, filterLength, bufferMs);
 }
 

@@ -31,8 +31,8 @@ public:
     virtual ICoreRadioFftDownconvert* CreateDownconvert(ICoreRadioFftDownconvertListener& listener,
                                                         uint64_t receiverId) = 0;
     virtual void DestroyDownconvert(ICoreRadioFftDownconvert* downconvert) = 0;
-    virtual bool ConfigureDownconvert(ICoreRadioFftDownconvert* downconvert, double sampleRate, uint32_t fftSize,
-                                      uint32_t filterLength, uint32_t bufferMs) = 0;
+    virtual bool ConfigureDownconvert(ICoreRadioFftDownconvert* downconvert, double sampleRate,
+                                      uint32_t fftSize, uint32_t filterLength, uint32_t bufferMs) = 0;
     virtual bool SetDownconvertDecimation(ICoreRadioFftDownconvert* downconvert, uint32_t exponent) = 0;
     virtual bool SetDownconvertSampleRate(ICoreRadioFftDownconvert* downconvert, double sampleRate) = 0;
     virtual void SetDownconvertFrequencyOffset(ICoreRadioFftDownconvert* downconvert, int32_t offsetHz) = 0;

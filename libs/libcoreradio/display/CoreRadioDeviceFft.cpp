@@ -7,9 +7,13 @@ CoreRadioDeviceFft::CoreRadioDeviceFft(bool multipleClients)
 
 CoreRadioDeviceFft::~CoreRadioDeviceFft() = default;
 
-bool CoreRadioDeviceFft::Start() { return _impl ? _impl->Start() : false; }
+bool CoreRadioDeviceFft::Start() {
+    return _impl ? _impl->Start() : false;
+}
 
-bool CoreRadioDeviceFft::Stop() { return _impl ? _impl->Stop() : false; }
+bool CoreRadioDeviceFft::Stop() {
+    return _impl ? _impl->Stop() : false;
+}
 
 void CoreRadioDeviceFft::SetInputSampleRate(double rate, unsigned int blockLengthMs) {
     if (_impl) {
@@ -35,7 +39,9 @@ void CoreRadioDeviceFft::SetCorrection(float correctionDb) {
     }
 }
 
-float CoreRadioDeviceFft::GetCorrection() const { return _impl ? _impl->GetCorrection() : 0.0f; }
+float CoreRadioDeviceFft::GetCorrection() const {
+    return _impl ? _impl->GetCorrection() : 0.0f;
+}
 
 void CoreRadioDeviceFft::SetFftSize(unsigned int size) {
     if (_impl) {
@@ -49,7 +55,9 @@ void CoreRadioDeviceFft::SetFixedFftSize(unsigned int size) {
     }
 }
 
-unsigned int CoreRadioDeviceFft::GetFftSize() const { return _impl ? _impl->GetFftSize() : 0; }
+unsigned int CoreRadioDeviceFft::GetFftSize() const {
+    return _impl ? _impl->GetFftSize() : 0;
+}
 
 void CoreRadioDeviceFft::SetFftPerSecond(unsigned int rate) {
     if (_impl) {
@@ -57,7 +65,9 @@ void CoreRadioDeviceFft::SetFftPerSecond(unsigned int rate) {
     }
 }
 
-unsigned int CoreRadioDeviceFft::GetFftPerSecond() const { return _impl ? _impl->GetFftPerSecond() : 0; }
+unsigned int CoreRadioDeviceFft::GetFftPerSecond() const {
+    return _impl ? _impl->GetFftPerSecond() : 0;
+}
 
 void CoreRadioDeviceFft::SetTopLevel(int levelDb) {
     if (_impl) {
@@ -101,9 +111,13 @@ void CoreRadioDeviceFft::OnFftReady(float* levels, unsigned int count) {
     }
 }
 
-bool CoreRadioDeviceFft::AddClient(unsigned long clientId) { return _impl ? _impl->AddClient(clientId) : false; }
+bool CoreRadioDeviceFft::AddClient(unsigned long clientId) {
+    return _impl ? _impl->AddClient(clientId) : false;
+}
 
-bool CoreRadioDeviceFft::RemoveClient(unsigned long clientId) { return _impl ? _impl->RemoveClient(clientId) : false; }
+bool CoreRadioDeviceFft::RemoveClient(unsigned long clientId) {
+    return _impl ? _impl->RemoveClient(clientId) : false;
+}
 
 void CoreRadioDeviceFft::SetCallback(const RowCallback& callback) {
     if (_impl) {
@@ -159,7 +173,10 @@ void CoreRadioDeviceFft::SetClientOffset(unsigned long clientId, long offsetHz) 
     }
 }
 
-double CoreRadioDeviceFft::SetClientPreScaleEnable(unsigned long clientId, long offsetHz, double bandwidthHz) { return _impl ? _impl->SetClientPreScaleEnable(clientId, offsetHz, bandwidthHz) : 0.0; }
+double CoreRadioDeviceFft::SetClientPreScaleEnable(unsigned long clientId, long offsetHz,
+                                                   double bandwidthHz) {
+    return _impl ? _impl->SetClientPreScaleEnable(clientId, offsetHz, bandwidthHz) : 0.0;
+}
 
 void CoreRadioDeviceFft::SetClientPreScaleDisable(unsigned long clientId) {
     if (_impl) {

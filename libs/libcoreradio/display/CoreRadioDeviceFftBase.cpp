@@ -15,7 +15,9 @@ int64_t SaturateToInt64(double v) {
     return static_cast<int64_t>(std::clamp(v, -kLimit, kLimit));
 }
 
-bool IsValidScale(float scale) { return std::isfinite(scale) && scale > 0.0f; }
+bool IsValidScale(float scale) {
+    return std::isfinite(scale) && scale > 0.0f;
+}
 
 template <typename T>
 std::shared_ptr<const T> MakeCallback(const T& callback) {
@@ -40,9 +42,13 @@ bool CoreRadioDeviceFftBase::IsValidInputSampleRate(double rate) {
 
 // ---- settings ----
 
-bool CoreRadioDeviceFftBase::Start() { return true; }
+bool CoreRadioDeviceFftBase::Start() {
+    return true;
+}
 
-bool CoreRadioDeviceFftBase::Stop() { return true; }
+bool CoreRadioDeviceFftBase::Stop() {
+    return true;
+}
 
 void CoreRadioDeviceFftBase::SetInputSampleRate(double rate, unsigned int /*blockLengthMs*/) {
     if (IsValidInputSampleRate(rate)) {
@@ -50,7 +56,9 @@ void CoreRadioDeviceFftBase::SetInputSampleRate(double rate, unsigned int /*bloc
     }
 }
 
-void CoreRadioDeviceFftBase::SetOffset(long offsetHz) { _offset = offsetHz; }
+void CoreRadioDeviceFftBase::SetOffset(long offsetHz) {
+    _offset = offsetHz;
+}
 
 void CoreRadioDeviceFftBase::SetScale(float scale) {
     if (IsValidScale(scale)) {
@@ -64,7 +72,9 @@ void CoreRadioDeviceFftBase::SetCorrection(float correctionDb) {
     }
 }
 
-float CoreRadioDeviceFftBase::GetCorrection() const { return _correction; }
+float CoreRadioDeviceFftBase::GetCorrection() const {
+    return _correction;
+}
 
 void CoreRadioDeviceFftBase::SetFftSize(unsigned int size) {
     if (IsValidFftSize(size)) {
@@ -74,7 +84,9 @@ void CoreRadioDeviceFftBase::SetFftSize(unsigned int size) {
 
 void CoreRadioDeviceFftBase::SetFixedFftSize(unsigned int /*size*/) {}
 
-unsigned int CoreRadioDeviceFftBase::GetFftSize() const { return _fftSize; }
+unsigned int CoreRadioDeviceFftBase::GetFftSize() const {
+    return _fftSize;
+}
 
 void CoreRadioDeviceFftBase::SetFftPerSecond(unsigned int rate) {
     if (rate >= 1 && rate <= 60) {
@@ -82,11 +94,17 @@ void CoreRadioDeviceFftBase::SetFftPerSecond(unsigned int rate) {
     }
 }
 
-unsigned int CoreRadioDeviceFftBase::GetFftPerSecond() const { return _framesPerSecond; }
+unsigned int CoreRadioDeviceFftBase::GetFftPerSecond() const {
+    return _framesPerSecond;
+}
 
-void CoreRadioDeviceFftBase::SetTopLevel(int levelDb) { _topLevel = levelDb; }
+void CoreRadioDeviceFftBase::SetTopLevel(int levelDb) {
+    _topLevel = levelDb;
+}
 
-void CoreRadioDeviceFftBase::SetBottomLevel(int levelDb) { _bottomLevel = levelDb; }
+void CoreRadioDeviceFftBase::SetBottomLevel(int levelDb) {
+    _bottomLevel = levelDb;
+}
 
 void CoreRadioDeviceFftBase::SetOutputWidth(unsigned int width) {
     if (width != 0 && width <= kMaxOutputWidth) {
@@ -94,9 +112,13 @@ void CoreRadioDeviceFftBase::SetOutputWidth(unsigned int width) {
     }
 }
 
-void CoreRadioDeviceFftBase::SetWindowType(CoreRadioFftWindow::WindowType type) { _windowType = type; }
+void CoreRadioDeviceFftBase::SetWindowType(CoreRadioFftWindow::WindowType type) {
+    _windowType = type;
+}
 
-void CoreRadioDeviceFftBase::SetMeasureNoiseFloorEnable(bool enable) { _measureNoiseFloor = enable; }
+void CoreRadioDeviceFftBase::SetMeasureNoiseFloorEnable(bool enable) {
+    _measureNoiseFloor = enable;
+}
 
 // ---- callbacks ----
 
@@ -198,7 +220,8 @@ void CoreRadioDeviceFftBase::SetClientOffset(unsigned long clientId, long offset
     }
 }
 
-double CoreRadioDeviceFftBase::SetClientPreScaleEnable(unsigned long clientId, long offsetHz, double bandwidthHz) {
+double CoreRadioDeviceFftBase::SetClientPreScaleEnable(unsigned long clientId, long offsetHz,
+                                                       double bandwidthHz) {
     const double rate = _inputSampleRate;
     const uint32_t size = _fftSize;
     std::lock_guard<std::mutex> lock(_clientMutex);
@@ -235,7 +258,8 @@ void CoreRadioDeviceFftBase::SetClientPreScaleDisable(unsigned long clientId) {
 // ---- mapping ----
 
 CoreRadioDeviceFftBase::Span CoreRadioDeviceFftBase::CalculatePrescaleSpan(double rate, uint32_t fftSize,
-                                                                           int64_t offsetHz, double bandwidthHz) {
+                                                                           int64_t offsetHz,
+                                                                           double bandwidthHz) {
     Span span{0, fftSize};
     if (fftSize == 0 || !IsValidInputSampleRate(rate)) {
         return span;
@@ -399,8 +423,8 @@ void CoreRadioDeviceFftBase::ProcessMultiple(float* levels, uint32_t count) {
         if (client.row.size() != width) {
             client.row.assign(width, 0);
         }
-        MapLevels(source, sourceCount, sourceRate, client.scale, client.offset, client.bottomLevel, client.topLevel,
-                  client.row.data(), width);
+        MapLevels(source, sourceCount, sourceRate, client.scale, client.offset, client.bottomLevel,
+                  client.topLevel, client.row.data(), width);
         if (callback) {
             (*callback)(id, client.row.data(), width);
         }

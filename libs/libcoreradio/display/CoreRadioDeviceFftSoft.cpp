@@ -22,7 +22,8 @@ CoreRadioDeviceFftSoft::~CoreRadioDeviceFftSoft() {
 // ---- sizes ----
 
 CoreRadioDeviceFftSoft::FramePlan CoreRadioDeviceFftSoft::CalculateFftParameters(uint32_t fftSize,
-                                                                                  int32_t periodUs, double rate) {
+                                                                                 int32_t periodUs,
+                                                                                 double rate) {
     FramePlan plan;
     const double n = fftSize;
     // Input samples that arrive in one frame period.
@@ -180,7 +181,8 @@ void CoreRadioDeviceFftSoft::OnIqReady(complex_t* samples, unsigned int count) {
             }
             const uint64_t chunk = std::min(remaining, capacity);
             // One slot always stays empty; a block that does not fit is dropped whole.
-            const uint64_t freeSlots = capacity - 1 - std::min<uint64_t>(static_cast<uint64_t>(_fill), capacity);
+            const uint64_t freeSlots =
+                capacity - 1 - std::min<uint64_t>(static_cast<uint64_t>(_fill), capacity);
             if (chunk > freeSlots) {
                 return;
             }
@@ -317,7 +319,8 @@ void CoreRadioDeviceFftSoft::WorkerThreadLoop() {
         const float correction = _correction;
         switch (step) {
             case Step::Keep:
-                std::memmove(static_cast<void*>(frame.data), frame.data + plan.read, plan.keep * sizeof(complex_t));
+                std::memmove(static_cast<void*>(frame.data), frame.data + plan.read,
+                             plan.keep * sizeof(complex_t));
                 step = Step::Read;
                 break;
             case Step::Read:

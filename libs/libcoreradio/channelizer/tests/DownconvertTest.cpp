@@ -95,9 +95,9 @@ private:
 };
 
 struct Channel {
-    int32_t offsetHz;      // channel centre relative to the device centre
-    double bandwidthHz;    // bandwidth the receiver wants (sets the decimation)
-    double toneHz;         // tone relative to the channel centre
+    int32_t offsetHz;    // channel centre relative to the device centre
+    double bandwidthHz;  // bandwidth the receiver wants (sets the decimation)
+    double toneHz;       // tone relative to the channel centre
     double amplitude;
 };
 
@@ -230,8 +230,8 @@ TEST(FftDownconvert, PlanForTwoMegasamplesAndDecimationByEight) {
         int32_t residual;
     };
     // The shift is rounded down to a multiple of S = 4 bins; the residual is what rounding left.
-    const Case cases[] = {{100'000, 3684, 585}, {0, 4096, 0}, {-100'000, 4504, 390}, {1'000'000, 0, 0},
-                          {2'000'000, 0, 0},    {-2'000'000, 8192, 0}};
+    const Case cases[] = {{100'000, 3684, 585}, {0, 4096, 0},      {-100'000, 4504, 390},
+                          {1'000'000, 0, 0},    {2'000'000, 0, 0}, {-2'000'000, 8192, 0}};
     for (const Case& c : cases) {
         const auto plan = CoreRadioFftDownconvertSoft::CalculateOffset(2'000'000.0, 8192, 2049, c.offset);
         EXPECT_EQ(plan.startBin, c.startBin) << c.offset;
@@ -346,7 +346,8 @@ TEST(FftDownconvert, RebuildReturnsToTheCentreAndOutOfBandTonesAreRejected) {
     ASSERT_TRUE(worker.Configure(fs, 2, BlockLength(fs, kBufferMs)));
     ChannelCollector collector;
     auto* dc = worker.CreateDownconvert(collector, 1);
-    ASSERT_TRUE(worker.ConfigureDownconvert(dc, fs, worker.GetFftSize(), worker.GetFilterLength(), kBufferMs));
+    ASSERT_TRUE(
+        worker.ConfigureDownconvert(dc, fs, worker.GetFftSize(), worker.GetFilterLength(), kBufferMs));
     ASSERT_TRUE(worker.SetDownconvertDecimation(dc, 5));
     worker.SetDownconvertFrequencyOffset(dc, 100'000);
     worker.SetFftReadyCallback([&](Block* b) { dc->OnFftReady(b); });

@@ -74,7 +74,8 @@ private:
 
 std::vector<complex_t> Spectrum(std::vector<complex_t> x) {
     CoreRadioFft fft;
-    EXPECT_TRUE(fft.CreatePlan(static_cast<uint32_t>(x.size()), nullptr, nullptr, ICoreRadioFft::FftDirectionForward));
+    EXPECT_TRUE(fft.CreatePlan(static_cast<uint32_t>(x.size()), nullptr, nullptr,
+                               ICoreRadioFft::FftDirectionForward));
     std::vector<complex_t> out(x.size());
     fft.Execute(reinterpret_cast<float*>(x.data()), reinterpret_cast<float*>(out.data()));
     return out;
@@ -94,7 +95,7 @@ TEST(FftWorker, ConfigureDerivesTransformSizeFromRate) {
         uint32_t fftSize;
     };
     const Case cases[] = {
-        {2'000'000.0, 8192},  {10'000'000.0, 16384}, {500.0, 8192},          {8'192'999.0, 8192},
+        {2'000'000.0, 8192},  {10'000'000.0, 16384}, {500.0, 8192},         {8'192'999.0, 8192},
         {8'193'000.0, 16384}, {16'384'999.0, 16384}, {16'385'000.0, 32768}, {62'500'000.0, 65536},
     };
     for (const Case& c : cases) {

@@ -35,7 +35,8 @@ public:
     std::vector<unsigned char> Next(unsigned long id, int n = 3) {
         std::unique_lock<std::mutex> lock(_mutex);
         const int target = _counts[id] + n;
-        EXPECT_TRUE(_condition.wait_for(lock, kTimeout, [&] { return _counts[id] >= target; })) << "client " << id;
+        EXPECT_TRUE(_condition.wait_for(lock, kTimeout, [&] { return _counts[id] >= target; }))
+            << "client " << id;
         return _rows[id];
     }
     int Count(unsigned long id) {
@@ -94,8 +95,8 @@ TEST(DisplayFft, WindowCorrectionsReadTheToneAmplitude) {
         double levelDb;
     };
     const Case cases[] = {
-        {CoreRadioFftWindow::Sin3, 0.0},     {CoreRadioFftWindow::Sin5, 0.0},
-        {CoreRadioFftWindow::Nuttall, 0.0},  {CoreRadioFftWindow::FlatTop, 0.0},
+        {CoreRadioFftWindow::Sin3, 0.0},       {CoreRadioFftWindow::Sin5, 0.0},
+        {CoreRadioFftWindow::Nuttall, 0.0},    {CoreRadioFftWindow::FlatTop, 0.0},
         {CoreRadioFftWindow::Blackman, -1.37}, {static_cast<CoreRadioFftWindow::WindowType>(7), -8.90},
     };
     constexpr double kRate = 1'024'000.0;  // 1 kHz bins at N = 1024
@@ -143,13 +144,16 @@ TEST(DisplayFft, ClientsSeeTheToneOnTheirOwnPixelAndScale) {
         int top;
     };
     const Client clients[] = {
-        {1, 256, 1.0f, 0, -136, -24},        {2, 2048, 2.0f, 0, -136, -24},   {3, 500, 4.0f, 300'000, -136, -24},
-        {4, 1920, 16.0f, 250'000, -136, -24}, {5, 300, 1.5f, -50'000, -136, -24}, {6, 1024, 1.0f, 0, -40, 0},
-        {7, 1024, 1.0f, 0, -10, -2},         {8, 1024, 1.0f, 0, 0, 40},       {9, 1024, 1.0f, 0, -80, -60},
+        {1, 256, 1.0f, 0, -136, -24},       {2, 2048, 2.0f, 0, -136, -24},
+        {3, 500, 4.0f, 300'000, -136, -24}, {4, 1920, 16.0f, 250'000, -136, -24},
+        {5, 300, 1.5f, -50'000, -136, -24}, {6, 1024, 1.0f, 0, -40, 0},
+        {7, 1024, 1.0f, 0, -10, -2},        {8, 1024, 1.0f, 0, 0, 40},
+        {9, 1024, 1.0f, 0, -80, -60},
     };
     CoreRadioDeviceFft fft(true);
     RowCollector rows;
-    fft.SetClientCallback([&](unsigned long id, unsigned char* row, unsigned int width) { rows.Add(id, row, width); });
+    fft.SetClientCallback(
+        [&](unsigned long id, unsigned char* row, unsigned int width) { rows.Add(id, row, width); });
     fft.SetInputSampleRate(kRate, 50);
     fft.SetFftSize(kBins);
     fft.SetFftPerSecond(60);
@@ -295,8 +299,9 @@ TEST(DisplayFft, InputRingTakesWholeBlocksThatFit) {
         uint64_t capacity;
     };
     const Case cases[] = {
-        {2'000'000.0, 1024, 1'000'000},  {10'000'000.0, 16384, 5'000'000}, {48'000.0, 2048, 131072},
-        {48'000.0, 1u << 20, 1u << 21},  {1e9, 1024, 1u << 24},
+        {2'000'000.0, 1024, 1'000'000}, {10'000'000.0, 16384, 5'000'000},
+        {48'000.0, 2048, 131072},       {48'000.0, 1u << 20, 1u << 21},
+        {1e9, 1024, 1u << 24},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CoreRadioDeviceFftSoft::CalculateQueueCapacity(c.rate, c.size), c.capacity) << c.rate;

@@ -61,10 +61,20 @@ TEST(DisplayRow, LevelsScaleFromBottomToTop) {
         unsigned char byte;
     };
     const Case cases[] = {
-        {-136.0f, -136, -24, 0},  {-200.0f, -136, -24, 0}, {-24.0f, -136, -24, 255}, {0.0f, -136, -24, 255},
-        {-80.0f, -136, -24, 127}, {-80.0f, -120, -40, 127}, {-30.0f, -71, -30, 254},  {-29.0f, -71, -30, 254},
-        {-10.0f, -20, 0, 127},    {std::nanf(""), -20, 0, 0}, {5.0f, 0, 0, 255},      {-5.0f, 0, 0, 0},
-        {1e30f, INT_MIN, INT_MAX, 255}, {0.0f, INT_MIN, INT_MAX, 127},
+        {-136.0f, -136, -24, 0},
+        {-200.0f, -136, -24, 0},
+        {-24.0f, -136, -24, 255},
+        {0.0f, -136, -24, 255},
+        {-80.0f, -136, -24, 127},
+        {-80.0f, -120, -40, 127},
+        {-30.0f, -71, -30, 254},
+        {-29.0f, -71, -30, 254},
+        {-10.0f, -20, 0, 127},
+        {std::nanf(""), -20, 0, 0},
+        {5.0f, 0, 0, 255},
+        {-5.0f, 0, 0, 0},
+        {1e30f, INT_MIN, INT_MAX, 255},
+        {0.0f, INT_MIN, INT_MAX, 127},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CoreRadioDeviceFftBase::LevelToByte(c.level, c.bottom, c.top), c.byte)
@@ -83,8 +93,8 @@ TEST(DisplayRow, BytesTakeTheHighestBinUnderThemOrTheNearest) {
         std::vector<uint32_t> high;
     };
     const std::vector<Case> cases = {
-        {256, 401, {100}},  {256, 402, {101}},  {256, 398, {100}}, {256, 1023, {0}}, {256, 1022, {}},
-        {256, 1021, {255}}, {2048, 10, {19, 20}}, {1024, 0, {0}},   {1024, 700, {700}},
+        {256, 401, {100}},  {256, 402, {101}},    {256, 398, {100}}, {256, 1023, {0}},   {256, 1022, {}},
+        {256, 1021, {255}}, {2048, 10, {19, 20}}, {1024, 0, {0}},    {1024, 700, {700}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HighBytes(Map(Peak(1024, c.bin), c.width)), c.high) << "W=" << c.width << " bin " << c.bin;
@@ -103,8 +113,8 @@ TEST(DisplayRow, ATonePeakLandsOnTheExpectedPixel) {
         double toneHz;
     };
     const Case cases[] = {
-        {256, 1.0f, 0, 100'000.0},        {1000, 1.0f, 0, -777'000.0},     {4096, 1.0f, 0, 3'000.0},
-        {8192, 1.0f, 0, 250'000.0},       {640, 2.0f, 0, 400'000.0},       {640, 2.0f, 300'000, 700'000.0},
+        {256, 1.0f, 0, 100'000.0},         {1000, 1.0f, 0, -777'000.0},     {4096, 1.0f, 0, 3'000.0},
+        {8192, 1.0f, 0, 250'000.0},        {640, 2.0f, 0, 400'000.0},       {640, 2.0f, 300'000, 700'000.0},
         {300, 8.0f, -200'000, -250'000.0}, {1920, 16.0f, 50'000, 80'000.0}, {128, 3.0f, -100'000, 0.0},
         {4096, 4.0f, 256'000, 300'000.0},
     };
@@ -123,7 +133,8 @@ TEST(DisplayRow, ATonePeakLandsOnTheExpectedPixel) {
         const double after = c.width < kBins ? bytesPerBin : 1.0 + bytesPerBin / 2;
         EXPECT_GE(high.front(), pixel - before) << "W=" << c.width << " zoom " << c.zoom << " pan " << c.pan;
         EXPECT_LE(high.back(), pixel + after) << "W=" << c.width << " zoom " << c.zoom << " pan " << c.pan;
-        EXPECT_LE(high.back() - high.front(), std::ceil(bytesPerBin)) << "W=" << c.width << " zoom " << c.zoom;
+        EXPECT_LE(high.back() - high.front(), std::ceil(bytesPerBin))
+            << "W=" << c.width << " zoom " << c.zoom;
     }
 }
 
@@ -282,11 +293,11 @@ TEST(DisplayRow, PrescaleExtractStaysInsideTheRow) {
     };
     const double bin = 2'000'000.0 / 1024;
     const Case cases[] = {
-        {0, 1.0, bin},                          // rounds to 0 bins: one bin
-        {900'000, 500'000.0, 51 * bin},         // runs past the top: up to the last bin
-        {5'000'000, 100'000.0, bin},            // starts beyond the row: the last bin
-        {-5'000'000, 100'000.0, 51 * bin},      // starts below the row: from bin 0
-        {-1'000'000, 1e12, 1024 * bin},         // wider than the row
+        {0, 1.0, bin},                      // rounds to 0 bins: one bin
+        {900'000, 500'000.0, 51 * bin},     // runs past the top: up to the last bin
+        {5'000'000, 100'000.0, bin},        // starts beyond the row: the last bin
+        {-5'000'000, 100'000.0, 51 * bin},  // starts below the row: from bin 0
+        {-1'000'000, 1e12, 1024 * bin},     // wider than the row
         {LONG_MAX, 1e300, bin},
     };
     for (const Case& c : cases) {
