@@ -1,0 +1,395 @@
+#include "demod/CoreRadioWfmProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "dsp/CoreRadioFilterDesign.h"
+#include "rds/CoreRadioRdsProcessor.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+bool IsValidTimeConstant(int32_t tc) {
+    return tc == CoreRadioWfmDemphasisFilter::TimeConstantDisabled ||
+           tc == CoreRadioWfmDemphasisFilter::TimeConstant50us ||
+           tc == CoreRadioWfmDemphasisFilter::TimeConstant75us;
+}
+
+}  // namespace
+
+CoreRadioWfmProcessor::CoreRadioWfmProcessor() : rds_(std::make_unique<CoreRadioRdsProcessor>()) {
+    rds_->SetUpdateFunction([this](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t pi, std::string ps,
+                                   std::string rt, std::string pty, bool flag) {
+        std::lock_guard<std::mutex> lock(rdsHookMutex_);
+        if (rdsUpdateFunction_) {
+            rdsUpdateFunction_(type, pi, std::move(ps), std::move(rt), std::move(pty), flag);
+        }
+    });
+    rds_->SetConstellationFunction([this](CoreRadioBuffer<complex_t>& points, uint32_t count) {
+        std::lock_guard<std::mutex> lock(rdsHookMutex_);
+        if (rdsConstellationFunction_) {
+            rdsConstellationFunction_(points, count);
+        }
+    });
+}
+
+CoreRadioWfmProcessor::~CoreRadioWfmProcessor() {
+    // The RDS thread calls back into this object; it must be gone before anything else is.
+    rds_->Stop();
+    rds_.reset();
+}
+
+bool CoreRadioWfmProcessor::Configure(double fs) {
+    if (!std::isfinite(fs) || fs <= 0.0 || fs > kMaxSampleRate) {
+        return false;
+    }
+    inputRate_ = fs;
+    uint32_t stages = 1;
+    for (uint32_t b = 50; b >= 2; --b) {
+        if (fs / std::ldexp(1.0, static_cast<int>(b)) >= kMinAudioRate) {
+            stages = b;
+            break;
+        }
+    }
+    stages_ = stages;
+    audioRate_ = fs / std::ldexp(1.0, static_cast<int>(stages));
+
+    monoDecimator_.Configure(stages, fs);
+    sumDecimator_.Configure(stages, fs);
+    differenceDecimator_.Configure(stages, fs);
+
+    ConfigureAudioFilter();
+    ConfigureDeemphasis();
+
+    analyticFilter_.DesignBandPass(fs, kAnalyticFilterTaps, kAnalyticCutoffHz, kAnalyticShiftHz);
+
+    pilotBandPassRe_.DesignBandPass(fs, static_cast<float>(kPilotHz), kPilotBandwidthHz);
+    pilotBandPassIm_.DesignBandPass(fs, static_cast<float>(kPilotHz), kPilotBandwidthHz);
+
+    ConfigurePilotLoop();
+
+    monoPilotNotch_.DesignNotch(fs, static_cast<float>(kPilotHz), kPilotNotchBandwidthHz);
+    analyticNotchRe_.DesignNotch(fs, static_cast<float>(kPilotHz), kPilotNotchBandwidthHz);
+    analyticNotchIm_.DesignNotch(fs, static_cast<float>(kPilotHz), kPilotNotchBandwidthHz);
+
+    // The RDS chain always sees the multiplex at the full channel rate.
+    rds_->Stop();
+    rds_->Configure(fs);
+    rds_->Start();
+    return true;
+}
+
+void CoreRadioWfmProcessor::ConfigureAudioFilter() {
+    if (!(audioRate_ > 0.0)) {
+        return;
+    }
+    double low = lowCut_.load(std::memory_order_acquire);
+    double high = highCut_.load(std::memory_order_acquire);
+    if (low == high) {
+        high = low + 1.0;  // the setters keep them apart; two racing setters might not
+    }
+    std::vector<float> taps;
+    if (!CoreRadioFilterDesign::BandPass(taps, kAudioFilterTaps, low, high, audioRate_)) {
+        return;
+    }
+    monoAudioFilter_.SetCoefficients(taps);
+    sumAudioFilter_.SetCoefficients(taps);
+    differenceAudioFilter_.SetCoefficients(taps);
+}
+
+void CoreRadioWfmProcessor::ConfigureDeemphasis() {
+    const auto tc =
+        static_cast<CoreRadioWfmDemphasisFilter::TimeConstant>(deemphasis_.load(std::memory_order_acquire));
+    leftDeemphasis_.Configure(tc, audioRate_);
+    rightDeemphasis_.Configure(tc, audioRate_);
+}
+
+void CoreRadioWfmProcessor::ConfigurePilotLoop() {
+    const double fs = inputRate_;
+    loop_.rate = fs;
+    loop_.nominal = kPilotHz;
+    loop_.range = kPilotRangeHz;
+    loop_.lowerLimit = -kTwoPi * (kPilotHz + kPilotRangeHz) / fs;
+    loop_.upperLimit = -kTwoPi * (kPilotHz - kPilotRangeHz) / fs;
+    const double wn = kTwoPi * loop_.naturalFrequency / fs;
+    loop_.alpha = 2.0 * loop_.damping * wn;
+    loop_.beta = (loop_.alpha * loop_.alpha) / (4.0 * loop_.damping * loop_.damping);
+    loop_.lockCoefficient = 1.0 - std::exp(-1.0 / (loop_.lockTimeConstant * fs));
+    ResetPilotLoop();
+}
+
+void CoreRadioWfmProcessor::ResetPilotLoop() {
+    loop_.locked = false;
+    loop_.metric = 0.0;
+    loop_.weight = 0.0;
+    loop_.phase = 0.0;
+    loop_.frequency = loop_.rate > 0.0 ? -kTwoPi * kPilotHz / loop_.rate : 0.0;
+}
+
+double CoreRadioWfmProcessor::GetPilotFrequencyHz() const {
+    return loop_.rate > 0.0 ? -loop_.frequency * loop_.rate / kTwoPi : 0.0;
+}
+
+void CoreRadioWfmProcessor::Reset() {
+    resetRequest_.store(true, std::memory_order_release);
+    ResetRds();
+}
+
+void CoreRadioWfmProcessor::ResetRds() {
+    rds_->Reset();
+}
+
+void CoreRadioWfmProcessor::SetIsRbdsStandard(bool rbds) {
+    rds_->SetIsRbdsStandard(rbds);
+}
+
+void CoreRadioWfmProcessor::SetRdsDecodingEnable(bool enable) {
+    if (rdsEnabled_.exchange(enable, std::memory_order_acq_rel) != enable) {
+        Reset();
+    }
+}
+
+void CoreRadioWfmProcessor::SetEnableStereo(bool enable) {
+    if (stereoEnabled_.exchange(enable, std::memory_order_acq_rel) != enable) {
+        Reset();
+    }
+}
+
+void CoreRadioWfmProcessor::SetBandwidth(uint32_t hz) {
+    if (bandwidth_.exchange(hz, std::memory_order_acq_rel) != hz) {
+        rebuildBandwidth_.store(true, std::memory_order_release);
+        rebuildAny_.store(true, std::memory_order_release);
+    }
+}
+
+void CoreRadioWfmProcessor::SetDeemphasisMode(CoreRadioWfmDemphasisFilter::TimeConstant tc) {
+    const auto value = static_cast<int32_t>(tc);
+    if (!IsValidTimeConstant(value)) {
+        return;
+    }
+    if (deemphasis_.exchange(value, std::memory_order_acq_rel) != value) {
+        rebuildDeemphasis_.store(true, std::memory_order_release);
+        rebuildAny_.store(true, std::memory_order_release);
+    }
+}
+
+void CoreRadioWfmProcessor::SetLowCutFrequency(uint32_t hz) {
+    const uint32_t high = highCut_.load(std::memory_order_acquire);
+    if (hz == high) {
+        hz = high > 0 ? high - 1 : 1;
+    }
+    if (lowCut_.exchange(hz, std::memory_order_acq_rel) != hz) {
+        rebuildAudioFilter_.store(true, std::memory_order_release);
+        rebuildAny_.store(true, std::memory_order_release);
+    }
+}
+
+void CoreRadioWfmProcessor::SetHighCutFrequency(uint32_t hz) {
+    const uint32_t low = lowCut_.load(std::memory_order_acquire);
+    if (hz == low) {
+        hz = low < UINT32_MAX ? low + 1 : low - 1;
+    }
+    if (highCut_.exchange(hz, std::memory_order_acq_rel) != hz) {
+        rebuildAudioFilter_.store(true, std::memory_order_release);
+        rebuildAny_.store(true, std::memory_order_release);
+    }
+}
+
+void CoreRadioWfmProcessor::SetSelectionFilterTap(SelectionFilterTap tap) {
+    std::lock_guard<std::mutex> lock(tapMutex_);
+    selectionFilterTap_ = std::move(tap);
+}
+
+void CoreRadioWfmProcessor::SetMultiplexTap(MultiplexTap tap) {
+    std::lock_guard<std::mutex> lock(tapMutex_);
+    multiplexTap_ = std::move(tap);
+}
+
+void CoreRadioWfmProcessor::SetRdsConstellationFunction(RdsConstellationFunction function) {
+    std::lock_guard<std::mutex> lock(rdsHookMutex_);
+    rdsConstellationFunction_ = std::move(function);
+}
+
+void CoreRadioWfmProcessor::SetRdsUpdateFunction(RdsUpdateFunction function) {
+    std::lock_guard<std::mutex> lock(rdsHookMutex_);
+    rdsUpdateFunction_ = std::move(function);
+}
+
+void CoreRadioWfmProcessor::ExecuteSelectionFilter(CoreRadioFastConvolutionFilter& filter,
+                                                   CoreRadioBuffer<complex_t>& iq) {
+    if (iq.data != nullptr && iq.length > 0) {
+        filter.Execute(iq.data, iq.length);
+    }
+    std::lock_guard<std::mutex> lock(tapMutex_);
+    if (selectionFilterTap_) {
+        selectionFilterTap_(iq);
+    }
+}
+
+void CoreRadioWfmProcessor::ApplyRequests() {
+    if (resetRequest_.exchange(false, std::memory_order_acq_rel)) {
+        ResetPilotLoop();
+    }
+    if (rebuildAny_.exchange(false, std::memory_order_acq_rel)) {
+        rebuildBandwidth_.store(false, std::memory_order_release);
+        if (rebuildAudioFilter_.exchange(false, std::memory_order_acq_rel)) {
+            ConfigureAudioFilter();
+        }
+        if (rebuildDeemphasis_.exchange(false, std::memory_order_acq_rel)) {
+            ConfigureDeemphasis();
+        }
+    }
+}
+
+bool CoreRadioWfmProcessor::EnsureBlocks(uint64_t count) {
+    return multiplex_.EnsureLength(count) && pilot_.EnsureLength(count) && analytic_.EnsureLength(count) &&
+           subcarrier_.EnsureLength(count) && sum_.EnsureLength(count) && difference_.EnsureLength(count);
+}
+
+bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
+    if (count == 0) {
+        return loop_.locked;  // no samples, no new evidence
+    }
+    complex_t* analytic = analytic_.Data();
+    const float* mpx = multiplex_.Data();
+    for (uint64_t k = 0; k < count; ++k) {
+        analytic[k] = {mpx[k], 0.0f};
+    }
+    if (analyticFilter_.IsReady()) {
+        analyticFilter_.Execute(analytic, count);
+    }
+    complex_t* pilot = pilot_.Data();
+    std::copy(analytic, analytic + count, pilot);
+    pilotBandPassRe_.Execute(&pilot[0].re, count, 2);
+    pilotBandPassIm_.Execute(&pilot[0].im, count, 2);
+
+    double theta = loop_.phase;
+    double omega = loop_.frequency;
+    double metric = loop_.metric;
+    const double alpha = loop_.alpha;
+    const double beta = loop_.beta;
+    const double c = loop_.lockCoefficient;
+    const double lower = loop_.lowerLimit;
+    const double upper = loop_.upperLimit;
+    double* carrier = subcarrier_.Data();
+    for (uint64_t k = 0; k < count; ++k) {
+        const double pr = pilot[k].re;
+        const double pi = pilot[k].im;
+        const double s = std::sin(theta);
+        const double co = std::cos(theta);
+        // Phase of p e^(j theta): theta is the loop's estimate of minus the pilot's phase at this
+        // sample, so the doubled phase regenerates the 38 kHz carrier for this very sample.
+        double e = std::atan2(pi * co + pr * s, pr * co - pi * s);
+        if (!std::isfinite(e)) {
+            e = 0.0;
+        }
+        carrier[k] = 2.0 * s * co;  // sin(2 theta)
+        // The frequency stays in double precision: one step of the integrator (beta e, about
+        // 6e-8 e at 250 kHz) is far below the resolution of a float near 0.48, so a float would
+        // freeze it and leave a static phase error of up to 0.25 rad, which costs stereo
+        // separation.
+        omega = std::clamp(omega - beta * e, lower, upper);
+        theta = theta + omega - alpha * e;
+        metric = c * e * e + (1.0 - c) * metric;
+    }
+    loop_.phase = std::fmod(theta, kTwoPi);
+    loop_.frequency = omega;
+    loop_.metric = metric;
+    // The metric starts from 0 at every reset, so for its first fraction of a time constant it
+    // reads far below the phase errors it has seen (after 50 ms only a tenth of them). Judge the
+    // lock on the mean the metric stands for: divided by the weight its samples have gathered so
+    // far, 1 - (1 - c)^N. Otherwise every retune of a station without a pilot would flash stereo.
+    loop_.weight = 1.0 - (1.0 - loop_.weight) * std::pow(1.0 - c, static_cast<double>(count));
+    loop_.locked = loop_.weight > 0.0 && metric / loop_.weight < kLockThreshold;
+    return loop_.locked;
+}
+
+uint32_t CoreRadioWfmProcessor::DecodeStereo(uint64_t count, CoreRadioBuffer<float>& left,
+                                             CoreRadioBuffer<float>& right) {
+    if (count == 0) {
+        return 0;
+    }
+    complex_t* analytic = analytic_.Data();
+    analyticNotchRe_.Execute(&analytic[0].re, count, 2);
+    float* sum = sum_.Data();
+    float* difference = difference_.Data();
+    const double* carrier = subcarrier_.Data();
+    for (uint64_t k = 0; k < count; ++k) {
+        const double r = analytic[k].re;
+        sum[k] = static_cast<float>(r);
+        difference[k] = static_cast<float>(2.0 * r * carrier[k]);
+    }
+    CoreRadioBuffer<float> sumBlock = sum_.View(count);
+    CoreRadioBuffer<float> differenceBlock = difference_.View(count);
+    const uint64_t n = sumDecimator_.Execute(sumBlock, static_cast<uint32_t>(count));
+    differenceDecimator_.Execute(differenceBlock, static_cast<uint32_t>(count));
+    const uint64_t out = std::min({n, left.data ? left.length : 0, right.data ? right.length : 0});
+    if (out == 0) {
+        return 0;
+    }
+    sumAudioFilter_.Execute(sumBlock, static_cast<uint32_t>(out));
+    differenceAudioFilter_.Execute(differenceBlock, static_cast<uint32_t>(out));
+    for (uint64_t k = 0; k < out; ++k) {
+        left.data[k] = 2.0f * (sum[k] + difference[k]);
+        right.data[k] = 2.0f * (sum[k] - difference[k]);
+    }
+    if (GetDeemphasisMode() != CoreRadioWfmDemphasisFilter::TimeConstantDisabled) {
+        leftDeemphasis_.Execute(left, left, static_cast<uint32_t>(out));
+        rightDeemphasis_.Execute(right, right, static_cast<uint32_t>(out));
+    }
+    return static_cast<uint32_t>(out);
+}
+
+uint32_t CoreRadioWfmProcessor::DecodeMono(uint64_t count, CoreRadioBuffer<float>& left) {
+    if (count == 0) {
+        return 0;
+    }
+    float* mpx = multiplex_.Data();
+    monoPilotNotch_.Execute(mpx, count);
+    CoreRadioBuffer<float> block = multiplex_.View(count);
+    const uint64_t n = monoDecimator_.Execute(block, static_cast<uint32_t>(count));
+    const uint64_t out = std::min<uint64_t>(n, left.data ? left.length : 0);
+    if (out == 0) {
+        return 0;
+    }
+    monoAudioFilter_.Execute(block, static_cast<uint32_t>(out));
+    if (GetDeemphasisMode() != CoreRadioWfmDemphasisFilter::TimeConstantDisabled) {
+        leftDeemphasis_.Execute(block, block, static_cast<uint32_t>(out));
+    }
+    std::copy(mpx, mpx + out, left.data);
+    return static_cast<uint32_t>(out);
+}
+
+uint32_t CoreRadioWfmProcessor::Execute(CoreRadioBuffer<complex_t>& iq, CoreRadioBuffer<float>& left,
+                                        CoreRadioBuffer<float>& right, bool& stereo) {
+    stereo = false;
+    if (!(inputRate_ > 0.0)) {
+        return 0;
+    }
+    ApplyRequests();
+    // Blocks are limited to what the 32-bit counts of the filters can take.
+    const uint64_t count = iq.data == nullptr ? 0 : std::min<uint64_t>(iq.length, UINT32_MAX);
+    if (!EnsureBlocks(count)) {
+        return 0;
+    }
+    CoreRadioBuffer<float> mpx = multiplex_.View(count);
+    CoreRadioBuffer<complex_t> in{iq.data, count};
+    discriminator_.Demodulate(in, mpx);
+    {
+        std::lock_guard<std::mutex> lock(tapMutex_);
+        if (multiplexTap_) {
+            CoreRadioBuffer<float> view = mpx;
+            multiplexTap_(view);
+        }
+    }
+    if (rdsEnabled_.load(std::memory_order_acquire) && count > 0) {
+        rds_->Enqueue(mpx, static_cast<uint32_t>(count));
+    }
+    if (stereoEnabled_.load(std::memory_order_acquire) && RunPilotLoop(count)) {
+        stereo = true;
+        return DecodeStereo(count, left, right);
+    }
+    return DecodeMono(count, left);
+}
