@@ -202,8 +202,8 @@ void CoreRadioWavRecordingFileSource::WorkerThreadLoop() {
     try {
         block.Resize(GetBlockSize(_sampleRate));
     } catch (const std::bad_alloc&) {
-        playbackStatsListeners.Notify(&ICoreRadioSourcePlaybackStatsListener::OnPlaybackStatsReady, uint64_t{0},
-                                      uint64_t{0}, true);
+        playbackStatsListeners.Notify(&ICoreRadioSourcePlaybackStatsListener::OnPlaybackStatsReady,
+                                      uint64_t{0}, uint64_t{0}, true);
         return;
     }
     const uint32_t blockSize = static_cast<uint32_t>(block.length);
