@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "channelizer/CoreRadioFftDownconvertSoft.h"
@@ -178,33 +179,42 @@ TEST(FftWorker, HeldSpectraStallTheWorkerAndTheSourceUntilGivenBack) {
         std::vector<complex_t> x(6144 * 12, complex_t{0.25f, -0.5f});
 
         if (!blocking) {
-            // Returns at once however much is offered.
+            // Returns at once however much is offered; what finds no free block is lost.
             for (int i = 0; i < 4; ++i) {
                 worker.OnIqReady(x.data(), static_cast<uint32_t>(x.size()), false);
             }
             ASSERT_TRUE(sink.WaitFor(kCount));
+            EXPECT_EQ(sink.Count(), kCount);
+
+            // Stop returns only once every held block is back: the blocks are given back only
+            // after Stop has begun, and Stop must not have returned before that.
+            std::atomic<bool> givenBack{false};
+            auto stopper = std::async(std::launch::async, [&] {
+                const bool stopped = worker.Stop();
+                return stopped && givenBack.load();
+            });
+            auto* impl = worker.GetImplementation();
+            for (auto until = std::chrono::steady_clock::now() + kTimeout;
+                 impl->IsWorkerThreadRunning() && std::chrono::steady_clock::now() < until;) {
+                std::this_thread::yield();
+            }
+            givenBack = true;
+            sink.ReleaseHeld();
+            ASSERT_EQ(stopper.wait_for(kTimeout), std::future_status::ready);
+            EXPECT_TRUE(stopper.get());
         } else {
+            // The source waits for input blocks while the pool is dry, so nothing is lost: all
+            // twelve blocks become spectra once the held ones are given back.
             auto source = std::async(std::launch::async, [&] {
                 worker.OnIqReady(x.data(), static_cast<uint32_t>(x.size()), true);
             });
             ASSERT_TRUE(sink.WaitFor(kCount));
-            // The source keeps waiting for input blocks while the pool is dry.
-            EXPECT_EQ(source.wait_for(100ms), std::future_status::timeout);
             sink.ReleaseHeld();
             ASSERT_EQ(source.wait_for(kTimeout), std::future_status::ready);
             ASSERT_TRUE(sink.WaitFor(12));
+            EXPECT_TRUE(worker.Stop());
+            EXPECT_EQ(sink.Count(), 12u);
         }
-        if (!blocking) {
-            EXPECT_EQ(sink.Count(), kCount);
-        }
-        // Stop waits until every held block is given back.
-        auto stopper = std::async(std::launch::async, [&] { return worker.Stop(); });
-        if (!blocking) {
-            EXPECT_EQ(stopper.wait_for(100ms), std::future_status::timeout);
-            sink.ReleaseHeld();
-        }
-        ASSERT_EQ(stopper.wait_for(kTimeout), std::future_status::ready);
-        EXPECT_TRUE(stopper.get());
     }
 }
 
