@@ -1,0 +1,965 @@
+#include "device/CoreRadioIqDeviceBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "interfaces/CoreRadioCallbackInvoke.h"
+
+CoreRadioIqDeviceBase::CoreRadioIqDeviceBase(ICoreRadioSource& source, uint32_t bufferLengthMs)
+    : ICoreRadioDevice(source, bufferLengthMs) {
+    RegisterListeners();
+    _blockingInput.store(_source.GetUseBlockingInput(), std::memory_order_release);
+    _mainDisplayFft.SetMeasureNoiseFloorEnable(true);
+    _mainDisplayFft.SetNoiseFloorCallback(
+        [this](float noiseFloor, unsigned int size) { OnFftNoiseFloorReady(noiseFloor, size); });
+    _mainDisplayFft.SetClientCallback([this](unsigned long clientId, unsigned char* row, unsigned int width) {
+        OnMainDisplayFftReady(clientId, row, width);
+    });
+    _fftWorker.SetFftReadyCallback([this](CoreRadioSharedBuffer<complex_t>* spectrum) { OnFftReady(spectrum); });
+}
+
+CoreRadioIqDeviceBase::~CoreRadioIqDeviceBase() {
+    // A device that is still running is stopped first (source, then pipeline), so that no thread
+    // of the source or of the pipeline reaches into it any more.
+    if (IsStarted()) {
+        CoreRadioIqDeviceBase::Stop();
+    }
+    UnregisterListeners();
+    // Receivers still in the table would keep their threads running on this object.
+    RemoveAllReceivers();
+    _fftWorker.Stop();
+    _mainDisplayFft.Stop();
+    {
+        std::lock_guard<std::mutex> lock(_idMutex);
+        _ids.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        _receivers.clear();
+    }
+    _fullIqBlock.Free();
+    _fullIqLength = 0;
+    _fftWorker.SetFftReadyCallback({});
+    _mainDisplayFft.SetClientCallback({});
+    _mainDisplayFft.SetNoiseFloorCallback({});
+}
+
+void CoreRadioIqDeviceBase::RegisterListeners() {
+    _source.iqListeners.Register(static_cast<ICoreRadioSourceIqListener*>(this));
+    _source.gainCorrectionListeners.Register(static_cast<ICoreRadioSourceGainCorrectionListener*>(this));
+    _source.overloadListeners.Register(static_cast<ICoreRadioSourceOverloadListener*>(this));
+    _source.gainListeners.Register(static_cast<ICoreRadioSourceGainListener*>(this));
+    _source.hdrModeListeners.Register(static_cast<ICoreRadioSourceHdrModeListener*>(this));
+    _source.playbackStatsListeners.Register(static_cast<ICoreRadioSourcePlaybackStatsListener*>(this));
+    _source.disconnectedListeners.Register(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+}
+
+void CoreRadioIqDeviceBase::UnregisterListeners() {
+    _source.iqListeners.Unregister(static_cast<ICoreRadioSourceIqListener*>(this));
+    _source.gainCorrectionListeners.Unregister(static_cast<ICoreRadioSourceGainCorrectionListener*>(this));
+    _source.overloadListeners.Unregister(static_cast<ICoreRadioSourceOverloadListener*>(this));
+    _source.gainListeners.Unregister(static_cast<ICoreRadioSourceGainListener*>(this));
+    _source.hdrModeListeners.Unregister(static_cast<ICoreRadioSourceHdrModeListener*>(this));
+    _source.playbackStatsListeners.Unregister(static_cast<ICoreRadioSourcePlaybackStatsListener*>(this));
+    _source.disconnectedListeners.Unregister(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+}
+
+// ---- helpers --------------------------------------------------------------------------------------
+
+uint32_t CoreRadioIqDeviceBase::MapSourceOpenResult(uint32_t sourceResult) {
+    if (sourceResult == 0) {
+        return kOpenSuccess;
+    }
+    if (sourceResult == 1) {
+        return 101;
+    }
+    if (sourceResult >= 3 && sourceResult <= 10) {
+        return 100 + sourceResult;
+    }
+    return kOpenFailed;
+}
+
+uint32_t CoreRadioIqDeviceBase::CalculateBlockLength(double sampleRate, uint32_t bufferMs) {
+    if (!std::isfinite(sampleRate) || sampleRate <= 0.0) {
+        return 0;
+    }
+    const double product = std::trunc(static_cast<double>(bufferMs) * (sampleRate / 1000.0));
+    if (!(product < static_cast<double>(std::numeric_limits<uint32_t>::max() - 8))) {
+        return 0;
+    }
+    return (static_cast<uint32_t>(product) + 8u) & ~7u;
+}
+
+uint32_t CoreRadioIqDeviceBase::CalculateDecimationExponent(double sampleRate, double bandwidth) {
+    for (int e = 49; e >= 2; --e) {
+        if (std::ldexp(sampleRate, -e) >= bandwidth) {
+            return static_cast<uint32_t>(e);
+        }
+    }
+    return 1;
+}
+
+void CoreRadioIqDeviceBase::FreeReceiverId(receiverid_t receiverId) {
+    std::lock_guard<std::mutex> lock(_idMutex);
+    _ids.erase(receiverId);
+}
+
+// ---- lifecycle --------------------------------------------------------------------------------------
+
+uint32_t CoreRadioIqDeviceBase::Open(const std::string& id, uint32_t option) {
+    return MapSourceOpenResult(_source.Open(id, option));
+}
+
+bool CoreRadioIqDeviceBase::Close() {
+    return _source.Close();
+}
+
+bool CoreRadioIqDeviceBase::Start() {
+    StartDevice();
+    return _source.Start();
+}
+
+bool CoreRadioIqDeviceBase::Stop() {
+    const bool result = _source.Stop();
+    StopDevice();
+    return result;
+}
+
+bool CoreRadioIqDeviceBase::StartDevice() {
+    const double fs = GetDeviceSampleRate();
+    _mainDisplayFft.SetInputSampleRate(fs, _audioBufferLength);
+    _widebandBlanker.Reset(fs);
+
+    const uint32_t length = CalculateBlockLength(fs, _audioBufferLength);
+    if (length != _fullIqLength) {
+        _fullIqBlock.Free();
+        _fullIqLength = 0;
+        if (length > 0) {
+            try {
+                _fullIqBlock.Resize(length);
+                _fullIqLength = length;
+            } catch (const std::bad_alloc&) {
+                _fullIqLength = 0;
+            }
+        }
+    }
+    if (_fullIqBlock.data != nullptr && _fullIqLength > 0) {
+        std::memset(static_cast<void*>(_fullIqBlock.data), 0, _fullIqLength * sizeof(complex_t));
+    }
+    _fullIqFill = 0;
+
+    _fftWorker.Configure(fs, GetBlockingInput() ? kBlockingBufferCount : kBufferCount, length);
+    _fftWorker.Start();
+    _mainDisplayFft.Start();
+    ConfigureAllReceivers();
+    StartAllReceivers();
+    _started.store(true, std::memory_order_release);
+    return true;
+}
+
+bool CoreRadioIqDeviceBase::StopDevice() {
+    _started.store(false, std::memory_order_release);
+    StopAllReceivers();
+    _fftWorker.Stop();
+    _mainDisplayFft.Stop();
+    return true;
+}
+
+bool CoreRadioIqDeviceBase::SetDeviceSampleRate(double rate) {
+    if (!IsStarted()) {
+        return _source.SetSampleRate(rate);
+    }
+    Stop();
+    const bool result = _source.SetSampleRate(rate);
+    Start();
+    return result;
+}
+
+double CoreRadioIqDeviceBase::GetDeviceSampleRate() {
+    return _source.GetDeviceSampleRate();
+}
+
+uint64_t CoreRadioIqDeviceBase::GetDeviceCenterFrequency() {
+    return _source.GetDeviceCenterFrequency();
+}
+
+// ---- receiver table ------------------------------------------------------------------------------
+
+bool CoreRadioIqDeviceBase::AddReceiver(receiverid_t* receiverId) {
+    if (receiverId == nullptr) {
+        return false;
+    }
+    receiverid_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(_idMutex);
+        receiverid_t candidate = 1;
+        for (const auto& entry : _ids) {
+            if (entry.first != candidate) {
+                break;
+            }
+            ++candidate;
+        }
+        if (candidate > kMaxReceiverId) {
+            return false;
+        }
+        id = candidate;
+        _ids[id] = true;
+    }
+
+    audioinput_t audioInput = 0;
+    if (!_createAudioInput || !_createAudioInput(audioInput, GetBlockingInput())) {
+        FreeReceiverId(id);
+        return false;
+    }
+    const auto removeAudioInput = [&] {
+        if (_removeAudioInput) {
+            _removeAudioInput(audioInput);
+        }
+    };
+    if (!_mainDisplayFft.AddClient(id)) {
+        removeAudioInput();
+        FreeReceiverId(id);
+        return false;
+    }
+
+    CoreRadioIqReceiver* receiver = nullptr;
+    ICoreRadioFftDownconvert* downconvert = nullptr;
+    try {
+        receiver = new CoreRadioIqReceiver(*this, id, audioInput);
+        downconvert = _fftWorker.CreateDownconvert(*this, id);
+    } catch (const std::bad_alloc&) {
+        downconvert = nullptr;
+    }
+    if (receiver == nullptr || downconvert == nullptr) {
+        delete receiver;
+        _mainDisplayFft.RemoveClient(id);
+        removeAudioInput();
+        FreeReceiverId(id);
+        return false;
+    }
+
+    ConfigureReceiver(receiver, downconvert);
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        _receivers[id] = ReceiverEntry(downconvert, receiver);
+    }
+    *receiverId = id;
+    return true;
+}
+
+bool CoreRadioIqDeviceBase::RemoveReceiver(receiverid_t receiverId) {
+    ReceiverEntry entry;
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        auto it = _receivers.find(receiverId);
+        if (it == _receivers.end()) {
+            return false;
+        }
+        entry = it->second;
+        _receivers.erase(it);
+    }
+    // Out of the table: no delivery reaches the pair any more, and both are stopped and destroyed
+    // without the mutex, so a down-converter thread waiting for it can finish its delivery.
+    const bool complete = entry.first != nullptr && entry.second != nullptr;
+    if (entry.first != nullptr) {
+        _fftWorker.DestroyDownconvert(entry.first);
+    }
+    if (entry.second != nullptr) {
+        const audioinput_t audioInput = entry.second->GetAudioInputId();
+        delete entry.second;
+        if (_removeAudioInput) {
+            _removeAudioInput(audioInput);
+        }
+    }
+    _mainDisplayFft.RemoveClient(receiverId);
+    FreeReceiverId(receiverId);
+    return complete;
+}
+
+void CoreRadioIqDeviceBase::RemoveAllReceivers() {
+    for (receiverid_t id : GetReceiverIds()) {
+        RemoveReceiver(id);
+    }
+}
+
+std::vector<receiverid_t> CoreRadioIqDeviceBase::GetReceiverIds() {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    std::vector<receiverid_t> ids;
+    ids.reserve(_receivers.size());
+    for (const auto& entry : _receivers) {
+        ids.push_back(entry.first);
+    }
+    return ids;
+}
+
+void CoreRadioIqDeviceBase::StartReceiver(receiverid_t receiverId) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    auto it = _receivers.find(receiverId);
+    if (it == _receivers.end()) {
+        return;
+    }
+    if (it->second.first != nullptr) {
+        it->second.first->Start();
+    }
+    if (it->second.second != nullptr) {
+        it->second.second->Start();
+    }
+}
+
+void CoreRadioIqDeviceBase::StopReceiver(receiverid_t receiverId) {
+    ReceiverEntry entry;
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        auto it = _receivers.find(receiverId);
+        if (it == _receivers.end()) {
+            return;
+        }
+        entry = it->second;
+        _receivers.erase(it);
+    }
+    if (entry.first != nullptr) {
+        entry.first->Stop();
+    }
+    if (entry.second != nullptr) {
+        entry.second->Stop();
+    }
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    _receivers[receiverId] = entry;
+}
+
+ICoreRadioReceiver* CoreRadioIqDeviceBase::GetReceiver(receiverid_t receiverId) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    auto it = _receivers.find(receiverId);
+    return it == _receivers.end() ? nullptr : it->second.second;
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverDemodulator(receiverid_t receiverId,
+                                                   ICoreRadioReceiver::Demodulator demodulator) {
+    std::unique_lock<std::mutex> lock(_receiversMutex);
+    auto it = _receivers.find(receiverId);
+    if (it == _receivers.end() || it->second.first == nullptr || it->second.second == nullptr) {
+        return false;
+    }
+    ReceiverEntry entry = it->second;
+    const bool wasWfm = entry.second->GetDemodulator() == ICoreRadioReceiver::Wfm;
+    const bool toWfm = demodulator == ICoreRadioReceiver::Wfm;
+    if (wasWfm == toWfm) {
+        entry.second->SetDemodulator(demodulator);
+        return true;
+    }
+    // The channel bandwidth changes: take the pair out, stop it outside the mutex, rebuild its
+    // channel plan and start it again.
+    _receivers.erase(it);
+    lock.unlock();
+    entry.second->Stop();
+    entry.first->Stop();
+    lock.lock();
+    entry.second->SetDemodulator(demodulator);
+    ConfigureReceiver(entry.second, entry.first);
+    entry.first->Start();
+    entry.second->Start();
+    _receivers[receiverId] = entry;
+    return true;
+}
+
+void CoreRadioIqDeviceBase::OnReceiverBandwidthChanged(receiverid_t receiverId) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    auto it = _receivers.find(receiverId);
+    if (it != _receivers.end() && it->second.first != nullptr && it->second.second != nullptr) {
+        ConfigureReceiver(it->second.second, it->second.first);
+    }
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverTuneOffset(receiverid_t receiverId, int64_t hz) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    auto it = _receivers.find(receiverId);
+    if (it == _receivers.end() || it->second.first == nullptr || it->second.second == nullptr) {
+        return false;
+    }
+    const int64_t offset = hz - static_cast<int64_t>(_source.GetDeviceCenterFrequency());
+    it->second.first->SetFrequencyOffset(static_cast<int32_t>(offset));
+    it->second.second->SetTuneOffset(offset);
+    return true;
+}
+
+void CoreRadioIqDeviceBase::StartAllReceivers() {
+    for (auto& [id, entry] : _receivers) {
+        if (entry.first == nullptr) {
+            continue;
+        }
+        entry.first->Start();
+        if (entry.second != nullptr) {
+            entry.second->Start();
+        }
+    }
+}
+
+void CoreRadioIqDeviceBase::StopAllReceivers() {
+    for (auto& [id, entry] : _receivers) {
+        if (entry.first == nullptr) {
+            continue;
+        }
+        // The receiver first: its stop releases a down-converter thread that waits for room in
+        // the receiver's input queue.
+        if (entry.second != nullptr) {
+            entry.second->Stop();
+        }
+        entry.first->Stop();
+    }
+}
+
+void CoreRadioIqDeviceBase::ConfigureAllReceivers() {
+    for (auto& [id, entry] : _receivers) {
+        if (entry.first != nullptr && entry.second != nullptr) {
+            ConfigureReceiver(entry.second, entry.first);
+        }
+    }
+}
+
+bool CoreRadioIqDeviceBase::ConfigureReceiver(CoreRadioIqReceiver* receiver, ICoreRadioFftDownconvert* downconvert) {
+    const double bandwidth = receiver->GetDesiredInputBandwidth(false);
+    const uint32_t receiverStages = receiver->GetDesiredExtraStageCount();
+    const double fs = GetDeviceSampleRate();
+    downconvert->Configure(_fftWorker.GetSampleRate(), _fftWorker.GetFftSize(), _fftWorker.GetFilterLength(),
+                           _audioBufferLength);
+    const uint32_t total = CalculateDecimationExponent(fs, bandwidth);
+    uint32_t downconvertExponent = total;
+    uint32_t stages = 0;
+    if (receiverStages < total) {
+        downconvertExponent = total - receiverStages;
+        stages = receiverStages;
+    }
+    downconvert->SetDecimation(downconvertExponent);
+    receiver->Configure(fs, downconvert->GetOutputSampleRate(), _audioRate, _audioBufferLength, stages,
+                        GetBlockingInput());
+    receiver->OnDeviceGainCorrectionReady(_mainDisplayFft.GetCorrection());
+    return true;
+}
+
+// ---- sample path and reports ----------------------------------------------------------------------
+
+void CoreRadioIqDeviceBase::OnIqReady(complex_t* samples, uint32_t count) {
+    if (!IsStarted()) {
+        return;
+    }
+    if (_widebandBlankerEnabled.load(std::memory_order_acquire) && count > 0) {
+        _widebandBlanker.Process(samples, count);
+    }
+    _fftWorker.OnIqReady(samples, count, GetBlockingInput());
+    _mainDisplayFft.OnIqReady(samples, count);
+    if (_iqCallback != nullptr && _iqCallbackEnabled && count > 0) {
+        DeliverFullIq(samples, count);
+    }
+}
+
+void CoreRadioIqDeviceBase::DeliverFullIq(const complex_t* samples, uint32_t count) {
+    if (_fullIqBlock.data == nullptr || _fullIqLength == 0) {
+        return;
+    }
+    uint32_t done = 0;
+    while (done < count) {
+        const uint64_t room = _fullIqLength - _fullIqFill;
+        const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(count - done, room));
+        std::memcpy(static_cast<void*>(_fullIqBlock.data + _fullIqFill), samples + done, run * sizeof(complex_t));
+        _fullIqFill += run;
+        done += run;
+        if (_fullIqFill >= _fullIqLength) {
+            CoreRadioInvokeCallback(_iqCallback, static_cast<void*>(_fullIqBlock.data),
+                                    static_cast<uint32_t>(2 * _fullIqLength));
+            _fullIqFill = 0;
+        }
+    }
+}
+
+void CoreRadioIqDeviceBase::OnFftReady(CoreRadioSharedBuffer<complex_t>* spectrum) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& [id, entry] : _receivers) {
+        if (entry.first != nullptr) {
+            entry.first->OnFftReady(spectrum);
+        }
+    }
+}
+
+void CoreRadioIqDeviceBase::OnDownconvertedIqReady(uint64_t receiverId, CoreRadioBuffer<complex_t>& samples) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    auto it = _receivers.find(receiverId);
+    if (it != _receivers.end() && it->second.second != nullptr) {
+        it->second.second->OnIqReady(samples);
+    }
+}
+
+void CoreRadioIqDeviceBase::OnDownconvertedIqReady(uint64_t receiverId, CoreRadioSharedBuffer<complex_t>& samples) {}
+
+void CoreRadioIqDeviceBase::OnMainDisplayFftReady(unsigned long clientId, unsigned char* row, unsigned int width) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    auto it = _receivers.find(clientId);
+    if (it != _receivers.end() && it->second.second != nullptr) {
+        it->second.second->OnDeviceDisplayFftReady(row, width);
+    }
+}
+
+void CoreRadioIqDeviceBase::OnFftNoiseFloorReady(float noiseFloor, unsigned int size) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& [id, entry] : _receivers) {
+        if (entry.second != nullptr) {
+            entry.second->OnDeviceDisplayFftNoiseFloorReady(noiseFloor, size);
+        }
+    }
+}
+
+void CoreRadioIqDeviceBase::OnGainReady(float gain, uint32_t value) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& [id, entry] : _receivers) {
+        if (entry.second != nullptr) {
+            entry.second->OnDeviceGainReady(gain, value);
+        }
+    }
+}
+
+void CoreRadioIqDeviceBase::OnOverloadReady(bool overload) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& [id, entry] : _receivers) {
+        if (entry.second != nullptr) {
+            entry.second->OnDeviceOverloadReady(overload);
+        }
+    }
+}
+
+void CoreRadioIqDeviceBase::OnHdrModeReady(bool enabled) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& [id, entry] : _receivers) {
+        if (entry.second != nullptr) {
+            entry.second->OnDeviceHdrModeReady(enabled);
+        }
+    }
+}
+
+void CoreRadioIqDeviceBase::OnPlaybackStatsReady(uint64_t value1, uint64_t value2, bool flag) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& [id, entry] : _receivers) {
+        if (entry.second != nullptr) {
+            entry.second->OnDevicePlaybackStatsReady(static_cast<uint32_t>(value1), static_cast<uint32_t>(value2),
+                                                     flag);
+        }
+    }
+}
+
+void CoreRadioIqDeviceBase::OnGainCorrectionReady(float db) {
+    _mainDisplayFft.SetCorrection(db);
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& [id, entry] : _receivers) {
+        if (entry.second != nullptr) {
+            entry.second->OnDeviceGainCorrectionReady(db);
+        }
+    }
+}
+
+void CoreRadioIqDeviceBase::OnDisconnectedReady(uint32_t reason) {
+    CoreRadioInvokeCallback(_disconnectedCallback, reason);
+}
+
+void CoreRadioIqDeviceBase::OnAudioReady(audioinput_t inputId, float* samples, uint32_t frames) {
+    if (_audio) {
+        _audio(inputId, samples, frames);
+    }
+}
+
+// ---- receiver settings ------------------------------------------------------------------------------
+
+bool CoreRadioIqDeviceBase::SetReceiverBandwidth(receiverid_t receiverId, uint32_t hz) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetBandwidth(hz); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAudioFilterEnable(receiverid_t receiverId, bool enable) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAudioFilteringEnabled(enable); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAudioLimitersEnable(receiverid_t receiverId, bool enable) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAudioLimitersEnabled(enable); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAudioAmLowCut(receiverid_t receiverId, uint32_t hz) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAmLowCutFrequency(hz); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAudioSsbLowCut(receiverid_t receiverId, uint32_t hz) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetSsbLowCutFrequency(hz); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAudioWfmStereoEnable(receiverid_t receiverId, bool enable) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetWfmStereoEnabled(enable); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAudioWfmDeemphasisIndex(receiverid_t receiverId, uint32_t index) {
+    // The time constants are 0, 50 and 75 (us); a value outside what the type can hold is refused.
+    if (index > 127) {
+        return false;
+    }
+    const auto timeConstant = static_cast<CoreRadioWfmDemphasisFilter::TimeConstant>(index);
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetWFmDeemphasisMode(timeConstant); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAudioWfmLowCut(receiverid_t receiverId, uint32_t hz) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetWfmLowCutFrequency(hz); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAudioWfmHighCut(receiverid_t receiverId, uint32_t hz) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetWfmHighCutFrequency(hz); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAudioNfmLowCut(receiverid_t receiverId, uint32_t hz) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetNfmLowCutFrequency(hz); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAgcEnable(receiverid_t receiverId, bool enable) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAgcEnable(enable); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAgcThreshold(receiverid_t receiverId, uint32_t threshold) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAgcRefLevel(threshold); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAgcAttack(receiverid_t receiverId, float value) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAgcAttack(value); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAgcRelease(receiverid_t receiverId, float value) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAgcRelease(value); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAgcHold(receiverid_t receiverId, float value) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAgcHold(value); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverPowerMeasurementMode(receiverid_t receiverId,
+                                                            ICoreRadioReceiver::PowerMeasurementMode mode) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetPowerMeasurementMode(mode); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverSquelchEnable(receiverid_t receiverId, bool enable) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetSquelchEnable(enable); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverSquelchThreshold(receiverid_t receiverId, float threshold) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetSquelchThreshold(threshold); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverRdsDecoderEnable(receiverid_t receiverId, bool enable) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetRdsDecoderEnable(enable); });
+}
+
+bool CoreRadioIqDeviceBase::AddReceiverNotch(receiverid_t receiverId, uint32_t* notchId, uint32_t bandwidth,
+                                             int offset) {
+    if (notchId == nullptr) {
+        return false;
+    }
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) {
+        uint32_t id = 0;
+        r.AddNotch(id, bandwidth, offset);
+        *notchId = id;
+    });
+}
+
+bool CoreRadioIqDeviceBase::RemoveReceiverNotch(receiverid_t receiverId, uint32_t notchId) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.RemoveNotch(notchId); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverNotchBandwidth(receiverid_t receiverId, uint32_t notchId,
+                                                      uint32_t bandwidth) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetNotchBandwidth(notchId, bandwidth); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverNotchOffset(receiverid_t receiverId, uint32_t notchId, int offset) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetNotchOffset(notchId, offset); });
+}
+
+bool CoreRadioIqDeviceBase::ResetReceiverRdsDecoder(receiverid_t receiverId) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.ResetRdsDecoder(); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverIsRbdsStandard(receiverid_t receiverId, bool isRbds) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetIsRdsbStandard(isRbds); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverCwShiftFrequency(receiverid_t receiverId, int hz) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetCwShiftFrequencyOffset(hz); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverNarrowbandNoiseBlankerEnable(receiverid_t receiverId, bool enable) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetNarrowbandNoiseBlankerEnable(enable); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverNarrowbandNoiseBlankerThreshold(receiverid_t receiverId,
+                                                                       uint32_t threshold) {
+    return WithReceiver(receiverId,
+                        [&](CoreRadioIqReceiver& r) { r.SetNarrowbandNoiseBlankerThreshold(threshold); });
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverNoiseReductionEnable(receiverid_t receiverId, bool enable) {
+    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetNoiseReductionEnable(enable); });
+}
+
+// ---- receiver audio output ------------------------------------------------------------------------
+
+bool CoreRadioIqDeviceBase::SetReceiverAudioVolume(receiverid_t receiverId, uint32_t percent) {
+    return CallAudioFunction(receiverId, _audioInputVolume, percent);
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAudioMute(receiverid_t receiverId, bool mute) {
+    return CallAudioFunction(receiverId, _audioInputMute, mute);
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAudioRouting(receiverid_t receiverId,
+                                                    CoreRadioAudioRoutingProcessor::RoutingMode mode) {
+    return CallAudioFunction(receiverId, _audioRouting, mode);
+}
+
+bool CoreRadioIqDeviceBase::SetReceiverAudioOutputDevice(receiverid_t receiverId, int device) {
+    return CallAudioFunction(receiverId, _audioOutputDevice, device);
+}
+
+// ---- main display -------------------------------------------------------------------------------------
+
+void CoreRadioIqDeviceBase::SetMainDisplayFftSize(uint32_t size) {
+    _mainDisplayFft.SetFftSize(size);
+}
+
+void CoreRadioIqDeviceBase::SetMainDisplayFftPerSecond(uint32_t rate) {
+    _mainDisplayFft.SetFftPerSecond(rate);
+}
+
+void CoreRadioIqDeviceBase::SetMainDisplayFftWindow(CoreRadioFftWindow::WindowType window) {
+    _mainDisplayFft.SetWindowType(window);
+}
+
+void CoreRadioIqDeviceBase::SetMainDisplayTopLevel(uint64_t client, int db) {
+    _mainDisplayFft.SetClientTopLevel(client, db);
+}
+
+void CoreRadioIqDeviceBase::SetMainDisplayBottomLevel(uint64_t client, int db) {
+    _mainDisplayFft.SetClientBottomLevel(client, db);
+}
+
+void CoreRadioIqDeviceBase::SetMainDisplayOutputWidth(uint64_t client, uint32_t pixels) {
+    _mainDisplayFft.SetClientOutputWidth(client, pixels);
+}
+
+void CoreRadioIqDeviceBase::SetMainDisplayCenterOffset(uint64_t client, int64_t hz, uint32_t zoom) {
+    _mainDisplayFft.SetClientOffset(client, static_cast<long>(hz));
+    _mainDisplayFft.SetClientScale(client, std::pow(10.0f, 0.15f * static_cast<float>(zoom)));
+}
+
+void CoreRadioIqDeviceBase::SetMainDisplayOffset(uint64_t client, int64_t hz) {
+    _mainDisplayFft.SetClientOffset(client, static_cast<long>(hz));
+}
+
+double CoreRadioIqDeviceBase::SetMainDisplayPrescaleEnable(uint64_t client, int64_t offsetHz, double bandwidthHz) {
+    return _mainDisplayFft.SetClientPreScaleEnable(client, static_cast<long>(offsetHz), bandwidthHz);
+}
+
+void CoreRadioIqDeviceBase::SetMainDisplayPrescaleDisable(uint64_t client) {
+    _mainDisplayFft.SetClientPreScaleDisable(client);
+}
+
+// ---- wideband noise blanker ------------------------------------------------------------------------
+
+void CoreRadioIqDeviceBase::SetWidebandNoiseBlankEnable(bool enable) {
+    _widebandBlankerEnabled.store(enable, std::memory_order_release);
+}
+
+void CoreRadioIqDeviceBase::SetWidebandNoiseBlankThreshold(uint32_t threshold) {
+    _widebandBlanker.SetThresholdSetting(threshold);
+}
+
+// ---- front end -------------------------------------------------------------------------------------------
+
+bool CoreRadioIqDeviceBase::SetDeviceCenterFrequency(uint64_t hz) {
+    return _source.SetCenterFrequency(hz);
+}
+bool CoreRadioIqDeviceBase::SetDeviceAntennaInput(uint32_t antenna) {
+    return _source.SetAntenna(antenna);
+}
+bool CoreRadioIqDeviceBase::SetDeviceLnaState(uint32_t state) {
+    return _source.SetLnaState(state);
+}
+bool CoreRadioIqDeviceBase::SetDeviceSetPoint(int dbfs) {
+    return _source.SetSetPoint(dbfs);
+}
+bool CoreRadioIqDeviceBase::SetDeviceIfAgcAttack(uint32_t value) {
+    return _source.SetIfAgcAttack(value);
+}
+bool CoreRadioIqDeviceBase::SetDeviceIfAgcDecay(uint32_t value) {
+    return _source.SetIfAgcDecay(value);
+}
+bool CoreRadioIqDeviceBase::SetDeviceIfAgcDecayDelay(uint32_t value) {
+    return _source.SetIfAgcDecayDelay(value);
+}
+bool CoreRadioIqDeviceBase::SetDeviceIfAgcDecayThreshold(uint32_t value) {
+    return _source.SetIfAgcDecayThreshold(value);
+}
+bool CoreRadioIqDeviceBase::SetDeviceIfGainReduction(uint32_t db) {
+    return _source.SetIfGainReduction(db);
+}
+bool CoreRadioIqDeviceBase::SetDeviceAgcEnable(bool enable) {
+    return _source.SetAgcEnable(enable);
+}
+bool CoreRadioIqDeviceBase::SetDeviceDabNotch(bool enable) {
+    return _source.SetDabNotchEnable(enable);
+}
+bool CoreRadioIqDeviceBase::SetDeviceRfNotch(bool enable) {
+    return _source.SetRfNotchEnable(enable);
+}
+bool CoreRadioIqDeviceBase::SetDeviceLowIfEnable(bool enable) {
+    return _source.SetLowIfEnable(enable);
+}
+bool CoreRadioIqDeviceBase::SetDeviceBiasTEnable(bool enable) {
+    return _source.SetBiasTEnable(enable);
+}
+bool CoreRadioIqDeviceBase::SetDeviceRefClkOutput(bool enable) {
+    return _source.SetRefClkOutputEnable(enable);
+}
+bool CoreRadioIqDeviceBase::SetDeviceHdrEnable(bool enable) {
+    return _source.SetHdrEnable(enable);
+}
+bool CoreRadioIqDeviceBase::SetDeviceDiversityEnable(bool enable) {
+    return _source.SetDiversityEnable(enable);
+}
+bool CoreRadioIqDeviceBase::SetDeviceDiversityAmplitude(float amplitude) {
+    return _source.SetDiversityAmplitude(amplitude);
+}
+bool CoreRadioIqDeviceBase::SetDeviceDiversityPhase(float phase) {
+    return _source.SetDiversityPhase(phase);
+}
+bool CoreRadioIqDeviceBase::SetDeviceDiversityAutoEnable(bool enable) {
+    return _source.SetDiversityAutoEnable(enable);
+}
+bool CoreRadioIqDeviceBase::SetDeviceDiversityAutoBandwidth(uint32_t bandwidth) {
+    return _source.SetDiversityAutoBandwidth(bandwidth);
+}
+bool CoreRadioIqDeviceBase::SetDeviceDiversityAutoVfoFrequency(int64_t frequency) {
+    return _source.SetDiversityAutoVfoFrequency(frequency);
+}
+bool CoreRadioIqDeviceBase::SetDeviceRepeatEnable(bool enable) {
+    return _source.SetRepeatEnable(enable);
+}
+bool CoreRadioIqDeviceBase::SetDeviceSeek(uint32_t position) {
+    return _source.SetSeek(position);
+}
+bool CoreRadioIqDeviceBase::SetDevicePpmCorrection(double ppm) {
+    return _source.SetPpmCorrection(ppm);
+}
+
+double CoreRadioIqDeviceBase::GetDevicePpmCorrection() {
+    return _source.GetDevicePpmCorrection();
+}
+uint32_t CoreRadioIqDeviceBase::GetDeviceAntennaInput() {
+    return _source.GetAntenna();
+}
+uint32_t CoreRadioIqDeviceBase::GetDeviceAntennaMax(uint64_t frequency) {
+    return _source.GetAntennaMax(frequency);
+}
+uint32_t CoreRadioIqDeviceBase::GetDeviceLnaState() {
+    return _source.GetLnaState();
+}
+uint32_t CoreRadioIqDeviceBase::GetDeviceLnaStateMax(uint64_t frequency) {
+    return _source.GetLnaStateMax(frequency);
+}
+int CoreRadioIqDeviceBase::GetDeviceSetPoint() {
+    return _source.GetSetPoint();
+}
+int CoreRadioIqDeviceBase::GetDeviceSetPointMin(double sampleRate) {
+    return _source.GetSetPointMin(sampleRate);
+}
+int CoreRadioIqDeviceBase::GetDeviceSetPointMax() {
+    return _source.GetSetPointMax();
+}
+uint32_t CoreRadioIqDeviceBase::GetDeviceIfAgcAttack() {
+    return _source.GetIfAgcAttack();
+}
+uint32_t CoreRadioIqDeviceBase::GetDeviceIfAgcDecay() {
+    return _source.GetIfAgcDecay();
+}
+uint32_t CoreRadioIqDeviceBase::GetDeviceIfAgcDecayDelay() {
+    return _source.GetIfAgcDecayDelay();
+}
+uint32_t CoreRadioIqDeviceBase::GetDeviceIfAgcDecayThreshold() {
+    return _source.GetIfAgcDecayThreshold();
+}
+uint32_t CoreRadioIqDeviceBase::GetDeviceIfGainReduction() {
+    return _source.GetIfGainReduction();
+}
+bool CoreRadioIqDeviceBase::GetDeviceAgcEnable() {
+    return _source.GetAgcEnable();
+}
+bool CoreRadioIqDeviceBase::GetDeviceRfNotchEnabled() {
+    return _source.GetRfNotchEnable();
+}
+bool CoreRadioIqDeviceBase::GetDeviceDabNotchEnabled() {
+    return _source.GetDabNotchEnable();
+}
+bool CoreRadioIqDeviceBase::GetDeviceLowIfEnabled() {
+    return _source.GetLowIfEnable();
+}
+bool CoreRadioIqDeviceBase::GetDeviceBiasTEnabled() {
+    return _source.GetBiasTEnable();
+}
+bool CoreRadioIqDeviceBase::GetDeviceHdrModeEnabled() {
+    return _source.GetHdrEnable();
+}
+bool CoreRadioIqDeviceBase::GetDeviceRefClkOutputEnabled() {
+    return _source.GetRefClkOutputEnable();
+}
+bool CoreRadioIqDeviceBase::GetDeviceRepeatEnabled() {
+    return _source.GetRepeatEnable();
+}
+
+// ---- capabilities ------------------------------------------------------------------------------------
+
+bool CoreRadioIqDeviceBase::GetCanSetSampleRate() {
+    return _source.GetCanSetSampleRate();
+}
+bool CoreRadioIqDeviceBase::GetSupportsZeroIfMode() {
+    return _source.GetSupportsZeroIfMode();
+}
+bool CoreRadioIqDeviceBase::GetSupportsHdr() {
+    return _source.GetSupportsHdr();
+}
+bool CoreRadioIqDeviceBase::GetSupportsDiversity() {
+    return _source.GetSupportsDiversity();
+}
+double CoreRadioIqDeviceBase::GetDeviceMaxSampleRate() {
+    return _source.GetDeviceMaxSampleRate();
+}
+uint64_t CoreRadioIqDeviceBase::GetDeviceMaxCenterFrequency() {
+    return _source.GetDeviceMaxCenterFrequency();
+}
+bool CoreRadioIqDeviceBase::GetHaveExclusiveControl() {
+    return _source.GetHaveExclusiveControl();
+}
+bool CoreRadioIqDeviceBase::GetHasMultipleAntennas() {
+    return _source.GetHasMultipleAntennas();
+}
+bool CoreRadioIqDeviceBase::GetHasBiasT() {
+    return _source.GetHasBiasT();
+}
+bool CoreRadioIqDeviceBase::GetHasRfNotch() {
+    return _source.GetHasRfNotch();
+}
+bool CoreRadioIqDeviceBase::GetHasDabNotch() {
+    return _source.GetHasDabNotch();
+}
+bool CoreRadioIqDeviceBase::GetHasRefClkOutput() {
+    return _source.GetHasRefClkOutput();
+}
+std::list<std::string> CoreRadioIqDeviceBase::GetAvailableAntennas() {
+    return _source.GetAvailableAntennas();
+}
+bool CoreRadioIqDeviceBase::GetSupportsPpmCorrection() {
+    return _source.GetSupportsPpmCorrection();
+}
+bool CoreRadioIqDeviceBase::SupportsStreamSeeking() {
+    return _source.SupportsStreamSeeking();
+}
