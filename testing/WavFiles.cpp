@@ -288,11 +288,17 @@ std::vector<std::complex<float>> WavFile::AsIq() const {
 }
 
 WavFile ReadWav(const std::string& path, WavDataHint hint) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         Fail("cannot open WAV file", path);
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One bulk read: captures from the ALSA file plugin can be tens of megabytes.
+    const std::streamoff fileSize = in.tellg();
+    std::vector<uint8_t> bytes(fileSize > 0 ? static_cast<size_t>(fileSize) : 0);
+    in.seekg(0);
+    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), fileSize)) {
+        Fail("cannot read WAV file", path);
+    }
     const uint64_t size = bytes.size();
     if (size < 12) {
         Fail("too short for a WAV file", path);
