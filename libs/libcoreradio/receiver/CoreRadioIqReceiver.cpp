@@ -278,7 +278,11 @@ void CoreRadioIqReceiver::WorkerThreadLoop() {
         buffer->GiveBack();
         CoreRadioBuffer<complex_t> block = _work.Buffer();
         ProcessBlock(block);
-        _processedBlocks.fetch_add(1, std::memory_order_acq_rel);
+        {
+            std::lock_guard<std::mutex> lock(_progressMutex);
+            ++_processedBlocks;
+        }
+        _progress.notify_all();
     }
 }
 
@@ -807,6 +811,16 @@ double CoreRadioIqReceiver::GetDesiredInputBandwidth(bool includeExtraStages) {
         return includeExtraStages ? 200000.0 : 250000.0;
     }
     return 24000.0;
+}
+
+uint64_t CoreRadioIqReceiver::GetProcessedBlockCount() const {
+    std::lock_guard<std::mutex> lock(_progressMutex);
+    return _processedBlocks;
+}
+
+bool CoreRadioIqReceiver::WaitForProcessedBlocks(uint64_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(_progressMutex);
+    return _progress.wait_for(lock, timeout, [&] { return _processedBlocks >= count; });
 }
 
 uint32_t CoreRadioIqReceiver::GetBlockLength() const {

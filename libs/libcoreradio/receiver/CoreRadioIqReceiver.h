@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -171,7 +173,10 @@ public:
     float GetSignalToNoise() const { return _snr.load(std::memory_order_acquire); }
     uint32_t GetInputBufferCount() const { return _fifo.GetBufferCount(); }
     // Blocks the worker has processed since construction.
-    uint64_t GetProcessedBlockCount() const { return _processedBlocks.load(std::memory_order_acquire); }
+    uint64_t GetProcessedBlockCount() const;
+    // Waits until the worker has processed at least count blocks since construction; false when
+    // the time-out passes first.
+    bool WaitForProcessedBlocks(uint64_t count, std::chrono::milliseconds timeout);
 
 protected:
     void WorkerThreadLoop() override;
@@ -327,5 +332,7 @@ private:
     CoreRadioBuffer<float> _resampledLeft;
     CoreRadioBuffer<float> _resampledRight;
     CoreRadioGrowingBlock<float> _interleaved;
-    std::atomic<uint64_t> _processedBlocks{0};
+    mutable std::mutex _progressMutex;  // guards _processedBlocks
+    std::condition_variable _progress;
+    uint64_t _processedBlocks = 0;
 };

@@ -12,11 +12,12 @@ namespace {
 constexpr uint32_t kOutputAllowance = 64;
 // Largest conversion ratio accepted in either direction.
 constexpr double kMaxRatio = 256.0;
-// Pass band end (the 0 dB point) relative to the lower Nyquist frequency. The response is 3 dB down
-// near 98.5 %: a transition band of about 2 % from the -3 dB point to the Nyquist frequency.
-constexpr double kPassbandEnd = 0.97;
-// Transform sizes of the converter (log2): small enough that it holds back no more than about
-// 20 ms, whatever the ratio, instead of collecting input for large transforms.
+// Pass band end (the 0 dB point) relative to the lower Nyquist frequency; the stop band starts at
+// the Nyquist frequency, so the response is 3 dB down near 97.5 %. A narrower transition band
+// makes the converter hold back output in larger pieces (more than 50 ms when going from 31.25 to
+// 48 kHz with a 2 % band); this one keeps the delay near 25 ms at the most.
+constexpr double kPassbandEnd = 0.95;
+// Transform sizes of the converter (log2), kept small so that it works on short pieces.
 constexpr unsigned kLog2MinDftSize = 8;
 constexpr unsigned kLog2LargeDftSize = 11;
 

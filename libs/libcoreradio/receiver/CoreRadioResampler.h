@@ -9,9 +9,9 @@
 struct soxr;
 
 // Streaming sample-rate converter, float in and float out, over libsoxr: very high quality
-// (28-bit precision, stop band far below 136 dB), linear phase, flat to 97 % of the lower Nyquist
-// frequency and 3 dB down near 98.5 % (a transition band of about 2 %), one thread per stream. The
-// converter keeps its filter history between calls and holds back about 10 to 20 ms; every
+// (28-bit precision, stop band far below 136 dB), linear phase, flat to 95 % of the lower Nyquist
+// frequency, 3 dB down near 97.5 % and stopping at the Nyquist frequency, one thread per stream.
+// The converter keeps its filter history between calls and holds back up to about 25 ms; every
 // Configure starts a new one with empty history.
 //
 // Each call reports how many samples it produced. The count of one call is not a fixed function of
