@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -8,6 +9,7 @@
 
 #include "audio/CoreRadioAudioRoutingProcessor.h"
 #include "display/CoreRadioFftWindow.h"
+#include "interfaces/CoreRadioCallbackSlot.h"
 #include "interfaces/CoreRadioTypes.h"
 #include "interfaces/ICoreRadioDeviceDisconnectedCallback.h"
 #include "interfaces/ICoreRadioDeviceFftCallback.h"
@@ -21,9 +23,12 @@
 // One open device over one signal source. Receiver-setting operations take the receiver id first
 // and answer false when no receiver has that id; device settings answer the source's result.
 //
-// The callback objects and functions below are plain members without a lock: they are set while
-// the device is configured, before reports flow, and are not replaced while it runs. The device
-// owns neither its source nor the callback objects.
+// The callback objects are held in guarded slots: a setter may run while reports flow and returns
+// only when no call on the previous object is still running, so the object may be deleted as soon
+// as the setter that removed it returns; implementations call them through
+// CoreRadioInvokeCallback(slot, ...). The functions (audio hooks) are set while the device is
+// configured, before reports flow, and are not replaced while it runs. The device owns neither its
+// source nor the callback objects.
 class ICoreRadioDevice {
 public:
     using CreateAudioInputFunction = std::function<bool(audioinput_t&, bool)>;
@@ -208,21 +213,21 @@ public:
     void SetAudioInputOutputGainEnabledCallback(AudioOutputGainEnabledFunction function) {
         _audioOutputGainEnabled = std::move(function);
     }
-    void SetDisplayFftCallback(ICoreRadioDeviceFftCallback* callback) { _displayFftCallback = callback; }
-    void SetIqCallback(ICoreRadioDeviceIqCallback* callback) { _iqCallback = callback; }
+    void SetDisplayFftCallback(ICoreRadioDeviceFftCallback* callback) { _displayFftCallback.Set(callback); }
+    void SetIqCallback(ICoreRadioDeviceIqCallback* callback) { _iqCallback.Set(callback); }
     void SetIqCallbackEnabled(bool enabled) { _iqCallbackEnabled = enabled; }
     void SetParamsChangedCallback(ICoreRadioDeviceParamsChangedCallback* callback) {
-        _paramsChangedCallback = callback;
+        _paramsChangedCallback.Set(callback);
     }
     void SetAudioCallback(AudioFunction function) { _audio = std::move(function); }
     void SetDisconnectedCallback(ICoreRadioDeviceDisconnectedCallback* callback) {
-        _disconnectedCallback = callback;
+        _disconnectedCallback.Set(callback);
     }
     void SetRemoteInformationCallback(ICoreRadioDeviceRemoteInformationCallback* callback) {
-        _remoteInformationCallback = callback;
+        _remoteInformationCallback.Set(callback);
     }
     void SetNetworkStatisticsCallback(ICoreRadioDeviceNetworkStatisticsCallback* callback) {
-        _networkStatisticsCallback = callback;
+        _networkStatisticsCallback.Set(callback);
     }
 
 protected:
@@ -235,12 +240,12 @@ protected:
     AudioOutputDeviceFunction _audioOutputDevice;
     AudioOutputGainEnabledFunction _audioOutputGainEnabled;
     ICoreRadioSource& _source;
-    ICoreRadioDeviceFftCallback* _displayFftCallback = nullptr;
-    ICoreRadioDeviceIqCallback* _iqCallback = nullptr;
-    bool _iqCallbackEnabled = false;
-    ICoreRadioDeviceParamsChangedCallback* _paramsChangedCallback = nullptr;
+    CoreRadioCallbackSlot<ICoreRadioDeviceFftCallback> _displayFftCallback;
+    CoreRadioCallbackSlot<ICoreRadioDeviceIqCallback> _iqCallback;
+    std::atomic<bool> _iqCallbackEnabled{false};
+    CoreRadioCallbackSlot<ICoreRadioDeviceParamsChangedCallback> _paramsChangedCallback;
     AudioFunction _audio;
-    ICoreRadioDeviceDisconnectedCallback* _disconnectedCallback = nullptr;
-    ICoreRadioDeviceRemoteInformationCallback* _remoteInformationCallback = nullptr;
-    ICoreRadioDeviceNetworkStatisticsCallback* _networkStatisticsCallback = nullptr;
+    CoreRadioCallbackSlot<ICoreRadioDeviceDisconnectedCallback> _disconnectedCallback;
+    CoreRadioCallbackSlot<ICoreRadioDeviceRemoteInformationCallback> _remoteInformationCallback;
+    CoreRadioCallbackSlot<ICoreRadioDeviceNetworkStatisticsCallback> _networkStatisticsCallback;
 };

@@ -8,6 +8,7 @@
 #include "audio/CoreRadioAudioRoutingProcessor.h"
 #include "display/CoreRadioFftWindow.h"
 #include "dsp/CoreRadioWfmDemphasisFilter.h"
+#include "interfaces/CoreRadioCallbackSlot.h"
 #include "interfaces/CoreRadioTypes.h"
 #include "interfaces/ICoreRadioReceiverAudioCallback.h"
 #include "interfaces/ICoreRadioReceiverAudioFftCallback.h"
@@ -37,8 +38,11 @@
 // the interface's empty default, see CoreRadioInvokeCallback), otherwise the matching internal
 // function if that is set. NotifyAudioReady is the one report that goes both ways.
 //
-// The callback members and functions are set while the receiver is configured, before reports
-// flow, and are not replaced while it runs; reports arrive on engine threads.
+// Reports arrive on engine threads. The 14 callback members are guarded slots: a setter may run
+// while reports flow and returns only when no call on the previous object is still running, so
+// the object may be deleted as soon as the setter that removed it returns. Implementations call
+// them through CoreRadioInvokeCallback(slot, ...). The internal functions are set while the
+// receiver is configured, before reports flow, and are not replaced while it runs.
 class ICoreRadioReceiver {
 public:
     enum Demodulator : uint32_t {
@@ -108,40 +112,42 @@ public:
     virtual void SetAudioSampleRate(double rate) {}
 
     virtual void SetDisplayFftCallback(ICoreRadioReceiverFftCallback* callback) {
-        _displayFftCallback = callback;
+        _displayFftCallback.Set(callback);
     }
     virtual void SetMainDisplayFftCallback(ICoreRadioReceiverMainDisplayFftCallback* callback) {
-        _mainDisplayFftCallback = callback;
+        _mainDisplayFftCallback.Set(callback);
     }
     virtual void SetAudioFftCallback(ICoreRadioReceiverAudioFftCallback* callback) {
-        _audioFftCallback = callback;
+        _audioFftCallback.Set(callback);
     }
-    virtual void SetMpxFftCallback(ICoreRadioReceiverMpxFftCallback* callback) { _mpxFftCallback = callback; }
-    virtual void SetAudioCallback(ICoreRadioReceiverAudioCallback* callback) { _audioCallback = callback; }
+    virtual void SetMpxFftCallback(ICoreRadioReceiverMpxFftCallback* callback) {
+        _mpxFftCallback.Set(callback);
+    }
+    virtual void SetAudioCallback(ICoreRadioReceiverAudioCallback* callback) { _audioCallback.Set(callback); }
     virtual void SetPowerMeasurementCallback(ICoreRadioReceiverPowerMeasurementCallback* callback) {
-        _powerMeasurementCallback = callback;
+        _powerMeasurementCallback.Set(callback);
     }
-    virtual void SetGainCallback(ICoreRadioReceiverGainCallback* callback) { _gainCallback = callback; }
+    virtual void SetGainCallback(ICoreRadioReceiverGainCallback* callback) { _gainCallback.Set(callback); }
     virtual void SetOverloadCallback(ICoreRadioReceiverOverloadCallback* callback) {
-        _overloadCallback = callback;
+        _overloadCallback.Set(callback);
     }
     virtual void SetHdrModeCallback(ICoreRadioReceiverHdrModeCallback* callback) {
-        _hdrModeCallback = callback;
+        _hdrModeCallback.Set(callback);
     }
     virtual void SetWfmStereoCallback(ICoreRadioReceiverWfmStereoCallback* callback) {
-        _wfmStereoCallback = callback;
+        _wfmStereoCallback.Set(callback);
     }
     virtual void SetPlaybackStatsCallback(ICoreRadioReceiverPlaybackStatsCallback* callback) {
-        _playbackStatsCallback = callback;
+        _playbackStatsCallback.Set(callback);
     }
     virtual void SetRdsConstellationCallback(ICoreRadioReceiverRdsConstellationCallback* callback) {
-        _rdsConstellationCallback = callback;
+        _rdsConstellationCallback.Set(callback);
     }
     virtual void SetRdsUpdateCallback(ICoreRadioReceiverRdsUpdateCallback* callback) {
-        _rdsUpdateCallback = callback;
+        _rdsUpdateCallback.Set(callback);
     }
     virtual void SetSamOffsetCallback(ICoreRadioReceiverSamOffsetCallback* callback) {
-        _samOffsetCallback = callback;
+        _samOffsetCallback.Set(callback);
     }
 
     virtual void SetAuxDisplayFftEnabled(bool enabled) {}
@@ -238,20 +244,20 @@ public:
                           bool muted);
 
 protected:
-    ICoreRadioReceiverMpxFftCallback* _mpxFftCallback = nullptr;
-    ICoreRadioReceiverFftCallback* _displayFftCallback = nullptr;
-    ICoreRadioReceiverMainDisplayFftCallback* _mainDisplayFftCallback = nullptr;
-    ICoreRadioReceiverAudioFftCallback* _audioFftCallback = nullptr;
-    ICoreRadioReceiverAudioCallback* _audioCallback = nullptr;
-    ICoreRadioReceiverPowerMeasurementCallback* _powerMeasurementCallback = nullptr;
-    ICoreRadioReceiverGainCallback* _gainCallback = nullptr;
-    ICoreRadioReceiverOverloadCallback* _overloadCallback = nullptr;
-    ICoreRadioReceiverHdrModeCallback* _hdrModeCallback = nullptr;
-    ICoreRadioReceiverWfmStereoCallback* _wfmStereoCallback = nullptr;
-    ICoreRadioReceiverPlaybackStatsCallback* _playbackStatsCallback = nullptr;
-    ICoreRadioReceiverSamOffsetCallback* _samOffsetCallback = nullptr;
-    ICoreRadioReceiverRdsConstellationCallback* _rdsConstellationCallback = nullptr;
-    ICoreRadioReceiverRdsUpdateCallback* _rdsUpdateCallback = nullptr;
+    CoreRadioCallbackSlot<ICoreRadioReceiverMpxFftCallback> _mpxFftCallback;
+    CoreRadioCallbackSlot<ICoreRadioReceiverFftCallback> _displayFftCallback;
+    CoreRadioCallbackSlot<ICoreRadioReceiverMainDisplayFftCallback> _mainDisplayFftCallback;
+    CoreRadioCallbackSlot<ICoreRadioReceiverAudioFftCallback> _audioFftCallback;
+    CoreRadioCallbackSlot<ICoreRadioReceiverAudioCallback> _audioCallback;
+    CoreRadioCallbackSlot<ICoreRadioReceiverPowerMeasurementCallback> _powerMeasurementCallback;
+    CoreRadioCallbackSlot<ICoreRadioReceiverGainCallback> _gainCallback;
+    CoreRadioCallbackSlot<ICoreRadioReceiverOverloadCallback> _overloadCallback;
+    CoreRadioCallbackSlot<ICoreRadioReceiverHdrModeCallback> _hdrModeCallback;
+    CoreRadioCallbackSlot<ICoreRadioReceiverWfmStereoCallback> _wfmStereoCallback;
+    CoreRadioCallbackSlot<ICoreRadioReceiverPlaybackStatsCallback> _playbackStatsCallback;
+    CoreRadioCallbackSlot<ICoreRadioReceiverSamOffsetCallback> _samOffsetCallback;
+    CoreRadioCallbackSlot<ICoreRadioReceiverRdsConstellationCallback> _rdsConstellationCallback;
+    CoreRadioCallbackSlot<ICoreRadioReceiverRdsUpdateCallback> _rdsUpdateCallback;
     ICoreRadioReceiverAudioSink& _audioSink;
     receiverid_t _receiverId;
     audioinput_t _audioInputId;
