@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "dsp/CoreRadioIqMeasureSignal.h"
+#include "interfaces/ICoreRadioReceiverPowerMeasurementCallback.h"
+#include "interfaces/ICoreRadioReceiverWfmStereoCallback.h"
+#include "receiver/CoreRadioIqReceiver.h"
+#include "receiver/tests/ReceiverTestSupport.h"
+#include "testing/SignalGenerator.h"
+#include "testing/SignalMeasure.h"
+#include "testing/WfmStereoGenerator.h"
+
+namespace {
+
+using namespace veltrix::receivertest;
+using veltrix::testing::AmplitudeToDb;
+using veltrix::testing::SignalGenerator;
+
+// ---- raw IQ ----------------------------------------------------------------------------------------
+
+TEST(ReceiverPathsTest, RawIqComesDecimatedAndResampledAtTheRequestedRate) {
+    struct Case {
+        double rawRate;  // 0: the channel rate, unchanged
+        double carrierHz;
+    };
+    const Case cases[] = {{0.0, 3000.0}, {24000.0, -5000.0}, {48000.0, 7000.0}, {10000.0, 2000.0}};
+    const double inputRate = 62500.0;
+    const double channelRate = 31250.0;
+    const double amplitude = 0.2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "raw rate " << c.rawRate);
+        AudioCapture capture;
+        CoreRadioIqReceiver receiver(capture, 3, 1);
+        std::mutex mutex;
+        std::vector<complex_t> raw;
+        std::vector<uint32_t> counts;
+        receiver.SetInternalRawIqCallback([&](receiverid_t id, complex_t* samples, uint32_t count) {
+            EXPECT_EQ(id, 3u);
+            std::lock_guard<std::mutex> lock(mutex);
+            raw.insert(raw.end(), samples, samples + count);
+            counts.push_back(count);
+        });
+        receiver.Configure(250000.0, inputRate, kAudioRate, kBufferMs, 1, true);
+        receiver.SetDemodulator(ICoreRadioReceiver::RawIq);
+        receiver.SetRawResamplerRate(c.rawRate);
+        const double outRate = c.rawRate == 0.0 ? channelRate : c.rawRate;
+        EXPECT_EQ(receiver.GetOutputSampleRate(), outRate);
+
+        SignalGenerator gen(inputRate);
+        gen.AddCarrier(c.carrierHz, amplitude);
+        ASSERT_TRUE(receiver.Start());
+        ChannelFeeder feeder(receiver, gen);
+        feeder.FeedSeconds(2.0);
+        EXPECT_TRUE(receiver.Stop());
+        EXPECT_EQ(capture.Frames(), 0u);  // no audio in raw mode
+
+        std::lock_guard<std::mutex> lock(mutex);
+        const double seconds = static_cast<double>(feeder.BlocksFed() * feeder.BlockLength()) / inputRate;
+        ASSERT_EQ(counts.size(), feeder.BlocksFed());  // one call per block, also when it brings nothing
+        if (c.rawRate == 0.0) {
+            // The channel block itself: half a block per block after the receiver's stage.
+            EXPECT_EQ(raw.size(), feeder.BlocksFed() * feeder.BlockLength() / 2);
+        } else {
+            // The resampler holds back its delay (longer the lower the output rate), never more.
+            EXPECT_LE(static_cast<double>(raw.size()), seconds * outRate + 1.0);
+            EXPECT_GE(static_cast<double>(raw.size()), (seconds - 0.15) * outRate);
+        }
+        const std::span<const complex_t> settled(raw.data() + raw.size() / 4, raw.size() - raw.size() / 4);
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, outRate), c.carrierHz, 0.1);
+        EXPECT_NEAR(veltrix::testing::ToneLevelDb(settled, outRate, c.carrierHz), AmplitudeToDb(amplitude), 0.1);
+        EXPECT_LT(veltrix::testing::ToneLevelDb(settled, outRate, -c.carrierHz), AmplitudeToDb(amplitude) - 80.0);
+    }
+}
+
+// ---- WFM stereo --------------------------------------------------------------------------------------
+
+class StereoReports : public ICoreRadioReceiverWfmStereoCallback {
+public:
+    void Execute(uint64_t, bool stereo) override {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _reports.push_back(stereo);
+    }
+    std::vector<bool> Reports() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _reports;
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<bool> _reports;
+};
+
+TEST(ReceiverPathsTest, WfmStereoSeparatesChannelsAndReportsStereoOnceEachWay) {
+    const double rate = 250000.0;
+    AudioCapture capture;
+    StereoReports stereo;
+    CoreRadioIqReceiver receiver(capture, 1, 1);
+    receiver.SetAudioCallback(&capture);
+    receiver.SetWfmStereoCallback(&stereo);
+    receiver.SetDemodulator(ICoreRadioReceiver::Wfm);
+    receiver.SetBandwidth(200000);
+    receiver.Configure(rate, rate, kAudioRate, kBufferMs, 0, true);
+    EXPECT_EQ(receiver.GetDesiredInputBandwidth(true), 200000.0);
+    EXPECT_EQ(receiver.GetDesiredInputBandwidth(false), 250000.0);
+
+    SignalGenerator gen(rate);
+    veltrix::testing::AddWfmStereo(gen, 0.0, 0.5, 1000.0, 3000.0, {}, 0.5);
+    ASSERT_TRUE(receiver.Start());
+    ChannelFeeder feeder(receiver, gen);
+    feeder.FeedSeconds(2.0);
+    const double seconds = static_cast<double>(feeder.BlocksFed() * feeder.BlockLength()) / rate;
+    EXPECT_EQ(stereo.Reports(), std::vector<bool>{true});
+    EXPECT_NEAR(static_cast<double>(capture.Frames()), seconds * kAudioRate, kAudioBlockFrames);
+
+    const std::vector<float> left = capture.Channel(0);
+    const std::vector<float> right = capture.Channel(1);
+    const auto l = veltrix::testing::SkipSeconds(left, kAudioRate, 1.0);
+    const auto r = veltrix::testing::SkipSeconds(right, kAudioRate, 1.0);
+    const double l1 = veltrix::testing::ToneLevelDb(l, kAudioRate, 1000.0);
+    const double l3 = veltrix::testing::ToneLevelDb(l, kAudioRate, 3000.0);
+    const double r1 = veltrix::testing::ToneLevelDb(r, kAudioRate, 1000.0);
+    const double r3 = veltrix::testing::ToneLevelDb(r, kAudioRate, 3000.0);
+    EXPECT_GT(l1 - l3, 20.0);
+    EXPECT_GT(r3 - r1, 20.0);
+    EXPECT_EQ(capture.NonFinite(), 0u);
+
+    // Leaving WFM reports mono once.
+    receiver.SetDemodulator(ICoreRadioReceiver::Am);
+    feeder.FeedBlocks(3);
+    EXPECT_TRUE(receiver.Stop());
+    EXPECT_EQ(stereo.Reports(), (std::vector<bool>{true, false}));
+}
+
+// ---- power measurement --------------------------------------------------------------------------------
+
+class PowerReports : public ICoreRadioReceiverPowerMeasurementCallback {
+public:
+    struct Report {
+        float level, dbm, snr;
+    };
+    void Execute(uint64_t, float level, float dbm, float snr) override {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _reports.push_back({level, dbm, snr});
+    }
+    std::vector<Report> Reports() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _reports;
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<Report> _reports;
+};
+
+TEST(ReceiverPathsTest, PowerMeasurementReportsLevelAndSignalToNoiseEveryHalfSecond) {
+    struct Case {
+        ICoreRadioReceiver::PowerMeasurementMode mode;
+        float correction;
+    };
+    const Case cases[] = {{ICoreRadioReceiver::PowerMeasurementRms, 0.0f},
+                          {ICoreRadioReceiver::PowerMeasurementRms, 10.0f},
+                          {ICoreRadioReceiver::PowerMeasurementPeak, 0.0f},
+                          {ICoreRadioReceiver::PowerMeasurementOff, 0.0f}};
+    const double inputRate = 62500.0;
+    const double amplitude = 0.01;
+    const double displayBandwidth = 250000.0;
+    const float floor = -100.0f;
+    const uint32_t width = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " correction " << c.correction);
+        AudioCapture capture;
+        PowerReports power;
+        CoreRadioIqReceiver receiver(capture, 1, 1);
+        receiver.SetPowerMeasurementCallback(&power);
+        receiver.Configure(displayBandwidth, inputRate, kAudioRate, kBufferMs, 1, true);
+        receiver.SetPowerMeasurementMode(c.mode);
+        EXPECT_EQ(receiver.GetPowerMeasurementMode(), c.mode);
+        receiver.OnDeviceGainCorrectionReady(c.correction);
+        receiver.OnDeviceDisplayFftNoiseFloorReady(floor, width);
+
+        SignalGenerator gen(inputRate);
+        gen.AddCarrier(500.0, amplitude);
+        ASSERT_TRUE(receiver.Start());
+        ChannelFeeder feeder(receiver, gen);
+        feeder.FeedSeconds(2.0);
+        EXPECT_TRUE(receiver.Stop());
+
+        // One measurement with the first block after more than 500 ms of channel samples, counted
+        // afresh after each measurement.
+        const uint64_t channelBlock = feeder.BlockLength() / 2;
+        const uint64_t period = static_cast<uint64_t>(31250.0 / 1000.0 * 500.0);
+        size_t expected = 0;
+        uint64_t counter = 0;
+        for (uint64_t b = 0; b < feeder.BlocksFed(); ++b) {
+            if (c.mode != ICoreRadioReceiver::PowerMeasurementOff && counter > period) {
+                counter = 0;
+                ++expected;
+            }
+            counter += channelBlock;
+        }
+        const auto reports = power.Reports();
+        ASSERT_EQ(reports.size(), expected);
+        if (expected == 0) {
+            continue;
+        }
+        // The same measurement on a clean carrier block of that level.
+        std::vector<complex_t> probe = veltrix::testing::SignalGenerator(31250.0).GenerateComplexT(0);
+        SignalGenerator reference(31250.0);
+        reference.AddCarrier(500.0, amplitude);
+        probe = reference.GenerateComplexT(channelBlock);
+        CoreRadioBuffer<complex_t> block{probe.data(), probe.size()};
+        const auto n = static_cast<unsigned>(probe.size());
+        float level;
+        float dbm;
+        if (c.mode == ICoreRadioReceiver::PowerMeasurementPeak) {
+            level = CoreRadioIqMeasureSignal::GetSmeterPeak(block, n, c.correction);
+            dbm = CoreRadioIqMeasureSignal::GetDbmPeak(level);
+        } else {
+            level = CoreRadioIqMeasureSignal::GetSmeterRMS(block, n, c.correction);
+            dbm = CoreRadioIqMeasureSignal::GetDbmRMS(level);
+        }
+        const double snr = dbm - (10.0 * std::log10(8000.0 / displayBandwidth * width) + floor);
+        for (const auto& r : reports) {
+            EXPECT_NEAR(r.level, level, 0.01);
+            EXPECT_NEAR(r.dbm, dbm, 0.05);
+            EXPECT_NEAR(r.snr, snr, 0.05);
+        }
+        EXPECT_FLOAT_EQ(receiver.GetDbmLevel(), reports.back().dbm);
+    }
+}
+
+}  // namespace
