@@ -1,0 +1,42 @@
+#include "netserver-client/netsource/CoreRadioNetworkIqDevice.h"
+
+#include "interfaces/CoreRadioCallbackInvoke.h"
+
+CoreRadioNetworkIqDevice::CoreRadioNetworkIqDevice(ICoreRadioSource& source, uint32_t bufferLengthMs)
+    : CoreRadioIqDeviceBase(source, bufferLengthMs) {
+    _source.paramsChangeListeners.Register(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
+    _source.remoteInformationListeners.Register(static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
+    _source.networkStatisticsListeners.Register(static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
+}
+
+CoreRadioNetworkIqDevice::~CoreRadioNetworkIqDevice() {
+    _source.paramsChangeListeners.Unregister(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
+    _source.remoteInformationListeners.Unregister(static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
+    _source.networkStatisticsListeners.Unregister(static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
+}
+
+uint32_t CoreRadioNetworkIqDevice::Open(const std::string& id, uint32_t option) {
+    const uint32_t result = MapSourceOpenResult(_source.Open(id, option));
+    if (result != kOpenSuccess) {
+        return result;
+    }
+    if (!_source.GetRemoteOptions().allowFullIq) {
+        _source.Close();
+        return kOpenModeNotAllowed;
+    }
+    return kOpenSuccess;
+}
+
+void CoreRadioNetworkIqDevice::OnParamsChanged(ParamsChangedType type) {
+    CoreRadioInvokeCallback(_paramsChangedCallback,
+                            static_cast<ICoreRadioDeviceParamsChangedCallback::ChangedParamType>(type));
+}
+
+void CoreRadioNetworkIqDevice::OnRemoteInformationReady(const CoreRadioSourceRemoteInformation& information) {
+    CoreRadioInvokeCallback(_remoteInformationCallback, information.connectedClients, information.queuePosition,
+                            information.information1, information.information2);
+}
+
+void CoreRadioNetworkIqDevice::OnNetworkStatisticsReady(const CoreRadioSourceNetworkStatistics& statistics) {
+    CoreRadioInvokeCallback(_networkStatisticsCallback, statistics.receivedRate, statistics.roundTripTime);
+}
