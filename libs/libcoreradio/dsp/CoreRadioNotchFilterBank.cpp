@@ -8,12 +8,12 @@ uint32_t CoreRadioNotchFilterBank::ClampBandwidth(uint32_t bandwidth) {
     return bandwidth < CoreRadioNotchFilter::kMinBandwidth ? CoreRadioNotchFilter::kMinBandwidth : bandwidth;
 }
 
-bool CoreRadioNotchFilterBank::AddNotch(uint32_t& id, uint32_t bandwidth, int32_t offset) {
+bool CoreRadioNotchFilterBank::AddNotch(receivernotch_t& id, uint32_t bandwidth, int32_t offset) {
     std::lock_guard<std::mutex> notchLock(notchMutex_);
-    uint32_t newId = 0;
+    receivernotch_t newId = 0;
     {
         std::lock_guard<std::mutex> idLock(idMutex_);
-        for (uint32_t candidate = 1; candidate <= kMaxNotchId; ++candidate) {
+        for (receivernotch_t candidate = 1; candidate <= kMaxNotchId; ++candidate) {
             if (ids_.count(candidate) == 0) {
                 newId = candidate;
                 break;
@@ -32,12 +32,12 @@ bool CoreRadioNotchFilterBank::AddNotch(uint32_t& id, uint32_t bandwidth, int32_
     return true;
 }
 
-bool CoreRadioNotchFilterBank::RemoveNotch(uint32_t id) {
+bool CoreRadioNotchFilterBank::RemoveNotch(receivernotch_t id) {
     std::lock_guard<std::mutex> lock(notchMutex_);
     return notches_.erase(id) > 0;
 }
 
-bool CoreRadioNotchFilterBank::SetNotchBandwidth(uint32_t id, uint32_t bandwidth) {
+bool CoreRadioNotchFilterBank::SetNotchBandwidth(receivernotch_t id, uint32_t bandwidth) {
     std::lock_guard<std::mutex> lock(notchMutex_);
     auto it = notches_.find(id);
     if (it == notches_.end()) {
@@ -48,7 +48,7 @@ bool CoreRadioNotchFilterBank::SetNotchBandwidth(uint32_t id, uint32_t bandwidth
     return true;
 }
 
-bool CoreRadioNotchFilterBank::SetNotchOffset(uint32_t id, int32_t offset) {
+bool CoreRadioNotchFilterBank::SetNotchOffset(receivernotch_t id, int32_t offset) {
     std::lock_guard<std::mutex> lock(notchMutex_);
     auto it = notches_.find(id);
     if (it == notches_.end()) {
@@ -99,7 +99,7 @@ size_t CoreRadioNotchFilterBank::GetNotchCount() const {
     return notches_.size();
 }
 
-bool CoreRadioNotchFilterBank::GetNotch(uint32_t id, uint32_t& bandwidth, int32_t& offset) const {
+bool CoreRadioNotchFilterBank::GetNotch(receivernotch_t id, uint32_t& bandwidth, int32_t& offset) const {
     std::lock_guard<std::mutex> lock(notchMutex_);
     auto it = notches_.find(id);
     if (it == notches_.end()) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "dsp/CoreRadioNotchFilter.h"
+#include "interfaces/CoreRadioTypes.h"
 #include "threading/CoreRadioComplex.h"
 
 // The notches of one receiver, each given by an offset from the tuned frequency and a width.
@@ -21,7 +22,7 @@
 // widened to it when it is stored.
 class CoreRadioNotchFilterBank {
 public:
-    static constexpr uint32_t kMaxNotchId = 65534;
+    static constexpr receivernotch_t kMaxNotchId = 65534;
 
     CoreRadioNotchFilterBank() = default;
     ~CoreRadioNotchFilterBank();
@@ -31,12 +32,12 @@ public:
 
     // Adds a notch built for the current channel rate and writes its id. Returns false, leaving
     // id as it was, when no id is free.
-    bool AddNotch(uint32_t& id, uint32_t bandwidth, int32_t offset);
+    bool AddNotch(receivernotch_t& id, uint32_t bandwidth, int32_t offset);
     // Removes the notch; unknown ids are ignored (false).
-    bool RemoveNotch(uint32_t id);
+    bool RemoveNotch(receivernotch_t id);
     // Store the value and raise the rebuild flag; unknown ids are ignored (false).
-    bool SetNotchBandwidth(uint32_t id, uint32_t bandwidth);
-    bool SetNotchOffset(uint32_t id, int32_t offset);
+    bool SetNotchBandwidth(receivernotch_t id, uint32_t bandwidth);
+    bool SetNotchOffset(receivernotch_t id, int32_t offset);
     // The channel rate the notches run at; raises the rebuild flag when it changes.
     void SetSampleRate(double sampleRate);
     void RequestRebuild() { rebuild_.store(true, std::memory_order_release); }
@@ -52,7 +53,7 @@ public:
     size_t GetNotchCount() const;
     bool IsRebuildPending() const { return rebuild_.load(std::memory_order_acquire); }
     // Bandwidth and offset as stored for an id; false for unknown ids.
-    bool GetNotch(uint32_t id, uint32_t& bandwidth, int32_t& offset) const;
+    bool GetNotch(receivernotch_t id, uint32_t& bandwidth, int32_t& offset) const;
 
 private:
     struct Entry {
@@ -66,8 +67,8 @@ private:
 
     mutable std::mutex notchMutex_;  // guards notches_ and sampleRate_
     std::mutex idMutex_;             // guards ids_
-    std::map<uint32_t, Entry> notches_;
-    std::set<uint32_t> ids_;
+    std::map<receivernotch_t, Entry> notches_;
+    std::set<receivernotch_t> ids_;
     double sampleRate_ = 0.0;
     std::atomic<bool> rebuild_{false};
 };

@@ -12,3 +12,7 @@ using receivercontext_t = uint32_t;
 
 // Id of an audio input of the audio manager: the lowest free value from 1.
 using audioinput_t = uint32_t;
+
+// Id of a notch of one receiver: the lowest free value from 1 (at most 65534), never handed out
+// twice during the receiver's life.
+using receivernotch_t = uint32_t;
