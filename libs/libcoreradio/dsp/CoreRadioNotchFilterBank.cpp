@@ -72,26 +72,30 @@ void CoreRadioNotchFilterBank::FreeNotches() {
     notches_.clear();
 }
 
-void CoreRadioNotchFilterBank::ConfigureNotchesLocked() {
+void CoreRadioNotchFilterBank::ConfigureNotches() {
     for (auto& [id, entry] : notches_) {
         entry.notch->Configure(sampleRate_, entry.bandwidth, entry.offset);
+    }
+}
+
+void CoreRadioNotchFilterBank::ProcessNotches(complex_t* data, uint32_t count) {
+    for (auto& [id, entry] : notches_) {
+        entry.notch->Process(data, count);
     }
 }
 
 void CoreRadioNotchFilterBank::Rebuild() {
     std::lock_guard<std::mutex> lock(notchMutex_);
     rebuild_.store(false, std::memory_order_release);
-    ConfigureNotchesLocked();
+    ConfigureNotches();
 }
 
 void CoreRadioNotchFilterBank::Process(complex_t* data, uint32_t count) {
     std::lock_guard<std::mutex> lock(notchMutex_);
     if (rebuild_.exchange(false, std::memory_order_acq_rel)) {
-        ConfigureNotchesLocked();
+        ConfigureNotches();
     }
-    for (auto& [id, entry] : notches_) {
-        entry.notch->Process(data, count);
-    }
+    ProcessNotches(data, count);
 }
 
 size_t CoreRadioNotchFilterBank::GetNotchCount() const {

@@ -63,7 +63,12 @@ private:
     };
 
     static uint32_t ClampBandwidth(uint32_t bandwidth);
-    void ConfigureNotchesLocked();
+    // Rebuilds every notch from its stored bandwidth and offset for the current channel rate
+    // (sections anew, oscillator restarted). The caller holds the notch mutex.
+    void ConfigureNotches();
+    // Runs every notch over the block in place, in ascending id order. The caller holds the
+    // notch mutex.
+    void ProcessNotches(complex_t* data, uint32_t count);
 
     mutable std::mutex notchMutex_;  // guards notches_ and sampleRate_
     std::mutex idMutex_;             // guards ids_
