@@ -33,10 +33,11 @@ class CoreRadioRdsProcessor;
 // multiplex tap and, when RDS decoding is on, to the RDS processor on its own thread. Stereo
 // locks a second-order loop onto the 19 kHz pilot (taken from the band-limited analytic multiplex
 // through a 40 Hz band-pass), regenerates the 38 kHz carrier from the doubled pilot phase and
-// demodulates the difference signal. Stereo is reported while the loop's lock metric (running
-// mean of the squared phase error, time constant 0.5 s) stays below 0.1; otherwise, and with
-// stereo disabled, the mono path runs. Both paths end in a 201-tap band-pass from the low to the
-// high cut and the 50 us / 75 us de-emphasis.
+// demodulates the difference signal with the phase the loop held for each sample. Stereo is
+// reported while the loop's lock metric (running mean of the squared phase error, time constant
+// 0.5 s, restarted from 0 by every reset and judged by the mean of the errors it has seen so far)
+// stays below 0.1; otherwise, and with stereo disabled, the mono path runs. Both paths end in a 201-tap
+// band-pass from the low to the high cut and the 50 us / 75 us de-emphasis.
 //
 // Settings and requests from control threads are atomic: the setters raise rebuild flags, and
 // Reset (also called by SetEnableStereo and SetRdsDecodingEnable) raises a request; the worker
