@@ -1044,7 +1044,12 @@ void CoreRadioIqReceiver::SetAgcRefLevel(uint32_t level) {
 }
 
 void CoreRadioIqReceiver::SetAgcMaxGain(float gain) {
-    _agcMaxGain.store(gain, std::memory_order_release);
+    // The AGC computes its gain as 10^exponent in single precision: above about 38 that is
+    // infinite and turns silence into values that are not numbers.
+    if (std::isnan(gain)) {
+        return;
+    }
+    _agcMaxGain.store(std::min(gain, kMaxAgcGainExponent), std::memory_order_release);
     _agcSettingsChanged.store(true, std::memory_order_release);
 }
 

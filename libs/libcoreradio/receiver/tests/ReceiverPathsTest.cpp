@@ -210,10 +210,9 @@ TEST(ReceiverPathsTest, PowerMeasurementReportsLevelAndSignalToNoiseEveryHalfSec
             continue;
         }
         // The same measurement on a clean carrier block of that level.
-        std::vector<complex_t> probe = veltrix::testing::SignalGenerator(31250.0).GenerateComplexT(0);
         SignalGenerator reference(31250.0);
         reference.AddCarrier(500.0, amplitude);
-        probe = reference.GenerateComplexT(channelBlock);
+        std::vector<complex_t> probe = reference.GenerateComplexT(channelBlock);
         CoreRadioBuffer<complex_t> block{probe.data(), probe.size()};
         const auto n = static_cast<unsigned>(probe.size());
         float level;
