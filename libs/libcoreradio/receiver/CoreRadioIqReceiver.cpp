@@ -70,18 +70,22 @@ CoreRadioIqReceiver::CoreRadioIqReceiver(ICoreRadioReceiverAudioSink& sink, rece
     // Reports of the processors.
     _wfm.SetRdsConstellationFunction(
         [this](CoreRadioBuffer<complex_t>& points, uint32_t count) { OnRdsConstellation(points, count); });
-    _wfm.SetRdsUpdateFunction([this](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t pi, std::string ps,
-                                     std::string rt, std::string pty, bool flag) {
-        OnRdsUpdate(type, pi, ps, rt, pty, flag);
-    });
-    _sam.SetOffsetCallback([this](float hz) { CoreRadioInvokeCallback(_samOffsetCallback, _receiverId, hz); });
+    _wfm.SetRdsUpdateFunction([this](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t pi,
+                                     std::string ps, std::string rt, std::string pty,
+                                     bool flag) { OnRdsUpdate(type, pi, ps, rt, pty, flag); });
+    _sam.SetOffsetCallback(
+        [this](float hz) { CoreRadioInvokeCallback(_samOffsetCallback, _receiverId, hz); });
 
     // The device's reports, forwarded to the directors.
     _gainForward = [this](float gain, uint32_t value) {
         CoreRadioInvokeCallback(_gainCallback, _receiverId, gain, value);
     };
-    _overloadForward = [this](bool overload) { CoreRadioInvokeCallback(_overloadCallback, _receiverId, overload); };
-    _hdrModeForward = [this](bool enabled) { CoreRadioInvokeCallback(_hdrModeCallback, _receiverId, enabled); };
+    _overloadForward = [this](bool overload) {
+        CoreRadioInvokeCallback(_overloadCallback, _receiverId, overload);
+    };
+    _hdrModeForward = [this](bool enabled) {
+        CoreRadioInvokeCallback(_hdrModeCallback, _receiverId, enabled);
+    };
     _playbackStatsForward = [this](uint32_t value1, uint32_t value2, bool flag) {
         CoreRadioInvokeCallback(_playbackStatsCallback, _receiverId, value1, value2, flag);
     };
@@ -274,7 +278,8 @@ void CoreRadioIqReceiver::WorkerThreadLoop() {
         // the chain.
         const uint32_t n = buffer->length;
         _work.SetLength(n);
-        std::memcpy(static_cast<void*>(_work.Data()), buffer->data, static_cast<size_t>(n) * sizeof(complex_t));
+        std::memcpy(static_cast<void*>(_work.Data()), buffer->data,
+                    static_cast<size_t>(n) * sizeof(complex_t));
         buffer->GiveBack();
         CoreRadioBuffer<complex_t> block = _work.Buffer();
         ProcessBlock(block);
@@ -530,9 +535,8 @@ void CoreRadioIqReceiver::RunMonoMode(uint32_t demodulator, CoreRadioBuffer<comp
 }
 
 void CoreRadioIqReceiver::PerformResampling(CoreRadioBuffer<float>& audio, bool muted) {
-    const bool denoise =
-        _noiseReductionEnabled.load(std::memory_order_acquire) &&
-        _active.audioRate == static_cast<double>(CoreRadioNoiseReduction::kSampleRate);
+    const bool denoise = _noiseReductionEnabled.load(std::memory_order_acquire) &&
+                         _active.audioRate == static_cast<double>(CoreRadioNoiseReduction::kSampleRate);
     if (_resamplingActive) {
         if (!_leftResampler.IsConfigured()) {
             return;
@@ -625,13 +629,15 @@ void CoreRadioIqReceiver::ProcessRawIq(CoreRadioBuffer<complex_t>& block) {
         }
         return;
     }
-    const uint32_t n = _rawResampler.ExecuteComplex(block.data, static_cast<uint32_t>(block.length), _rawOutput);
+    const uint32_t n =
+        _rawResampler.ExecuteComplex(block.data, static_cast<uint32_t>(block.length), _rawOutput);
     if (_internalRawIq) {
         _internalRawIq(_receiverId, _rawOutput.data, n);
     }
 }
 
-void CoreRadioIqReceiver::MakePowerAndSmeterMeasurement(CoreRadioBuffer<complex_t>& block, float gainCorrection) {
+void CoreRadioIqReceiver::MakePowerAndSmeterMeasurement(CoreRadioBuffer<complex_t>& block,
+                                                        float gainCorrection) {
     const unsigned int count = static_cast<unsigned int>(block.length);
     float level;
     float dbm;
@@ -654,8 +660,10 @@ void CoreRadioIqReceiver::MakePowerAndSmeterMeasurement(CoreRadioBuffer<complex_
     float snr = 0.0f;
     const double bins = static_cast<double>(_bandwidth.load(std::memory_order_acquire)) /
                         _active.displayBandwidth * static_cast<double>(width);
-    if (_active.displayBandwidth > 0.0 && width > 0 && std::isfinite(floor) && bins > 0.0 && std::isfinite(bins)) {
-        snr = static_cast<float>(static_cast<double>(dbm) - (10.0 * std::log10(bins) + static_cast<double>(floor)));
+    if (_active.displayBandwidth > 0.0 && width > 0 && std::isfinite(floor) && bins > 0.0 &&
+        std::isfinite(bins)) {
+        snr = static_cast<float>(static_cast<double>(dbm) -
+                                 (10.0 * std::log10(bins) + static_cast<double>(floor)));
     }
     _smeter.store(level, std::memory_order_release);
     _dbm.store(dbm, std::memory_order_release);
@@ -708,8 +716,8 @@ void CoreRadioIqReceiver::OnRdsConstellation(CoreRadioBuffer<complex_t>& points,
     std::copy(points.data, points.data + take, _rdsConstellation.begin() + _rdsConstellationFill);
     _rdsConstellationFill += take;
     if (_rdsConstellationFill == kRdsConstellationPoints) {
-        CoreRadioInvokeCallback(_rdsConstellationCallback, _receiverId, static_cast<void*>(_rdsConstellation.data()),
-                                2 * kRdsConstellationPoints);
+        CoreRadioInvokeCallback(_rdsConstellationCallback, _receiverId,
+                                static_cast<void*>(_rdsConstellation.data()), 2 * kRdsConstellationPoints);
         _rdsConstellationFill = 0;
     }
 }
@@ -767,7 +775,8 @@ void CoreRadioIqReceiver::OnDeviceDisplayFftReady(uint8_t* line, uint32_t width)
         return;
     }
     std::vector<uint8_t> copy(line, line + width);
-    if (!CoreRadioInvokeCallback(_mainDisplayFftCallback, _receiverId, static_cast<void*>(copy.data()), width) &&
+    if (!CoreRadioInvokeCallback(_mainDisplayFftCallback, _receiverId, static_cast<void*>(copy.data()),
+                                 width) &&
         _internalMainDisplay) {
         _internalMainDisplay(_receiverId, copy);
     }
@@ -941,7 +950,8 @@ CoreRadioIqReceiver::SelectionEdges CoreRadioIqReceiver::GetSelectionEdges() con
 
 void CoreRadioIqReceiver::UpdateSelectionFilterParams() {
     std::lock_guard<std::mutex> lock(_edgeMutex);
-    const int32_t w = static_cast<int32_t>(std::min(_bandwidth.load(std::memory_order_acquire), kMaxEdgeBandwidth));
+    const int32_t w =
+        static_cast<int32_t>(std::min(_bandwidth.load(std::memory_order_acquire), kMaxEdgeBandwidth));
     const int32_t half = w / 2;
     switch (_demodulator.load(std::memory_order_acquire)) {
         case Usb:

@@ -60,7 +60,8 @@ public:
     // Largest input block Configure accepts (samples); larger requests are refused.
     static constexpr uint32_t kMaxBlockLength = 1u << 22;
 
-    CoreRadioIqReceiver(ICoreRadioReceiverAudioSink& sink, receiverid_t receiverId, audioinput_t audioInputId);
+    CoreRadioIqReceiver(ICoreRadioReceiverAudioSink& sink, receiverid_t receiverId,
+                        audioinput_t audioInputId);
     ~CoreRadioIqReceiver() override;
 
     // n = trunc(rate / 1000 x ms); n + 8 with the three low bits cleared. 0 when it cannot be
@@ -168,7 +169,9 @@ public:
     uint32_t GetExtraStages() const;
     double GetAudioSampleRate() const;
     bool GetBlockingInput() const;
-    float GetNarrowbandNoiseBlankerThreshold() const { return _blankerThreshold.load(std::memory_order_acquire); }
+    float GetNarrowbandNoiseBlankerThreshold() const {
+        return _blankerThreshold.load(std::memory_order_acquire);
+    }
     // Last power measurement: S-meter level, dBm and signal-to-noise ratio.
     float GetSmeterLevel() const { return _smeter.load(std::memory_order_acquire); }
     float GetDbmLevel() const { return _dbm.load(std::memory_order_acquire); }

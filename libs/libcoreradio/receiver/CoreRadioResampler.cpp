@@ -49,7 +49,8 @@ void CoreRadioResampler::Release() {
     }
 }
 
-uint32_t CoreRadioResampler::Configure(double inputRate, double outputRate, uint32_t maxBlock, uint32_t channels) {
+uint32_t CoreRadioResampler::Configure(double inputRate, double outputRate, uint32_t maxBlock,
+                                       uint32_t channels) {
     Release();
     inputRate_ = inputRate;
     outputRate_ = outputRate;
@@ -98,7 +99,8 @@ size_t CoreRadioResampler::Run(const float* in, size_t frames) {
     // that stops making progress.
     for (int round = 0; round < 64; ++round) {
         const size_t pending = frames - consumed;
-        const size_t room = static_cast<size_t>(std::ceil(static_cast<double>(pending) * ratio)) + kOutputAllowance;
+        const size_t room =
+            static_cast<size_t>(std::ceil(static_cast<double>(pending) * ratio)) + kOutputAllowance;
         if (scratch_.size() < (produced + room) * channels_) {
             scratch_.resize((produced + room) * channels_);
         }
@@ -129,7 +131,8 @@ void CoreRadioResampler::Grow(CoreRadioBuffer<T>& out, uint64_t n) {
     }
 }
 
-uint32_t CoreRadioResampler::Execute(CoreRadioBuffer<float>& in, CoreRadioBuffer<float>& out, uint32_t count) {
+uint32_t CoreRadioResampler::Execute(CoreRadioBuffer<float>& in, CoreRadioBuffer<float>& out,
+                                     uint32_t count) {
     uint64_t n = count == 0 ? in.length : count;
     if (n > in.length) {
         n = in.length;
@@ -150,7 +153,8 @@ uint32_t CoreRadioResampler::Execute(const float* in, uint32_t count, CoreRadioB
     return static_cast<uint32_t>(m);
 }
 
-uint32_t CoreRadioResampler::ExecuteComplex(const complex_t* in, uint32_t count, CoreRadioBuffer<complex_t>& out) {
+uint32_t CoreRadioResampler::ExecuteComplex(const complex_t* in, uint32_t count,
+                                            CoreRadioBuffer<complex_t>& out) {
     if (converter_ == nullptr || channels_ != 2 || in == nullptr || count == 0) {
         return 0;
     }

@@ -27,7 +27,8 @@ std::vector<complex_t> ComplexTone(double rate, double hz, double amplitude, siz
 std::vector<float> RealTone(double rate, double hz, double amplitude, size_t count) {
     std::vector<float> x(count);
     for (size_t n = 0; n < count; ++n) {
-        x[n] = static_cast<float>(amplitude * std::cos(veltrix::testing::kTwoPi * hz * static_cast<double>(n) / rate));
+        x[n] = static_cast<float>(amplitude *
+                                  std::cos(veltrix::testing::kTwoPi * hz * static_cast<double>(n) / rate));
     }
     return x;
 }
@@ -101,7 +102,7 @@ TEST(FirDecimatorComplexTest, PassesTheLowerBandAndRejectsWhatWouldAlias) {
         double minRejectDb;
     };
     const Case cases[] = {
-        {0.05, 0.01, 0.0}, {-0.15, 0.01, 0.0}, {0.2, 0.05, 0.0},  // pass band
+        {0.05, 0.01, 0.0}, {-0.15, 0.01, 0.0},  {0.2, 0.05, 0.0},    // pass band
         {0.3, 0.0, 100.0}, {-0.35, 0.0, 100.0}, {0.45, 0.0, 100.0},  // would alias into the output
     };
     const double rate = 62500.0;
@@ -138,8 +139,8 @@ TEST(ResamplerTest, RefusesUnusableSettingsAndDoesNothingUnconfigured) {
         double in, out;
         uint32_t channels;
     };
-    const Case refused[] = {{0.0, 48000.0, 1}, {48000.0, -1.0, 1}, {NAN, 48000.0, 1},
-                            {48000.0, INFINITY, 1}, {1e6, 100.0, 1}, {48000.0, 44100.0, 3}};
+    const Case refused[] = {{0.0, 48000.0, 1},      {48000.0, -1.0, 1}, {NAN, 48000.0, 1},
+                            {48000.0, INFINITY, 1}, {1e6, 100.0, 1},    {48000.0, 44100.0, 3}};
     for (const Case& c : refused) {
         EXPECT_EQ(resampler.Configure(c.in, c.out, 3128, c.channels), 0u) << c.in << " " << c.out;
         EXPECT_FALSE(resampler.IsConfigured());
@@ -158,7 +159,7 @@ TEST(ResamplerTest, ConvertsToneStreamsBetweenRates) {
         uint32_t block;
     };
     const Case cases[] = {
-        {31250.0, 48000.0, 1000.0, 1564},  // mono modes after the extra stage
+        {31250.0, 48000.0, 1000.0, 1564},   // mono modes after the extra stage
         {62500.0, 48000.0, 15000.0, 3126},  // WFM audio
         {48000.0, 48000.0, 440.0, 2400},
         {250000.0, 48000.0, 12345.0, 12504},
@@ -186,7 +187,8 @@ TEST(ResamplerTest, ConvertsToneStreamsBetweenRates) {
         EXPECT_NEAR(static_cast<double>(y.size()) + resampler.GetDelay(), expected, 2.0) << c.in;
 
         const auto settled = veltrix::testing::SkipSeconds(y, c.out, 0.2);
-        EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, c.out, 10.0, c.out / 2), c.tone, 0.01) << c.in;
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, c.out, 10.0, c.out / 2), c.tone, 0.01)
+            << c.in;
         EXPECT_NEAR(veltrix::testing::ToneAmplitude(settled, c.out, c.tone), 0.25, 0.25 * 0.01) << c.in;
         const auto report = veltrix::testing::ToneSnr(settled, c.out, {.toneHz = c.tone});
         EXPECT_GT(report.snrDb, 80.0) << c.in;
@@ -259,8 +261,10 @@ TEST(NarrowbandNoiseBlankerTest, ImpulseSilencesFourOutputsTwoSamplesLate) {
 
 TEST(NarrowbandNoiseBlankerTest, ThresholdScaleAndSamplesThatAreNotNumbers) {
     EXPECT_FLOAT_EQ(CoreRadioNarrowbandNoiseBlanker::ThresholdForSetting(200), 1.0f);
-    EXPECT_NEAR(CoreRadioNarrowbandNoiseBlanker::ThresholdForSetting(0), std::pow(10.0, -130.0 / 20.0), 1e-12);
-    EXPECT_NEAR(CoreRadioNarrowbandNoiseBlanker::ThresholdForSetting(100), std::pow(10.0, -65.0 / 20.0), 1e-9);
+    EXPECT_NEAR(CoreRadioNarrowbandNoiseBlanker::ThresholdForSetting(0), std::pow(10.0, -130.0 / 20.0),
+                1e-12);
+    EXPECT_NEAR(CoreRadioNarrowbandNoiseBlanker::ThresholdForSetting(100), std::pow(10.0, -65.0 / 20.0),
+                1e-9);
     EXPECT_FLOAT_EQ(CoreRadioNarrowbandNoiseBlanker::ThresholdForSetting(1000), 1.0f);
 
     // A sample that is not a number is blanked and does not spoil the average for later samples.

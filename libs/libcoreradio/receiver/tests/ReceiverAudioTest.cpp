@@ -91,7 +91,8 @@ TEST(ReceiverAudioTest, AmStationFromTheDownConverterGivesCleanStereoAudioAtFort
     ASSERT_TRUE(worker.SetDownconvertDecimation(converter, 2));
     worker.SetDownconvertFrequencyOffset(converter, static_cast<int32_t>(stationOffset));
     ASSERT_EQ(converter->GetOutputSampleRate(), kChannelInputRate);
-    worker.SetFftReadyCallback([&](CoreRadioSharedBuffer<complex_t>* block) { converter->OnFftReady(block); });
+    worker.SetFftReadyCallback(
+        [&](CoreRadioSharedBuffer<complex_t>* block) { converter->OnFftReady(block); });
 
     receiver.Configure(fs, converter->GetOutputSampleRate(), kAudioRate, kBufferMs,
                        receiver.GetDesiredExtraStageCount(), true);
@@ -100,7 +101,8 @@ TEST(ReceiverAudioTest, AmStationFromTheDownConverterGivesCleanStereoAudioAtFort
     ASSERT_EQ(receiver.GetOutputSampleRate(), kAudioRate);
 
     // Whole channel blocks covering 10 s.
-    const uint64_t blocks = static_cast<uint64_t>(std::ceil(10.0 * kChannelInputRate / receiver.GetBlockLength()));
+    const uint64_t blocks =
+        static_cast<uint64_t>(std::ceil(10.0 * kChannelInputRate / receiver.GetBlockLength()));
     channel.SetLimit(blocks);
     ASSERT_TRUE(receiver.Start());
     ASSERT_TRUE(worker.Start());
@@ -137,7 +139,8 @@ TEST(ReceiverAudioTest, AmStationFromTheDownConverterGivesCleanStereoAudioAtFort
     const auto settled = SkipSeconds(left, kAudioRate, 3.0);
     ASSERT_GT(settled.size(), static_cast<size_t>(5 * kAudioRate));
     EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, kAudioRate, 100.0, 5000.0), 1000.0, 1.0);
-    const auto report = veltrix::testing::ToneSnr(settled, kAudioRate, {.bandLowHz = 100.0, .bandHighHz = 5000.0});
+    const auto report =
+        veltrix::testing::ToneSnr(settled, kAudioRate, {.bandLowHz = 100.0, .bandHighHz = 5000.0});
     EXPECT_GE(report.snrDb, 40.0);
     // The neighbour's 700 Hz tone stays out.
     EXPECT_LT(veltrix::testing::ToneLevelDb(settled, kAudioRate, 700.0), report.toneDb - 60.0);
@@ -176,8 +179,8 @@ TEST(ReceiverAudioTest, SquelchMutesBelowItsThresholdAndOpensAboveIt) {
         bool expectMuted;
     };
     const Segment segments[] = {
-        {strong, true, false}, {weak, true, true}, {strong, true, false},
-        {weak, false, false},  // disabled: never muted
+        {strong, true, false}, {weak, true, true},
+        {strong, true, false}, {weak, false, false},  // disabled: never muted
         {weak, true, true},
     };
 
@@ -200,7 +203,8 @@ TEST(ReceiverAudioTest, SquelchMutesBelowItsThresholdAndOpensAboveIt) {
         ASSERT_GT(blocks.size(), before + 4);
         // The first blocks of a segment still carry the previous level through the filters.
         for (size_t i = before + 2; i < blocks.size(); ++i) {
-            EXPECT_EQ(blocks[i].muted, s.expectMuted) << "segment amplitude " << s.amplitude << " block " << i;
+            EXPECT_EQ(blocks[i].muted, s.expectMuted)
+                << "segment amplitude " << s.amplitude << " block " << i;
             if (s.expectMuted) {
                 mutedRms = std::min(mutedRms, blocks[i].rms);
             } else if (s.amplitude == strong) {
@@ -234,7 +238,9 @@ TEST(ReceiverAudioTest, AgcHoldsTheOutputLevelOverThirtyDecibelSteps) {
         const double tolerance = agc ? 3.0 : 1.0;
         const double step = agc ? 0.0 : 30.0;
 
-        const auto now = [&] { return static_cast<double>(feeder.BlocksFed() * feeder.BlockLength()) / kChannelInputRate; };
+        const auto now = [&] {
+            return static_cast<double>(feeder.BlocksFed() * feeder.BlockLength()) / kChannelInputRate;
+        };
         const auto toneLevel = [&](double from, double to) {
             const std::vector<float> left = capture.Channel(0);
             const auto a = static_cast<size_t>(from * kAudioRate);
@@ -272,9 +278,9 @@ TEST(ReceiverAudioTest, SelectionFilterKeepsCarriersJustOutsideThePassBandFiftyD
     struct Case {
         ICoreRadioReceiver::Demodulator mode;
         uint32_t bandwidth;
-        double interferer;      // offset of the second carrier, Hz
-        double audioHz;         // where it lands in the audio
-        bool inside;            // control: inside the pass band it must come through
+        double interferer;  // offset of the second carrier, Hz
+        double audioHz;     // where it lands in the audio
+        bool inside;        // control: inside the pass band it must come through
     };
     const Case cases[] = {
         {ICoreRadioReceiver::Am, 8000, 3500.0, 3500.0, true},
@@ -298,8 +304,8 @@ TEST(ReceiverAudioTest, SelectionFilterKeepsCarriersJustOutsideThePassBandFiftyD
         receiver->SetAudioFilteringEnabled(false);
 
         SignalGenerator gen(kChannelInputRate);
-        double wanted;       // audio amplitude the wanted signal gives
-        double unfiltered;   // audio amplitude the interferer would give without the filter
+        double wanted;      // audio amplitude the wanted signal gives
+        double unfiltered;  // audio amplitude the interferer would give without the filter
         const double a2 = 0.01;
         if (c.mode == ICoreRadioReceiver::Am) {
             // Envelope of carrier + small second carrier: the beat appears with the second

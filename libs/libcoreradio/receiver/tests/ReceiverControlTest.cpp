@@ -44,8 +44,8 @@ TEST(ReceiverControlTest, ConfigureSetsRatesAndBlockLengthAndRefusesUnusableValu
         double channelRate;
     };
     const Case cases[] = {
-        {62500.0, 50, 1, 3128, 31250.0},    // n = 3125: the next multiple of 8 above it
-        {60000.0, 50, 0, 3008, 60000.0},    // n = 3000 exactly: n + 8
+        {62500.0, 50, 1, 3128, 31250.0},  // n = 3125: the next multiple of 8 above it
+        {60000.0, 50, 0, 3008, 60000.0},  // n = 3000 exactly: n + 8
         {250000.0, 50, 0, 12504, 250000.0},
         {125000.0, 20, 1, 2504, 62500.0},
     };
@@ -71,9 +71,9 @@ TEST(ReceiverControlTest, ConfigureSetsRatesAndBlockLengthAndRefusesUnusableValu
         [&] { receiver.Configure(2e6, 62500.0, -1.0, 50, 1, false); },
         [&] { receiver.Configure(nan, 62500.0, kAudioRate, 50, 1, false); },
         [&] { receiver.Configure(2e6, 62500.0, kAudioRate, 50, 17, false); },
-        [&] { receiver.Configure(2e6, 1e12, kAudioRate, 50, 1, false); },           // block too long
+        [&] { receiver.Configure(2e6, 1e12, kAudioRate, 50, 1, false); },             // block too long
         [&] { receiver.Configure(2e6, 62500.0, kAudioRate, UINT32_MAX, 1, false); },  // block too long
-        [&] { receiver.Configure(2e6, 100.0, kAudioRate, 1, 4, false); },           // nothing left after stages
+        [&] { receiver.Configure(2e6, 100.0, kAudioRate, 1, 4, false); },  // nothing left after stages
     };
     for (const auto& configure : refused) {
         configure();
@@ -274,7 +274,7 @@ TEST(ReceiverControlTest, NotchesTakeOutTheirBandFromTheChannel) {
     receiver.RemoveNotch(d);
     receiver.SetNotchOffset(c, -2000);  // moved onto the second carrier
     receiver.SetNotchBandwidth(c, 300);
-    receiver.SetNotchOffset(99, 0);     // unknown ids are ignored
+    receiver.SetNotchOffset(99, 0);  // unknown ids are ignored
     receiver.RemoveNotch(99);
 
     SignalGenerator gen(62500.0);
@@ -303,20 +303,21 @@ class DeviceReports : public ICoreRadioReceiverGainCallback,
                       public ICoreRadioReceiverMainDisplayFftCallback {
 public:
     void Execute(uint64_t id, float gain, uint32_t value) override {
-        log.push_back("gain " + std::to_string(id) + " " + std::to_string(gain) + " " + std::to_string(value));
+        log.push_back("gain " + std::to_string(id) + " " + std::to_string(gain) + " " +
+                      std::to_string(value));
     }
     void Execute(uint64_t id, bool flag) override {
         // Overload and HDR mode share this signature; the test tells them apart by order.
         log.push_back("flag " + std::to_string(id) + " " + std::to_string(flag));
     }
     void Execute(uint64_t id, uint32_t v1, uint32_t v2, bool flag) override {
-        log.push_back("stats " + std::to_string(id) + " " + std::to_string(v1) + " " + std::to_string(v2) + " " +
-                      std::to_string(flag));
+        log.push_back("stats " + std::to_string(id) + " " + std::to_string(v1) + " " + std::to_string(v2) +
+                      " " + std::to_string(flag));
     }
     void Execute(uint64_t id, void* line, uint32_t width) override {
         const auto* bytes = static_cast<const uint8_t*>(line);
-        log.push_back("line " + std::to_string(id) + " " + std::to_string(width) + " " + std::to_string(bytes[0]) +
-                      std::to_string(bytes[width - 1]));
+        log.push_back("line " + std::to_string(id) + " " + std::to_string(width) + " " +
+                      std::to_string(bytes[0]) + std::to_string(bytes[width - 1]));
     }
     std::vector<std::string> log;
 };
@@ -327,15 +328,18 @@ TEST(ReceiverControlTest, DeviceReportsReachTheDirectorsWithTheReceiverId) {
     // Without directors the main display row goes to the internal function (as a copy) and nothing
     // else happens.
     std::vector<uint8_t> internalLine;
-    receiver.SetInternalMainDisplayFftCallback(
-        [&](receiverid_t id, std::vector<uint8_t>& line) { internalLine = line; EXPECT_EQ(id, 42u); });
+    receiver.SetInternalMainDisplayFftCallback([&](receiverid_t id, std::vector<uint8_t>& line) {
+        internalLine = line;
+        EXPECT_EQ(id, 42u);
+    });
     std::vector<std::pair<float, uint32_t>> floors;
     receiver.SetContextId(9);
-    receiver.SetInternalNoiseFloorCallback([&](receiverid_t id, receivercontext_t context, float floor, uint32_t w) {
-        EXPECT_EQ(id, 42u);
-        EXPECT_EQ(context, 9u);
-        floors.emplace_back(floor, w);
-    });
+    receiver.SetInternalNoiseFloorCallback(
+        [&](receiverid_t id, receivercontext_t context, float floor, uint32_t w) {
+            EXPECT_EQ(id, 42u);
+            EXPECT_EQ(context, 9u);
+            floors.emplace_back(floor, w);
+        });
     uint8_t line[4] = {1, 2, 3, 4};
     receiver.OnDeviceDisplayFftReady(line, 4);
     receiver.OnDeviceDisplayFftReady(line, 0);
@@ -357,8 +361,8 @@ TEST(ReceiverControlTest, DeviceReportsReachTheDirectorsWithTheReceiverId) {
     receiver.OnDeviceHdrModeReady(false);
     receiver.OnDevicePlaybackStatsReady(10, 20, true);
     receiver.OnDeviceDisplayFftReady(line, 4);
-    const std::vector<std::string> expected = {"gain 42 1.500000 3", "flag 42 1", "flag 42 0", "stats 42 10 20 1",
-                                               "line 42 4 14"};
+    const std::vector<std::string> expected = {"gain 42 1.500000 3", "flag 42 1", "flag 42 0",
+                                               "stats 42 10 20 1", "line 42 4 14"};
     EXPECT_EQ(reports.log, expected);
     EXPECT_TRUE(internalLine.empty());  // the director took the row
 
@@ -425,9 +429,11 @@ TEST(ReceiverControlTest, ChangesFromAnotherThreadDuringPlaybackNeverBreakTheAud
     const uint32_t deviceBlock = CoreRadioIqReceiver::CalculateBlockLength(fs, kBufferMs);
     ASSERT_TRUE(worker.Configure(fs, 2, deviceBlock));
     ICoreRadioFftDownconvert* converter = worker.CreateDownconvert(channel, 1);
-    ASSERT_TRUE(worker.ConfigureDownconvert(converter, fs, worker.GetFftSize(), worker.GetFilterLength(), kBufferMs));
+    ASSERT_TRUE(
+        worker.ConfigureDownconvert(converter, fs, worker.GetFftSize(), worker.GetFilterLength(), kBufferMs));
     ASSERT_TRUE(worker.SetDownconvertDecimation(converter, 2));
-    worker.SetFftReadyCallback([&](CoreRadioSharedBuffer<complex_t>* block) { converter->OnFftReady(block); });
+    worker.SetFftReadyCallback(
+        [&](CoreRadioSharedBuffer<complex_t>* block) { converter->OnFftReady(block); });
     receiver.Configure(fs, converter->GetOutputSampleRate(), kAudioRate, kBufferMs, 1, true);
     ASSERT_TRUE(receiver.Start());
     ASSERT_TRUE(worker.Start());

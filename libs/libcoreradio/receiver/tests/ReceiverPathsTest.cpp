@@ -73,8 +73,10 @@ TEST(ReceiverPathsTest, RawIqComesDecimatedAndResampledAtTheRequestedRate) {
         }
         const std::span<const complex_t> settled(raw.data() + raw.size() / 4, raw.size() - raw.size() / 4);
         EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, outRate), c.carrierHz, 0.1);
-        EXPECT_NEAR(veltrix::testing::ToneLevelDb(settled, outRate, c.carrierHz), AmplitudeToDb(amplitude), 0.1);
-        EXPECT_LT(veltrix::testing::ToneLevelDb(settled, outRate, -c.carrierHz), AmplitudeToDb(amplitude) - 80.0);
+        EXPECT_NEAR(veltrix::testing::ToneLevelDb(settled, outRate, c.carrierHz), AmplitudeToDb(amplitude),
+                    0.1);
+        EXPECT_LT(veltrix::testing::ToneLevelDb(settled, outRate, -c.carrierHz),
+                  AmplitudeToDb(amplitude) - 80.0);
     }
 }
 

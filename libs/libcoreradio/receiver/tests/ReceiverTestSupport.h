@@ -117,7 +117,8 @@ public:
     // Feeds whole blocks covering at least the given time and waits until they are processed.
     // Returns the number of blocks fed.
     uint64_t FeedSeconds(double seconds) {
-        const uint64_t blocks = static_cast<uint64_t>(std::ceil(seconds * _generator.SampleRate() / _block.size()));
+        const uint64_t blocks =
+            static_cast<uint64_t>(std::ceil(seconds * _generator.SampleRate() / _block.size()));
         FeedBlocks(blocks);
         return blocks;
     }
