@@ -157,6 +157,25 @@ TEST(ReceiverAudioTest, AmStationFromTheDownConverterGivesCleanStereoAudioAtFort
     EXPECT_EQ(framesInBlocks, capture.Frames());
 }
 
+TEST(ReceiverAudioTest, ChannelAtTheAudioRateIsDeliveredWithoutResampling) {
+    // 96 kHz input and the receiver's stage: the channel runs at 48 kHz, every sample is a frame.
+    AudioCapture capture;
+    CoreRadioIqReceiver receiver(capture, 1, 1);
+    receiver.Configure(250000.0, 96000.0, kAudioRate, kBufferMs, 1, true);
+    ASSERT_EQ(receiver.GetInputSampleRate(), kAudioRate);
+    SignalGenerator gen(96000.0);
+    gen.AddAm(0.0, 0.1, 1000.0, 0.5);
+    ASSERT_TRUE(receiver.Start());
+    ChannelFeeder feeder(receiver, gen);
+    feeder.FeedSeconds(2.0);
+    EXPECT_TRUE(receiver.Stop());
+    EXPECT_EQ(capture.Frames(), feeder.BlocksFed() * feeder.BlockLength() / 2);
+    const std::vector<float> left = capture.Channel(0);
+    const auto settled = SkipSeconds(left, kAudioRate, 1.0);
+    EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, kAudioRate, 100.0, 5000.0), 1000.0, 0.1);
+    EXPECT_EQ(capture.Channel(1), left);
+}
+
 // ---- squelch -------------------------------------------------------------------------------------
 
 TEST(ReceiverAudioTest, SquelchMutesBelowItsThresholdAndOpensAboveIt) {

@@ -9,9 +9,11 @@
 
 #include "dsp/CoreRadioIqMeasureSignal.h"
 #include "interfaces/ICoreRadioReceiverPowerMeasurementCallback.h"
+#include "interfaces/ICoreRadioReceiverRdsConstellationCallback.h"
 #include "interfaces/ICoreRadioReceiverWfmStereoCallback.h"
 #include "receiver/CoreRadioIqReceiver.h"
 #include "receiver/tests/ReceiverTestSupport.h"
+#include "testing/RdsEncoder.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/WfmStereoGenerator.h"
@@ -137,6 +139,82 @@ TEST(ReceiverPathsTest, WfmStereoSeparatesChannelsAndReportsStereoOnceEachWay) {
     feeder.FeedBlocks(3);
     EXPECT_TRUE(receiver.Stop());
     EXPECT_EQ(stereo.Reports(), (std::vector<bool>{true, false}));
+}
+
+// ---- RDS reports -------------------------------------------------------------------------------
+
+class ConstellationReports : public ICoreRadioReceiverRdsConstellationCallback {
+public:
+    void Execute(uint64_t receiverId, void* points, uint32_t count) override {
+        std::lock_guard<std::mutex> lock(_mutex);
+        EXPECT_EQ(receiverId, 5u);
+        counts.push_back(count);
+        const auto* p = static_cast<const float*>(points);
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_TRUE(std::isfinite(p[i]));
+        }
+    }
+    std::vector<uint32_t> Counts() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return counts;
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<uint32_t> counts;
+};
+
+TEST(ReceiverPathsTest, RdsResultsTravelFromTheWfmProcessorToTheReceiversReports) {
+    const double rate = 250000.0;
+    AudioCapture capture;
+    ConstellationReports constellation;
+    CoreRadioIqReceiver receiver(capture, 5, 1);
+    receiver.SetRdsConstellationCallback(&constellation);
+    // No RDS director: updates go to the internal function, with the context id.
+    receiver.SetContextId(77);
+    std::mutex mutex;
+    std::vector<CoreRadioRdsGroupDecoderUpdate> updates;
+    receiver.SetInternalRdsUpdateCallback(
+        [&](receiverid_t id, receivercontext_t context, const CoreRadioRdsGroupDecoderUpdate& update) {
+            EXPECT_EQ(id, 5u);
+            EXPECT_EQ(context, 77u);
+            std::lock_guard<std::mutex> lock(mutex);
+            updates.push_back(update);
+        });
+    receiver.SetDemodulator(ICoreRadioReceiver::Wfm);
+    receiver.SetBandwidth(200000);
+    receiver.SetRdsDecoderEnable(true);
+    receiver.Configure(rate, rate, kAudioRate, kBufferMs, 0, true);
+
+    SignalGenerator gen(rate);
+    veltrix::testing::RdsEncoder rds;
+    rds.ConfigureMpx(rate, 0.0, 0.04);
+    auto& station = veltrix::testing::AddWfmStereo(gen, 0.0, 0.5, 1000.0, 3000.0, {}, 0.5);
+    station.Multiplex().SetExtraMpx([&rds](float* mpx, size_t n) { rds.AddMpx(mpx, n); });
+    ASSERT_TRUE(receiver.Start());
+    ChannelFeeder feeder(receiver, gen);
+    const auto seenPi = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& u : updates) {
+            if (u._updateType == CoreRadioRdsGroupDecoder::RdsUpdateType::PiCode &&
+                u._piCode == rds.Station().pi) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Groups come at about 11 per second; give the decoder up to 8 s of signal to report the PI.
+    for (int i = 0; i < 16 && !seenPi(); ++i) {
+        feeder.FeedSeconds(0.5);
+    }
+    EXPECT_TRUE(receiver.Stop());
+    EXPECT_TRUE(seenPi());
+    // Constellation points arrive in reports of 400 points (800 floats).
+    const auto counts = constellation.Counts();
+    EXPECT_FALSE(counts.empty());
+    for (const uint32_t c : counts) {
+        EXPECT_EQ(c, 800u);
+    }
 }
 
 // ---- power measurement --------------------------------------------------------------------------------
