@@ -33,8 +33,8 @@ std::set<std::string> ReadEntryList() {
     return names;
 }
 
-// Symbol names of `nm <options> <file>` lines whose type letter is one of `types`; a version
-// suffix (name@VERSION) is cut off.
+// Symbol names of `nm <options> <file>` lines whose type letter is one of `types` (every type
+// when empty); a version suffix (name@VERSION) is cut off.
 std::set<std::string> Symbols(const std::string& options, const std::string& file, const std::string& types) {
     std::set<std::string> names;
     const std::string command = "nm " + options + " '" + file + "' 2>/dev/null";
@@ -50,7 +50,7 @@ std::set<std::string> Symbols(const std::string& options, const std::string& fil
         if (!(line >> address >> type >> name)) {
             continue;  // archive member headers and blank lines
         }
-        if (type.size() != 1 || types.find(type[0]) == std::string::npos) {
+        if (!types.empty() && (type.size() != 1 || types.find(type[0]) == std::string::npos)) {
             continue;
         }
         names.insert(name.substr(0, name.find('@')));
@@ -73,7 +73,7 @@ TEST(KestruneExports, LibraryExportsExactlyTheEntryList) {
     const auto listed = ReadEntryList();
     ASSERT_GT(listed.size(), 200u);
 
-    const auto exported = Symbols("-D --defined-only", VELTRIX_OUTPUT_DIR "/libKestrune.so", "TtWwDdBbRrVvi");
+    const auto exported = Symbols("-D --defined-only", VELTRIX_OUTPUT_DIR "/libKestrune.so", "");
     ASSERT_FALSE(exported.empty()) << "nm found no symbol in libKestrune.so";
 
     EXPECT_EQ(Difference(listed, exported), "") << "listed but not exported";
