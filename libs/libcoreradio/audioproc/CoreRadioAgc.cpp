@@ -1,5 +1,6 @@
 #include "audioproc/CoreRadioAgc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -34,6 +35,7 @@ bool CoreRadioAgc::SetMaxGain(float maxGainExponent) {
     if (!std::isfinite(maxGainExponent)) {
         return false;
     }
+    maxGainExponent = std::min(maxGainExponent, kMaxGainExponentLimit);
     if (maxGainExponent != maxGain_) {
         maxGain_ = maxGainExponent;
         setupNeeded_ = true;

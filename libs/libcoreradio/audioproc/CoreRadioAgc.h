@@ -14,6 +14,10 @@ class CoreRadioAgc {
 public:
     CoreRadioAgc() = default;
 
+    // Largest maximum gain exponent kept (a gain of 10^20); larger settings are held here, since
+    // 10^g beyond about 10^38 is infinite in single precision and would turn the audio into NaN.
+    static constexpr float kMaxGainExponentLimit = 20.0f;
+
     // Stores the sample rate; the coefficients are recomputed before the next block. Rates that are
     // not finite and positive are rejected (false, nothing changes).
     bool Configure(double sampleRate);
@@ -22,7 +26,8 @@ public:
     void SetRefLevel(uint32_t level);
     // Each stores the value and schedules a setup only when it differs from the stored one.
     // Times are in milliseconds. Values that could make the gain non-finite (NaN, infinities,
-    // negative times) are rejected (false, nothing changes).
+    // negative times) are rejected (false, nothing changes). The maximum gain exponent is held
+    // at kMaxGainExponentLimit.
     bool SetMaxGain(float maxGainExponent);
     bool SetAttack(float milliseconds);
     bool SetRelease(float milliseconds);

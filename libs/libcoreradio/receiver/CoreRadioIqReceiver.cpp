@@ -1059,7 +1059,7 @@ void CoreRadioIqReceiver::SetAgcMaxGain(float gain) {
     if (std::isnan(gain)) {
         return;
     }
-    _agcMaxGain.store(std::min(gain, kMaxAgcGainExponent), std::memory_order_release);
+    _agcMaxGain.store(std::min(gain, CoreRadioAgc::kMaxGainExponentLimit), std::memory_order_release);
     _agcSettingsChanged.store(true, std::memory_order_release);
 }
 

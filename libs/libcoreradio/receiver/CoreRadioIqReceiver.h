@@ -55,8 +55,6 @@ public:
     static constexpr uint32_t kBlockingBufferCount = 2;
     static constexpr uint32_t kBufferCount = 6;
     static constexpr uint32_t kRdsConstellationPoints = 400;
-    // Largest AGC gain exponent passed on (10^20); larger settings are held here.
-    static constexpr float kMaxAgcGainExponent = 20.0f;
     // Largest input block Configure accepts (samples); larger requests are refused.
     static constexpr uint32_t kMaxBlockLength = 1u << 22;
 

@@ -162,6 +162,20 @@ TEST(Agc, GainStopsAtMaximum) {
     }
 }
 
+// A maximum exponent whose gain does not fit a float (10^1000) is held at the limit, so silence
+// followed by a small signal still gives finite audio.
+TEST(Agc, HugeMaximumGainIsHeldAtTheLimit) {
+    CoreRadioAgc agc;
+    ASSERT_TRUE(agc.Configure(kRate));
+    ASSERT_TRUE(agc.SetMaxGain(1000.0f));
+    EXPECT_EQ(agc.GetMaxGain(), CoreRadioAgc::kMaxGainExponentLimit);
+    Process(agc, std::vector<float>(Samples(2000), 0.0f));
+    std::vector<float> y = Process(agc, Sine(1.0e-9, Samples(20)));
+    for (size_t i = 0; i < y.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(y[i])) << i;
+    }
+}
+
 TEST(Agc, ReferenceLevelSetting) {
     CoreRadioAgc agc;
     EXPECT_FLOAT_EQ(agc.GetRefLevel(), 0.95f);
