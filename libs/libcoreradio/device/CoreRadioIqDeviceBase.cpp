@@ -195,12 +195,16 @@ bool CoreRadioIqDeviceBase::AddReceiver(receiverid_t* receiverId) {
     receiverid_t id = 0;
     {
         std::lock_guard<std::mutex> lock(_idMutex);
-        receiverid_t candidate = 1;
-        for (const auto& entry : _ids) {
-            if (entry.first != candidate) {
-                break;
+        // The ids are ordered and start at 1: without a gap the next number is free.
+        receiverid_t candidate = _ids.size() + 1;
+        if (!_ids.empty() && _ids.rbegin()->first != _ids.size()) {
+            candidate = 1;
+            for (const auto& entry : _ids) {
+                if (entry.first != candidate) {
+                    break;
+                }
+                ++candidate;
             }
-            ++candidate;
         }
         if (candidate > kMaxReceiverId) {
             return false;

@@ -45,12 +45,17 @@ CoreRadio::~CoreRadio() {
 }
 
 uint64_t CoreRadio::AllocateHandle(std::map<uint64_t, bool>& ids) {
-    uint64_t candidate = 1;
-    for (const auto& entry : ids) {
-        if (entry.first != candidate) {
-            break;
+    // The ids are ordered and start at 1: when the largest equals the count there is no gap and
+    // the next number is free; otherwise the first gap is looked for.
+    uint64_t candidate = ids.size() + 1;
+    if (!ids.empty() && ids.rbegin()->first != ids.size()) {
+        candidate = 1;
+        for (const auto& entry : ids) {
+            if (entry.first != candidate) {
+                break;
+            }
+            ++candidate;
         }
-        ++candidate;
     }
     if (candidate >= kHandleLimit) {
         return 0;

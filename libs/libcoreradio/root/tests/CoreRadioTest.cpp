@@ -1,0 +1,581 @@
+// The engine root end to end: an IQ recording opened as a "FILE" device, three AM receivers
+// playing through sound-card streams of their own (real PortAudio over ALSA, captured to WAV
+// files in a temporary HOME), blocking input without loss, a sound card that cannot open, the
+// open result codes and the handle rule, servers, the device list and the settings operations.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interfaces/ICoreRadioReceiverAudioCallback.h"
+#include "interfaces/ICoreRadioSourceIqListener.h"
+#include "root/CoreRadio.h"
+#include "testing/SignalGenerator.h"
+#include "testing/SignalMeasure.h"
+#include "testing/SyntheticIqSource.h"
+#include "testing/TempHome.h"
+#include "testing/WavFiles.h"
+
+namespace {
+
+using veltrix::testing::SignalGenerator;
+using veltrix::testing::TempHome;
+using veltrix::testing::TempHomeTest;
+using veltrix::testing::WavFile;
+
+constexpr double kRate = 2'000'000.0;
+constexpr uint32_t kCentre = 100'000'000;
+constexpr uint32_t kFileBlock = 100008;         // the file source's block: 50 ms at 2 MS/s
+constexpr uint64_t kTotal = 20 * kFileBlock;  // 1 s: the shortest recording the file source plays
+constexpr uint64_t kHalf = kTotal / 2;
+constexpr auto kTimeout = std::chrono::seconds(30);
+
+struct Station {
+    double offset;
+    double tone;
+};
+const Station kStations[] = {{-400'000.0, 700.0}, {150'000.0, 1100.0}, {550'000.0, 1700.0}};
+
+// A 2 MS/s 16-bit recording of three AM stations with different tones, centre in its auxi chunk.
+void WriteRecording(const std::string& path) {
+    SignalGenerator generator(kRate);
+    for (const Station& s : kStations) {
+        generator.AddAm(s.offset, 0.15, s.tone, 0.5);
+    }
+    generator.AddNoise(-80.0);
+    veltrix::testing::IqWavOptions options;
+    options.sampleRate = static_cast<uint32_t>(kRate);
+    options.format = veltrix::testing::WavSampleFormat::S16;
+    options.centreFrequencyHz = kCentre;
+    veltrix::testing::IqWavWriter writer(path, options);
+    for (uint64_t done = 0; done < kTotal; done += kFileBlock) {
+        writer.Write(std::span<const complex_t>(generator.GenerateComplexT(kFileBlock)));
+    }
+    writer.Close();
+}
+
+// Listens on the source after the device and holds the source's thread once the given sample
+// counts have been delivered (the device has the samples by then), until released.
+class Gate : public ICoreRadioSourceIqListener {
+public:
+    explicit Gate(std::vector<uint64_t> holds) : _holds(std::move(holds)) {}
+
+    void OnIqReady(complex_t* samples, uint32_t count) override {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _delivered += count;
+        if (!_open && _next < _holds.size() && _delivered >= _holds[_next]) {
+            ++_next;
+            _held = true;
+            _changed.notify_all();
+            _changed.wait(lock, [&] { return !_held || _open; });
+        }
+    }
+    bool WaitHeld() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        return _changed.wait_for(lock, kTimeout, [&] { return _held; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _held = false;
+        _changed.notify_all();
+    }
+    // Lets everything through from now on.
+    void Open() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _open = true;
+        _held = false;
+        _changed.notify_all();
+    }
+    uint64_t Delivered() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _delivered;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<uint64_t> _holds;
+    size_t _next = 0;
+    uint64_t _delivered = 0;
+    bool _held = false;
+    bool _open = false;
+};
+
+// One receiver's audio reports: the left channel.
+class AudioCapture : public ICoreRadioReceiverAudioCallback {
+public:
+    void Execute(uint64_t receiverId, void* samples, uint32_t floatCount, bool muted) override {
+        const float* f = static_cast<const float*>(samples);
+        std::lock_guard<std::mutex> lock(_mutex);
+        for (uint32_t k = 0; k + 1 < floatCount; k += 2) {
+            _left.push_back(f[k]);
+        }
+        _changed.notify_all();
+    }
+    bool WaitForFrames(size_t frames) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        return _changed.wait_for(lock, kTimeout, [&] { return _left.size() >= frames; });
+    }
+    std::vector<float> Left() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _left;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<float> _left;
+};
+
+// ALSA devices "veltrix_capture<k>", each writing 16-bit stereo at 48 kHz into its own WAV
+// file in the temp HOME; "default" discards.
+void RouteAlsaToCaptures(const TempHome& home, int captures) {
+    std::string text = "pcm.!default {\n    type null\n}\n";
+    for (int k = 1; k <= captures; ++k) {
+        text += "pcm.veltrix_capture" + std::to_string(k) +
+                " {\n    type plug\n    slave {\n        pcm {\n            type file\n"
+                "            slave.pcm { type null }\n            file \"" +
+                home.File("capture" + std::to_string(k) + ".wav").string() +
+                "\"\n            format \"wav\"\n        }\n        format S16_LE\n        rate 48000\n"
+                "        channels 2\n    }\n}\n";
+    }
+    std::ofstream(home.File(".asoundrc")) << text;
+    TempHome::ReloadAlsaConfig();
+}
+
+// The left channel of the frames that carry sound (the capture streams run faster than real time
+// and play silence whenever the input's queue is empty).
+std::vector<float> PlayedLeft(const WavFile& wav) {
+    std::vector<float> left;
+    for (uint64_t f = 0; f < wav.frames; ++f) {
+        if (wav.samples[2 * f] != 0.0f || wav.samples[2 * f + 1] != 0.0f) {
+            left.push_back(wav.samples[2 * f]);
+        }
+    }
+    return left;
+}
+
+// Own tone against the other stations' tones, in dB.
+double WorstSeparationDb(std::span<const float> audio, size_t own) {
+    const double ownDb = veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[own].tone);
+    double worst = 1e9;
+    for (size_t k = 0; k < std::size(kStations); ++k) {
+        if (k != own) {
+            worst = std::min(worst, ownDb - veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[k].tone));
+        }
+    }
+    return worst;
+}
+
+int IndexOf(const std::vector<std::string>& list, const std::string& name) {
+    auto it = std::find(list.begin(), list.end(), name);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+struct Receivers {
+    std::vector<receiverid_t> ids;
+    std::vector<std::unique_ptr<AudioCapture>> captures;
+};
+
+// Adds one AM receiver per station (not yet tuned: a start puts every channel at the centre).
+void AddReceivers(ICoreRadioDevice& device, Receivers& receivers) {
+    for (size_t k = 0; k < std::size(kStations); ++k) {
+        receiverid_t id = 0;
+        ASSERT_TRUE(device.AddReceiver(&id));
+        ASSERT_TRUE(device.SetReceiverDemodulator(id, ICoreRadioReceiver::Am));
+        receivers.captures.push_back(std::make_unique<AudioCapture>());
+        device.GetReceiver(id)->SetAudioCallback(receivers.captures.back().get());
+        receivers.ids.push_back(id);
+    }
+}
+
+// Frames of audio the receivers must have made once the first n samples reached the device:
+// all of them except what can still be inside the channel path (at most one 50 ms channel block
+// plus the filters' delay).
+size_t LeastFramesFor(uint64_t samples) {
+    return static_cast<size_t>(static_cast<double>(samples) * 48000.0 / kRate - 0.075 * 48000.0);
+}
+
+// Starts the device and plays the recording once: the receivers are tuned while the source
+// waits after its first block (a start puts every channel at the centre); halfway through, once
+// the receivers have caught up, `atHalf` runs while the source waits. Returns once the whole
+// recording has been handed to the device (the source then waits again).
+void PlayRecording(ICoreRadioDevice& device, Gate& gate, Receivers& receivers, const std::function<void()>& atHalf) {
+    ASSERT_TRUE(device.Start());
+    ASSERT_TRUE(gate.WaitHeld());
+    for (size_t k = 0; k < receivers.ids.size(); ++k) {
+        ASSERT_TRUE(device.SetReceiverTuneOffset(receivers.ids[k], static_cast<int64_t>(kCentre + kStations[k].offset)));
+    }
+    gate.Release();
+    ASSERT_TRUE(gate.WaitHeld());
+    ASSERT_EQ(gate.Delivered(), kHalf);
+    for (auto& capture : receivers.captures) {
+        ASSERT_TRUE(capture->WaitForFrames(LeastFramesFor(kHalf)));
+    }
+    atHalf();
+    gate.Release();
+    ASSERT_TRUE(gate.WaitHeld());
+    ASSERT_EQ(gate.Delivered(), kTotal);
+}
+
+// With blocking input every sample of the recording reaches every receiver: the audio of each
+// covers the whole recording but for what is still inside the channel path. Returns the audio.
+std::vector<std::vector<float>> ExpectWholeRecordingHeard(Receivers& receivers) {
+    const double expected = static_cast<double>(kTotal) * 48000.0 / kRate;
+    std::vector<std::vector<float>> audio;
+    for (auto& capture : receivers.captures) {
+        EXPECT_TRUE(capture->WaitForFrames(LeastFramesFor(kTotal))) << capture->Left().size() << " of " << expected;
+        audio.push_back(capture->Left());
+        EXPECT_LE(audio.back().size(), static_cast<size_t>(expected));
+        EXPECT_EQ(audio.back().size(), audio.front().size());
+    }
+    return audio;
+}
+
+using EngineRoot = TempHomeTest;
+
+TEST_F(EngineRoot, ThreeStationsOfARecordingPlayThroughTheirOwnSoundCardStreams) {
+    RouteAlsaToCaptures(Home(), 3);
+    const std::string path = Home().File("three-stations.wav").string();
+    WriteRecording(path);
+
+    Gate gate({kFileBlock, kHalf, kTotal});
+    Receivers receivers;
+    std::vector<std::vector<float>> reported;
+    {
+        CoreRadio root;
+        uint64_t handle = 0;
+        ASSERT_EQ(root.OpenDevice("FILE", CoreRadioDeviceTypeIq, path, 0, &handle), 0u);
+        ICoreRadioDevice* device = root.GetDevice(handle);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(root.GetDeviceSampleRate(handle), kRate);
+        EXPECT_EQ(device->GetDeviceCenterFrequency(), kCentre);
+        device->GetSource()->iqListeners.Register(&gate);
+
+        const std::vector<std::string> outputs = root.GetAudioManager()->GetDeviceList();
+        AddReceivers(*device, receivers);
+        for (receiverid_t id : receivers.ids) {
+            ASSERT_TRUE(device->SetReceiverAudioMute(id, false));
+            EXPECT_TRUE(root.GetAudioManager()->IsInputPlaying(device->GetReceiver(id)->GetAudioInputId()));
+        }
+
+        // The sound card takes audio far faster than real time and plays silence whenever a
+        // stream's queue is empty: the receivers play on the default output (which discards)
+        // and move to their capture devices for the second half of the recording only, which
+        // keeps the capture files small.
+        PlayRecording(*device, gate, receivers, [&] {
+            for (size_t k = 0; k < receivers.ids.size(); ++k) {
+                const int output = IndexOf(outputs, "veltrix_capture" + std::to_string(k + 1) + " [ALSA]");
+                ASSERT_GT(output, 0) << "capture device " << k + 1 << " not listed";
+                ASSERT_TRUE(device->SetReceiverAudioOutputDevice(receivers.ids[k], output));
+            }
+        });
+        reported = ExpectWholeRecordingHeard(receivers);
+
+        // Closed while its receivers run: stop, receivers and their audio inputs removed (which
+        // closes the sound-card streams and finishes the WAV files), device and source released.
+        std::vector<audioinput_t> inputs;
+        for (receiverid_t id : receivers.ids) {
+            inputs.push_back(device->GetReceiver(id)->GetAudioInputId());
+        }
+        gate.Open();
+        EXPECT_TRUE(root.CloseDevice(handle));
+        EXPECT_EQ(root.GetDevice(handle), nullptr);
+        for (audioinput_t input : inputs) {
+            EXPECT_FALSE(root.GetAudioManager()->IsInputPlaying(input));
+            EXPECT_FALSE(root.GetAudioManager()->RemoveInput(input));  // already removed
+        }
+    }
+
+    for (size_t k = 0; k < std::size(kStations); ++k) {
+        SCOPED_TRACE("receiver " + std::to_string(k + 1));
+        // The receiver's audio reports.
+        const auto audio = veltrix::testing::SkipSeconds(reported[k], 48000.0, 0.25);
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[k].tone, 0.5);
+        EXPECT_GT(WorstSeparationDb(audio, k), 60.0);
+
+        // What its sound-card stream played, read back from the capture file.
+        const WavFile wav = veltrix::testing::ReadWav(Home().File("capture" + std::to_string(k + 1) + ".wav").string());
+        ASSERT_EQ(wav.channels, 2);
+        ASSERT_EQ(wav.sampleRate, 48000u);
+        const std::vector<float> played = PlayedLeft(wav);
+        ASSERT_GT(played.size(), static_cast<size_t>(0.4 * 48000.0));
+        const auto heard = veltrix::testing::SkipSeconds(played, 48000.0, 0.05);
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(heard, 48000.0, 300.0, 3000.0), kStations[k].tone, 0.5);
+        EXPECT_GT(WorstSeparationDb(heard, k), 60.0);
+    }
+}
+
+TEST_F(EngineRoot, PlaybackRunsToTheEndWhenTheSoundCardCannotOpen) {
+    Home().RouteAlsaToFailingDevice();
+    const std::string path = Home().File("three-stations.wav").string();
+    WriteRecording(path);
+
+    Gate gate({kFileBlock, kHalf, kTotal});
+    Receivers receivers;
+    {
+        CoreRadio root;
+        uint64_t handle = 0;
+        ASSERT_EQ(root.OpenDevice("FILE", CoreRadioDeviceTypeIq, path, 0, &handle), 0u);
+        ICoreRadioDevice* device = root.GetDevice(handle);
+        device->GetSource()->iqListeners.Register(&gate);
+        // The receivers are made all the same; their sound-card streams report that they do not run.
+        AddReceivers(*device, receivers);
+        for (receiverid_t id : receivers.ids) {
+            ASSERT_TRUE(device->SetReceiverAudioMute(id, false));
+            EXPECT_FALSE(root.GetAudioManager()->IsInputPlaying(device->GetReceiver(id)->GetAudioInputId()));
+        }
+        PlayRecording(*device, gate, receivers, [] {});
+        const auto reported = ExpectWholeRecordingHeard(receivers);
+        for (size_t k = 0; k < reported.size(); ++k) {
+            const auto audio = veltrix::testing::SkipSeconds(reported[k], 48000.0, 0.25);
+            EXPECT_GT(WorstSeparationDb(audio, k), 60.0) << "receiver " << k + 1;
+        }
+        // The recording keeps playing (it starts again at its end); the root's destructor stops
+        // and closes the device while everything runs.
+        gate.Open();
+    }
+}
+
+// A source whose Open answers the option as its result code; counts the live sources.
+class ScriptedSource : public veltrix::testing::SyntheticIqSource {
+public:
+    static std::atomic<int> live;
+    explicit ScriptedSource(uint32_t openResult)
+        : SyntheticIqSource(SmallBlocks(), [](complex_t* s, uint32_t n) { std::fill(s, s + n, complex_t{}); }),
+          _openResult(openResult) {
+        ++live;
+    }
+    ~ScriptedSource() override { --live; }
+    uint32_t Open(const std::string& id, uint32_t option) override {
+        SyntheticIqSource::Open(id, option);
+        return _openResult;
+    }
+
+private:
+    // Tens of thousands of these may exist at once: keep each small.
+    static Config SmallBlocks() {
+        Config config;
+        config.blockLength = 8;
+        return config;
+    }
+    uint32_t _openResult;
+};
+std::atomic<int> ScriptedSource::live{0};
+
+class ScriptedRoot : public CoreRadio {
+protected:
+    ICoreRadioSource* CreateSource(const std::string& kind, uint32_t option) override {
+        if (kind == "SCRIPTED") {
+            return new ScriptedSource(option);
+        }
+        return CoreRadio::CreateSource(kind, option);
+    }
+};
+
+TEST_F(EngineRoot, OpenResultsAndHandles) {
+    Home().RouteAlsaToNull();
+    const std::string notARecording = Home().File("notes.wav").string();
+    std::ofstream(notARecording) << "this is not a recording";
+    const std::string missing = Home().File("missing.wav").string();
+
+    struct Case {
+        const char* kind;
+        uint32_t type;
+        std::string id;
+        uint32_t option;  // for "SCRIPTED": the source's open result
+        bool nullHandle;
+        uint32_t result;
+        uint64_t handle;  // the handle given out on success
+    };
+    const Case cases[] = {
+        {"FILE", 1, missing, 0, true, 6, 0},
+        {"tolvan", 1, "", 0, false, 6, 0},
+        {"", 1, "", 0, false, 6, 0},
+        {"SCRIPTED", 0, "", 0, false, 6, 0},
+        {"SCRIPTED", 5, "", 0, false, 6, 0},
+        {"SCRIPTED", 1, "", 0, false, 0, 1},  // the first open gets 1 even after failed ones
+        {"SCRIPTED", 1, "", 0, false, 0, 2},
+        {"SCRIPTED", 1, "", 1, false, 101, 0},
+        {"SCRIPTED", 1, "", 2, false, 1, 0},
+        {"SCRIPTED", 1, "", 3, false, 103, 0},
+        {"SCRIPTED", 1, "", 4, false, 104, 0},
+        {"SCRIPTED", 1, "", 5, false, 105, 0},
+        {"SCRIPTED", 2, "", 6, false, 106, 0},
+        {"SCRIPTED", 1, "", 7, false, 107, 0},
+        {"SCRIPTED", 1, "", 8, false, 108, 0},
+        {"SCRIPTED", 1, "", 9, false, 109, 0},
+        {"SCRIPTED", 1, "", 10, false, 110, 0},
+        {"SCRIPTED", 1, "", 11, false, 1, 0},
+        {"FILE", 1, missing, 0, false, 106, 0},
+        {"FILE", 1, notARecording, 0, false, 107, 0},
+        {"Tolvan", 1, "0", 1, false, 108, 0},  // no front end can be selected
+        {"NETWORK-Tolvan", 2, "", 0, false, 103, 0},
+        {"NETWORK-Tolvan", 2, "server.example:50000", 0, false, 104, 0},
+        {"NETWORK-Tolvan", 3, "server.example:50000", 0, false, 104, 0},
+        {"NETWORK-Tolvan", 4, "no address", 0, false, 103, 0},
+        {"SCRIPTED", 1, "", 0, false, 0, 3},  // failures left no handle behind
+    };
+
+    ScriptedRoot root;
+    int open = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " type " + std::to_string(c.type) + " option " + std::to_string(c.option));
+        uint64_t handle = 0;
+        EXPECT_EQ(root.OpenDevice(c.kind, static_cast<CoreRadioDeviceType>(c.type), c.id, c.option,
+                                  c.nullHandle ? nullptr : &handle),
+                  c.result);
+        EXPECT_EQ(handle, c.handle);
+        open += c.result == 0 ? 1 : 0;
+        // Every failure path released the source it made.
+        EXPECT_EQ(ScriptedSource::live.load(), open);
+    }
+
+    EXPECT_FALSE(root.CloseDevice(99));
+    EXPECT_EQ(root.GetDevice(99), nullptr);
+    EXPECT_EQ(root.GetDeviceSampleRate(99), 0.0);
+    EXPECT_EQ(root.GetDeviceSampleRate(2), kRate);
+    ASSERT_TRUE(root.CloseDevice(1));
+    EXPECT_FALSE(root.CloseDevice(1));
+    EXPECT_EQ(ScriptedSource::live.load(), 2);  // the closed device's source is released
+    uint64_t handle = 0;
+    ASSERT_EQ(root.OpenDevice("SCRIPTED", CoreRadioDeviceTypeIq, "", 0, &handle), 0u);
+    EXPECT_EQ(handle, 1u);
+    EXPECT_EQ(root.GetDeviceHandles(), (std::list<uint64_t>{1, 2, 3}));
+}
+
+TEST_F(EngineRoot, NoFreeHandleGivesSevenAndReleasesTheSource) {
+    Home().RouteAlsaToNull();
+    ScriptedRoot root;
+    uint64_t handle = 0;
+    for (uint64_t expected = 1; expected <= 65534; ++expected) {
+        ASSERT_EQ(root.OpenDevice("SCRIPTED", CoreRadioDeviceTypeIq, "", 0, &handle), 0u);
+        ASSERT_EQ(handle, expected);
+    }
+    handle = 0;
+    EXPECT_EQ(root.OpenDevice("SCRIPTED", CoreRadioDeviceTypeIq, "", 0, &handle), 7u);
+    EXPECT_EQ(handle, 0u);
+    EXPECT_EQ(ScriptedSource::live.load(), 65534);
+    ASSERT_TRUE(root.CloseDevice(40000));
+    ASSERT_EQ(root.OpenDevice("SCRIPTED", CoreRadioDeviceTypeIq, "", 0, &handle), 0u);
+    EXPECT_EQ(handle, 40000u);
+}
+
+TEST_F(EngineRoot, ServersHaveHandlesOfTheirOwn) {
+    Home().RouteAlsaToNull();
+    ScriptedRoot root;
+    uint64_t server = 0;
+    EXPECT_FALSE(root.CreateServer("FILE", "", 0, nullptr));
+    EXPECT_FALSE(root.CreateServer("file", "", 0, &server));
+    ASSERT_TRUE(root.CreateServer("FILE", "", 0, &server));
+    EXPECT_EQ(server, 1u);
+    uint64_t device = 0;
+    ASSERT_EQ(root.OpenDevice("SCRIPTED", CoreRadioDeviceTypeIq, "", 0, &device), 0u);
+    EXPECT_EQ(device, 1u);  // device handles are a number space of their own
+    ICoreRadioServer* s = root.GetServer(server);
+    ASSERT_NE(s, nullptr);
+    // No network server in this build: it reports that it cannot open.
+    EXPECT_FALSE(s->Open("", 0, 50000, "127.0.0.1"));
+    ASSERT_TRUE(root.CreateServer("SCRIPTED", "", 0, &server));
+    EXPECT_EQ(server, 2u);
+    EXPECT_TRUE(root.DestroyServer(1));
+    EXPECT_FALSE(root.DestroyServer(1));
+    EXPECT_EQ(root.GetServer(1), nullptr);
+    ASSERT_TRUE(root.CreateServer("NETWORK-Tolvan", "", 0, &server));
+    EXPECT_EQ(server, 1u);
+    EXPECT_EQ(ScriptedSource::live.load(), 2);  // the device's and server 2's
+    EXPECT_TRUE(root.DestroyServer(2));
+    EXPECT_EQ(ScriptedSource::live.load(), 1);
+    EXPECT_EQ(&root.GetServerManager()->GetRoot(), &root);
+}
+
+TEST_F(EngineRoot, DeviceListIsACopyThatARefreshCannotPullAway) {
+    Home().RouteAlsaToNull();
+    CoreRadio root;
+    EXPECT_TRUE(root.GetDeviceList().empty());
+    ASSERT_TRUE(root.RefreshDeviceList(false));
+    const CoreRadioDeviceList first = root.GetDeviceList();
+    // No front end and no remote server here: the IQ file entry only.
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first.front().type, "FILE");
+    EXPECT_EQ(first.front().deviceType, 1u);
+    ASSERT_TRUE(root.RefreshDeviceList(true));
+    EXPECT_EQ(root.GetDeviceList().size(), 1u);
+    ASSERT_TRUE(root.InitialiseDevices(false));
+    EXPECT_EQ(root.GetDeviceList().size(), 2u);
+
+    // One thread refreshes while another reads the entries of its copies.
+    std::atomic<bool> done{false};
+    std::thread refresher([&] {
+        for (int k = 0; k < 300; ++k) {
+            root.RefreshDeviceList(false);
+        }
+        done = true;
+    });
+    size_t reads = 0;
+    while (!done || reads == 0) {
+        for (const coreradio_device_t& entry : root.GetDeviceList()) {
+            EXPECT_EQ(entry.displayName, "IQ File");
+        }
+        ++reads;
+    }
+    refresher.join();
+    EXPECT_EQ(root.GetDeviceList().size(), 1u);
+}
+
+TEST_F(EngineRoot, SettingsAndAudioOperations) {
+    Home().RouteAlsaToNull();
+    CoreRadio root;
+    EXPECT_TRUE(root.Start());
+    const std::string folder = root.GetSettingsPath();
+    EXPECT_EQ(folder, Home().Path().string() + "/.veltrix/");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+    std::list<coreradio_server_t> servers(2);
+    servers.front().port = 50000;
+    servers.front().ip_address = "192.0.2.7";
+    servers.front().display_name = "Roof";
+    servers.front().user_name = "op";
+    servers.front().password = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    servers.back().port = 1234;
+    servers.back().host_name = "tolvan-n.local";
+    servers.back().tolvann = true;
+    ASSERT_TRUE(root.SetConfigServerList(servers));
+    const std::list<coreradio_server_t> read = root.GetConfigServerList();
+    ASSERT_EQ(read.size(), 2u);
+    auto a = servers.begin();
+    for (auto b = read.begin(); b != read.end(); ++a, ++b) {
+        EXPECT_EQ(b->port, a->port);
+        EXPECT_EQ(b->ip_address, a->ip_address);
+        EXPECT_EQ(b->host_name, a->host_name);
+        EXPECT_EQ(b->display_name, a->display_name);
+        EXPECT_EQ(b->user_name, a->user_name);
+        EXPECT_EQ(b->password, a->password);
+        EXPECT_EQ(b->tolvann, a->tolvann);
+    }
+
+    ASSERT_TRUE(root.SetDeviceStateConfig("FILE", R"({"gain": 3})"));
+    EXPECT_NE(root.GetDeviceStateConfig("FILE").find("\"gain\": 3"), std::string::npos);
+    EXPECT_FALSE(root.SetGlobalSettingsConfig("{ not json"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "config.json"));
+
+    EXPECT_FALSE(root.GetAudioMasterMute());
+    root.SetAudioMasterMute(true);
+    EXPECT_TRUE(root.GetAudioMasterMute());
+    root.SetAudioMasterGain(10);
+    EXPECT_EQ(root.GetAudioManager()->GetBufferMs(), 50u);
+    root.Stop();
+}
+
+}  // namespace
