@@ -93,10 +93,14 @@ bool CoreRadioRdsDemodulator::Configure(double fs) {
         _subcarrierBandPass.SetCoefficients(bandPass);
     }
 
-    // 8. Analytic band-pass of positive frequencies fs/4 + 0.5 Hz +- 29750 Hz.
+    // 8. Analytic band-pass of positive frequencies centre + 0.5 Hz +- 29750 Hz, the centre a
+    // quarter of the rate up to 250 kHz (62.5 kHz there). Above that rate the centre stays at
+    // 62.5 kHz: a quarter of a faster rate would move the band off the subcarrier (at 480 kHz
+    // it would pass 90 ... 150 kHz and no RDS at all).
     _analyticDesignRate = fs;
     _analyticTaps = kAnalyticTaps;
-    _analyticReady = _analyticFilter.DesignBandPass(fs, kAnalyticTaps, 29750.0, fs / 4.0 + 0.5);
+    const double centre = std::min(fs / 4.0, kMaxAnalyticCentreHz) + 0.5;
+    _analyticReady = _analyticFilter.DesignBandPass(fs, kAnalyticTaps, 29750.0, centre);
     return true;
 }
 

@@ -30,6 +30,8 @@ public:
     static constexpr uint32_t kDecimatorTaps = 23;
     static constexpr uint32_t kBandPassTaps = 101;
     static constexpr uint32_t kAnalyticTaps = 2049;
+    // Highest centre of the analytic band-pass (a quarter of 250 kHz).
+    static constexpr double kMaxAnalyticCentreHz = 62500.0;
     static constexpr uint32_t kConstellationPoints = 100;
     // Lowest rate the decimator aims for.
     static constexpr double kMinDecimatedRate = 8000.0;

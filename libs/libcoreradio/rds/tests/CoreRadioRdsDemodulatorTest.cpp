@@ -124,8 +124,9 @@ TEST(RdsDemodulator, DecodesAGeneratedStationFromTheMultiplex) {
         double fs;
         double pilotPhase;
     };
-    // 304 kHz is the WFM channel of a 2.432 MS/s device, decimated to 9500 Hz here.
-    const Case cases[] = {{250000.0, 0.4}, {192000.0, -2.0}, {304000.0, 1.1}};
+    // 304 kHz is the WFM channel of a 2.432 MS/s device, decimated to 9500 Hz here; 480 kHz that
+    // of a 1.92 MS/s device, where a quarter of the rate lies far above the subcarrier.
+    const Case cases[] = {{250000.0, 0.4}, {192000.0, -2.0}, {304000.0, 1.1}, {480000.0, 2.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "fs " << c.fs);
         RdsStation station;
