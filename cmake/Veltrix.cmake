@@ -46,6 +46,11 @@ function(veltrix_add_test target)
     add_executable(${target} ${A_SOURCES})
     target_link_libraries(${target} PRIVATE ${A_LIBS} veltrix_testing GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELTRIX_TEST_OUTPUT_DIR})
+    # The tests' own code is mostly assertions: optimise it lightly, which roughly halves its
+    # compile time under the sanitizers. The code under test keeps the build's optimisation.
+    if(VELTRIX_SANITIZE)
+        target_compile_options(${target} PRIVATE -O1)
+    endif()
     target_compile_definitions(${target} PRIVATE
         VELTRIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         VELTRIX_OUTPUT_DIR="${VELTRIX_OUTPUT_DIR}")
