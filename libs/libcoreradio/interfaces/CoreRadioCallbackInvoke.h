@@ -18,8 +18,8 @@ inline void CoreRadioMarkDefaultExecute() {
 
 // Calls callback->Execute(args...) when the callback is set. Engine objects that hold a callback
 // for the host keep it in a CoreRadioCallbackSlot and pass the slot here instead of the pointer,
-// which makes the call under the slot's guard (interfaces/CoreRadioCallbackSlot.h). Returns true when an overriding
-// Execute ran, false when the callback is null or keeps the interface's empty default.
+// which makes the call under the slot's guard (interfaces/CoreRadioCallbackSlot.h). Returns true when an
+// overriding Execute ran, false when the callback is null or keeps the interface's empty default.
 template <typename Callback, typename... Args>
 bool CoreRadioInvokeCallback(Callback* callback, Args&&... args) {
     if (callback == nullptr) {
