@@ -31,7 +31,8 @@ CoreRadioDeviceDiversity::CoreRadioDeviceDiversity() : _mask(kAnalysisSize, fals
     const float twoPi = 2.0f * std::numbers::pi_v<float>;
     for (uint32_t k = 0; k < kAnalysisSize; ++k) {
         const float x = twoPi * static_cast<float>(k) / static_cast<float>(kAnalysisSize - 1);
-        _window[k] = 0.35875f - 0.48829f * std::cos(x) + 0.14128f * std::cos(2.0f * x) - 0.01168f * std::cos(3.0f * x);
+        _window[k] =
+            0.35875f - 0.48829f * std::cos(x) + 0.14128f * std::cos(2.0f * x) - 0.01168f * std::cos(3.0f * x);
     }
     _fftBuffer = _fft.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, kAnalysisSize);
     _fft.CreatePlan(kAnalysisSize, _fftBuffer, _fftBuffer, ICoreRadioFft::FftDirectionForward);
@@ -174,7 +175,8 @@ void CoreRadioDeviceDiversity::WindowBins(uint32_t& first, uint32_t& count) cons
     count = static_cast<uint32_t>(2 * h + 1);
 }
 
-void CoreRadioDeviceDiversity::Accumulate(uint32_t tuner, uint32_t count, const int16_t* i, const int16_t* q) {
+void CoreRadioDeviceDiversity::Accumulate(uint32_t tuner, uint32_t count, const int16_t* i,
+                                          const int16_t* q) {
     std::vector<Int16Complex_t>& buffer = _accumulation[tuner];
     const uint32_t position = _fill[tuner];
     const uint32_t stored = position < kAccumulationSize ? std::min(count, kAccumulationSize - position) : 0;
@@ -184,9 +186,8 @@ void CoreRadioDeviceDiversity::Accumulate(uint32_t tuner, uint32_t count, const 
     _fill[tuner] = position + count;
 }
 
-CoreRadioDeviceDiversity::Analysis CoreRadioDeviceDiversity::CalcMagAngle(const std::vector<Int16Complex_t>& buffer,
-                                                                          std::vector<float>& angles,
-                                                                          bool computeMask) {
+CoreRadioDeviceDiversity::Analysis CoreRadioDeviceDiversity::CalcMagAngle(
+    const std::vector<Int16Complex_t>& buffer, std::vector<float>& angles, bool computeMask) {
     uint32_t first = 0;
     uint32_t count = 0;
     WindowBins(first, count);
@@ -258,12 +259,13 @@ void CoreRadioDeviceDiversity::UpdateEstimate() {
     _averageAmplitude = static_cast<float>(ratio * weight + _averageAmplitude * (1.0 - weight));
     _averagePhaseCos = std::cos(phase) * weight + _averagePhaseCos * (1.0 - weight);
     _averagePhaseSin = std::sin(phase) * weight + _averagePhaseSin * (1.0 - weight);
-    _averagePhase = static_cast<float>(WrapDegrees(std::atan2(_averagePhaseSin, _averagePhaseCos) * kDegreesPerRadian));
+    _averagePhase =
+        static_cast<float>(WrapDegrees(std::atan2(_averagePhaseSin, _averagePhaseCos) * kDegreesPerRadian));
     _newEstimate = true;
 }
 
-void CoreRadioDeviceDiversity::ApplyLimits(float amplitude, float phase, float& limitedAmplitude, float& limitedPhase,
-                                           double& cosine, double& sine) {
+void CoreRadioDeviceDiversity::ApplyLimits(float amplitude, float phase, float& limitedAmplitude,
+                                           float& limitedPhase, double& cosine, double& sine) {
     if (std::isnan(phase) || phase < 0.0f) {
         limitedPhase = 0.0f;
         cosine = 1.0;
@@ -328,7 +330,8 @@ bool CoreRadioDeviceDiversity::Process(uint32_t count, int16_t* i, int16_t* q, u
         _pendingQ = nullptr;
         _pendingCount = 0;
     }
-    if (ai == nullptr || aq == nullptr || pendingCount != count || (count > 0 && (i == nullptr || q == nullptr))) {
+    if (ai == nullptr || aq == nullptr || pendingCount != count ||
+        (count > 0 && (i == nullptr || q == nullptr))) {
         return false;
     }
 

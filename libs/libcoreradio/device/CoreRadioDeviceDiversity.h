@@ -79,15 +79,16 @@ public:
 
 private:
     struct Analysis {
-        float level = 0.0f;      // mean level (dB) of the selected bins
-        uint32_t selected = 0;   // number of selected bins
-        uint32_t binCount = 0;   // 2h + 1
+        float level = 0.0f;     // mean level (dB) of the selected bins
+        uint32_t selected = 0;  // number of selected bins
+        uint32_t binCount = 0;  // 2h + 1
     };
 
     void Accumulate(uint32_t tuner, uint32_t count, const int16_t* i, const int16_t* q);
     // Analyses the first 1024 pairs of a tuner's accumulation buffer; computes the bin mask when
     // asked to (tuner A).
-    Analysis CalcMagAngle(const std::vector<Int16Complex_t>& buffer, std::vector<float>& angles, bool computeMask);
+    Analysis CalcMagAngle(const std::vector<Int16Complex_t>& buffer, std::vector<float>& angles,
+                          bool computeMask);
     void WindowBins(uint32_t& first, uint32_t& count) const;
     void UpdateEstimate();
     static void ApplyLimits(float amplitude, float phase, float& limitedAmplitude, float& limitedPhase,

@@ -18,7 +18,8 @@ CoreRadioIqDeviceBase::CoreRadioIqDeviceBase(ICoreRadioSource& source, uint32_t 
     _mainDisplayFft.SetClientCallback([this](unsigned long clientId, unsigned char* row, unsigned int width) {
         OnMainDisplayFftReady(clientId, row, width);
     });
-    _fftWorker.SetFftReadyCallback([this](CoreRadioSharedBuffer<complex_t>* spectrum) { OnFftReady(spectrum); });
+    _fftWorker.SetFftReadyCallback(
+        [this](CoreRadioSharedBuffer<complex_t>* spectrum) { OnFftReady(spectrum); });
 }
 
 CoreRadioIqDeviceBase::~CoreRadioIqDeviceBase() {
@@ -423,7 +424,8 @@ void CoreRadioIqDeviceBase::ConfigureAllReceivers() {
     }
 }
 
-bool CoreRadioIqDeviceBase::ConfigureReceiver(CoreRadioIqReceiver* receiver, ICoreRadioFftDownconvert* downconvert) {
+bool CoreRadioIqDeviceBase::ConfigureReceiver(CoreRadioIqReceiver* receiver,
+                                              ICoreRadioFftDownconvert* downconvert) {
     const double bandwidth = receiver->GetDesiredInputBandwidth(false);
     const uint32_t receiverStages = receiver->GetDesiredExtraStageCount();
     const double fs = GetDeviceSampleRate();
@@ -467,7 +469,8 @@ void CoreRadioIqDeviceBase::DeliverFullIq(const complex_t* samples, uint32_t cou
     while (done < count) {
         const uint64_t room = _fullIqLength - _fullIqFill;
         const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(count - done, room));
-        std::memcpy(static_cast<void*>(_fullIqBlock.data + _fullIqFill), samples + done, run * sizeof(complex_t));
+        std::memcpy(static_cast<void*>(_fullIqBlock.data + _fullIqFill), samples + done,
+                    run * sizeof(complex_t));
         _fullIqFill += run;
         done += run;
         if (_fullIqFill >= _fullIqLength) {
@@ -495,9 +498,11 @@ void CoreRadioIqDeviceBase::OnDownconvertedIqReady(uint64_t receiverId, CoreRadi
     }
 }
 
-void CoreRadioIqDeviceBase::OnDownconvertedIqReady(uint64_t receiverId, CoreRadioSharedBuffer<complex_t>& samples) {}
+void CoreRadioIqDeviceBase::OnDownconvertedIqReady(uint64_t receiverId,
+                                                   CoreRadioSharedBuffer<complex_t>& samples) {}
 
-void CoreRadioIqDeviceBase::OnMainDisplayFftReady(unsigned long clientId, unsigned char* row, unsigned int width) {
+void CoreRadioIqDeviceBase::OnMainDisplayFftReady(unsigned long clientId, unsigned char* row,
+                                                  unsigned int width) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(clientId);
     if (it != _receivers.end() && it->second.second != nullptr) {
@@ -545,8 +550,8 @@ void CoreRadioIqDeviceBase::OnPlaybackStatsReady(uint64_t value1, uint64_t value
     std::lock_guard<std::mutex> lock(_receiversMutex);
     for (auto& [id, entry] : _receivers) {
         if (entry.second != nullptr) {
-            entry.second->OnDevicePlaybackStatsReady(static_cast<uint32_t>(value1), static_cast<uint32_t>(value2),
-                                                     flag);
+            entry.second->OnDevicePlaybackStatsReady(static_cast<uint32_t>(value1),
+                                                     static_cast<uint32_t>(value2), flag);
         }
     }
 }
@@ -693,7 +698,8 @@ bool CoreRadioIqDeviceBase::SetReceiverCwShiftFrequency(receiverid_t receiverId,
 }
 
 bool CoreRadioIqDeviceBase::SetReceiverNarrowbandNoiseBlankerEnable(receiverid_t receiverId, bool enable) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetNarrowbandNoiseBlankerEnable(enable); });
+    return WithReceiver(receiverId,
+                        [&](CoreRadioIqReceiver& r) { r.SetNarrowbandNoiseBlankerEnable(enable); });
 }
 
 bool CoreRadioIqDeviceBase::SetReceiverNarrowbandNoiseBlankerThreshold(receiverid_t receiverId,
@@ -760,7 +766,8 @@ void CoreRadioIqDeviceBase::SetMainDisplayOffset(uint64_t client, int64_t hz) {
     _mainDisplayFft.SetClientOffset(client, static_cast<long>(hz));
 }
 
-double CoreRadioIqDeviceBase::SetMainDisplayPrescaleEnable(uint64_t client, int64_t offsetHz, double bandwidthHz) {
+double CoreRadioIqDeviceBase::SetMainDisplayPrescaleEnable(uint64_t client, int64_t offsetHz,
+                                                           double bandwidthHz) {
     return _mainDisplayFft.SetClientPreScaleEnable(client, static_cast<long>(offsetHz), bandwidthHz);
 }
 

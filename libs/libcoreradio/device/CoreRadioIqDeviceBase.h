@@ -93,7 +93,8 @@ public:
     ICoreRadioReceiver* GetReceiver(receiverid_t receiverId) override;
     // The ids in the table, in order.
     std::vector<receiverid_t> GetReceiverIds();
-    bool SetReceiverDemodulator(receiverid_t receiverId, ICoreRadioReceiver::Demodulator demodulator) override;
+    bool SetReceiverDemodulator(receiverid_t receiverId,
+                                ICoreRadioReceiver::Demodulator demodulator) override;
     void OnReceiverBandwidthChanged(receiverid_t receiverId) override;
     bool SetReceiverTuneOffset(receiverid_t receiverId, int64_t hz) override;
     void StartAllReceivers();
@@ -122,7 +123,8 @@ public:
     bool SetReceiverSquelchEnable(receiverid_t receiverId, bool enable) override;
     bool SetReceiverSquelchThreshold(receiverid_t receiverId, float threshold) override;
     bool SetReceiverRdsDecoderEnable(receiverid_t receiverId, bool enable) override;
-    bool AddReceiverNotch(receiverid_t receiverId, uint32_t* notchId, uint32_t bandwidth, int offset) override;
+    bool AddReceiverNotch(receiverid_t receiverId, uint32_t* notchId, uint32_t bandwidth,
+                          int offset) override;
     bool RemoveReceiverNotch(receiverid_t receiverId, uint32_t notchId) override;
     bool SetReceiverNotchBandwidth(receiverid_t receiverId, uint32_t notchId, uint32_t bandwidth) override;
     bool SetReceiverNotchOffset(receiverid_t receiverId, uint32_t notchId, int offset) override;
@@ -136,7 +138,8 @@ public:
     // ---- receiver audio output (audio functions, with the receiver's audio input id) ----
     bool SetReceiverAudioVolume(receiverid_t receiverId, uint32_t percent) override;
     bool SetReceiverAudioMute(receiverid_t receiverId, bool mute) override;
-    bool SetReceiverAudioRouting(receiverid_t receiverId, CoreRadioAudioRoutingProcessor::RoutingMode mode) override;
+    bool SetReceiverAudioRouting(receiverid_t receiverId,
+                                 CoreRadioAudioRoutingProcessor::RoutingMode mode) override;
     bool SetReceiverAudioOutputDevice(receiverid_t receiverId, int device) override;
 
     // ---- main display ----
@@ -254,7 +257,9 @@ public:
     bool GetBlockingInput() const { return _blockingInput.load(std::memory_order_acquire); }
     uint32_t GetBufferLengthMs() const { return _audioBufferLength; }
     uint64_t GetFullIqBlockLength() const { return _fullIqLength; }
-    bool GetWidebandNoiseBlankEnable() const { return _widebandBlankerEnabled.load(std::memory_order_acquire); }
+    bool GetWidebandNoiseBlankEnable() const {
+        return _widebandBlankerEnabled.load(std::memory_order_acquire);
+    }
     float GetWidebandNoiseBlankThreshold() const { return _widebandBlanker.GetThreshold(); }
     CoreRadioFftWorker& GetFftWorker() { return _fftWorker; }
     CoreRadioDeviceFft& GetMainDisplayFft() { return _mainDisplayFft; }
@@ -305,7 +310,8 @@ bool CoreRadioIqDeviceBase::WithReceiver(receiverid_t receiverId, F&& f) {
 }
 
 template <typename Function, typename Value>
-bool CoreRadioIqDeviceBase::CallAudioFunction(receiverid_t receiverId, const Function& function, Value value) {
+bool CoreRadioIqDeviceBase::CallAudioFunction(receiverid_t receiverId, const Function& function,
+                                              Value value) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
     if (it == _receivers.end() || it->second.second == nullptr || !function) {

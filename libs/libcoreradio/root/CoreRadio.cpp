@@ -153,18 +153,22 @@ void CoreRadio::InstallAudioHooks(ICoreRadioDevice& device) {
     });
     device.SetCreateAudioInputCallback(
         [this](audioinput_t& input, bool blocking) { return _audioManager.CreateInput(input, blocking); });
-    device.SetRemoveAudioInputCallback([this](audioinput_t input) { return _audioManager.RemoveInput(input); });
-    device.SetAudioInputVolumeCallback(
-        [this](audioinput_t input, uint32_t percent) { return _audioManager.SetInputVolume(input, percent); });
+    device.SetRemoveAudioInputCallback(
+        [this](audioinput_t input) { return _audioManager.RemoveInput(input); });
+    device.SetAudioInputVolumeCallback([this](audioinput_t input, uint32_t percent) {
+        return _audioManager.SetInputVolume(input, percent);
+    });
     device.SetAudioInputMuteCallback(
         [this](audioinput_t input, bool mute) { return _audioManager.SetInputMute(input, mute); });
-    device.SetAudioRoutingCallback([this](audioinput_t input, CoreRadioAudioRoutingProcessor::RoutingMode mode) {
-        return _audioManager.SetInputAudioRouting(input, mode);
-    });
+    device.SetAudioRoutingCallback(
+        [this](audioinput_t input, CoreRadioAudioRoutingProcessor::RoutingMode mode) {
+            return _audioManager.SetInputAudioRouting(input, mode);
+        });
     device.SetAudioInputOutputDeviceCallback(
         [this](audioinput_t input, int index) { return _audioManager.SetInputOutputDevice(input, index); });
-    device.SetAudioInputOutputGainEnabledCallback(
-        [this](audioinput_t input, bool enabled) { return _audioManager.SetInputOutputGainEnabled(input, enabled); });
+    device.SetAudioInputOutputGainEnabledCallback([this](audioinput_t input, bool enabled) {
+        return _audioManager.SetInputOutputGainEnabled(input, enabled);
+    });
 }
 
 bool CoreRadio::CloseDevice(uint64_t handle) {
@@ -214,7 +218,8 @@ std::list<uint64_t> CoreRadio::GetDeviceHandles() {
 
 // ---- servers --------------------------------------------------------------------------------------
 
-bool CoreRadio::CreateServer(const std::string& kind, const std::string& id, uint32_t option, uint64_t* handle) {
+bool CoreRadio::CreateServer(const std::string& kind, const std::string& id, uint32_t option,
+                             uint64_t* handle) {
     if (handle == nullptr) {
         return false;
     }

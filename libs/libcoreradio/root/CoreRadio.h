@@ -72,8 +72,8 @@ public:
     void Stop() {}
 
     // ---- devices ----
-    uint32_t OpenDevice(const std::string& kind, CoreRadioDeviceType type, const std::string& id, uint32_t option,
-                        uint64_t* handle);
+    uint32_t OpenDevice(const std::string& kind, CoreRadioDeviceType type, const std::string& id,
+                        uint32_t option, uint64_t* handle);
     bool CloseDevice(uint64_t handle);
     // Owned by the root; valid until CloseDevice of that handle. Null for an unknown handle.
     ICoreRadioDevice* GetDevice(uint64_t handle);

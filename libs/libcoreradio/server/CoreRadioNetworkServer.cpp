@@ -7,7 +7,8 @@ CoreRadioNetworkServer::~CoreRadioNetworkServer() {
     Close();
 }
 
-bool CoreRadioNetworkServer::Open(const std::string& id, uint32_t option, uint16_t port, const std::string& address) {
+bool CoreRadioNetworkServer::Open(const std::string& id, uint32_t option, uint16_t port,
+                                  const std::string& address) {
     // No network server in this build: nothing is opened.
     return false;
 }

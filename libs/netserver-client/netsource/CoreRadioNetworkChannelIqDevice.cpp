@@ -1,6 +1,7 @@
 #include "netserver-client/netsource/CoreRadioNetworkChannelIqDevice.h"
 
-CoreRadioNetworkChannelIqDevice::CoreRadioNetworkChannelIqDevice(ICoreRadioSource& source, uint32_t bufferLengthMs)
+CoreRadioNetworkChannelIqDevice::CoreRadioNetworkChannelIqDevice(ICoreRadioSource& source,
+                                                                 uint32_t bufferLengthMs)
     : CoreRadioIqDeviceBase(source, bufferLengthMs) {}
 
 CoreRadioNetworkChannelIqDevice::~CoreRadioNetworkChannelIqDevice() = default;

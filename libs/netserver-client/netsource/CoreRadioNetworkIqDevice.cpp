@@ -5,14 +5,18 @@
 CoreRadioNetworkIqDevice::CoreRadioNetworkIqDevice(ICoreRadioSource& source, uint32_t bufferLengthMs)
     : CoreRadioIqDeviceBase(source, bufferLengthMs) {
     _source.paramsChangeListeners.Register(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
-    _source.remoteInformationListeners.Register(static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
-    _source.networkStatisticsListeners.Register(static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
+    _source.remoteInformationListeners.Register(
+        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
+    _source.networkStatisticsListeners.Register(
+        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
 }
 
 CoreRadioNetworkIqDevice::~CoreRadioNetworkIqDevice() {
     _source.paramsChangeListeners.Unregister(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
-    _source.remoteInformationListeners.Unregister(static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
-    _source.networkStatisticsListeners.Unregister(static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
+    _source.remoteInformationListeners.Unregister(
+        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
+    _source.networkStatisticsListeners.Unregister(
+        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
 }
 
 uint32_t CoreRadioNetworkIqDevice::Open(const std::string& id, uint32_t option) {
@@ -33,8 +37,8 @@ void CoreRadioNetworkIqDevice::OnParamsChanged(ParamsChangedType type) {
 }
 
 void CoreRadioNetworkIqDevice::OnRemoteInformationReady(const CoreRadioSourceRemoteInformation& information) {
-    CoreRadioInvokeCallback(_remoteInformationCallback, information.connectedClients, information.queuePosition,
-                            information.information1, information.information2);
+    CoreRadioInvokeCallback(_remoteInformationCallback, information.connectedClients,
+                            information.queuePosition, information.information1, information.information2);
 }
 
 void CoreRadioNetworkIqDevice::OnNetworkStatisticsReady(const CoreRadioSourceNetworkStatistics& statistics) {

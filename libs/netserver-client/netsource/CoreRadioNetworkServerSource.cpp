@@ -2,7 +2,8 @@
 
 #include <cctype>
 
-CoreRadioNetworkServerSource::CoreRadioNetworkServerSource() : CoreRadioWorkerThread("CoreRadioNetworkServerSource") {}
+CoreRadioNetworkServerSource::CoreRadioNetworkServerSource()
+    : CoreRadioWorkerThread("CoreRadioNetworkServerSource") {}
 
 CoreRadioNetworkServerSource::~CoreRadioNetworkServerSource() {
     StopWorkerThread();

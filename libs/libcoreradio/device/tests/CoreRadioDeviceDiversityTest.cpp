@@ -86,7 +86,7 @@ TEST(DeviceDiversity, AutomaticEstimateFindsPhaseAndLevelDifference) {
     };
     // Differences near 0 from both sides were averaged to about 180 degrees before the phase was
     // averaged as a unit vector.
-    const Case cases[] = {{0.0, 1.0}, {-1.0, 0.8}, {1.5, 1.25}, {359.0, 1.0}, {45.0, 0.7},
+    const Case cases[] = {{0.0, 1.0},  {-1.0, 0.8},  {1.5, 1.25},  {359.0, 1.0}, {45.0, 0.7},
                           {90.0, 1.0}, {180.0, 0.9}, {270.0, 1.6}, {200.0, 0.55}};
     for (const Case& c : cases) {
         SCOPED_TRACE("phase " + std::to_string(c.phase) + " gain " + std::to_string(c.gain));
@@ -160,9 +160,9 @@ TEST(DeviceDiversity, ManualWeightLimitsAndIntegerCombination) {
         int32_t ws;
     };
     const Case cases[] = {
-        {1.0f, 0.0f, 1.0f, 0.0f, 16383, 0},      {0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
-        {1.0f, 90.0f, 1.0f, 90.0f, 0, 16363},    {1.0f, 400.0f, 1.0f, 359.0f, 16380, -285},
-        {3.0f, -5.0f, 2.0f, 0.0f, 32766, 0},     {-1.0f, 180.0f, 0.0f, 180.0f, 0, 0},
+        {1.0f, 0.0f, 1.0f, 0.0f, 16383, 0},     {0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
+        {1.0f, 90.0f, 1.0f, 90.0f, 0, 16363},   {1.0f, 400.0f, 1.0f, 359.0f, 16380, -285},
+        {3.0f, -5.0f, 2.0f, 0.0f, 32766, 0},    {-1.0f, 180.0f, 0.0f, 180.0f, 0, 0},
         {0.5f, 180.0f, 0.5f, 180.0f, -8191, 0},
     };
     const int16_t aI[] = {1000, -2000, 32767, -32768, 7, 0};
@@ -226,7 +226,7 @@ TEST(DeviceDiversity, AnalysedWindowFollowsTheVfo) {
         uint32_t halfWidth;
     };
     const Case cases[] = {
-        {-100'000, 24000, 461, 3}, {100'000, 24000, 563, 3}, {0, 200'000, 512, 25},
+        {-100'000, 24000, 461, 3}, {100'000, 24000, 563, 3},  {0, 200'000, 512, 25},
         {-990'000, 24000, 5, 3},   {-1'000'000, 24000, 0, 0}, {990'000, 200'000, 1019, 4},
     };
     for (const Case& c : cases) {

@@ -131,10 +131,11 @@ TEST(IqDevice, OpenResultsMapTheSourceCodes) {
         uint32_t source;
         uint32_t device;
     };
-    const Case cases[] = {{0, 0},    {1, 101},  {2, 1},    {3, 103},  {4, 104},  {5, 105},
-                          {6, 106},  {7, 107},  {8, 108},  {9, 109},  {10, 110}, {11, 1}};
+    const Case cases[] = {{0, 0},   {1, 101}, {2, 1},   {3, 103}, {4, 104},  {5, 105},
+                          {6, 106}, {7, 107}, {8, 108}, {9, 109}, {10, 110}, {11, 1}};
     for (const Case& c : cases) {
-        ScriptedSource source(SourceConfig(false), [](complex_t*, uint32_t) {}, c.source);
+        ScriptedSource source(
+            SourceConfig(false), [](complex_t*, uint32_t) {}, c.source);
         CoreRadioIqDevice device(source, kBufferMs);
         EXPECT_EQ(device.Open("x", 0), c.device) << "source result " << c.source;
         EXPECT_EQ(CoreRadioIqDeviceBase::MapSourceOpenResult(c.source), c.device);
@@ -169,7 +170,9 @@ TEST(IqDevice, BlockLengthsAndChannelPlan) {
         SCOPED_TRACE(std::to_string(c.rate) + " demodulator " + std::to_string(c.demodulator));
         SyntheticIqSource::Config config = SourceConfig(false);
         config.sampleRate = c.rate;
-        SyntheticIqSource source(config, [](complex_t* s, uint32_t n) { std::fill(s, s + n, complex_t{0, 0}); });
+        SyntheticIqSource source(config, [](complex_t* s, uint32_t n) {
+            std::fill(s, s + n, complex_t{0, 0});
+        });
         AudioInputs audio;  // outlives the device, whose teardown removes the audio inputs
         CoreRadioIqDevice device(source, kBufferMs);
         audio.Install(device);
@@ -243,7 +246,9 @@ TEST(IqDevice, ReceiverIdsAndOperationsOnUnknownIds) {
         [&] { return device.SetReceiverAgcAttack(unknown, 1.0f); },
         [&] { return device.SetReceiverAgcRelease(unknown, 1.0f); },
         [&] { return device.SetReceiverAgcHold(unknown, 1.0f); },
-        [&] { return device.SetReceiverPowerMeasurementMode(unknown, ICoreRadioReceiver::PowerMeasurementPeak); },
+        [&] {
+            return device.SetReceiverPowerMeasurementMode(unknown, ICoreRadioReceiver::PowerMeasurementPeak);
+        },
         [&] { return device.SetReceiverSquelchEnable(unknown, true); },
         [&] { return device.SetReceiverSquelchThreshold(unknown, -100.0f); },
         [&] { return device.SetReceiverRdsDecoderEnable(unknown, true); },
@@ -308,7 +313,8 @@ TEST(IqDevice, FullIqBlocksAndWidebandBlanker) {
         // A weak constant carrier with one strong impulse; source blocks of 7000 samples.
         SyntheticIqSource source(SourceConfig(false, 7000, 2 * kL + 500), [&](complex_t* s, uint32_t count) {
             for (uint32_t k = 0; k < count; ++k, ++n) {
-                s[k] = n == kImpulse ? complex_t{1.0f, 0.0f} : complex_t{0.01f, static_cast<float>(n % 7) * 1e-3f};
+                s[k] = n == kImpulse ? complex_t{1.0f, 0.0f}
+                                     : complex_t{0.01f, static_cast<float>(n % 7) * 1e-3f};
             }
         });
         CoreRadioIqDevice device(source, kBufferMs);
@@ -324,7 +330,8 @@ TEST(IqDevice, FullIqBlocksAndWidebandBlanker) {
         ASSERT_EQ(iq.blockFloats, (std::vector<uint32_t>{2 * kL, 2 * kL}));
 
         const auto input = [](uint64_t k) {
-            return k == kImpulse ? complex_t{1.0f, 0.0f} : complex_t{0.01f, static_cast<float>(k % 7) * 1e-3f};
+            return k == kImpulse ? complex_t{1.0f, 0.0f}
+                                 : complex_t{0.01f, static_cast<float>(k % 7) * 1e-3f};
         };
         uint64_t mismatches = 0;
         for (uint64_t k = 0; k < 2 * kL; ++k) {
@@ -359,8 +366,8 @@ public:
         log.push_back("flag " + std::to_string(receiverId) + " " + std::to_string(flag));
     }
     void Execute(uint64_t receiverId, uint32_t a, uint32_t b, bool ended) override {
-        log.push_back("stats " + std::to_string(receiverId) + " " + std::to_string(a) + " " + std::to_string(b) +
-                      " " + std::to_string(ended));
+        log.push_back("stats " + std::to_string(receiverId) + " " + std::to_string(a) + " " +
+                      std::to_string(b) + " " + std::to_string(ended));
     }
     void Execute(uint32_t reason) override { log.push_back("disconnected " + std::to_string(reason)); }
     std::vector<std::string> log;
@@ -389,9 +396,9 @@ TEST(IqDevice, SourceReportsReachEveryReceiver) {
     source.RaisePlaybackStats((1ull << 32) + 5, 7, true);  // narrowed to 32 bits
     source.RaiseGainCorrection(-3.5f);
     source.RaiseDisconnect(4);
-    EXPECT_EQ(reports.log, (std::vector<std::string>{"gain 1 12.500000 40", "gain 2 12.500000 40", "flag 1 1",
-                                                     "flag 2 1", "stats 1 5 7 1", "stats 2 5 7 1",
-                                                     "disconnected 4"}));
+    EXPECT_EQ(reports.log,
+              (std::vector<std::string>{"gain 1 12.500000 40", "gain 2 12.500000 40", "flag 1 1", "flag 2 1",
+                                        "stats 1 5 7 1", "stats 2 5 7 1", "disconnected 4"}));
     EXPECT_EQ(device.GetMainDisplayFft().GetCorrection(), -3.5f);
     for (receiverid_t id : device.GetReceiverIds()) {
         ICoreRadioReceiver* r = device.GetReceiver(id);
@@ -460,7 +467,8 @@ TEST(IqDevice, ThreeAmReceiversWithBlockingInputLoseNoSample) {
     // Pipeline first, tuning (which a start resets to the centre), then the samples.
     ASSERT_TRUE(device.StartDevice());
     for (size_t k = 0; k < ids.size(); ++k) {
-        ASSERT_TRUE(device.SetReceiverTuneOffset(ids[k], static_cast<int64_t>(kCentre + kStations[k].offset)));
+        ASSERT_TRUE(
+            device.SetReceiverTuneOffset(ids[k], static_cast<int64_t>(kCentre + kStations[k].offset)));
     }
     ASSERT_TRUE(source.Start());
     ASSERT_TRUE(source.WaitUntilFinished(kTimeout));
@@ -483,7 +491,8 @@ TEST(IqDevice, ThreeAmReceiversWithBlockingInputLoseNoSample) {
     for (size_t k = 0; k < left.size(); ++k) {
         SCOPED_TRACE("receiver " + std::to_string(ids[k]));
         const auto measured = veltrix::testing::SkipSeconds(left[k], 48000.0, 0.25);
-        EXPECT_NEAR(veltrix::testing::FindToneFrequency(measured, 48000.0, 300.0, 3000.0), kStations[k].tone, 0.5);
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(measured, 48000.0, 300.0, 3000.0), kStations[k].tone,
+                    0.5);
         EXPECT_GT(WorstSeparationDb(measured, k), 60.0);
     }
     for (receiverid_t id : ids) {
@@ -495,7 +504,8 @@ TEST(IqDevice, DestroyingARunningDeviceStopsItAndRemovesItsReceivers) {
     for (const bool blocking : {true, false}) {
         SCOPED_TRACE(blocking ? "blocking" : "non-blocking");
         SignalGenerator generator = ThreeAmStations();
-        SyntheticIqSource source(SourceConfig(blocking), [&](complex_t* s, uint32_t n) { generator.Generate(s, n); });
+        SyntheticIqSource source(SourceConfig(blocking),
+                                 [&](complex_t* s, uint32_t n) { generator.Generate(s, n); });
         AudioInputs audio;
         std::vector<std::unique_ptr<AudioCapture>> captures;
         {
@@ -526,7 +536,8 @@ TEST(IqDevice, DestroyingARunningDeviceStopsItAndRemovesItsReceivers) {
 }
 
 TEST(IqDevice, DemodulatorChangeAcrossWfmReplansTheChannel) {
-    SyntheticIqSource source(SourceConfig(false), [](complex_t* s, uint32_t n) { std::fill(s, s + n, complex_t{}); });
+    SyntheticIqSource source(SourceConfig(false),
+                             [](complex_t* s, uint32_t n) { std::fill(s, s + n, complex_t{}); });
     AudioInputs audio;  // outlives the device, whose teardown removes the audio inputs
     CoreRadioIqDevice device(source, kBufferMs);
     audio.Install(device);

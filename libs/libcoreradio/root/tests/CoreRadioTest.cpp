@@ -36,7 +36,7 @@ using veltrix::testing::WavFile;
 
 constexpr double kRate = 2'000'000.0;
 constexpr uint32_t kCentre = 100'000'000;
-constexpr uint32_t kFileBlock = 100008;         // the file source's block: 50 ms at 2 MS/s
+constexpr uint32_t kFileBlock = 100008;       // the file source's block: 50 ms at 2 MS/s
 constexpr uint64_t kTotal = 20 * kFileBlock;  // 1 s: the shortest recording the file source plays
 constexpr uint64_t kHalf = kTotal / 2;
 constexpr auto kTimeout = std::chrono::seconds(30);
@@ -211,11 +211,13 @@ size_t LeastFramesFor(uint64_t samples) {
 // waits after its first block (a start puts every channel at the centre); halfway through, once
 // the receivers have caught up, `atHalf` runs while the source waits. Returns once the whole
 // recording has been handed to the device (the source then waits again).
-void PlayRecording(ICoreRadioDevice& device, Gate& gate, Receivers& receivers, const std::function<void()>& atHalf) {
+void PlayRecording(ICoreRadioDevice& device, Gate& gate, Receivers& receivers,
+                   const std::function<void()>& atHalf) {
     ASSERT_TRUE(device.Start());
     ASSERT_TRUE(gate.WaitHeld());
     for (size_t k = 0; k < receivers.ids.size(); ++k) {
-        ASSERT_TRUE(device.SetReceiverTuneOffset(receivers.ids[k], static_cast<int64_t>(kCentre + kStations[k].offset)));
+        ASSERT_TRUE(device.SetReceiverTuneOffset(receivers.ids[k],
+                                                 static_cast<int64_t>(kCentre + kStations[k].offset)));
     }
     gate.Release();
     ASSERT_TRUE(gate.WaitHeld());
@@ -235,7 +237,8 @@ std::vector<std::vector<float>> ExpectWholeRecordingHeard(Receivers& receivers) 
     const double expected = static_cast<double>(kTotal) * 48000.0 / kRate;
     std::vector<std::vector<float>> audio;
     for (auto& capture : receivers.captures) {
-        EXPECT_TRUE(capture->WaitForFrames(LeastFramesFor(kTotal))) << capture->Left().size() << " of " << expected;
+        EXPECT_TRUE(capture->WaitForFrames(LeastFramesFor(kTotal)))
+            << capture->Left().size() << " of " << expected;
         audio.push_back(capture->Left());
         EXPECT_LE(audio.back().size(), static_cast<size_t>(expected));
         EXPECT_EQ(audio.back().size(), audio.front().size());
@@ -302,17 +305,20 @@ TEST_F(EngineRoot, ThreeStationsOfARecordingPlayThroughTheirOwnSoundCardStreams)
         SCOPED_TRACE("receiver " + std::to_string(k + 1));
         // The receiver's audio reports.
         const auto audio = veltrix::testing::SkipSeconds(reported[k], 48000.0, 0.25);
-        EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[k].tone, 0.5);
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[k].tone,
+                    0.5);
         EXPECT_GT(WorstSeparationDb(audio, k), 60.0);
 
         // What its sound-card stream played, read back from the capture file.
-        const WavFile wav = veltrix::testing::ReadWav(Home().File("capture" + std::to_string(k + 1) + ".wav").string());
+        const WavFile wav =
+            veltrix::testing::ReadWav(Home().File("capture" + std::to_string(k + 1) + ".wav").string());
         ASSERT_EQ(wav.channels, 2);
         ASSERT_EQ(wav.sampleRate, 48000u);
         const std::vector<float> played = PlayedLeft(wav);
         ASSERT_GT(played.size(), static_cast<size_t>(0.4 * 48000.0));
         const auto heard = veltrix::testing::SkipSeconds(played, 48000.0, 0.05);
-        EXPECT_NEAR(veltrix::testing::FindToneFrequency(heard, 48000.0, 300.0, 3000.0), kStations[k].tone, 0.5);
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(heard, 48000.0, 300.0, 3000.0), kStations[k].tone,
+                    0.5);
         EXPECT_GT(WorstSeparationDb(heard, k), 60.0);
     }
 }
@@ -353,7 +359,8 @@ class ScriptedSource : public veltrix::testing::SyntheticIqSource {
 public:
     static std::atomic<int> live;
     explicit ScriptedSource(uint32_t openResult)
-        : SyntheticIqSource(SmallBlocks(), [](complex_t* s, uint32_t n) { std::fill(s, s + n, complex_t{}); }),
+        : SyntheticIqSource(SmallBlocks(),
+                            [](complex_t* s, uint32_t n) { std::fill(s, s + n, complex_t{}); }),
           _openResult(openResult) {
         ++live;
     }
@@ -431,7 +438,8 @@ TEST_F(EngineRoot, OpenResultsAndHandles) {
     ScriptedRoot root;
     int open = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.kind) + " type " + std::to_string(c.type) + " option " + std::to_string(c.option));
+        SCOPED_TRACE(std::string(c.kind) + " type " + std::to_string(c.type) + " option " +
+                     std::to_string(c.option));
         uint64_t handle = 0;
         EXPECT_EQ(root.OpenDevice(c.kind, static_cast<CoreRadioDeviceType>(c.type), c.id, c.option,
                                   c.nullHandle ? nullptr : &handle),

@@ -1,0 +1,184 @@
+// Whole-device throughput: a blocking source (as IQ-file playback) at 2 MS/s and 10 MS/s feeds
+// an IQ device with K = 1, 4, 8 AM receivers, as fast as the device takes the samples. Each run
+// streams a fixed stretch of input and ends when every receiver has turned it into audio.
+//
+// Counters:
+//   in_s/wall_s  seconds of input processed per second of wall time (above 1: faster than real
+//                time; the iteration time shown is that wall time)
+//   in_s/cpu_s   seconds of input processed per second of CPU time of the whole process (all the
+//                source, FFT, down-converter, display and receiver threads together)
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/CoreRadioIqDevice.h"
+#include "testing/SignalGenerator.h"
+#include "testing/SyntheticIqSource.h"
+
+namespace {
+
+constexpr uint64_t kCentre = 100'000'000;
+constexpr uint32_t kBufferMs = 50;
+constexpr int kStations = 8;
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double StationOffset(double rate, int k) {
+    return (-0.35 + 0.1 * k) * rate;
+}
+
+// Half a second of eight AM stations across the band, played in a loop.
+const std::vector<complex_t>& Signal(double rate) {
+    static std::map<double, std::vector<complex_t>> signals;
+    auto it = signals.find(rate);
+    if (it == signals.end()) {
+        veltrix::testing::SignalGenerator generator(rate);
+        for (int k = 0; k < kStations; ++k) {
+            generator.AddAm(StationOffset(rate, k), 0.1, 500.0 + 150.0 * k, 0.5);
+        }
+        generator.AddNoise(-70.0);
+        it = signals.emplace(rate, generator.GenerateComplexT(static_cast<size_t>(rate / 2))).first;
+    }
+    return it->second;
+}
+
+// Audio frames per receiver (by audio input id), with a wait for a least count.
+class AudioCounter {
+public:
+    void Add(audioinput_t input, uint32_t frames) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _frames[input] += frames;
+        _changed.notify_all();
+    }
+    bool WaitForAll(size_t receivers, uint64_t frames) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        return _changed.wait_for(lock, std::chrono::seconds(60), [&] {
+            if (_frames.size() < receivers) {
+                return false;
+            }
+            return std::all_of(_frames.begin(), _frames.end(),
+                               [&](const auto& e) { return e.second >= frames; });
+        });
+    }
+
+    std::string Describe() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        std::string text;
+        for (const auto& [id, frames] : _frames) {
+            text += std::to_string(id) + ":" + std::to_string(frames) + " ";
+        }
+        return text;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::map<audioinput_t, uint64_t> _frames;
+};
+
+void BM_EngineThroughput(benchmark::State& state) {
+    const double rate = static_cast<double>(state.range(0));
+    const int receivers = static_cast<int>(state.range(1));
+    // Whole source blocks: the FFT worker transforms only full input blocks.
+    const uint32_t block = CoreRadioIqDeviceBase::CalculateBlockLength(rate, kBufferMs);
+    const uint64_t total = static_cast<uint64_t>((rate > 5e6 ? 2.0 : 4.0) * rate / block) * block;
+    const double seconds = static_cast<double>(total) / rate;
+    const std::vector<complex_t>& signal = Signal(rate);
+
+    double wallTotal = 0.0;
+    double cpuTotal = 0.0;
+    double inputTotal = 0.0;
+    for (auto _ : state) {
+        uint64_t position = 0;
+        veltrix::testing::SyntheticIqSource::Config config;
+        config.sampleRate = rate;
+        config.centerFrequency = kCentre;
+        config.blockLength = block;
+        config.blockingInput = true;
+        config.totalSamples = total;
+        veltrix::testing::SyntheticIqSource source(config, [&](complex_t* out, uint32_t n) {
+            for (uint32_t done = 0; done < n;) {
+                const uint64_t at = position % signal.size();
+                const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(n - done, signal.size() - at));
+                std::copy_n(signal.begin() + static_cast<std::ptrdiff_t>(at), run, out + done);
+                done += run;
+                position += run;
+            }
+        });
+        AudioCounter counter;
+        audioinput_t nextInput = 1;
+        CoreRadioIqDevice device(source, kBufferMs);
+        device.SetCreateAudioInputCallback([&](audioinput_t& id, bool) {
+            id = nextInput++;
+            return true;
+        });
+        device.SetRemoveAudioInputCallback([](audioinput_t) { return true; });
+        device.SetAudioCallback([&](audioinput_t id, float*, uint32_t frames) { counter.Add(id, frames); });
+        device.Open("benchmark", 0);
+        std::vector<receiverid_t> ids;
+        for (int k = 0; k < receivers; ++k) {
+            receiverid_t id = 0;
+            if (!device.AddReceiver(&id)) {
+                state.SkipWithError("no receiver");
+                return;
+            }
+            ids.push_back(id);
+        }
+        device.StartDevice();
+        for (int k = 0; k < receivers; ++k) {
+            device.SetReceiverTuneOffset(ids[k], static_cast<int64_t>(kCentre + StationOffset(rate, k)));
+        }
+
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuSeconds();
+        source.Start();
+        // Done when every receiver has the audio of the whole input but for what can still be
+        // inside its channel path (one 50 ms block and the filters' delay).
+        const uint64_t frames = static_cast<uint64_t>((seconds - 0.1) * 48000.0);
+        const bool complete = counter.WaitForAll(static_cast<size_t>(receivers), frames);
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        const double cpu = ProcessCpuSeconds() - cpuStart;
+        device.Stop();
+        for (receiverid_t id : ids) {
+            device.RemoveReceiver(id);
+        }
+        if (!complete) {
+            state.SkipWithError(
+                ("the receivers did not finish: " + counter.Describe() + "of " + std::to_string(frames))
+                    .c_str());
+            return;
+        }
+        state.SetIterationTime(wall);
+        wallTotal += wall;
+        cpuTotal += cpu;
+        inputTotal += seconds;
+    }
+    state.counters["in_s/wall_s"] = inputTotal / wallTotal;
+    state.counters["in_s/cpu_s"] = inputTotal / cpuTotal;
+    state.counters["receivers"] = receivers;
+    state.SetItemsProcessed(static_cast<int64_t>(inputTotal * rate));
+}
+
+BENCHMARK(BM_EngineThroughput)
+    ->ArgNames({"rate", "K"})
+    ->ArgsProduct({{2'000'000, 10'000'000}, {1, 4, 8}})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
