@@ -51,9 +51,6 @@ function(veltrix_add_test target)
     if(VELTRIX_SANITIZE)
         target_compile_options(${target} PRIVATE -O1)
     endif()
-    target_compile_definitions(${target} PRIVATE
-        VELTRIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        VELTRIX_OUTPUT_DIR="${VELTRIX_OUTPUT_DIR}")
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${VELTRIX_TEST_OUTPUT_DIR}
