@@ -21,15 +21,15 @@
 static int checks;
 static int failures;
 
-#define CHECK(condition, ...)                                                          \
-    do {                                                                               \
-        ++checks;                                                                      \
-        if (!(condition)) {                                                            \
-            ++failures;                                                                \
-            fprintf(stderr, "FAILED %s:%d: %s: ", __FILE__, __LINE__, #condition);     \
-            fprintf(stderr, __VA_ARGS__);                                              \
-            fputc('\n', stderr);                                                       \
-        }                                                                              \
+#define CHECK(condition, ...)                                                      \
+    do {                                                                           \
+        ++checks;                                                                  \
+        if (!(condition)) {                                                        \
+            ++failures;                                                            \
+            fprintf(stderr, "FAILED %s:%d: %s: ", __FILE__, __LINE__, #condition); \
+            fprintf(stderr, __VA_ARGS__);                                          \
+            fputc('\n', stderr);                                                   \
+        }                                                                          \
     } while (0)
 
 /* ---- binding ---------------------------------------------------------------------------- */
@@ -46,114 +46,114 @@ static void* Bind(const char* name) {
 }
 
 /* ENTRY(name, result, (arguments)) declares a pointer `name` and binds it in BindAll(). */
-#define ENTRIES(X)                                                                                 \
-    X(SWIGRegisterExceptionCallbacks_coreradiobackend, void,                                       \
-      (GeneralError, GeneralError, GeneralError, GeneralError, GeneralError, GeneralError,         \
-       GeneralError, GeneralError, GeneralError, GeneralError, GeneralError))                      \
-    X(SWIGRegisterExceptionArgumentCallbacks_coreradiobackend, void,                               \
-      (ArgumentError, ArgumentError, ArgumentError))                                               \
-    X(SWIGRegisterStringCallback_coreradiobackend, void, (StringFactory))                          \
-    X(new_CoreRadio, void*, (void))                                                                \
-    X(delete_CoreRadio, void, (void*))                                                             \
-    X(CoreRadio_Start, uint32_t, (void*))                                                          \
-    X(CoreRadio_OpenDevice, uint32_t, (void*, const char*, uint32_t, const char*, uint32_t, uint64_t*)) \
-    X(CoreRadio_CloseDevice, uint32_t, (void*, uint64_t))                                          \
-    X(CoreRadio_GetDevice, void*, (void*, uint64_t))                                               \
-    X(CoreRadio_RefreshDeviceList, uint32_t, (void*, uint32_t))                                    \
-    X(CoreRadio_GetDeviceList, void*, (void*))                                                     \
-    X(CoreRadio_CreateServer, uint32_t, (void*, const char*, const char*, uint32_t, uint64_t*))    \
-    X(CoreRadio_GetAudioManager, void*, (void*))                                                   \
-    X(CoreRadio_SetAudioMasterMute, void, (void*, uint32_t))                                       \
-    X(CoreRadio_GetAudioMasterMute, uint32_t, (void*))                                             \
-    X(CoreRadio_GetGlobalSettingsConfig, char*, (void*))                                           \
-    X(CoreRadio_SetGlobalSettingsConfig, uint32_t, (void*, const char*))                           \
-    X(CoreRadio_GetDockWindowConfig, char*, (void*))                                               \
-    X(CoreRadio_SetDockWindowConfig, uint32_t, (void*, const char*, const char*))                  \
-    X(CoreRadio_GetDeviceStateConfig, char*, (void*, const char*))                                 \
-    X(CoreRadio_SetDeviceStateConfig, uint32_t, (void*, const char*, const char*))                 \
-    X(CoreRadio_SetConfigServerList, uint32_t, (void*, void*))                                     \
-    X(CoreRadio_GetSettingsPath, char*, (void*))                                                   \
-    X(CoreRadio_GetBuildHash, char*, (void*))                                                      \
-    X(CoreRadio_GetBuildType, char*, (void*))                                                      \
-    X(CoreRadioDeviceList_size, uint32_t, (void*))                                                 \
-    X(CoreRadioDeviceList_getFirstIter, void*, (void*))                                            \
-    X(CoreRadioDeviceList_getNextIter, void*, (void*, void*))                                      \
-    X(CoreRadioDeviceList_getItem, void*, (void*, void*))                                          \
-    X(CoreRadioDeviceList_deleteIter, void, (void*, void*))                                        \
-    X(CoreRadioDeviceList_push_back, void, (void*, void*))                                         \
-    X(new_CoreRadioDeviceList, void*, (void))                                                      \
-    X(delete_CoreRadioDeviceList, void, (void*))                                                   \
-    X(coreradio_device_t_type_get, char*, (void*))                                                 \
-    X(coreradio_device_t_type_set, void, (void*, const char*))                                     \
-    X(coreradio_device_t_displayName_get, char*, (void*))                                          \
-    X(coreradio_device_t_id_get, char*, (void*))                                                   \
-    X(coreradio_device_t_deviceType_get, uint32_t, (void*))                                        \
-    X(coreradio_device_t_breadcrum_get, int32_t, (void*))                                          \
-    X(new_coreradio_device_t, void*, (void))                                                       \
-    X(delete_coreradio_device_t, void, (void*))                                                    \
-    X(new_CoreRadioStringList, void*, (void))                                                      \
-    X(delete_CoreRadioStringList, void, (void*))                                                   \
-    X(CoreRadioStringList_push_back, void, (void*, const char*))                                   \
-    X(CoreRadioStringList_Contains, uint32_t, (void*, const char*))                                \
-    X(CoreRadioAudioManager_CreateInput, uint32_t, (void*, uint32_t*, uint32_t))                   \
-    X(CoreRadioAudioManager_SetInputVolume, uint32_t, (void*, uint32_t, uint32_t))                 \
-    X(CoreRadioAudioManager_GetBufferMs, uint32_t, (void*))                                        \
-    X(new_CoreRadioServerManager, void*, (void*))                                                  \
-    X(CoreRadioServerManager_Execute, void, (void*, void*))                                        \
-    X(delete_CoreRadioServerManager, void, (void*))                                                \
-    X(CoreRadioRdsGroupDecoder_SetUpdateCallback, void, (void*, void*))                            \
-    X(new_CoreRadioRdsGroupDecoder, void*, (void))                                                 \
-    X(delete_CoreRadioRdsGroupDecoder, void, (void*))                                              \
-    X(new_CoreRadioBinsArray__SWIG_1, void*, (void*))                                              \
-    X(CoreRadioBinsArray_AddRange, void, (void*, void*))                                           \
-    X(CoreRadioBinsArray_setitem, void, (void*, int32_t, uint8_t))                                 \
-    X(new_CoreRadioBinsArray__SWIG_0, void*, (void))                                               \
-    X(delete_CoreRadioBinsArray, void, (void*))                                                    \
-    X(new_CoreRadioFloatArray__SWIG_0, void*, (void))                                              \
-    X(new_CoreRadioFloatArray__SWIG_2, void*, (int32_t))                                           \
-    X(delete_CoreRadioFloatArray, void, (void*))                                                   \
-    X(CoreRadioFloatArray_Add, void, (void*, float))                                               \
-    X(CoreRadioFloatArray_AddRange, void, (void*, void*))                                          \
-    X(CoreRadioFloatArray_size, uint32_t, (void*))                                                 \
-    X(CoreRadioFloatArray_getitem, float, (void*, int32_t))                                        \
-    X(CoreRadioFloatArray_GetRange, void*, (void*, int32_t, int32_t))                              \
-    X(CoreRadioFloatArray_Insert, void, (void*, int32_t, float))                                   \
-    X(CoreRadioFloatArray_RemoveAt, void, (void*, int32_t))                                        \
-    X(CoreRadioFloatArray_SetRange, void, (void*, int32_t, void*))                                 \
-    X(CoreRadioFloatArray_Repeat, void*, (float, int32_t))                                         \
-    X(CoreRadioFloatArray_Reverse__SWIG_1, void, (void*, int32_t, int32_t))                        \
-    X(CoreRadioFftWindow_Build, void*, (uint32_t, uint32_t))                                       \
-    X(CoreRadioFftWindow_GetCorrectionFactor, float, (uint32_t))                                   \
-    X(CoreRadioFftWindow_Apply, void, (void*, void*, void*, uint32_t))                             \
-    X(TCPPORT_MIN_get, int32_t, (void))                                                            \
-    X(TCPPORT_MAX_get, int32_t, (void))                                                            \
-    X(IFGR_MIN_get, int32_t, (void))                                                               \
-    X(IFGR_MAX_get, int32_t, (void))                                                               \
-    X(IFAGC_MIN_get, int32_t, (void))                                                              \
-    X(IFAGC_MAX_get, int32_t, (void))                                                              \
-    X(MAX_CLIENTS_get, int32_t, (void))                                                            \
-    X(MIN_SETPOINT_get, int32_t, (void))                                                           \
-    X(MAX_SETPOINT_get, int32_t, (void))                                                           \
-    X(MIN_AGCPARAMS_get, int32_t, (void))                                                          \
-    X(MAX_AGCPARAMS_get, int32_t, (void))                                                          \
-    X(MAX_DECAYTHRESHOLD_get, int32_t, (void))                                                     \
-    X(DEFAULT_PORT_get, char*, (void))                                                             \
-    X(DEFAULT_IP_get, char*, (void))                                                               \
-    X(DEFAULT_SAMPLERATE_get, char*, (void))                                                       \
-    X(DEFAULT_FREQUENCY_get, char*, (void))                                                        \
-    X(DEFAULT_BIAST_get, char*, (void))                                                            \
-    X(DEFAULT_ANTENNA_get, char*, (void))                                                          \
-    X(DEFAULT_RFNOTCH_get, char*, (void))                                                          \
-    X(DEFAULT_DABNOTCH_get, char*, (void))                                                         \
-    X(DEFAULT_LNASTATE_get, char*, (void))                                                         \
-    X(DEFAULT_IFGR_get, char*, (void))                                                             \
-    X(DEFAULT_IFAGC_get, char*, (void))                                                            \
-    X(DEFAULT_SETPOINT_get, char*, (void))                                                         \
-    X(DEFAULT_AGCATTACK_get, char*, (void))                                                        \
-    X(DEFAULT_AGCDECAY_get, char*, (void))                                                         \
-    X(DEFAULT_AGCDECAYDELAY_get, char*, (void))                                                    \
-    X(DEFAULT_AGCDECAYTHRESHOLD_get, char*, (void))                                                \
-    X(DEFAULT_PPMCORRECTION_get, char*, (void))                                                    \
+#define ENTRIES(X)                                                                                       \
+    X(SWIGRegisterExceptionCallbacks_coreradiobackend, void,                                             \
+      (GeneralError, GeneralError, GeneralError, GeneralError, GeneralError, GeneralError, GeneralError, \
+       GeneralError, GeneralError, GeneralError, GeneralError))                                          \
+    X(SWIGRegisterExceptionArgumentCallbacks_coreradiobackend, void,                                     \
+      (ArgumentError, ArgumentError, ArgumentError))                                                     \
+    X(SWIGRegisterStringCallback_coreradiobackend, void, (StringFactory))                                \
+    X(new_CoreRadio, void*, (void))                                                                      \
+    X(delete_CoreRadio, void, (void*))                                                                   \
+    X(CoreRadio_Start, uint32_t, (void*))                                                                \
+    X(CoreRadio_OpenDevice, uint32_t, (void*, const char*, uint32_t, const char*, uint32_t, uint64_t*))  \
+    X(CoreRadio_CloseDevice, uint32_t, (void*, uint64_t))                                                \
+    X(CoreRadio_GetDevice, void*, (void*, uint64_t))                                                     \
+    X(CoreRadio_RefreshDeviceList, uint32_t, (void*, uint32_t))                                          \
+    X(CoreRadio_GetDeviceList, void*, (void*))                                                           \
+    X(CoreRadio_CreateServer, uint32_t, (void*, const char*, const char*, uint32_t, uint64_t*))          \
+    X(CoreRadio_GetAudioManager, void*, (void*))                                                         \
+    X(CoreRadio_SetAudioMasterMute, void, (void*, uint32_t))                                             \
+    X(CoreRadio_GetAudioMasterMute, uint32_t, (void*))                                                   \
+    X(CoreRadio_GetGlobalSettingsConfig, char*, (void*))                                                 \
+    X(CoreRadio_SetGlobalSettingsConfig, uint32_t, (void*, const char*))                                 \
+    X(CoreRadio_GetDockWindowConfig, char*, (void*))                                                     \
+    X(CoreRadio_SetDockWindowConfig, uint32_t, (void*, const char*, const char*))                        \
+    X(CoreRadio_GetDeviceStateConfig, char*, (void*, const char*))                                       \
+    X(CoreRadio_SetDeviceStateConfig, uint32_t, (void*, const char*, const char*))                       \
+    X(CoreRadio_SetConfigServerList, uint32_t, (void*, void*))                                           \
+    X(CoreRadio_GetSettingsPath, char*, (void*))                                                         \
+    X(CoreRadio_GetBuildHash, char*, (void*))                                                            \
+    X(CoreRadio_GetBuildType, char*, (void*))                                                            \
+    X(CoreRadioDeviceList_size, uint32_t, (void*))                                                       \
+    X(CoreRadioDeviceList_getFirstIter, void*, (void*))                                                  \
+    X(CoreRadioDeviceList_getNextIter, void*, (void*, void*))                                            \
+    X(CoreRadioDeviceList_getItem, void*, (void*, void*))                                                \
+    X(CoreRadioDeviceList_deleteIter, void, (void*, void*))                                              \
+    X(CoreRadioDeviceList_push_back, void, (void*, void*))                                               \
+    X(new_CoreRadioDeviceList, void*, (void))                                                            \
+    X(delete_CoreRadioDeviceList, void, (void*))                                                         \
+    X(coreradio_device_t_type_get, char*, (void*))                                                       \
+    X(coreradio_device_t_type_set, void, (void*, const char*))                                           \
+    X(coreradio_device_t_displayName_get, char*, (void*))                                                \
+    X(coreradio_device_t_id_get, char*, (void*))                                                         \
+    X(coreradio_device_t_deviceType_get, uint32_t, (void*))                                              \
+    X(coreradio_device_t_breadcrum_get, int32_t, (void*))                                                \
+    X(new_coreradio_device_t, void*, (void))                                                             \
+    X(delete_coreradio_device_t, void, (void*))                                                          \
+    X(new_CoreRadioStringList, void*, (void))                                                            \
+    X(delete_CoreRadioStringList, void, (void*))                                                         \
+    X(CoreRadioStringList_push_back, void, (void*, const char*))                                         \
+    X(CoreRadioStringList_Contains, uint32_t, (void*, const char*))                                      \
+    X(CoreRadioAudioManager_CreateInput, uint32_t, (void*, uint32_t*, uint32_t))                         \
+    X(CoreRadioAudioManager_SetInputVolume, uint32_t, (void*, uint32_t, uint32_t))                       \
+    X(CoreRadioAudioManager_GetBufferMs, uint32_t, (void*))                                              \
+    X(new_CoreRadioServerManager, void*, (void*))                                                        \
+    X(CoreRadioServerManager_Execute, void, (void*, void*))                                              \
+    X(delete_CoreRadioServerManager, void, (void*))                                                      \
+    X(CoreRadioRdsGroupDecoder_SetUpdateCallback, void, (void*, void*))                                  \
+    X(new_CoreRadioRdsGroupDecoder, void*, (void))                                                       \
+    X(delete_CoreRadioRdsGroupDecoder, void, (void*))                                                    \
+    X(new_CoreRadioBinsArray__SWIG_1, void*, (void*))                                                    \
+    X(CoreRadioBinsArray_AddRange, void, (void*, void*))                                                 \
+    X(CoreRadioBinsArray_setitem, void, (void*, int32_t, uint8_t))                                       \
+    X(new_CoreRadioBinsArray__SWIG_0, void*, (void))                                                     \
+    X(delete_CoreRadioBinsArray, void, (void*))                                                          \
+    X(new_CoreRadioFloatArray__SWIG_0, void*, (void))                                                    \
+    X(new_CoreRadioFloatArray__SWIG_2, void*, (int32_t))                                                 \
+    X(delete_CoreRadioFloatArray, void, (void*))                                                         \
+    X(CoreRadioFloatArray_Add, void, (void*, float))                                                     \
+    X(CoreRadioFloatArray_AddRange, void, (void*, void*))                                                \
+    X(CoreRadioFloatArray_size, uint32_t, (void*))                                                       \
+    X(CoreRadioFloatArray_getitem, float, (void*, int32_t))                                              \
+    X(CoreRadioFloatArray_GetRange, void*, (void*, int32_t, int32_t))                                    \
+    X(CoreRadioFloatArray_Insert, void, (void*, int32_t, float))                                         \
+    X(CoreRadioFloatArray_RemoveAt, void, (void*, int32_t))                                              \
+    X(CoreRadioFloatArray_SetRange, void, (void*, int32_t, void*))                                       \
+    X(CoreRadioFloatArray_Repeat, void*, (float, int32_t))                                               \
+    X(CoreRadioFloatArray_Reverse__SWIG_1, void, (void*, int32_t, int32_t))                              \
+    X(CoreRadioFftWindow_Build, void*, (uint32_t, uint32_t))                                             \
+    X(CoreRadioFftWindow_GetCorrectionFactor, float, (uint32_t))                                         \
+    X(CoreRadioFftWindow_Apply, void, (void*, void*, void*, uint32_t))                                   \
+    X(TCPPORT_MIN_get, int32_t, (void))                                                                  \
+    X(TCPPORT_MAX_get, int32_t, (void))                                                                  \
+    X(IFGR_MIN_get, int32_t, (void))                                                                     \
+    X(IFGR_MAX_get, int32_t, (void))                                                                     \
+    X(IFAGC_MIN_get, int32_t, (void))                                                                    \
+    X(IFAGC_MAX_get, int32_t, (void))                                                                    \
+    X(MAX_CLIENTS_get, int32_t, (void))                                                                  \
+    X(MIN_SETPOINT_get, int32_t, (void))                                                                 \
+    X(MAX_SETPOINT_get, int32_t, (void))                                                                 \
+    X(MIN_AGCPARAMS_get, int32_t, (void))                                                                \
+    X(MAX_AGCPARAMS_get, int32_t, (void))                                                                \
+    X(MAX_DECAYTHRESHOLD_get, int32_t, (void))                                                           \
+    X(DEFAULT_PORT_get, char*, (void))                                                                   \
+    X(DEFAULT_IP_get, char*, (void))                                                                     \
+    X(DEFAULT_SAMPLERATE_get, char*, (void))                                                             \
+    X(DEFAULT_FREQUENCY_get, char*, (void))                                                              \
+    X(DEFAULT_BIAST_get, char*, (void))                                                                  \
+    X(DEFAULT_ANTENNA_get, char*, (void))                                                                \
+    X(DEFAULT_RFNOTCH_get, char*, (void))                                                                \
+    X(DEFAULT_DABNOTCH_get, char*, (void))                                                               \
+    X(DEFAULT_LNASTATE_get, char*, (void))                                                               \
+    X(DEFAULT_IFGR_get, char*, (void))                                                                   \
+    X(DEFAULT_IFAGC_get, char*, (void))                                                                  \
+    X(DEFAULT_SETPOINT_get, char*, (void))                                                               \
+    X(DEFAULT_AGCATTACK_get, char*, (void))                                                              \
+    X(DEFAULT_AGCDECAY_get, char*, (void))                                                               \
+    X(DEFAULT_AGCDECAYDELAY_get, char*, (void))                                                          \
+    X(DEFAULT_AGCDECAYTHRESHOLD_get, char*, (void))                                                      \
+    X(DEFAULT_PPMCORRECTION_get, char*, (void))                                                          \
     X(DEFAULT_CLIENTS_get, char*, (void))
 
 typedef void (*GeneralError)(const char*);
@@ -173,7 +173,8 @@ static void BindAll(void) {
 /* ---- host callbacks ------------------------------------------------------------------- */
 
 enum ReportKind { kNone, kGeneral, kArgument, kArgumentNull, kArgumentOutOfRange };
-static const char* const kKindNames[] = {"none", "general", "argument", "argument-null", "argument-out-of-range"};
+static const char* const kKindNames[] = {"none", "general", "argument", "argument-null",
+                                         "argument-out-of-range"};
 
 struct Report {
     enum ReportKind kind;
@@ -195,8 +196,12 @@ static void Record(enum ReportKind kind, const char* message, const char* parame
     snprintf(lastReport.parameter, sizeof(lastReport.parameter), "%s", parameter != NULL ? parameter : "");
 }
 
-static void OnGeneral(const char* message) { Record(kGeneral, message, NULL); }
-static void OnArgument(const char* message, const char* parameter) { Record(kArgument, message, parameter); }
+static void OnGeneral(const char* message) {
+    Record(kGeneral, message, NULL);
+}
+static void OnArgument(const char* message, const char* parameter) {
+    Record(kArgument, message, parameter);
+}
 static void OnArgumentNull(const char* message, const char* parameter) {
     Record(kArgumentNull, message, parameter);
 }
@@ -238,12 +243,18 @@ static void CheckConstants(void) {
         int32_t (**get)(void);
         int32_t value;
     } integers[] = {
-        {"TCPPORT_MIN", &TCPPORT_MIN_get, 1024},       {"TCPPORT_MAX", &TCPPORT_MAX_get, 65535},
-        {"IFGR_MIN", &IFGR_MIN_get, 20},               {"IFGR_MAX", &IFGR_MAX_get, 59},
-        {"IFAGC_MIN", &IFAGC_MIN_get, 0},              {"IFAGC_MAX", &IFAGC_MAX_get, 4},
-        {"MAX_CLIENTS", &MAX_CLIENTS_get, 8},          {"MIN_SETPOINT", &MIN_SETPOINT_get, -72},
-        {"MAX_SETPOINT", &MAX_SETPOINT_get, -20},      {"MIN_AGCPARAMS", &MIN_AGCPARAMS_get, 0},
-        {"MAX_AGCPARAMS", &MAX_AGCPARAMS_get, 1000},   {"MAX_DECAYTHRESHOLD", &MAX_DECAYTHRESHOLD_get, 20},
+        {"TCPPORT_MIN", &TCPPORT_MIN_get, 1024},
+        {"TCPPORT_MAX", &TCPPORT_MAX_get, 65535},
+        {"IFGR_MIN", &IFGR_MIN_get, 20},
+        {"IFGR_MAX", &IFGR_MAX_get, 59},
+        {"IFAGC_MIN", &IFAGC_MIN_get, 0},
+        {"IFAGC_MAX", &IFAGC_MAX_get, 4},
+        {"MAX_CLIENTS", &MAX_CLIENTS_get, 8},
+        {"MIN_SETPOINT", &MIN_SETPOINT_get, -72},
+        {"MAX_SETPOINT", &MAX_SETPOINT_get, -20},
+        {"MIN_AGCPARAMS", &MIN_AGCPARAMS_get, 0},
+        {"MAX_AGCPARAMS", &MAX_AGCPARAMS_get, 1000},
+        {"MAX_DECAYTHRESHOLD", &MAX_DECAYTHRESHOLD_get, 20},
     };
     static const struct {
         const char* name;
@@ -271,7 +282,8 @@ static void CheckConstants(void) {
     };
     for (size_t i = 0; i < sizeof(integers) / sizeof(integers[0]); ++i) {
         const int32_t value = (*integers[i].get)();
-        CHECK(value == integers[i].value, "%s is %d, expected %d", integers[i].name, value, integers[i].value);
+        CHECK(value == integers[i].value, "%s is %d, expected %d", integers[i].name, value,
+              integers[i].value);
     }
     for (size_t i = 0; i < sizeof(texts) / sizeof(texts[0]); ++i) {
         const int made = stringsMade;
@@ -285,7 +297,7 @@ static void CheckBuildIdentity(void) {
     CHECK(hash != NULL && strlen(hash) == 9 && strspn(hash, "0123456789abcdef") == 9, "build hash \"%s\"",
           hash != NULL ? hash : "(null)");
     free(hash);
-    char* type = CoreRadio_GetBuildType(NULL);  /* the root is not used */
+    char* type = CoreRadio_GetBuildType(NULL); /* the root is not used */
     CHECK(type != NULL && type[0] != '\0', "build type \"%s\"", type != NULL ? type : "(null)");
     free(type);
 }
@@ -353,8 +365,9 @@ static void CheckSettings(void) {
     CHECK(TextIs(CoreRadio_GetSettingsPath(root), expectedPath), "settings path");
     CHECK(TextIs(CoreRadio_GetGlobalSettingsConfig(root), "null"), "a section never set reads null");
 
-    CHECK(CoreRadio_SetGlobalSettingsConfig(root, "{\"volume\": 42, \"name\": \"Caf\xc3\xa9 \xc2\xb0\"}") == 1,
-          "set global settings");
+    CHECK(
+        CoreRadio_SetGlobalSettingsConfig(root, "{\"volume\": 42, \"name\": \"Caf\xc3\xa9 \xc2\xb0\"}") == 1,
+        "set global settings");
     CHECK(TextIs(CoreRadio_GetGlobalSettingsConfig(root),
                  "{\n   \"volume\": 42,\n   \"name\": \"Caf\xc3\xa9 \xc2\xb0\"\n}"),
           "global settings read back, indented by three spaces");
@@ -370,8 +383,8 @@ static void CheckSettings(void) {
     /* Invalid JSON is refused with a report and changes nothing. */
     ClearReports();
     CHECK(CoreRadio_SetGlobalSettingsConfig(root, "{\"volume\": 43,") == 0, "invalid JSON is refused");
-    CHECK(reportCount == 1 && lastReport.kind == kArgument, "invalid JSON reported (%d reports, %s)", reportCount,
-          kKindNames[lastReport.kind]);
+    CHECK(reportCount == 1 && lastReport.kind == kArgument, "invalid JSON reported (%d reports, %s)",
+          reportCount, kKindNames[lastReport.kind]);
     CHECK(TextIs(CoreRadio_GetGlobalSettingsConfig(root),
                  "{\n   \"volume\": 42,\n   \"name\": \"Caf\xc3\xa9 \xc2\xb0\"\n}"),
           "the section kept its value");
@@ -393,7 +406,9 @@ static void CheckSettings(void) {
     free(text);
 }
 
-static float Coefficient(void* window, int index) { return CoreRadioFloatArray_getitem(window, index); }
+static float Coefficient(void* window, int index) {
+    return CoreRadioFloatArray_getitem(window, index);
+}
 
 static void CheckFftWindow(void) {
     static const struct {
@@ -415,8 +430,9 @@ static void CheckFftWindow(void) {
         }
         for (int i = 0; i < 5; ++i) {
             const float value = Coefficient(window, i);
-            CHECK(fabsf(value - windows[w].values[i]) < 2e-6f, "window %u coefficient %d is %.7f, expected %.7f",
-                  windows[w].type, i, value, windows[w].values[i]);
+            CHECK(fabsf(value - windows[w].values[i]) < 2e-6f,
+                  "window %u coefficient %d is %.7f, expected %.7f", windows[w].type, i, value,
+                  windows[w].values[i]);
         }
         delete_CoreRadioFloatArray(window);
     }
@@ -434,9 +450,9 @@ static void CheckFftWindow(void) {
 
 /* ---- argument errors ------------------------------------------------------------------- */
 
-static void* floats;      /* 3 elements: 1, 2, 3 */
-static void* longer;      /* 4 elements */
-static void* bins;        /* 2 elements */
+static void* floats; /* 3 elements: 1, 2, 3 */
+static void* longer; /* 4 elements */
+static void* bins;   /* 2 elements */
 static void* record;
 static void* deviceList;
 static void* textList;
@@ -445,16 +461,30 @@ static uint64_t handle = 777;
 
 #define RESULT(expression) ((intptr_t)(expression))
 
-static intptr_t OpenWithNullKind(void) { return RESULT(CoreRadio_OpenDevice(root, NULL, 1, "", 0, &handle)); }
-static intptr_t OpenWithNullId(void) { return RESULT(CoreRadio_OpenDevice(root, "FILE", 1, NULL, 0, &handle)); }
+static intptr_t OpenWithNullKind(void) {
+    return RESULT(CoreRadio_OpenDevice(root, NULL, 1, "", 0, &handle));
+}
+static intptr_t OpenWithNullId(void) {
+    return RESULT(CoreRadio_OpenDevice(root, "FILE", 1, NULL, 0, &handle));
+}
 static intptr_t CreateServerWithNullId(void) {
     return RESULT(CoreRadio_CreateServer(root, "FILE", NULL, 0, &handle));
 }
-static intptr_t SetSettingsNull(void) { return RESULT(CoreRadio_SetGlobalSettingsConfig(root, NULL)); }
-static intptr_t SetSettingsInvalid(void) { return RESULT(CoreRadio_SetGlobalSettingsConfig(root, "{oops")); }
-static intptr_t SetDockNullVersion(void) { return RESULT(CoreRadio_SetDockWindowConfig(root, "{}", NULL)); }
-static intptr_t SetDeviceStateNullKey(void) { return RESULT(CoreRadio_SetDeviceStateConfig(root, NULL, NULL)); }
-static intptr_t SetServerListNull(void) { return RESULT(CoreRadio_SetConfigServerList(root, NULL)); }
+static intptr_t SetSettingsNull(void) {
+    return RESULT(CoreRadio_SetGlobalSettingsConfig(root, NULL));
+}
+static intptr_t SetSettingsInvalid(void) {
+    return RESULT(CoreRadio_SetGlobalSettingsConfig(root, "{oops"));
+}
+static intptr_t SetDockNullVersion(void) {
+    return RESULT(CoreRadio_SetDockWindowConfig(root, "{}", NULL));
+}
+static intptr_t SetDeviceStateNullKey(void) {
+    return RESULT(CoreRadio_SetDeviceStateConfig(root, NULL, NULL));
+}
+static intptr_t SetServerListNull(void) {
+    return RESULT(CoreRadio_SetConfigServerList(root, NULL));
+}
 static intptr_t RecordTextNull(void) {
     coreradio_device_t_type_set(record, NULL);
     return 0;
@@ -467,11 +497,15 @@ static intptr_t TextListPushNull(void) {
     CoreRadioStringList_push_back(textList, NULL);
     return 0;
 }
-static intptr_t TextListContainsNull(void) { return RESULT(CoreRadioStringList_Contains(textList, NULL)); }
+static intptr_t TextListContainsNull(void) {
+    return RESULT(CoreRadioStringList_Contains(textList, NULL));
+}
 static intptr_t CreateInputNull(void) {
     return RESULT(CoreRadioAudioManager_CreateInput(CoreRadio_GetAudioManager(root), NULL, 0));
 }
-static intptr_t ServerManagerNullRoot(void) { return RESULT(new_CoreRadioServerManager(NULL)); }
+static intptr_t ServerManagerNullRoot(void) {
+    return RESULT(new_CoreRadioServerManager(NULL));
+}
 static intptr_t ServerExecuteNull(void) {
     void* manager = new_CoreRadioServerManager(root);
     CoreRadioServerManager_Execute(manager, NULL);
@@ -482,7 +516,9 @@ static intptr_t DecoderHookNull(void) {
     CoreRadioRdsGroupDecoder_SetUpdateCallback(decoder, NULL);
     return 0;
 }
-static intptr_t BinsCopyNull(void) { return RESULT(new_CoreRadioBinsArray__SWIG_1(NULL)); }
+static intptr_t BinsCopyNull(void) {
+    return RESULT(new_CoreRadioBinsArray__SWIG_1(NULL));
+}
 static intptr_t BinsAddRangeNull(void) {
     CoreRadioBinsArray_AddRange(bins, NULL);
     return 0;
@@ -496,12 +532,24 @@ static intptr_t ApplyNullWindow(void) {
     CoreRadioFftWindow_Apply(samples, samples, NULL, 2);
     return 0;
 }
-static intptr_t CapacityNegative(void) { return RESULT(new_CoreRadioFloatArray__SWIG_2(-1)); }
-static intptr_t GetItemPastEnd(void) { return RESULT(CoreRadioFloatArray_getitem(floats, 3) != 0.0f); }
-static intptr_t GetItemNegative(void) { return RESULT(CoreRadioFloatArray_getitem(floats, -1) != 0.0f); }
-static intptr_t GetRangeNegativeCount(void) { return RESULT(CoreRadioFloatArray_GetRange(floats, 0, -1)); }
-static intptr_t GetRangePastEnd(void) { return RESULT(CoreRadioFloatArray_GetRange(floats, 4, 0)); }
-static intptr_t GetRangeTooLong(void) { return RESULT(CoreRadioFloatArray_GetRange(floats, 2, 2)); }
+static intptr_t CapacityNegative(void) {
+    return RESULT(new_CoreRadioFloatArray__SWIG_2(-1));
+}
+static intptr_t GetItemPastEnd(void) {
+    return RESULT(CoreRadioFloatArray_getitem(floats, 3) != 0.0f);
+}
+static intptr_t GetItemNegative(void) {
+    return RESULT(CoreRadioFloatArray_getitem(floats, -1) != 0.0f);
+}
+static intptr_t GetRangeNegativeCount(void) {
+    return RESULT(CoreRadioFloatArray_GetRange(floats, 0, -1));
+}
+static intptr_t GetRangePastEnd(void) {
+    return RESULT(CoreRadioFloatArray_GetRange(floats, 4, 0));
+}
+static intptr_t GetRangeTooLong(void) {
+    return RESULT(CoreRadioFloatArray_GetRange(floats, 2, 2));
+}
 static intptr_t RemoveAtSize(void) {
     CoreRadioFloatArray_RemoveAt(floats, 3);
     return 0;
@@ -514,7 +562,9 @@ static intptr_t SetRangeTooLong(void) {
     CoreRadioFloatArray_SetRange(floats, 0, longer);
     return 0;
 }
-static intptr_t RepeatNegative(void) { return RESULT(CoreRadioFloatArray_Repeat(1.0f, -1)); }
+static intptr_t RepeatNegative(void) {
+    return RESULT(CoreRadioFloatArray_Repeat(1.0f, -1));
+}
 static intptr_t ReverseTooLong(void) {
     CoreRadioFloatArray_Reverse__SWIG_1(floats, 1, 5);
     return 0;
@@ -525,7 +575,8 @@ static intptr_t BinsSetPastEnd(void) {
 }
 
 static const char kDecoderHookMessage[] =
-    "std::function< void (CoreRadioRdsGroupDecoder::RdsUpdateType,uint16_t,std::string const &,std::string const "
+    "std::function< void (CoreRadioRdsGroupDecoder::RdsUpdateType,uint16_t,std::string const &,std::string "
+    "const "
     "&,std::string const &,bool) > const & is null";
 
 static void CheckArgumentErrors(void) {
@@ -551,8 +602,8 @@ static void CheckArgumentErrors(void) {
         const char* what;
         intptr_t (*call)(void);
         enum ReportKind kind;
-        const char* message;    /* NULL: no message expected */
-        const char* parameter;  /* NULL: no parameter name expected */
+        const char* message;   /* NULL: no message expected */
+        const char* parameter; /* NULL: no parameter name expected */
         intptr_t result;
     } cases[] = {
         {"OpenDevice, null kind", OpenWithNullKind, kArgumentNull, "null string", NULL, 6},
@@ -565,18 +616,20 @@ static void CheckArgumentErrors(void) {
         {"SetConfigServerList, null", SetServerListNull, kArgumentNull,
          "std::list< coreradio_server_t > const & is null", NULL, 0},
         {"record text, null", RecordTextNull, kArgumentNull, "null string", NULL, 0},
-        {"device list push, null", DeviceListPushNull, kArgumentNull, "coreradio_device_t const & is null", NULL, 0},
+        {"device list push, null", DeviceListPushNull, kArgumentNull, "coreradio_device_t const & is null",
+         NULL, 0},
         {"text list push, null", TextListPushNull, kArgumentNull, "null string", NULL, 0},
         {"text list Contains, null", TextListContainsNull, kArgumentNull, "null string", NULL, 0},
         {"CreateInput, null id", CreateInputNull, kArgumentNull, "audioinput_t & is null", NULL, 0},
         {"server manager, null root", ServerManagerNullRoot, kArgumentNull, "CoreRadio & is null", NULL, 0},
-        {"server Execute, null list", ServerExecuteNull, kArgumentNull, "std::list< std::string > const & is null",
-         NULL, 0},
+        {"server Execute, null list", ServerExecuteNull, kArgumentNull,
+         "std::list< std::string > const & is null", NULL, 0},
         {"RDS hook, null", DecoderHookNull, kArgumentNull, kDecoderHookMessage, NULL, 0},
         {"bins copy, null", BinsCopyNull, kArgumentNull, "std::vector< uint8_t > const & is null", NULL, 0},
-        {"bins AddRange, null", BinsAddRangeNull, kArgumentNull, "std::vector< unsigned char > const & is null",
+        {"bins AddRange, null", BinsAddRangeNull, kArgumentNull,
+         "std::vector< unsigned char > const & is null", NULL, 0},
+        {"floats AddRange, null", FloatsAddRangeNull, kArgumentNull, "std::vector< float > const & is null",
          NULL, 0},
-        {"floats AddRange, null", FloatsAddRangeNull, kArgumentNull, "std::vector< float > const & is null", NULL, 0},
         {"window Apply, null", ApplyNullWindow, kArgumentNull, "std::vector< float > & is null", NULL, 0},
         {"capacity -1", CapacityNegative, kArgumentOutOfRange, NULL, "capacity", 0},
         {"getitem 3 of 3", GetItemPastEnd, kArgumentOutOfRange, NULL, "index", 0},
@@ -601,7 +654,8 @@ static void CheckArgumentErrors(void) {
         CHECK(lastReport.kind == cases[i].kind, "%s: reported as %s, expected %s", cases[i].what,
               kKindNames[lastReport.kind], kKindNames[cases[i].kind]);
         if (cases[i].message == NULL) {
-            CHECK(!lastReport.hasMessage, "%s: message \"%s\", expected none", cases[i].what, lastReport.message);
+            CHECK(!lastReport.hasMessage, "%s: message \"%s\", expected none", cases[i].what,
+                  lastReport.message);
         } else {
             CHECK(lastReport.hasMessage && strcmp(lastReport.message, cases[i].message) == 0,
                   "%s: message \"%s\", expected \"%s\"", cases[i].what, lastReport.message, cases[i].message);
@@ -621,15 +675,16 @@ static void CheckArgumentErrors(void) {
     }
 
     /* Nothing of the above changed the vector. */
-    CHECK(CoreRadioFloatArray_size(floats) == 3 && Coefficient(floats, 0) == 1.0f && Coefficient(floats, 1) == 2.0f &&
-              Coefficient(floats, 2) == 3.0f,
+    CHECK(CoreRadioFloatArray_size(floats) == 3 && Coefficient(floats, 0) == 1.0f &&
+              Coefficient(floats, 1) == 2.0f && Coefficient(floats, 2) == 3.0f,
           "the vector is unchanged");
 
     /* Unknown handles and ids are answers, not argument errors. */
     ClearReports();
     CHECK(CoreRadio_CloseDevice(root, 999) == 0, "closing an unknown handle");
     CHECK(CoreRadio_GetDevice(root, 999) == NULL, "an unknown device");
-    CHECK(CoreRadioAudioManager_SetInputVolume(CoreRadio_GetAudioManager(root), 999, 50) == 0, "an unknown input");
+    CHECK(CoreRadioAudioManager_SetInputVolume(CoreRadio_GetAudioManager(root), 999, 50) == 0,
+          "an unknown input");
     CHECK(CoreRadio_OpenDevice(root, "file", 1, "", 0, &handle) == 6 && handle == 777, "an unknown kind");
     CHECK(reportCount == 0, "%d reports for calls without argument errors", reportCount);
 
@@ -664,8 +719,9 @@ int main(int argc, char** argv) {
     }
     BindAll();
 
-    SWIGRegisterExceptionCallbacks_coreradiobackend(OnGeneral, OnGeneral, OnGeneral, OnGeneral, OnGeneral, OnGeneral,
-                                                    OnGeneral, OnGeneral, OnGeneral, OnGeneral, OnGeneral);
+    SWIGRegisterExceptionCallbacks_coreradiobackend(OnGeneral, OnGeneral, OnGeneral, OnGeneral, OnGeneral,
+                                                    OnGeneral, OnGeneral, OnGeneral, OnGeneral, OnGeneral,
+                                                    OnGeneral);
     SWIGRegisterExceptionArgumentCallbacks_coreradiobackend(OnArgument, OnArgumentNull, OnArgumentOutOfRange);
     SWIGRegisterStringCallback_coreradiobackend(MakeString);
 
