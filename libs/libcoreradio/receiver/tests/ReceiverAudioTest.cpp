@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "channelizer/CoreRadioFftWorker.h"
-#include "channelizer/ICoreRadioFftDownconvertListener.h"
 #include "dsp/CoreRadioIqMeasureSignal.h"
 #include "receiver/CoreRadioIqReceiver.h"
+#include "receiver/tests/DeviceChannelSupport.h"
 #include "receiver/tests/ReceiverTestSupport.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
@@ -35,35 +35,6 @@ std::unique_ptr<CoreRadioIqReceiver> MakeReceiver(AudioCapture& capture, double 
                         receiver->GetDesiredExtraStageCount(), true);
     return receiver;
 }
-
-// The device's half: FFT worker and down-converter deliver the receiver's channel, as the device
-// wires them, and stop handing blocks on once the wanted number has been delivered.
-class DeviceChannel : public ICoreRadioFftDownconvertListener {
-public:
-    explicit DeviceChannel(CoreRadioIqReceiver& receiver) : _receiver(receiver) {}
-
-    void OnDownconvertedIqReady(uint64_t, CoreRadioBuffer<complex_t>& samples) override {
-        if (_handed.load() >= _limit) {
-            return;
-        }
-        _blockLength = samples.length;
-        _receiver.OnIqReady(samples);
-        _handed.fetch_add(1);
-    }
-    void OnDownconvertedIqReady(uint64_t, CoreRadioSharedBuffer<complex_t>&) override {
-        ADD_FAILURE() << "the down-converter delivers plain blocks";
-    }
-
-    void SetLimit(uint64_t blocks) { _limit = blocks; }
-    uint64_t Handed() const { return _handed.load(); }
-    uint64_t BlockLength() const { return _blockLength.load(); }
-
-private:
-    CoreRadioIqReceiver& _receiver;
-    std::atomic<uint64_t> _handed{0};
-    std::atomic<uint64_t> _limit{0};
-    std::atomic<uint64_t> _blockLength{0};
-};
 
 // ---- AM station through the down-converter -------------------------------------------------------
 
