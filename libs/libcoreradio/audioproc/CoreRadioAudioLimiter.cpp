@@ -75,11 +75,15 @@ void CoreRadioAudioLimiter::Execute(CoreRadioBuffer<float>& buffer, uint32_t cou
             // Capped so that the envelope and the divisor stay finite even for absurd peaks.
             const double ratio =
                 std::min(static_cast<double>(b) / static_cast<double>(kThreshold), kMaxEnvelope);
-            if (ratio > a) {
+            // Only a peak that reaches the envelope holds it: audio that stays above the
+            // ceiling but below an earlier, louder peak lets the envelope decay to its own level.
+            if (ratio >= a) {
                 a = static_cast<float>(ratio);
+                hold = holdLength;
+                h = holdLength;
+            } else {
+                h = hold;
             }
-            hold = holdLength;
-            h = holdLength;
         } else {
             h = hold;
         }

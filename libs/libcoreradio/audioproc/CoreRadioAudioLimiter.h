@@ -7,7 +7,8 @@
 
 // Peak limiter with a 40-sample look-ahead: the output is the input delayed by 40 samples, divided
 // by a smoothed envelope that follows the peaks of the undelayed input above 1e-5 (the engine's
-// audio ceiling). After a peak the envelope holds for 7.25 ms, then halves every 10 ms.
+// audio ceiling). After a peak that reaches it the envelope holds for 7.25 ms, then halves every
+// 10 ms until a peak reaches it again (or it is back at the ceiling).
 //
 // Not thread-safe: configure and run it on one thread (the receiver's worker).
 class CoreRadioAudioLimiter {

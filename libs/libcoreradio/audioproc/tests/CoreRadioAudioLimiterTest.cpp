@@ -111,6 +111,27 @@ TEST(AudioLimiter, RecoversAfterABurst) {
     }
 }
 
+// Audio that stays above the ceiling after a loud burst (the usual case for FM audio, which is not
+// levelled before the limiter): the burst's envelope holds for 7.25 ms and then decays until the
+// audio's own peaks hold it again, so the audio ends up at the ceiling and not divided by the
+// burst for ever.
+TEST(AudioLimiter, LoudAudioAfterABurstReturnsToTheCeiling) {
+    for (const double freq : {1000.0, 3000.0, 437.0}) {
+        SCOPED_TRACE(freq);
+        CoreRadioAudioLimiter limiter;
+        ASSERT_TRUE(limiter.Configure(kRate));
+        std::vector<float> x = Sine(20.0 * kCeiling, 960, freq);
+        const std::vector<float> loud = Sine(2.0 * kCeiling, 9600, freq);
+        x.insert(x.end(), loud.begin(), loud.end());
+        const std::vector<float> y = Process(limiter, x, 480);
+        // 7.25 ms hold and about 33 ms of decay from 20 to 2; from 100 ms on the peaks sit at the
+        // ceiling (within the small dips of the envelope between peaks that miss it by a little).
+        for (size_t from = 960 + 4800; from + 480 <= y.size(); from += 480) {
+            EXPECT_NEAR(Peak(y, from, from + 480), kCeiling, 0.03 * kCeiling) << "at " << from;
+        }
+    }
+}
+
 // One sample of twice the ceiling: the envelope jumps to 2 and the divisor approaches it by a
 // tenth of the gap per sample, so the sample leaves 40 samples later divided by 2 - 0.9^41.
 TEST(AudioLimiter, SingleSampleOverTheCeiling) {
