@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "dsp/CoreRadioFilterDesign.h"
@@ -59,6 +60,12 @@ bool CoreRadioWfmProcessor::Configure(double fs) {
     monoDecimator_.Configure(stages, fs);
     sumDecimator_.Configure(stages, fs);
     differenceDecimator_.Configure(stages, fs);
+    // New decimators start a new stream: nothing is carried into it.
+    const size_t step = size_t{1} << stages;
+    for (std::vector<float>* carry : {&monoCarry_, &sumCarry_, &differenceCarry_}) {
+        carry->clear();
+        carry->reserve(step);
+    }
 
     ConfigureAudioFilter();
     ConfigureDeemphasis();
@@ -244,8 +251,24 @@ void CoreRadioWfmProcessor::ApplyRequests() {
 }
 
 bool CoreRadioWfmProcessor::EnsureBlocks(uint64_t count) {
-    return multiplex_.EnsureLength(count) && pilot_.EnsureLength(count) && analytic_.EnsureLength(count) &&
-           subcarrier_.EnsureLength(count) && sum_.EnsureLength(count) && difference_.EnsureLength(count);
+    // The blocks that feed the decimators also take the samples carried from the last block.
+    const uint64_t withCarry = count + (uint64_t{1} << stages_);
+    return multiplex_.EnsureLength(withCarry) && pilot_.EnsureLength(count) &&
+           analytic_.EnsureLength(count) && subcarrier_.EnsureLength(count) && sum_.EnsureLength(withCarry) &&
+           difference_.EnsureLength(withCarry);
+}
+
+uint64_t CoreRadioWfmProcessor::JoinCarry(std::vector<float>& carry, float* block, uint64_t count,
+                                          bool prepend) {
+    const uint64_t carried = carry.size();
+    if (prepend) {
+        std::memmove(block + carried, block, static_cast<size_t>(count) * sizeof(float));
+        std::copy(carry.begin(), carry.end(), block);
+    }
+    const uint64_t total = carried + count;
+    const uint64_t used = (total >> stages_) << stages_;
+    carry.assign(block + used, block + total);
+    return used;
 }
 
 bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
@@ -313,18 +336,27 @@ uint32_t CoreRadioWfmProcessor::DecodeStereo(uint64_t count, CoreRadioBuffer<flo
     }
     complex_t* analytic = analytic_.Data();
     analyticNotchRe_.Execute(&analytic[0].re, count, 2);
+    // The samples carried from the last stereo block come first.
     float* sum = sum_.Data();
     float* difference = difference_.Data();
+    const uint64_t carried = sumCarry_.size();
+    std::copy(sumCarry_.begin(), sumCarry_.end(), sum);
+    std::copy(differenceCarry_.begin(), differenceCarry_.end(), difference);
     const double* carrier = subcarrier_.Data();
     for (uint64_t k = 0; k < count; ++k) {
         const double r = analytic[k].re;
-        sum[k] = static_cast<float>(r);
-        difference[k] = static_cast<float>(2.0 * r * carrier[k]);
+        sum[carried + k] = static_cast<float>(r);
+        difference[carried + k] = static_cast<float>(2.0 * r * carrier[k]);
     }
-    CoreRadioBuffer<float> sumBlock = sum_.View(count);
-    CoreRadioBuffer<float> differenceBlock = difference_.View(count);
-    const uint64_t n = sumDecimator_.Execute(sumBlock, static_cast<uint32_t>(count));
-    differenceDecimator_.Execute(differenceBlock, static_cast<uint32_t>(count));
+    const uint64_t used = JoinCarry(sumCarry_, sum, count, false);
+    JoinCarry(differenceCarry_, difference, count, false);
+    if (used == 0) {
+        return 0;
+    }
+    CoreRadioBuffer<float> sumBlock = sum_.View(used);
+    CoreRadioBuffer<float> differenceBlock = difference_.View(used);
+    const uint64_t n = sumDecimator_.Execute(sumBlock, static_cast<uint32_t>(used));
+    differenceDecimator_.Execute(differenceBlock, static_cast<uint32_t>(used));
     const uint64_t out = std::min({n, left.data ? left.length : 0, right.data ? right.length : 0});
     if (out == 0) {
         return 0;
@@ -348,8 +380,13 @@ uint32_t CoreRadioWfmProcessor::DecodeMono(uint64_t count, CoreRadioBuffer<float
     }
     float* mpx = multiplex_.Data();
     monoPilotNotch_.Execute(mpx, count);
-    CoreRadioBuffer<float> block = multiplex_.View(count);
-    const uint64_t n = monoDecimator_.Execute(block, static_cast<uint32_t>(count));
+    // The samples carried from the last mono block come first.
+    const uint64_t used = JoinCarry(monoCarry_, mpx, count, true);
+    if (used == 0) {
+        return 0;
+    }
+    CoreRadioBuffer<float> block = multiplex_.View(used);
+    const uint64_t n = monoDecimator_.Execute(block, static_cast<uint32_t>(used));
     const uint64_t out = std::min<uint64_t>(n, left.data ? left.length : 0);
     if (out == 0) {
         return 0;

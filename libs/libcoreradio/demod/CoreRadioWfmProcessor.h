@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "demod/CoreRadioAlignedBlock.h"
 #include "dsp/CoreRadioFastConvolutionFilter.h"
@@ -24,10 +25,12 @@ class CoreRadioRdsProcessor;
 //
 // How the receiver drives it, all on its worker thread: Configure(channel rate) whenever WFM is
 // selected or the rate changes; per block ExecuteSelectionFilter(filter, block), then
-// n = Execute(block, left, right, stereo), which turns count channel samples into n = count >> b
-// audio samples at the WFM audio rate fs / 2^b (GetWfmAudioRate, GetAudioDecimationStages): left
-// (mono when stereo comes back false) and, in stereo, right. Control threads call the setters,
-// Reset, ResetRds and SetIsRbdsStandard at any time.
+// n = Execute(block, left, right, stereo), which turns count channel samples into n audio samples
+// at the WFM audio rate fs / 2^b (GetWfmAudioRate, GetAudioDecimationStages): left (mono when
+// stereo comes back false) and, in stereo, right. The decimators use every sample: the few (fewer
+// than 2^b) that do not fill a whole decimation step at the end of a block are kept for the next
+// one, so n is count >> b or one more, and over a stream exactly the samples in / 2^b. Control threads call
+// the setters, Reset, ResetRds and SetIsRbdsStandard at any time.
 //
 // Inside: the discriminator output (the multiplex signal, at the channel rate) goes to the
 // multiplex tap and, when RDS decoding is on, to the RDS processor on its own thread. Stereo
@@ -83,9 +86,10 @@ public:
     bool Configure(double fs);
 
     // Worker thread. Demodulates one block; writes n samples to left and, in stereo, to right;
-    // sets stereo and returns n = count >> b. When left (or, in stereo, right) holds fewer than n
-    // samples only what fits is written and that count is returned. Before the first Configure
-    // nothing is produced (0, mono).
+    // sets stereo and returns n = (k + count) >> b, k the samples carried from the last block of
+    // the same path (mono or stereo), so at most (count >> b) + 1: left and right should hold that
+    // many. When they hold fewer only what fits is written and that count is returned. Before the
+    // first Configure nothing is produced (0, mono).
     uint32_t Execute(CoreRadioBuffer<complex_t>& iq, CoreRadioBuffer<float>& left,
                      CoreRadioBuffer<float>& right, bool& stereo);
     // Worker thread. The receiver's selection filter over the block in place, then the
@@ -175,6 +179,10 @@ private:
     bool RunPilotLoop(uint64_t count);
     uint32_t DecodeStereo(uint64_t count, CoreRadioBuffer<float>& left, CoreRadioBuffer<float>& right);
     uint32_t DecodeMono(uint64_t count, CoreRadioBuffer<float>& left);
+    // Puts the carried samples in front of the count new ones (prepend: move the block up first;
+    // otherwise the caller has written them there), keeps the samples beyond the last whole
+    // decimation step as the new carry and returns the number to decimate.
+    uint64_t JoinCarry(std::vector<float>& carry, float* block, uint64_t count, bool prepend);
 
     std::mutex tapMutex_;
     SelectionFilterTap selectionFilterTap_;
@@ -186,6 +194,11 @@ private:
     CoreRadioAlignedBlock<double> subcarrier_;
     CoreRadioAlignedBlock<float> sum_;
     CoreRadioAlignedBlock<float> difference_;
+    // Samples at the channel rate that did not fill a whole decimation step at the end of the last
+    // block of each path (fewer than 2^b), the next block's first samples.
+    std::vector<float> monoCarry_;
+    std::vector<float> sumCarry_;
+    std::vector<float> differenceCarry_;
     CoreRadioFirDecimatorReal monoDecimator_;
     CoreRadioFirFilterReal monoAudioFilter_;
     CoreRadioFirDecimatorReal sumDecimator_;

@@ -388,7 +388,9 @@ void CoreRadioIqReceiver::Reconfigure(bool fullRebuild, bool bandwidthChanged) {
             if (fullRebuild) {
                 _wfm.Configure(fs);
                 _stereo = false;
-                _maxBlockLength = blockAfterStages >> _wfm.GetAudioDecimationStages();
+                // One more than a block's share: the processor carries the samples that do not fill
+                // its last decimation step into the next block, which then yields one sample more.
+                _maxBlockLength = (blockAfterStages >> _wfm.GetAudioDecimationStages()) + 1;
                 _resamplingActive = true;
                 _leftResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, _maxBlockLength);
                 _rightResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, _maxBlockLength);
@@ -583,7 +585,8 @@ void CoreRadioIqReceiver::DeliverAudio(float* interleaved, uint32_t frames, bool
 void CoreRadioIqReceiver::RunWfm(CoreRadioBuffer<complex_t>& block) {
     bool stereo = false;
     _wfm.ExecuteSelectionFilter(_selectionFilter, block);
-    const uint64_t expected = block.length >> _wfm.GetAudioDecimationStages();
+    // Room for the one sample more that a block completing the processor's carried samples yields.
+    const uint64_t expected = (block.length >> _wfm.GetAudioDecimationStages()) + 1;
     _left.SetLength(expected);
     _right.SetLength(expected);
     CoreRadioBuffer<float> left = _left.Buffer();
@@ -596,7 +599,8 @@ void CoreRadioIqReceiver::RunWfm(CoreRadioBuffer<complex_t>& block) {
         if (stereo) {
             _rightLimiter.Execute(right, n);
         }
-        if (n != _maxBlockLength) {
+        // The count varies by one from block to block; only a larger one needs new resamplers.
+        if (n > _maxBlockLength) {
             _maxBlockLength = n;
             _leftResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, n);
             _rightResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, n);

@@ -60,15 +60,19 @@ TEST(CoreRadioWfmProcessor, RefusesUnusableRatesAndProducesNothingBeforeConfigur
     EXPECT_EQ(p.GetWfmAudioRate(), 0.0);
 }
 
-TEST(CoreRadioWfmProcessor, OutputCountIsBlockLengthShiftedByTheStages) {
+// Blocks whose length is not a multiple of 2^b lose nothing: the samples beyond the last whole
+// decimation step are carried into the next block, which may then yield one sample more.
+TEST(CoreRadioWfmProcessor, OutputCountUsesEverySampleAcrossBlocks) {
     CoreRadioWfmProcessor p;
-    ASSERT_TRUE(p.Configure(kFs));
+    p.SetEnableStereo(false);
+    ASSERT_TRUE(p.Configure(kFs));  // b = 2
     SignalGenerator gen(kFs);
     AddWfmStereo(gen, 0.0, 0.5, 1000.0, 1000.0);
     std::vector<float> left(20000, 7.0f), right(20000, 7.0f);
-    // 12504 -> 3126, 1001 -> 250 (odd remainders dropped stage by stage), 3 -> 0 (nothing written).
-    for (const auto& [in, out] :
-         {std::pair{12504u, 3126u}, std::pair{1001u, 250u}, std::pair{3u, 0u}, std::pair{0u, 0u}}) {
+    // 12504 -> 3126; 1001 -> 250 and one sample carried; 3 + 1 -> 1; 2 -> 0 with two carried;
+    // 0 -> 0; 6 + 2 -> 2.
+    for (const auto& [in, out] : {std::pair{12504u, 3126u}, std::pair{1001u, 250u}, std::pair{3u, 1u},
+                                  std::pair{2u, 0u}, std::pair{0u, 0u}, std::pair{6u, 2u}}) {
         std::vector<complex_t> iq = gen.GenerateComplexT(in);
         CoreRadioBuffer<complex_t> block{iq.data(), iq.size()};
         std::fill(left.begin(), left.end(), 7.0f);
@@ -76,6 +80,30 @@ TEST(CoreRadioWfmProcessor, OutputCountIsBlockLengthShiftedByTheStages) {
         bool stereo = false;
         EXPECT_EQ(p.Execute(block, l, r, stereo), out) << in;
         EXPECT_EQ(left[out], 7.0f) << "wrote past the output count for " << in;
+    }
+}
+
+// The channel blocks of a receiver behind a 2.4 MS/s device: 15004 samples at 300 kHz, b = 3. In
+// mono and in stereo the audio keeps the exact rate (no sample dropped at any block's end), so
+// the tones come out at their own frequencies.
+TEST(CoreRadioWfmProcessor, ToneFrequenciesAreExactWhateverTheBlockLength) {
+    const double fs = 300000.0;
+    const uint32_t blockLength = 15004;
+    for (const bool stereoEnabled : {false, true}) {
+        SCOPED_TRACE(stereoEnabled ? "stereo" : "mono");
+        CoreRadioWfmProcessor p;
+        p.SetEnableStereo(stereoEnabled);
+        ASSERT_TRUE(p.Configure(fs));
+        ASSERT_EQ(p.GetAudioDecimationStages(), 3u);
+        SignalGenerator gen(fs);
+        AddWfmStereo(gen, 0.0, 0.5, 1000.0, 3000.0, {}, 0.5);
+        const demodtest::WfmRun run = demodtest::RunWfm(p, nullptr, gen, 1.2, blockLength);
+        const size_t input = static_cast<size_t>(1.2 * fs);
+        EXPECT_LE(run.audioSamples, input / 8);
+        EXPECT_GE(run.audioSamples, input / 8 - 1);
+        const double fa = p.GetWfmAudioRate();
+        EXPECT_NEAR(FindToneFrequency(Settled(run.left, fa, 0.5), fa, 500.0, 1500.0), 1000.0, 0.01);
+        EXPECT_NEAR(FindToneFrequency(Settled(run.right, fa, 0.5), fa, 2500.0, 3500.0), 3000.0, 0.01);
     }
 }
 
