@@ -1,23 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "flatapi/CoreRadioFlatDirector.h"
 #include "interfaces/ICoreRadioReceiverMainDisplayFftCallback.h"
 
 // ICoreRadioReceiverMainDisplayFftCallback for hosts that cannot derive from engine classes: Execute hands
-// every call to the host function connected with swig_connect_director, on the calling engine thread; with no
-// function connected it does what the interface's own Execute does (nothing).
+// every call to the connected host function (see CoreRadioFlatDirector).
 class SwigDirector_ICoreRadioReceiverMainDisplayFftCallback
     : public CoreRadioFlatDirector<ICoreRadioReceiverMainDisplayFftCallback,
-                                   void (*)(uint64_t, void*, uint32_t)> {
-public:
-    void Execute(uint64_t receiverId, void* line, uint32_t count) override {
-        if (const HostFunction host = Host()) {
-            host(receiverId, line, count);
-        } else {
-            ICoreRadioReceiverMainDisplayFftCallback::Execute(receiverId, line, count);
-        }
-    }
-};
+                                   void (*)(uint64_t, void*, uint32_t)> {};
