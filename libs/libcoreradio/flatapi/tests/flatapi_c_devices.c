@@ -15,7 +15,6 @@
  * held. */
 
 #define _GNU_SOURCE
-#include <dlfcn.h>
 #include <errno.h>
 #include <math.h>
 #include <pthread.h>
@@ -27,38 +26,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "flatapi_c_support.h"
 #include "tools/StationLayout.h"
-
-static int checks;
-static int failures;
-
-#define CHECK(condition, ...)                                                      \
-    do {                                                                           \
-        ++checks;                                                                  \
-        if (!(condition)) {                                                        \
-            ++failures;                                                            \
-            fprintf(stderr, "FAILED %s:%d: %s: ", __FILE__, __LINE__, #condition); \
-            fprintf(stderr, __VA_ARGS__);                                          \
-            fputc('\n', stderr);                                                   \
-        }                                                                          \
-    } while (0)
-
-/* ---- binding ---------------------------------------------------------------------------- */
-
-static void* library;
-
-static void* Bind(const char* name) {
-    void* address = dlsym(library, name);
-    if (address == NULL) {
-        fprintf(stderr, "entry %s not found: %s\n", name, dlerror());
-        exit(2);
-    }
-    return address;
-}
-
-typedef void (*GeneralError)(const char*);
-typedef void (*ArgumentError)(const char*, const char*);
-typedef char* (*StringFactory)(const char*);
 
 typedef void (*AudioHost)(uint64_t, void*, uint32_t, uint32_t);
 typedef void (*LineHost)(uint64_t, void*, uint32_t);
@@ -68,92 +37,82 @@ typedef void (*RdsHost)(uint64_t, int32_t, uint16_t, const char*, const char*, c
 typedef void (*PlaybackHost)(uint64_t, uint32_t, uint32_t, uint32_t);
 
 /* X(name, result, (arguments)) declares a pointer `name` and binds it in BindAll(). */
-#define ENTRIES(X)                                                                                       \
-    X(SWIGRegisterExceptionCallbacks_coreradiobackend, void,                                             \
-      (GeneralError, GeneralError, GeneralError, GeneralError, GeneralError, GeneralError, GeneralError, \
-       GeneralError, GeneralError, GeneralError, GeneralError))                                          \
-    X(SWIGRegisterExceptionArgumentCallbacks_coreradiobackend, void,                                     \
-      (ArgumentError, ArgumentError, ArgumentError))                                                     \
-    X(SWIGRegisterStringCallback_coreradiobackend, void, (StringFactory))                                \
-    X(new_CoreRadio, void*, (void))                                                                      \
-    X(delete_CoreRadio, void, (void*))                                                                   \
-    X(CoreRadio_OpenDevice, uint32_t, (void*, const char*, uint32_t, const char*, uint32_t, uint64_t*))  \
-    X(CoreRadio_CloseDevice, uint32_t, (void*, uint64_t))                                                \
-    X(CoreRadio_GetDevice, void*, (void*, uint64_t))                                                     \
-    X(ICoreRadioDevice_Open, int32_t, (void*, const char*, uint32_t))                                    \
-    X(ICoreRadioDevice_Start, uint32_t, (void*))                                                         \
-    X(ICoreRadioDevice_Stop, uint32_t, (void*))                                                          \
-    X(ICoreRadioDevice_GetDeviceCenterFrequency, uint64_t, (void*))                                      \
-    X(ICoreRadioDevice_GetDeviceSampleRate, double, (void*))                                             \
-    X(ICoreRadioDevice_SupportsStreamSeeking, uint32_t, (void*))                                         \
-    X(ICoreRadioDevice_GetAvailableAntennas, void*, (void*))                                             \
-    X(CoreRadioStringList_size, uint32_t, (void*))                                                       \
-    X(delete_CoreRadioStringList, void, (void*))                                                         \
-    X(ICoreRadioDevice_AddReceiver, uint32_t, (void*, uint64_t*))                                        \
-    X(ICoreRadioDevice_RemoveReceiver, uint32_t, (void*, uint64_t))                                      \
-    X(ICoreRadioDevice_StartReceiver, void, (void*, uint64_t))                                           \
-    X(ICoreRadioDevice_GetReceiver, void*, (void*, uint64_t))                                            \
-    X(ICoreRadioDevice_SetReceiverDemodulator, uint32_t, (void*, uint64_t, int32_t))                     \
-    X(ICoreRadioDevice_SetReceiverTuneOffset, uint32_t, (void*, uint64_t, int64_t))                      \
-    X(ICoreRadioDevice_SetReceiverBandwidth, uint32_t, (void*, uint64_t, uint32_t))                      \
-    X(ICoreRadioDevice_SetDeviceRepeatEnable, uint32_t, (void*, uint32_t))                               \
-    X(ICoreRadioDevice_GetDeviceRepeatEnabled, uint32_t, (void*))                                        \
-    X(ICoreRadioDevice_SetDeviceSeek, uint32_t, (void*, uint32_t))                                       \
-    X(ICoreRadioDevice_SetMainDisplayFftSize, void, (void*, uint32_t))                                   \
-    X(ICoreRadioDevice_SetMainDisplayOutputWidth, void, (void*, uint64_t, uint32_t))                     \
-    X(ICoreRadioDevice_SetMainDisplayTopLevel, void, (void*, uint64_t, int32_t))                         \
-    X(ICoreRadioDevice_SetMainDisplayBottomLevel, void, (void*, uint64_t, int32_t))                      \
-    X(ICoreRadioDevice_SetMainDisplayCenterOffset, void, (void*, uint64_t, int64_t, uint32_t))           \
-    X(ICoreRadioReceiver_IsStarted, uint32_t, (void*))                                                   \
-    X(ICoreRadioReceiver_GetReceiverId, uint64_t, (void*))                                               \
-    X(ICoreRadioReceiver_GetDemodulator, int32_t, (void*))                                               \
-    X(ICoreRadioReceiver_SetAgcEnable, void, (void*, uint32_t))                                          \
-    X(ICoreRadioReceiver_SetSquelchEnable, void, (void*, uint32_t))                                      \
-    X(ICoreRadioReceiver_SetAmLowCutFrequency, void, (void*, uint32_t))                                  \
-    X(ICoreRadioReceiver_SetSsbLowCutFrequency, void, (void*, uint32_t))                                 \
-    X(ICoreRadioReceiver_SetNfmLowCutFrequency, void, (void*, uint32_t))                                 \
-    X(ICoreRadioReceiver_SetWfmStereoEnabled, void, (void*, uint32_t))                                   \
-    X(ICoreRadioReceiver_SetWfmLowCutFrequency, void, (void*, uint32_t))                                 \
-    X(ICoreRadioReceiver_SetWfmHighCutFrequency, void, (void*, uint32_t))                                \
-    X(ICoreRadioReceiver_SetWFmDeemphasisMode, void, (void*, int32_t))                                   \
-    X(ICoreRadioReceiver_SetRdsDecoderEnable, void, (void*, uint32_t))                                   \
-    X(ICoreRadioReceiver_ResetRdsDecoder, void, (void*))                                                 \
-    X(ICoreRadioReceiver_SetPowerMeasurementMode, void, (void*, int32_t))                                \
-    X(ICoreRadioReceiver_SetAudioCallback, void, (void*, void*))                                         \
-    X(ICoreRadioReceiver_SetMainDisplayFftCallback, void, (void*, void*))                                \
-    X(ICoreRadioReceiver_SetPowerMeasurementCallback, void, (void*, void*))                              \
-    X(ICoreRadioReceiver_SetWfmStereoCallback, void, (void*, void*))                                     \
-    X(ICoreRadioReceiver_SetRdsUpdateCallback, void, (void*, void*))                                     \
-    X(ICoreRadioReceiver_SetPlaybackStatsCallback, void, (void*, void*))                                 \
-    X(new_ICoreRadioReceiverAudioCallback, void*, (void))                                                \
-    X(delete_ICoreRadioReceiverAudioCallback, void, (void*))                                             \
-    X(ICoreRadioReceiverAudioCallback_director_connect, void, (void*, AudioHost))                        \
-    X(new_ICoreRadioReceiverMainDisplayFftCallback, void*, (void))                                       \
-    X(delete_ICoreRadioReceiverMainDisplayFftCallback, void, (void*))                                    \
-    X(ICoreRadioReceiverMainDisplayFftCallback_director_connect, void, (void*, LineHost))                \
-    X(new_ICoreRadioReceiverPowerMeasurementCallback, void*, (void))                                     \
-    X(delete_ICoreRadioReceiverPowerMeasurementCallback, void, (void*))                                  \
-    X(ICoreRadioReceiverPowerMeasurementCallback_director_connect, void, (void*, PowerHost))             \
-    X(new_ICoreRadioReceiverWfmStereoCallback, void*, (void))                                            \
-    X(delete_ICoreRadioReceiverWfmStereoCallback, void, (void*))                                         \
-    X(ICoreRadioReceiverWfmStereoCallback_director_connect, void, (void*, FlagHost))                     \
-    X(new_ICoreRadioReceiverRdsUpdateCallback, void*, (void))                                            \
-    X(delete_ICoreRadioReceiverRdsUpdateCallback, void, (void*))                                         \
-    X(ICoreRadioReceiverRdsUpdateCallback_director_connect, void, (void*, RdsHost))                      \
-    X(ICoreRadioReceiverRdsUpdateCallback_Execute, void,                                                 \
-      (void*, uint64_t, int32_t, uint16_t, const char*, const char*, const char*, uint32_t))             \
-    X(new_ICoreRadioReceiverPlaybackStatsCallback, void*, (void))                                        \
-    X(delete_ICoreRadioReceiverPlaybackStatsCallback, void, (void*))                                     \
+#define ENTRIES(X)                                                                                      \
+    X(new_CoreRadio, void*, (void))                                                                     \
+    X(delete_CoreRadio, void, (void*))                                                                  \
+    X(CoreRadio_OpenDevice, uint32_t, (void*, const char*, uint32_t, const char*, uint32_t, uint64_t*)) \
+    X(CoreRadio_CloseDevice, uint32_t, (void*, uint64_t))                                               \
+    X(CoreRadio_GetDevice, void*, (void*, uint64_t))                                                    \
+    X(ICoreRadioDevice_Open, int32_t, (void*, const char*, uint32_t))                                   \
+    X(ICoreRadioDevice_Start, uint32_t, (void*))                                                        \
+    X(ICoreRadioDevice_Stop, uint32_t, (void*))                                                         \
+    X(ICoreRadioDevice_GetDeviceCenterFrequency, uint64_t, (void*))                                     \
+    X(ICoreRadioDevice_GetDeviceSampleRate, double, (void*))                                            \
+    X(ICoreRadioDevice_SupportsStreamSeeking, uint32_t, (void*))                                        \
+    X(ICoreRadioDevice_GetAvailableAntennas, void*, (void*))                                            \
+    X(CoreRadioStringList_size, uint32_t, (void*))                                                      \
+    X(delete_CoreRadioStringList, void, (void*))                                                        \
+    X(ICoreRadioDevice_AddReceiver, uint32_t, (void*, uint64_t*))                                       \
+    X(ICoreRadioDevice_RemoveReceiver, uint32_t, (void*, uint64_t))                                     \
+    X(ICoreRadioDevice_StartReceiver, void, (void*, uint64_t))                                          \
+    X(ICoreRadioDevice_GetReceiver, void*, (void*, uint64_t))                                           \
+    X(ICoreRadioDevice_SetReceiverDemodulator, uint32_t, (void*, uint64_t, int32_t))                    \
+    X(ICoreRadioDevice_SetReceiverTuneOffset, uint32_t, (void*, uint64_t, int64_t))                     \
+    X(ICoreRadioDevice_SetReceiverBandwidth, uint32_t, (void*, uint64_t, uint32_t))                     \
+    X(ICoreRadioDevice_SetDeviceRepeatEnable, uint32_t, (void*, uint32_t))                              \
+    X(ICoreRadioDevice_GetDeviceRepeatEnabled, uint32_t, (void*))                                       \
+    X(ICoreRadioDevice_SetDeviceSeek, uint32_t, (void*, uint32_t))                                      \
+    X(ICoreRadioDevice_SetMainDisplayFftSize, void, (void*, uint32_t))                                  \
+    X(ICoreRadioDevice_SetMainDisplayOutputWidth, void, (void*, uint64_t, uint32_t))                    \
+    X(ICoreRadioDevice_SetMainDisplayTopLevel, void, (void*, uint64_t, int32_t))                        \
+    X(ICoreRadioDevice_SetMainDisplayBottomLevel, void, (void*, uint64_t, int32_t))                     \
+    X(ICoreRadioDevice_SetMainDisplayCenterOffset, void, (void*, uint64_t, int64_t, uint32_t))          \
+    X(ICoreRadioReceiver_IsStarted, uint32_t, (void*))                                                  \
+    X(ICoreRadioReceiver_GetReceiverId, uint64_t, (void*))                                              \
+    X(ICoreRadioReceiver_GetDemodulator, int32_t, (void*))                                              \
+    X(ICoreRadioReceiver_SetAgcEnable, void, (void*, uint32_t))                                         \
+    X(ICoreRadioReceiver_SetSquelchEnable, void, (void*, uint32_t))                                     \
+    X(ICoreRadioReceiver_SetAmLowCutFrequency, void, (void*, uint32_t))                                 \
+    X(ICoreRadioReceiver_SetSsbLowCutFrequency, void, (void*, uint32_t))                                \
+    X(ICoreRadioReceiver_SetNfmLowCutFrequency, void, (void*, uint32_t))                                \
+    X(ICoreRadioReceiver_SetWfmStereoEnabled, void, (void*, uint32_t))                                  \
+    X(ICoreRadioReceiver_SetWfmLowCutFrequency, void, (void*, uint32_t))                                \
+    X(ICoreRadioReceiver_SetWfmHighCutFrequency, void, (void*, uint32_t))                               \
+    X(ICoreRadioReceiver_SetWFmDeemphasisMode, void, (void*, int32_t))                                  \
+    X(ICoreRadioReceiver_SetRdsDecoderEnable, void, (void*, uint32_t))                                  \
+    X(ICoreRadioReceiver_ResetRdsDecoder, void, (void*))                                                \
+    X(ICoreRadioReceiver_SetPowerMeasurementMode, void, (void*, int32_t))                               \
+    X(ICoreRadioReceiver_SetAudioCallback, void, (void*, void*))                                        \
+    X(ICoreRadioReceiver_SetMainDisplayFftCallback, void, (void*, void*))                               \
+    X(ICoreRadioReceiver_SetPowerMeasurementCallback, void, (void*, void*))                             \
+    X(ICoreRadioReceiver_SetWfmStereoCallback, void, (void*, void*))                                    \
+    X(ICoreRadioReceiver_SetRdsUpdateCallback, void, (void*, void*))                                    \
+    X(ICoreRadioReceiver_SetPlaybackStatsCallback, void, (void*, void*))                                \
+    X(new_ICoreRadioReceiverAudioCallback, void*, (void))                                               \
+    X(delete_ICoreRadioReceiverAudioCallback, void, (void*))                                            \
+    X(ICoreRadioReceiverAudioCallback_director_connect, void, (void*, AudioHost))                       \
+    X(new_ICoreRadioReceiverMainDisplayFftCallback, void*, (void))                                      \
+    X(delete_ICoreRadioReceiverMainDisplayFftCallback, void, (void*))                                   \
+    X(ICoreRadioReceiverMainDisplayFftCallback_director_connect, void, (void*, LineHost))               \
+    X(new_ICoreRadioReceiverPowerMeasurementCallback, void*, (void))                                    \
+    X(delete_ICoreRadioReceiverPowerMeasurementCallback, void, (void*))                                 \
+    X(ICoreRadioReceiverPowerMeasurementCallback_director_connect, void, (void*, PowerHost))            \
+    X(new_ICoreRadioReceiverWfmStereoCallback, void*, (void))                                           \
+    X(delete_ICoreRadioReceiverWfmStereoCallback, void, (void*))                                        \
+    X(ICoreRadioReceiverWfmStereoCallback_director_connect, void, (void*, FlagHost))                    \
+    X(new_ICoreRadioReceiverRdsUpdateCallback, void*, (void))                                           \
+    X(delete_ICoreRadioReceiverRdsUpdateCallback, void, (void*))                                        \
+    X(ICoreRadioReceiverRdsUpdateCallback_director_connect, void, (void*, RdsHost))                     \
+    X(ICoreRadioReceiverRdsUpdateCallback_Execute, void,                                                \
+      (void*, uint64_t, int32_t, uint16_t, const char*, const char*, const char*, uint32_t))            \
+    X(new_ICoreRadioReceiverPlaybackStatsCallback, void*, (void))                                       \
+    X(delete_ICoreRadioReceiverPlaybackStatsCallback, void, (void*))                                    \
     X(ICoreRadioReceiverPlaybackStatsCallback_director_connect, void, (void*, PlaybackHost))
 
-#define DECLARE(name, result, arguments) static result(*name) arguments;
-ENTRIES(DECLARE)
-#undef DECLARE
+ENTRIES(FLATAPI_DECLARE_ENTRY)
 
 static void BindAll(void) {
-#define BIND(name, result, arguments) *(void**)(&name) = Bind(#name);
-    ENTRIES(BIND)
-#undef BIND
+    ENTRIES(FLATAPI_BIND_ENTRY)
 }
 
 /* ---- error callbacks and texts ---------------------------------------------------------- */
@@ -582,12 +541,7 @@ static char home[256];
  * sound output is a card that does not exist, so audio inputs drop their audio instead of pacing
  * playback at real time. */
 static void MakeHome(void) {
-    const char* tmp = getenv("TMPDIR");
-    snprintf(home, sizeof(home), "%s/flatapi-c-devices-XXXXXX", tmp != NULL && tmp[0] != '\0' ? tmp : "/tmp");
-    if (mkdtemp(home) == NULL) {
-        perror("mkdtemp");
-        exit(2);
-    }
+    MakeTemporaryHome(home, sizeof(home), "flatapi-c-devices");
     char path[400];
     snprintf(path, sizeof(path), "%s/asoundrc", home);
     FILE* rc = fopen(path, "w");
@@ -611,16 +565,7 @@ static void MakeHome(void) {
             "@hooks [\n    {\n        func load\n        files [ \"%s\" ]\n        errors false\n    }\n]\n",
             path);
     fclose(conf);
-    setenv("HOME", home, 1);
     setenv("ALSA_CONFIG_PATH", top, 1);
-}
-
-static void RemoveHome(void) {
-    char command[400];
-    snprintf(command, sizeof(command), "rm -rf '%s'", home);
-    if (system(command) != 0) {
-        fprintf(stderr, "could not remove %s\n", home);
-    }
 }
 
 static void SetUpReceiver(void* device, struct Station* s) {
@@ -690,17 +635,7 @@ int main(int argc, char** argv) {
     pthread_cond_init(&hostChanged, &attributes);
     MakeHome();
 
-    library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (library == NULL) {
-        fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
-        return 2;
-    }
-    BindAll();
-    SWIGRegisterExceptionCallbacks_coreradiobackend(OnGeneral, OnGeneral, OnGeneral, OnGeneral, OnGeneral,
-                                                    OnGeneral, OnGeneral, OnGeneral, OnGeneral, OnGeneral,
-                                                    OnGeneral);
-    SWIGRegisterExceptionArgumentCallbacks_coreradiobackend(OnArgument, OnArgumentNull, OnArgumentOutOfRange);
-    SWIGRegisterStringCallback_coreradiobackend(MakeString);
+    LoadEngine(argv[1], BindAll, OnGeneral, OnArgument, OnArgumentNull, OnArgumentOutOfRange, MakeString);
 
     void* root = new_CoreRadio();
     uint64_t handle = 0;
@@ -837,7 +772,6 @@ int main(int argc, char** argv) {
     pthread_mutex_unlock(&hostMutex);
 
     CHECK(TakeReports(last, sizeof(last)) == 0, "unexpected report: %s", last);
-    RemoveHome();
-    printf("%d checks, %d failed\n", checks, failures);
-    return failures == 0 ? 0 : 1;
+    RemoveTemporaryHome(home);
+    return FinishChecks();
 }

@@ -10,7 +10,6 @@
  * of its callbacks. Exit status 0 when every check held. */
 
 #define _GNU_SOURCE
-#include <dlfcn.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -18,156 +17,117 @@
 #include <string.h>
 #include <unistd.h>
 
-static int checks;
-static int failures;
+#include "flatapi_c_support.h"
 
-#define CHECK(condition, ...)                                                      \
-    do {                                                                           \
-        ++checks;                                                                  \
-        if (!(condition)) {                                                        \
-            ++failures;                                                            \
-            fprintf(stderr, "FAILED %s:%d: %s: ", __FILE__, __LINE__, #condition); \
-            fprintf(stderr, __VA_ARGS__);                                          \
-            fputc('\n', stderr);                                                   \
-        }                                                                          \
-    } while (0)
-
-/* ---- binding ---------------------------------------------------------------------------- */
-
-static void* library;
-
-static void* Bind(const char* name) {
-    void* address = dlsym(library, name);
-    if (address == NULL) {
-        fprintf(stderr, "entry %s not found: %s\n", name, dlerror());
-        exit(2);
-    }
-    return address;
-}
-
-/* ENTRY(name, result, (arguments)) declares a pointer `name` and binds it in BindAll(). */
-#define ENTRIES(X)                                                                                       \
-    X(SWIGRegisterExceptionCallbacks_coreradiobackend, void,                                             \
-      (GeneralError, GeneralError, GeneralError, GeneralError, GeneralError, GeneralError, GeneralError, \
-       GeneralError, GeneralError, GeneralError, GeneralError))                                          \
-    X(SWIGRegisterExceptionArgumentCallbacks_coreradiobackend, void,                                     \
-      (ArgumentError, ArgumentError, ArgumentError))                                                     \
-    X(SWIGRegisterStringCallback_coreradiobackend, void, (StringFactory))                                \
-    X(new_CoreRadio, void*, (void))                                                                      \
-    X(delete_CoreRadio, void, (void*))                                                                   \
-    X(CoreRadio_Start, uint32_t, (void*))                                                                \
-    X(CoreRadio_OpenDevice, uint32_t, (void*, const char*, uint32_t, const char*, uint32_t, uint64_t*))  \
-    X(CoreRadio_CloseDevice, uint32_t, (void*, uint64_t))                                                \
-    X(CoreRadio_GetDevice, void*, (void*, uint64_t))                                                     \
-    X(CoreRadio_RefreshDeviceList, uint32_t, (void*, uint32_t))                                          \
-    X(CoreRadio_GetDeviceList, void*, (void*))                                                           \
-    X(CoreRadio_CreateServer, uint32_t, (void*, const char*, const char*, uint32_t, uint64_t*))          \
-    X(CoreRadio_GetAudioManager, void*, (void*))                                                         \
-    X(CoreRadio_SetAudioMasterMute, void, (void*, uint32_t))                                             \
-    X(CoreRadio_GetAudioMasterMute, uint32_t, (void*))                                                   \
-    X(CoreRadio_GetGlobalSettingsConfig, char*, (void*))                                                 \
-    X(CoreRadio_SetGlobalSettingsConfig, uint32_t, (void*, const char*))                                 \
-    X(CoreRadio_GetDockWindowConfig, char*, (void*))                                                     \
-    X(CoreRadio_SetDockWindowConfig, uint32_t, (void*, const char*, const char*))                        \
-    X(CoreRadio_GetDeviceStateConfig, char*, (void*, const char*))                                       \
-    X(CoreRadio_SetDeviceStateConfig, uint32_t, (void*, const char*, const char*))                       \
-    X(CoreRadio_SetConfigServerList, uint32_t, (void*, void*))                                           \
-    X(CoreRadio_GetSettingsPath, char*, (void*))                                                         \
-    X(CoreRadio_GetBuildHash, char*, (void*))                                                            \
-    X(CoreRadio_GetBuildType, char*, (void*))                                                            \
-    X(CoreRadioDeviceList_size, uint32_t, (void*))                                                       \
-    X(CoreRadioDeviceList_getFirstIter, void*, (void*))                                                  \
-    X(CoreRadioDeviceList_getNextIter, void*, (void*, void*))                                            \
-    X(CoreRadioDeviceList_getItem, void*, (void*, void*))                                                \
-    X(CoreRadioDeviceList_deleteIter, void, (void*, void*))                                              \
-    X(CoreRadioDeviceList_push_back, void, (void*, void*))                                               \
-    X(new_CoreRadioDeviceList, void*, (void))                                                            \
-    X(delete_CoreRadioDeviceList, void, (void*))                                                         \
-    X(coreradio_device_t_type_get, char*, (void*))                                                       \
-    X(coreradio_device_t_type_set, void, (void*, const char*))                                           \
-    X(coreradio_device_t_displayName_get, char*, (void*))                                                \
-    X(coreradio_device_t_id_get, char*, (void*))                                                         \
-    X(coreradio_device_t_deviceType_get, uint32_t, (void*))                                              \
-    X(coreradio_device_t_breadcrum_get, int32_t, (void*))                                                \
-    X(new_coreradio_device_t, void*, (void))                                                             \
-    X(delete_coreradio_device_t, void, (void*))                                                          \
-    X(new_CoreRadioStringList, void*, (void))                                                            \
-    X(delete_CoreRadioStringList, void, (void*))                                                         \
-    X(CoreRadioStringList_push_back, void, (void*, const char*))                                         \
-    X(CoreRadioStringList_Contains, uint32_t, (void*, const char*))                                      \
-    X(CoreRadioAudioManager_CreateInput, uint32_t, (void*, uint32_t*, uint32_t))                         \
-    X(CoreRadioAudioManager_SetInputVolume, uint32_t, (void*, uint32_t, uint32_t))                       \
-    X(CoreRadioAudioManager_GetBufferMs, uint32_t, (void*))                                              \
-    X(new_CoreRadioServerManager, void*, (void*))                                                        \
-    X(CoreRadioServerManager_Execute, void, (void*, void*))                                              \
-    X(delete_CoreRadioServerManager, void, (void*))                                                      \
-    X(CoreRadioRdsGroupDecoder_SetUpdateCallback, void, (void*, void*))                                  \
-    X(new_CoreRadioRdsGroupDecoder, void*, (void))                                                       \
-    X(delete_CoreRadioRdsGroupDecoder, void, (void*))                                                    \
-    X(new_CoreRadioBinsArray__SWIG_1, void*, (void*))                                                    \
-    X(CoreRadioBinsArray_AddRange, void, (void*, void*))                                                 \
-    X(CoreRadioBinsArray_setitem, void, (void*, int32_t, uint8_t))                                       \
-    X(new_CoreRadioBinsArray__SWIG_0, void*, (void))                                                     \
-    X(delete_CoreRadioBinsArray, void, (void*))                                                          \
-    X(new_CoreRadioFloatArray__SWIG_0, void*, (void))                                                    \
-    X(new_CoreRadioFloatArray__SWIG_2, void*, (int32_t))                                                 \
-    X(delete_CoreRadioFloatArray, void, (void*))                                                         \
-    X(CoreRadioFloatArray_Add, void, (void*, float))                                                     \
-    X(CoreRadioFloatArray_AddRange, void, (void*, void*))                                                \
-    X(CoreRadioFloatArray_size, uint32_t, (void*))                                                       \
-    X(CoreRadioFloatArray_getitem, float, (void*, int32_t))                                              \
-    X(CoreRadioFloatArray_GetRange, void*, (void*, int32_t, int32_t))                                    \
-    X(CoreRadioFloatArray_Insert, void, (void*, int32_t, float))                                         \
-    X(CoreRadioFloatArray_RemoveAt, void, (void*, int32_t))                                              \
-    X(CoreRadioFloatArray_SetRange, void, (void*, int32_t, void*))                                       \
-    X(CoreRadioFloatArray_Repeat, void*, (float, int32_t))                                               \
-    X(CoreRadioFloatArray_Reverse__SWIG_1, void, (void*, int32_t, int32_t))                              \
-    X(CoreRadioFftWindow_Build, void*, (uint32_t, uint32_t))                                             \
-    X(CoreRadioFftWindow_GetCorrectionFactor, float, (uint32_t))                                         \
-    X(CoreRadioFftWindow_Apply, void, (void*, void*, void*, uint32_t))                                   \
-    X(TCPPORT_MIN_get, int32_t, (void))                                                                  \
-    X(TCPPORT_MAX_get, int32_t, (void))                                                                  \
-    X(IFGR_MIN_get, int32_t, (void))                                                                     \
-    X(IFGR_MAX_get, int32_t, (void))                                                                     \
-    X(IFAGC_MIN_get, int32_t, (void))                                                                    \
-    X(IFAGC_MAX_get, int32_t, (void))                                                                    \
-    X(MAX_CLIENTS_get, int32_t, (void))                                                                  \
-    X(MIN_SETPOINT_get, int32_t, (void))                                                                 \
-    X(MAX_SETPOINT_get, int32_t, (void))                                                                 \
-    X(MIN_AGCPARAMS_get, int32_t, (void))                                                                \
-    X(MAX_AGCPARAMS_get, int32_t, (void))                                                                \
-    X(MAX_DECAYTHRESHOLD_get, int32_t, (void))                                                           \
-    X(DEFAULT_PORT_get, char*, (void))                                                                   \
-    X(DEFAULT_IP_get, char*, (void))                                                                     \
-    X(DEFAULT_SAMPLERATE_get, char*, (void))                                                             \
-    X(DEFAULT_FREQUENCY_get, char*, (void))                                                              \
-    X(DEFAULT_BIAST_get, char*, (void))                                                                  \
-    X(DEFAULT_ANTENNA_get, char*, (void))                                                                \
-    X(DEFAULT_RFNOTCH_get, char*, (void))                                                                \
-    X(DEFAULT_DABNOTCH_get, char*, (void))                                                               \
-    X(DEFAULT_LNASTATE_get, char*, (void))                                                               \
-    X(DEFAULT_IFGR_get, char*, (void))                                                                   \
-    X(DEFAULT_IFAGC_get, char*, (void))                                                                  \
-    X(DEFAULT_SETPOINT_get, char*, (void))                                                               \
-    X(DEFAULT_AGCATTACK_get, char*, (void))                                                              \
-    X(DEFAULT_AGCDECAY_get, char*, (void))                                                               \
-    X(DEFAULT_AGCDECAYDELAY_get, char*, (void))                                                          \
-    X(DEFAULT_AGCDECAYTHRESHOLD_get, char*, (void))                                                      \
-    X(DEFAULT_PPMCORRECTION_get, char*, (void))                                                          \
+/* X(name, result, (arguments)) declares a pointer `name` and binds it in BindAll(). */
+#define ENTRIES(X)                                                                                      \
+    X(new_CoreRadio, void*, (void))                                                                     \
+    X(delete_CoreRadio, void, (void*))                                                                  \
+    X(CoreRadio_Start, uint32_t, (void*))                                                               \
+    X(CoreRadio_OpenDevice, uint32_t, (void*, const char*, uint32_t, const char*, uint32_t, uint64_t*)) \
+    X(CoreRadio_CloseDevice, uint32_t, (void*, uint64_t))                                               \
+    X(CoreRadio_GetDevice, void*, (void*, uint64_t))                                                    \
+    X(CoreRadio_RefreshDeviceList, uint32_t, (void*, uint32_t))                                         \
+    X(CoreRadio_GetDeviceList, void*, (void*))                                                          \
+    X(CoreRadio_CreateServer, uint32_t, (void*, const char*, const char*, uint32_t, uint64_t*))         \
+    X(CoreRadio_GetAudioManager, void*, (void*))                                                        \
+    X(CoreRadio_SetAudioMasterMute, void, (void*, uint32_t))                                            \
+    X(CoreRadio_GetAudioMasterMute, uint32_t, (void*))                                                  \
+    X(CoreRadio_GetGlobalSettingsConfig, char*, (void*))                                                \
+    X(CoreRadio_SetGlobalSettingsConfig, uint32_t, (void*, const char*))                                \
+    X(CoreRadio_GetDockWindowConfig, char*, (void*))                                                    \
+    X(CoreRadio_SetDockWindowConfig, uint32_t, (void*, const char*, const char*))                       \
+    X(CoreRadio_GetDeviceStateConfig, char*, (void*, const char*))                                      \
+    X(CoreRadio_SetDeviceStateConfig, uint32_t, (void*, const char*, const char*))                      \
+    X(CoreRadio_SetConfigServerList, uint32_t, (void*, void*))                                          \
+    X(CoreRadio_GetSettingsPath, char*, (void*))                                                        \
+    X(CoreRadio_GetBuildHash, char*, (void*))                                                           \
+    X(CoreRadio_GetBuildType, char*, (void*))                                                           \
+    X(CoreRadioDeviceList_size, uint32_t, (void*))                                                      \
+    X(CoreRadioDeviceList_getFirstIter, void*, (void*))                                                 \
+    X(CoreRadioDeviceList_getNextIter, void*, (void*, void*))                                           \
+    X(CoreRadioDeviceList_getItem, void*, (void*, void*))                                               \
+    X(CoreRadioDeviceList_deleteIter, void, (void*, void*))                                             \
+    X(CoreRadioDeviceList_push_back, void, (void*, void*))                                              \
+    X(new_CoreRadioDeviceList, void*, (void))                                                           \
+    X(delete_CoreRadioDeviceList, void, (void*))                                                        \
+    X(coreradio_device_t_type_get, char*, (void*))                                                      \
+    X(coreradio_device_t_type_set, void, (void*, const char*))                                          \
+    X(coreradio_device_t_displayName_get, char*, (void*))                                               \
+    X(coreradio_device_t_id_get, char*, (void*))                                                        \
+    X(coreradio_device_t_deviceType_get, uint32_t, (void*))                                             \
+    X(coreradio_device_t_breadcrum_get, int32_t, (void*))                                               \
+    X(new_coreradio_device_t, void*, (void))                                                            \
+    X(delete_coreradio_device_t, void, (void*))                                                         \
+    X(new_CoreRadioStringList, void*, (void))                                                           \
+    X(delete_CoreRadioStringList, void, (void*))                                                        \
+    X(CoreRadioStringList_push_back, void, (void*, const char*))                                        \
+    X(CoreRadioStringList_Contains, uint32_t, (void*, const char*))                                     \
+    X(CoreRadioAudioManager_CreateInput, uint32_t, (void*, uint32_t*, uint32_t))                        \
+    X(CoreRadioAudioManager_SetInputVolume, uint32_t, (void*, uint32_t, uint32_t))                      \
+    X(CoreRadioAudioManager_GetBufferMs, uint32_t, (void*))                                             \
+    X(new_CoreRadioServerManager, void*, (void*))                                                       \
+    X(CoreRadioServerManager_Execute, void, (void*, void*))                                             \
+    X(delete_CoreRadioServerManager, void, (void*))                                                     \
+    X(CoreRadioRdsGroupDecoder_SetUpdateCallback, void, (void*, void*))                                 \
+    X(new_CoreRadioRdsGroupDecoder, void*, (void))                                                      \
+    X(delete_CoreRadioRdsGroupDecoder, void, (void*))                                                   \
+    X(new_CoreRadioBinsArray__SWIG_1, void*, (void*))                                                   \
+    X(CoreRadioBinsArray_AddRange, void, (void*, void*))                                                \
+    X(CoreRadioBinsArray_setitem, void, (void*, int32_t, uint8_t))                                      \
+    X(new_CoreRadioBinsArray__SWIG_0, void*, (void))                                                    \
+    X(delete_CoreRadioBinsArray, void, (void*))                                                         \
+    X(new_CoreRadioFloatArray__SWIG_0, void*, (void))                                                   \
+    X(new_CoreRadioFloatArray__SWIG_2, void*, (int32_t))                                                \
+    X(delete_CoreRadioFloatArray, void, (void*))                                                        \
+    X(CoreRadioFloatArray_Add, void, (void*, float))                                                    \
+    X(CoreRadioFloatArray_AddRange, void, (void*, void*))                                               \
+    X(CoreRadioFloatArray_size, uint32_t, (void*))                                                      \
+    X(CoreRadioFloatArray_getitem, float, (void*, int32_t))                                             \
+    X(CoreRadioFloatArray_GetRange, void*, (void*, int32_t, int32_t))                                   \
+    X(CoreRadioFloatArray_Insert, void, (void*, int32_t, float))                                        \
+    X(CoreRadioFloatArray_RemoveAt, void, (void*, int32_t))                                             \
+    X(CoreRadioFloatArray_SetRange, void, (void*, int32_t, void*))                                      \
+    X(CoreRadioFloatArray_Repeat, void*, (float, int32_t))                                              \
+    X(CoreRadioFloatArray_Reverse__SWIG_1, void, (void*, int32_t, int32_t))                             \
+    X(CoreRadioFftWindow_Build, void*, (uint32_t, uint32_t))                                            \
+    X(CoreRadioFftWindow_GetCorrectionFactor, float, (uint32_t))                                        \
+    X(CoreRadioFftWindow_Apply, void, (void*, void*, void*, uint32_t))                                  \
+    X(TCPPORT_MIN_get, int32_t, (void))                                                                 \
+    X(TCPPORT_MAX_get, int32_t, (void))                                                                 \
+    X(IFGR_MIN_get, int32_t, (void))                                                                    \
+    X(IFGR_MAX_get, int32_t, (void))                                                                    \
+    X(IFAGC_MIN_get, int32_t, (void))                                                                   \
+    X(IFAGC_MAX_get, int32_t, (void))                                                                   \
+    X(MAX_CLIENTS_get, int32_t, (void))                                                                 \
+    X(MIN_SETPOINT_get, int32_t, (void))                                                                \
+    X(MAX_SETPOINT_get, int32_t, (void))                                                                \
+    X(MIN_AGCPARAMS_get, int32_t, (void))                                                               \
+    X(MAX_AGCPARAMS_get, int32_t, (void))                                                               \
+    X(MAX_DECAYTHRESHOLD_get, int32_t, (void))                                                          \
+    X(DEFAULT_PORT_get, char*, (void))                                                                  \
+    X(DEFAULT_IP_get, char*, (void))                                                                    \
+    X(DEFAULT_SAMPLERATE_get, char*, (void))                                                            \
+    X(DEFAULT_FREQUENCY_get, char*, (void))                                                             \
+    X(DEFAULT_BIAST_get, char*, (void))                                                                 \
+    X(DEFAULT_ANTENNA_get, char*, (void))                                                               \
+    X(DEFAULT_RFNOTCH_get, char*, (void))                                                               \
+    X(DEFAULT_DABNOTCH_get, char*, (void))                                                              \
+    X(DEFAULT_LNASTATE_get, char*, (void))                                                              \
+    X(DEFAULT_IFGR_get, char*, (void))                                                                  \
+    X(DEFAULT_IFAGC_get, char*, (void))                                                                 \
+    X(DEFAULT_SETPOINT_get, char*, (void))                                                              \
+    X(DEFAULT_AGCATTACK_get, char*, (void))                                                             \
+    X(DEFAULT_AGCDECAY_get, char*, (void))                                                              \
+    X(DEFAULT_AGCDECAYDELAY_get, char*, (void))                                                         \
+    X(DEFAULT_AGCDECAYTHRESHOLD_get, char*, (void))                                                     \
+    X(DEFAULT_PPMCORRECTION_get, char*, (void))                                                         \
     X(DEFAULT_CLIENTS_get, char*, (void))
 
-typedef void (*GeneralError)(const char*);
-typedef void (*ArgumentError)(const char*, const char*);
-typedef char* (*StringFactory)(const char*);
-
-#define DECLARE(name, result, arguments) static result(*name) arguments;
-ENTRIES(DECLARE)
-#undef DECLARE
+ENTRIES(FLATAPI_DECLARE_ENTRY)
 
 static void BindAll(void) {
-#define BIND(name, result, arguments) *(void**)(&name) = Bind(#name);
-    ENTRIES(BIND)
-#undef BIND
+    ENTRIES(FLATAPI_BIND_ENTRY)
 }
 
 /* ---- host callbacks ------------------------------------------------------------------- */
@@ -704,26 +664,8 @@ int main(int argc, char** argv) {
     }
 
     /* A HOME of our own: the settings file goes there. */
-    const char* tmp = getenv("TMPDIR");
-    snprintf(home, sizeof(home), "%s/flatapi-c-host-XXXXXX", tmp != NULL && tmp[0] != '\0' ? tmp : "/tmp");
-    if (mkdtemp(home) == NULL) {
-        perror("mkdtemp");
-        return 2;
-    }
-    setenv("HOME", home, 1);
-
-    library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (library == NULL) {
-        fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
-        return 2;
-    }
-    BindAll();
-
-    SWIGRegisterExceptionCallbacks_coreradiobackend(OnGeneral, OnGeneral, OnGeneral, OnGeneral, OnGeneral,
-                                                    OnGeneral, OnGeneral, OnGeneral, OnGeneral, OnGeneral,
-                                                    OnGeneral);
-    SWIGRegisterExceptionArgumentCallbacks_coreradiobackend(OnArgument, OnArgumentNull, OnArgumentOutOfRange);
-    SWIGRegisterStringCallback_coreradiobackend(MakeString);
+    MakeTemporaryHome(home, sizeof(home), "flatapi-c-host");
+    LoadEngine(argv[1], BindAll, OnGeneral, OnArgument, OnArgumentNull, OnArgumentOutOfRange, MakeString);
 
     root = new_CoreRadio();
     CHECK(root != NULL, "new root");
@@ -744,12 +686,6 @@ int main(int argc, char** argv) {
 
     delete_CoreRadio(root);
 
-    char command[400];
-    snprintf(command, sizeof(command), "rm -rf '%s'", home);
-    if (system(command) != 0) {
-        fprintf(stderr, "could not remove %s\n", home);
-    }
-
-    printf("%d checks, %d failed\n", checks, failures);
-    return failures == 0 ? 0 : 1;
+    RemoveTemporaryHome(home);
+    return FinishChecks();
 }
