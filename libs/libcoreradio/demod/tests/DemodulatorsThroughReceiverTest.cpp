@@ -259,8 +259,8 @@ TEST(DemodThroughReceiver, SamLocksToACarrierOffTuneAndReportsTheOffset) {
     gen.AddAm(tune + 300.0, 0.2, 1000.0, 0.5);
     gen.AddNoise(-70.0);
 
+    SamOffsets offsets;  // outlives the receiver that reports to it
     Listener sam(1, ICoreRadioReceiver::Sam, 8000);
-    SamOffsets offsets;
     sam.receiver.SetSamOffsetCallback(&offsets);
     sam.receiver.SetSamReportOffsetEnable(true);
     DeviceChain chain(sam.receiver, fs, tune);
@@ -314,8 +314,8 @@ TEST(DemodThroughReceiver, WfmStereoKeepsChannelsApartAndFallsBackToMonoWithoutP
     auto& station = veltrix::testing::AddWfmStereo(gen, offset, 0.5, 1000.0, 3000.0, {}, 0.5);
     gen.AddNoise(-60.0);
 
+    StereoFlags flags;  // outlives the receiver that reports to it
     Listener wfm(1, ICoreRadioReceiver::Wfm, 200000);
-    StereoFlags flags;
     wfm.receiver.SetWfmStereoCallback(&flags);
     DeviceChain chain(wfm.receiver, fs, offset);
     ASSERT_EQ(wfm.receiver.GetInputSampleRate(), 300000.0);
@@ -394,8 +394,8 @@ TEST(DemodThroughReceiver, WfmDeemphasisOnATonePairAndThePilotInTheMultiplexSpec
     const CoreRadioWfmDemphasisFilter::TimeConstant constants[] = {
         CoreRadioWfmDemphasisFilter::TimeConstantDisabled, CoreRadioWfmDemphasisFilter::TimeConstant50us,
         CoreRadioWfmDemphasisFilter::TimeConstant75us};
+    MpxRows mpx;  // outlives the receiver that reports to it
     std::vector<std::unique_ptr<Listener>> listeners;
-    MpxRows mpx;
     DeviceChain chain(fs);
     for (const auto tc : constants) {
         auto listener = std::make_unique<Listener>(listeners.size() + 1, ICoreRadioReceiver::Wfm, 200000);

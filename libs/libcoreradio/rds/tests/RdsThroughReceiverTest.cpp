@@ -194,8 +194,8 @@ TEST(RdsThroughReceiver, StationDecodedExactlyAtSeveralDeviceRates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "device rate " << c.deviceRate);
+        ConstellationReports constellation;  // outlives the receiver that reports to it
         RdsBench bench(c.deviceRate, c.offset, c.station);
-        ConstellationReports constellation;
         bench.receiver.SetRdsConstellationCallback(&constellation);
         const std::string ps = bench.encoder.ExpectedPs();
         const std::string rt = bench.encoder.ExpectedRadioText();
@@ -392,8 +392,8 @@ TEST(RdsThroughReceiver, CorrectableBurstsAreRepairedAndALongBurstLosesOnlyItsGr
 // removed it gets nothing more, although the station plays on.
 TEST(RdsThroughReceiver, ConstellationReportsStopWhenTheCallbackIsRemoved) {
     RdsStation station;
+    ConstellationReports constellation;  // outlives the receiver that reports to it
     RdsBench bench(1024000.0, -150000, station);
-    ConstellationReports constellation;
     bench.receiver.SetRdsConstellationCallback(&constellation);
     ASSERT_TRUE(bench.chain->Start());
     ASSERT_TRUE(bench.chain->FeedUntil(
