@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "dsp/CoreRadioFirDecim.h"
+#include "dsp/CoreRadioFirDecimCascade.h"
 #include "threading/CoreRadioBuffer.h"
 
 // A cascade of identical real half-band stages (63 taps, cut-off at a quarter of each stage's
@@ -12,7 +11,7 @@
 class CoreRadioFirDecimatorReal {
 public:
     static constexpr uint32_t kTapsPerStage = 63;
-    static constexpr uint32_t kMaxStages = 16;
+    static constexpr uint32_t kMaxStages = CoreRadioFirDecimCascade<float>::kMaxStages;
 
     CoreRadioFirDecimatorReal();
     ~CoreRadioFirDecimatorReal();
@@ -26,16 +25,17 @@ public:
 
     // Runs the stages in order over the block in place and returns the output count
     // (count >> stages, halved stage by stage). count 0: the whole block.
-    uint64_t Execute(CoreRadioBuffer<float>& block, uint32_t count = 0);
+    uint64_t Execute(CoreRadioBuffer<float>& block, uint32_t count = 0) {
+        return cascade_.Execute(block, count);
+    }
 
-    uint32_t GetStageCount() const { return static_cast<uint32_t>(stages_.size()); }
-    double GetInputRate() const { return inputRate_; }
-    double GetOutputRate() const;
+    uint32_t GetStageCount() const { return cascade_.GetStageCount(); }
+    double GetInputRate() const { return cascade_.GetInputRate(); }
+    double GetOutputRate() const { return cascade_.GetOutputRate(); }
 
     // The coefficients every stage uses.
     static std::vector<float> StageCoefficients(uint32_t taps, double relativeCutoff);
 
 private:
-    std::vector<std::unique_ptr<CoreRadioFirDecim<float>>> stages_;
-    double inputRate_ = 0.0;
+    CoreRadioFirDecimCascade<float> cascade_;
 };

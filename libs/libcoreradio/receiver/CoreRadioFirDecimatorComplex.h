@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "dsp/CoreRadioFirDecim.h"
+#include "dsp/CoreRadioFirDecimCascade.h"
 #include "threading/CoreRadioBuffer.h"
 #include "threading/CoreRadioComplex.h"
 
@@ -16,7 +15,7 @@
 // Not thread-safe: configure and run it on one thread.
 class CoreRadioFirDecimatorComplex {
 public:
-    static constexpr uint32_t kMaxStages = 16;
+    static constexpr uint32_t kMaxStages = CoreRadioFirDecimCascade<complex_t>::kMaxStages;
 
     CoreRadioFirDecimatorComplex();
     ~CoreRadioFirDecimatorComplex();
@@ -32,21 +31,22 @@ public:
     // Runs every stage over the first count samples of the block in place (count 0: the whole
     // block, never more than it holds) and returns the number of samples left: count halved once
     // per stage. The block's length field is not changed.
-    uint64_t Execute(CoreRadioBuffer<complex_t>& block, uint64_t count = 0);
+    uint64_t Execute(CoreRadioBuffer<complex_t>& block, uint64_t count = 0) {
+        return cascade_.Execute(block, count);
+    }
 
-    uint32_t GetStageCount() const { return static_cast<uint32_t>(stages_.size()); }
+    uint32_t GetStageCount() const { return cascade_.GetStageCount(); }
     uint32_t GetTapCount() const { return taps_; }
-    double GetInputRate() const { return inputRate_; }
-    double GetOutputRate() const;
-    const CoreRadioFirDecim<complex_t>& GetStage(uint32_t index) const { return *stages_.at(index); }
+    double GetInputRate() const { return cascade_.GetInputRate(); }
+    double GetOutputRate() const { return cascade_.GetOutputRate(); }
+    const CoreRadioFirDecim<complex_t>& GetStage(uint32_t index) const { return cascade_.GetStage(index); }
 
     // The coefficients every stage uses: a low-pass of `taps` taps, centre taps / 2, cut-off
     // `cutoff` times the stage's input rate. Empty when it cannot be designed.
     static std::vector<float> StageCoefficients(uint32_t taps, float cutoff);
 
 private:
-    std::vector<std::unique_ptr<CoreRadioFirDecim<complex_t>>> stages_;
-    double inputRate_ = 0.0;
+    CoreRadioFirDecimCascade<complex_t> cascade_;
     uint32_t taps_ = 0;
     float cutoff_ = 0.0f;
 };
