@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "device/CoreRadioIqDevice.h"
+#include "device/tests/DeviceTestSupport.h"
 #include "interfaces/ICoreRadioDeviceDisconnectedCallback.h"
 #include "interfaces/ICoreRadioDeviceIqCallback.h"
-#include "interfaces/ICoreRadioReceiverAudioCallback.h"
 #include "interfaces/ICoreRadioReceiverGainCallback.h"
 #include "interfaces/ICoreRadioReceiverHdrModeCallback.h"
 #include "interfaces/ICoreRadioReceiverOverloadCallback.h"
@@ -31,13 +31,19 @@
 
 namespace {
 
+using veltrix::devicetest::AddReceivers;
+using veltrix::devicetest::AudioCapture;
+using veltrix::devicetest::ExpectStationHeard;
+using veltrix::devicetest::kStations;
+using veltrix::devicetest::kTimeout;
+using veltrix::devicetest::Receivers;
+using veltrix::devicetest::ThreeAmStations;
 using veltrix::testing::SignalGenerator;
 using veltrix::testing::SyntheticIqSource;
 
 constexpr double kRate = 2'000'000.0;
 constexpr uint64_t kCentre = 100'000'000;
 constexpr uint32_t kBufferMs = 50;
-constexpr auto kTimeout = std::chrono::seconds(30);
 
 // A synthetic source whose Open answers a chosen code.
 class ScriptedSource : public SyntheticIqSource {
@@ -98,32 +104,6 @@ struct AudioInputs {
         std::lock_guard<std::mutex> lock(mutex);
         return live.size();
     }
-};
-
-// One receiver's audio reports: the left channel.
-class AudioCapture : public ICoreRadioReceiverAudioCallback {
-public:
-    void Execute(uint64_t receiverId, void* samples, uint32_t floatCount, bool muted) override {
-        const float* f = static_cast<const float*>(samples);
-        std::lock_guard<std::mutex> lock(_mutex);
-        for (uint32_t k = 0; k + 1 < floatCount; k += 2) {
-            _left.push_back(f[k]);
-        }
-        _changed.notify_all();
-    }
-    bool WaitForFrames(size_t frames) {
-        std::unique_lock<std::mutex> lock(_mutex);
-        return _changed.wait_for(lock, kTimeout, [&] { return _left.size() >= frames; });
-    }
-    std::vector<float> Left() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _left;
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    std::vector<float> _left;
 };
 
 TEST(IqDevice, OpenResultsMapTheSourceCodes) {
@@ -409,38 +389,11 @@ TEST(IqDevice, SourceReportsReachEveryReceiver) {
     device.SetDisconnectedCallback(nullptr);
 }
 
-struct Station {
-    double offset;
-    double tone;
-};
-const Station kStations[] = {{-400'000.0, 700.0}, {150'000.0, 1100.0}, {550'000.0, 1700.0}};
-
-SignalGenerator ThreeAmStations() {
-    SignalGenerator generator(kRate);
-    for (const Station& s : kStations) {
-        generator.AddAm(s.offset, 0.15, s.tone, 0.5);
-    }
-    generator.AddNoise(-80.0);
-    return generator;
-}
-
-// Own tone against the other stations' tones in one receiver's audio, in dB.
-double WorstSeparationDb(std::span<const float> audio, size_t own) {
-    const double ownDb = veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[own].tone);
-    double worst = 1e9;
-    for (size_t k = 0; k < std::size(kStations); ++k) {
-        if (k != own) {
-            worst = std::min(worst, ownDb - veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[k].tone));
-        }
-    }
-    return worst;
-}
-
 TEST(IqDevice, ThreeAmReceiversWithBlockingInputLoseNoSample) {
     constexpr uint64_t kTotal = 16 * 100008;  // 0.8 s
     // Made beforehand, so that the source hands out blocks much faster than the receivers take
     // them: without blocking input the device would have to drop.
-    SignalGenerator generator = ThreeAmStations();
+    SignalGenerator generator = ThreeAmStations(kRate);
     const std::vector<complex_t> signal = generator.GenerateComplexT(kTotal);
     uint64_t position = 0;
     SyntheticIqSource source(SourceConfig(true, 100008, kTotal), [&](complex_t* s, uint32_t n) {
@@ -453,22 +406,14 @@ TEST(IqDevice, ThreeAmReceiversWithBlockingInputLoseNoSample) {
     ASSERT_EQ(device.Open("x", 0), 0u);
     ASSERT_TRUE(device.GetBlockingInput());
 
-    std::vector<std::unique_ptr<AudioCapture>> captures;
-    std::vector<receiverid_t> ids;
-    for (size_t k = 0; k < std::size(kStations); ++k) {
-        receiverid_t id = 0;
-        ASSERT_TRUE(device.AddReceiver(&id));
-        ASSERT_TRUE(device.SetReceiverDemodulator(id, ICoreRadioReceiver::Am));
-        captures.push_back(std::make_unique<AudioCapture>());
-        device.GetReceiver(id)->SetAudioCallback(captures.back().get());
-        ids.push_back(id);
-    }
+    Receivers receivers;
+    ASSERT_NO_FATAL_FAILURE(AddReceivers(device, receivers));
     EXPECT_TRUE(audio.lastBlocking);
     // Pipeline first, tuning (which a start resets to the centre), then the samples.
     ASSERT_TRUE(device.StartDevice());
-    for (size_t k = 0; k < ids.size(); ++k) {
-        ASSERT_TRUE(
-            device.SetReceiverTuneOffset(ids[k], static_cast<int64_t>(kCentre + kStations[k].offset)));
+    for (size_t k = 0; k < receivers.ids.size(); ++k) {
+        ASSERT_TRUE(device.SetReceiverTuneOffset(receivers.ids[k],
+                                                 static_cast<int64_t>(kCentre + kStations[k].offset)));
     }
     ASSERT_TRUE(source.Start());
     ASSERT_TRUE(source.WaitUntilFinished(kTimeout));
@@ -478,24 +423,22 @@ TEST(IqDevice, ThreeAmReceiversWithBlockingInputLoseNoSample) {
     // the filters' delay).
     const double expected = static_cast<double>(kTotal) * 48000.0 / kRate;
     const size_t lowest = static_cast<size_t>(expected - 0.075 * 48000.0);
-    for (auto& capture : captures) {
+    for (auto& capture : receivers.captures) {
         ASSERT_TRUE(capture->WaitForFrames(lowest)) << capture->Left().size() << " of " << expected;
     }
     device.Stop();
     std::vector<std::vector<float>> left;
-    for (auto& capture : captures) {
+    for (auto& capture : receivers.captures) {
         left.push_back(capture->Left());
         EXPECT_LE(left.back().size(), static_cast<size_t>(expected));
         EXPECT_EQ(left.back().size(), left.front().size());
     }
     for (size_t k = 0; k < left.size(); ++k) {
-        SCOPED_TRACE("receiver " + std::to_string(ids[k]));
+        SCOPED_TRACE("receiver " + std::to_string(receivers.ids[k]));
         const auto measured = veltrix::testing::SkipSeconds(left[k], 48000.0, 0.25);
-        EXPECT_NEAR(veltrix::testing::FindToneFrequency(measured, 48000.0, 300.0, 3000.0), kStations[k].tone,
-                    0.5);
-        EXPECT_GT(WorstSeparationDb(measured, k), 60.0);
+        ExpectStationHeard(measured, k);
     }
-    for (receiverid_t id : ids) {
+    for (receiverid_t id : receivers.ids) {
         device.GetReceiver(id)->SetAudioCallback(nullptr);
     }
 }
@@ -503,7 +446,7 @@ TEST(IqDevice, ThreeAmReceiversWithBlockingInputLoseNoSample) {
 TEST(IqDevice, DestroyingARunningDeviceStopsItAndRemovesItsReceivers) {
     for (const bool blocking : {true, false}) {
         SCOPED_TRACE(blocking ? "blocking" : "non-blocking");
-        SignalGenerator generator = ThreeAmStations();
+        SignalGenerator generator = ThreeAmStations(kRate);
         SyntheticIqSource source(SourceConfig(blocking),
                                  [&](complex_t* s, uint32_t n) { generator.Generate(s, n); });
         AudioInputs audio;

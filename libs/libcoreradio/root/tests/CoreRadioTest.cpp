@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "interfaces/ICoreRadioReceiverAudioCallback.h"
+#include "device/tests/DeviceTestSupport.h"
 #include "interfaces/ICoreRadioSourceIqListener.h"
 #include "root/CoreRadio.h"
 #include "testing/SignalGenerator.h"
@@ -29,6 +29,13 @@
 
 namespace {
 
+using veltrix::devicetest::AddReceivers;
+using veltrix::devicetest::ExpectStationHeard;
+using veltrix::devicetest::kStations;
+using veltrix::devicetest::kTimeout;
+using veltrix::devicetest::Receivers;
+using veltrix::devicetest::ThreeAmStations;
+using veltrix::devicetest::WorstSeparationDb;
 using veltrix::testing::SignalGenerator;
 using veltrix::testing::TempHome;
 using veltrix::testing::TempHomeTest;
@@ -39,21 +46,10 @@ constexpr uint32_t kCentre = 100'000'000;
 constexpr uint32_t kFileBlock = 100008;       // the file source's block: 50 ms at 2 MS/s
 constexpr uint64_t kTotal = 20 * kFileBlock;  // 1 s: the shortest recording the file source plays
 constexpr uint64_t kHalf = kTotal / 2;
-constexpr auto kTimeout = std::chrono::seconds(30);
-
-struct Station {
-    double offset;
-    double tone;
-};
-const Station kStations[] = {{-400'000.0, 700.0}, {150'000.0, 1100.0}, {550'000.0, 1700.0}};
 
 // A 2 MS/s 16-bit recording of three AM stations with different tones, centre in its auxi chunk.
 void WriteRecording(const std::string& path) {
-    SignalGenerator generator(kRate);
-    for (const Station& s : kStations) {
-        generator.AddAm(s.offset, 0.15, s.tone, 0.5);
-    }
-    generator.AddNoise(-80.0);
+    SignalGenerator generator = ThreeAmStations(kRate);
     veltrix::testing::IqWavOptions options;
     options.sampleRate = static_cast<uint32_t>(kRate);
     options.format = veltrix::testing::WavSampleFormat::S16;
@@ -112,32 +108,6 @@ private:
     bool _open = false;
 };
 
-// One receiver's audio reports: the left channel.
-class AudioCapture : public ICoreRadioReceiverAudioCallback {
-public:
-    void Execute(uint64_t receiverId, void* samples, uint32_t floatCount, bool muted) override {
-        const float* f = static_cast<const float*>(samples);
-        std::lock_guard<std::mutex> lock(_mutex);
-        for (uint32_t k = 0; k + 1 < floatCount; k += 2) {
-            _left.push_back(f[k]);
-        }
-        _changed.notify_all();
-    }
-    bool WaitForFrames(size_t frames) {
-        std::unique_lock<std::mutex> lock(_mutex);
-        return _changed.wait_for(lock, kTimeout, [&] { return _left.size() >= frames; });
-    }
-    std::vector<float> Left() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _left;
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    std::vector<float> _left;
-};
-
 // ALSA devices "veltrix_capture<k>", each writing 16-bit stereo at 48 kHz into its own WAV
 // file in the temp HOME; "default" discards.
 void RouteAlsaToCaptures(const TempHome& home, int captures) {
@@ -166,38 +136,9 @@ std::vector<float> PlayedLeft(const WavFile& wav) {
     return left;
 }
 
-// Own tone against the other stations' tones, in dB.
-double WorstSeparationDb(std::span<const float> audio, size_t own) {
-    const double ownDb = veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[own].tone);
-    double worst = 1e9;
-    for (size_t k = 0; k < std::size(kStations); ++k) {
-        if (k != own) {
-            worst = std::min(worst, ownDb - veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[k].tone));
-        }
-    }
-    return worst;
-}
-
 int IndexOf(const std::vector<std::string>& list, const std::string& name) {
     auto it = std::find(list.begin(), list.end(), name);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
-}
-
-struct Receivers {
-    std::vector<receiverid_t> ids;
-    std::vector<std::unique_ptr<AudioCapture>> captures;
-};
-
-// Adds one AM receiver per station (not yet tuned: a start puts every channel at the centre).
-void AddReceivers(ICoreRadioDevice& device, Receivers& receivers) {
-    for (size_t k = 0; k < std::size(kStations); ++k) {
-        receiverid_t id = 0;
-        ASSERT_TRUE(device.AddReceiver(&id));
-        ASSERT_TRUE(device.SetReceiverDemodulator(id, ICoreRadioReceiver::Am));
-        receivers.captures.push_back(std::make_unique<AudioCapture>());
-        device.GetReceiver(id)->SetAudioCallback(receivers.captures.back().get());
-        receivers.ids.push_back(id);
-    }
 }
 
 // Frames of audio the receivers must have made once the first n samples reached the device:
@@ -305,9 +246,7 @@ TEST_F(EngineRoot, ThreeStationsOfARecordingPlayThroughTheirOwnSoundCardStreams)
         SCOPED_TRACE("receiver " + std::to_string(k + 1));
         // The receiver's audio reports.
         const auto audio = veltrix::testing::SkipSeconds(reported[k], 48000.0, 0.25);
-        EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[k].tone,
-                    0.5);
-        EXPECT_GT(WorstSeparationDb(audio, k), 60.0);
+        ExpectStationHeard(audio, k);
 
         // What its sound-card stream played, read back from the capture file.
         const WavFile wav =
@@ -317,9 +256,7 @@ TEST_F(EngineRoot, ThreeStationsOfARecordingPlayThroughTheirOwnSoundCardStreams)
         const std::vector<float> played = PlayedLeft(wav);
         ASSERT_GT(played.size(), static_cast<size_t>(0.4 * 48000.0));
         const auto heard = veltrix::testing::SkipSeconds(played, 48000.0, 0.05);
-        EXPECT_NEAR(veltrix::testing::FindToneFrequency(heard, 48000.0, 300.0, 3000.0), kStations[k].tone,
-                    0.5);
-        EXPECT_GT(WorstSeparationDb(heard, k), 60.0);
+        ExpectStationHeard(heard, k);
     }
 }
 

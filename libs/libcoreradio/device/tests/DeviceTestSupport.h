@@ -1,0 +1,110 @@
+#pragma once
+
+// Shared pieces of the tests that play stations through a device (the device's own tests and the
+// engine root's): three AM stations, one AM receiver per station with its audio captured, and the
+// check that a receiver's audio carries its own station.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "interfaces/ICoreRadioDevice.h"
+#include "interfaces/ICoreRadioReceiver.h"
+#include "interfaces/ICoreRadioReceiverAudioCallback.h"
+#include "testing/SignalGenerator.h"
+#include "testing/SignalMeasure.h"
+
+namespace veltrix::devicetest {
+
+constexpr auto kTimeout = std::chrono::seconds(30);
+
+// Three AM stations around the centre, each modulated with its own tone.
+struct Station {
+    double offset;
+    double tone;
+};
+inline constexpr Station kStations[] = {{-400'000.0, 700.0}, {150'000.0, 1100.0}, {550'000.0, 1700.0}};
+
+// The three stations (15 % of full scale, 50 % modulation) over noise at -80 dB, at sampleRate
+// (2 MS/s or more holds them all).
+inline veltrix::testing::SignalGenerator ThreeAmStations(double sampleRate) {
+    veltrix::testing::SignalGenerator generator(sampleRate);
+    for (const Station& s : kStations) {
+        generator.AddAm(s.offset, 0.15, s.tone, 0.5);
+    }
+    generator.AddNoise(-80.0);
+    return generator;
+}
+
+// One receiver's audio reports: the left channel.
+class AudioCapture : public ICoreRadioReceiverAudioCallback {
+public:
+    void Execute(uint64_t receiverId, void* samples, uint32_t floatCount, bool muted) override {
+        const float* f = static_cast<const float*>(samples);
+        std::lock_guard<std::mutex> lock(_mutex);
+        for (uint32_t k = 0; k + 1 < floatCount; k += 2) {
+            _left.push_back(f[k]);
+        }
+        _changed.notify_all();
+    }
+    bool WaitForFrames(size_t frames) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        return _changed.wait_for(lock, kTimeout, [&] { return _left.size() >= frames; });
+    }
+    std::vector<float> Left() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _left;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<float> _left;
+};
+
+struct Receivers {
+    std::vector<receiverid_t> ids;
+    std::vector<std::unique_ptr<AudioCapture>> captures;
+};
+
+// Adds one AM receiver per station, each with a capture as its audio callback (not yet tuned: a
+// start puts every channel at the centre).
+inline void AddReceivers(ICoreRadioDevice& device, Receivers& receivers) {
+    for (size_t k = 0; k < std::size(kStations); ++k) {
+        receiverid_t id = 0;
+        ASSERT_TRUE(device.AddReceiver(&id));
+        ASSERT_TRUE(device.SetReceiverDemodulator(id, ICoreRadioReceiver::Am));
+        receivers.captures.push_back(std::make_unique<AudioCapture>());
+        device.GetReceiver(id)->SetAudioCallback(receivers.captures.back().get());
+        receivers.ids.push_back(id);
+    }
+}
+
+// Own tone against the other stations' tones in one receiver's 48 kHz audio, in dB.
+inline double WorstSeparationDb(std::span<const float> audio, size_t own) {
+    const double ownDb = veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[own].tone);
+    double worst = 1e9;
+    for (size_t k = 0; k < std::size(kStations); ++k) {
+        if (k != own) {
+            worst = std::min(worst, ownDb - veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[k].tone));
+        }
+    }
+    return worst;
+}
+
+// The 48 kHz audio carries station `own`: its tone within 0.5 Hz, more than 60 dB above the
+// other stations' tones.
+inline void ExpectStationHeard(std::span<const float> audio, size_t own) {
+    EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[own].tone, 0.5);
+    EXPECT_GT(WorstSeparationDb(audio, own), 60.0);
+}
+
+}  // namespace veltrix::devicetest
