@@ -116,24 +116,24 @@ Spectrum PowerSpectrum(const Signal& s, double sampleRate) {
     const double scale = 1.0 / (static_cast<double>(n) * w2);
     auto binPower = [&](size_t k) { return (buf[k][0] * buf[k][0] + buf[k][1] * buf[k][1]) * scale; };
 
-    Spectrum spec;
-    spec.binHz = sampleRate / static_cast<double>(n);
+    Spectrum spectrum;
+    spectrum.binHz = sampleRate / static_cast<double>(n);
     if (s.real) {
         const size_t half = n / 2;
-        spec.power.resize(half + 1);
-        spec.firstHz = 0.0;
+        spectrum.power.resize(half + 1);
+        spectrum.firstHz = 0.0;
         for (size_t k = 0; k <= half; ++k) {
             const bool single = k == 0 || (n % 2 == 0 && k == half);
-            spec.power[k] = single ? binPower(k) : 2.0 * binPower(k);
+            spectrum.power[k] = single ? binPower(k) : 2.0 * binPower(k);
         }
     } else {
         // Bins n - n/2 .. n-1 are the negative frequencies.
         const size_t negatives = n / 2;
-        spec.power.resize(n);
-        spec.firstHz = -static_cast<double>(negatives) * spec.binHz;
+        spectrum.power.resize(n);
+        spectrum.firstHz = -static_cast<double>(negatives) * spectrum.binHz;
         for (size_t i = 0; i < n; ++i) {
             const size_t k = (i + n - negatives) % n;
-            spec.power[i] = binPower(k);
+            spectrum.power[i] = binPower(k);
         }
     }
 
@@ -142,7 +142,7 @@ Spectrum PowerSpectrum(const Signal& s, double sampleRate) {
         fftw_destroy_plan(plan);
     }
     fftw_free(buf);
-    return spec;
+    return spectrum;
 }
 
 void RequireUsable(const Signal& s, double sampleRate) {
@@ -205,25 +205,25 @@ double AmplitudeToPowerDb(const Signal& s, double amplitude) {
 double FindTone(const Signal& s, double sampleRate, double lowHz, double highHz) {
     RequireUsable(s, sampleRate);
     const auto [lo, hi] = BandOrWhole(s, sampleRate, lowHz, highHz);
-    const Spectrum spec = PowerSpectrum(s, sampleRate);
-    const size_t first = spec.BinOf(lo);
-    const size_t last = spec.BinOf(hi);
+    const Spectrum spectrum = PowerSpectrum(s, sampleRate);
+    const size_t first = spectrum.BinOf(lo);
+    const size_t last = spectrum.BinOf(hi);
     size_t best = first;
     for (size_t i = first; i <= last; ++i) {
-        if (spec.power[i] > spec.power[best]) {
+        if (spectrum.power[i] > spectrum.power[best]) {
             best = i;
         }
     }
 
     // Log-parabolic interpolation between the peak bin and its neighbours.
-    double f = spec.FrequencyOf(best);
-    if (best > 0 && best + 1 < spec.power.size()) {
-        const double a = std::log(std::max(spec.power[best - 1], 1e-300));
-        const double b = std::log(std::max(spec.power[best], 1e-300));
-        const double c = std::log(std::max(spec.power[best + 1], 1e-300));
+    double f = spectrum.FrequencyOf(best);
+    if (best > 0 && best + 1 < spectrum.power.size()) {
+        const double a = std::log(std::max(spectrum.power[best - 1], 1e-300));
+        const double b = std::log(std::max(spectrum.power[best], 1e-300));
+        const double c = std::log(std::max(spectrum.power[best + 1], 1e-300));
         const double denom = a - 2.0 * b + c;
         if (denom < 0.0) {
-            f += std::clamp(0.5 * (a - c) / denom, -0.5, 0.5) * spec.binHz;
+            f += std::clamp(0.5 * (a - c) / denom, -0.5, 0.5) * spectrum.binHz;
         }
     }
 
@@ -233,8 +233,8 @@ double FindTone(const Signal& s, double sampleRate, double lowHz, double highHz)
     auto logMag = [&](double freq) {
         return std::log(std::max(std::norm(WindowedDft(s, w, sampleRate, freq)), 1e-300));
     };
-    const double peakHz = spec.FrequencyOf(best);
-    double h = 0.1 * spec.binHz;
+    const double peakHz = spectrum.FrequencyOf(best);
+    double h = 0.1 * spectrum.binHz;
     for (int iter = 0; iter < 4; ++iter) {
         const double a = logMag(f - h);
         const double b = logMag(f);
@@ -244,18 +244,18 @@ double FindTone(const Signal& s, double sampleRate, double lowHz, double highHz)
             break;
         }
         const double delta = std::clamp(0.5 * (a - c) / denom, -1.0, 1.0) * h;
-        f = std::clamp(f + delta, peakHz - spec.binHz, peakHz + spec.binHz);
-        h = std::max(std::abs(delta), 0.001 * spec.binHz);
+        f = std::clamp(f + delta, peakHz - spectrum.binHz, peakHz + spectrum.binHz);
+        h = std::max(std::abs(delta), 0.001 * spectrum.binHz);
     }
     return f;
 }
 
 double BandLevel(const Signal& s, double sampleRate, double lowHz, double highHz) {
     RequireUsable(s, sampleRate);
-    const Spectrum spec = PowerSpectrum(s, sampleRate);
+    const Spectrum spectrum = PowerSpectrum(s, sampleRate);
     double sum = 0.0;
-    for (size_t i = spec.BinOf(lowHz); i <= spec.BinOf(highHz); ++i) {
-        sum += spec.power[i];
+    for (size_t i = spectrum.BinOf(lowHz); i <= spectrum.BinOf(highHz); ++i) {
+        sum += spectrum.power[i];
     }
     return ToDb(sum);
 }
@@ -266,15 +266,15 @@ ToneReport Snr(const Signal& s, double sampleRate, const ToneSnrOptions& options
     ToneReport report;
     report.frequencyHz = options.toneHz != 0.0 ? options.toneHz : FindTone(s, sampleRate, lo, hi);
 
-    const Spectrum spec = PowerSpectrum(s, sampleRate);
-    const size_t n = spec.power.size();
-    const size_t first = spec.BinOf(lo);
-    const size_t last = spec.BinOf(hi);
+    const Spectrum spectrum = PowerSpectrum(s, sampleRate);
+    const size_t n = spectrum.power.size();
+    const size_t first = spectrum.BinOf(lo);
+    const size_t last = spectrum.BinOf(hi);
 
     // Bins that belong to the tone (1), to a harmonic (2) or to DC (3); 0 = noise.
     std::vector<unsigned char> owner(n, 0);
     auto mark = [&](double f, unsigned char who) {
-        const size_t c = spec.BinOf(f);
+        const size_t c = spectrum.BinOf(f);
         const size_t from = c >= static_cast<size_t>(kLobeBins) ? c - kLobeBins : 0;
         const size_t to = std::min(c + kLobeBins, n - 1);
         for (size_t i = from; i <= to; ++i) {
@@ -284,7 +284,7 @@ ToneReport Snr(const Signal& s, double sampleRate, const ToneSnrOptions& options
         }
     };
     mark(report.frequencyHz, 1);
-    if (options.excludeDc && spec.FrequencyOf(0) <= 0.0 && spec.FrequencyOf(n - 1) >= 0.0) {
+    if (options.excludeDc && spectrum.FrequencyOf(0) <= 0.0 && spectrum.FrequencyOf(n - 1) >= 0.0) {
         mark(0.0, 3);
     }
     for (int k = 2; k <= options.harmonics; ++k) {
@@ -300,18 +300,18 @@ ToneReport Snr(const Signal& s, double sampleRate, const ToneSnrOptions& options
         const bool inBand = i >= first && i <= last;
         if (owner[i] == 1) {
             // The whole lobe counts, even where it reaches beyond the band.
-            tone += spec.power[i];
+            tone += spectrum.power[i];
             ++toneBins;
         }
         if (!inBand) {
             continue;
         }
-        total += spec.power[i];
+        total += spectrum.power[i];
         if (owner[i] == 2) {
-            harmonics += spec.power[i];
+            harmonics += spectrum.power[i];
             ++harmonicBins;
         } else if (owner[i] == 0) {
-            noise += spec.power[i];
+            noise += spectrum.power[i];
             ++noiseBins;
         }
     }

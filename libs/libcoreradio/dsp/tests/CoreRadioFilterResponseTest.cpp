@@ -419,7 +419,7 @@ std::vector<Case> Cases() {
 
 }  // namespace
 
-TEST(CoreRadioFilterResponse, DesignsMeetTheirSpecifications) {
+TEST(CoreRadioFilterResponse, DesignsMeetTheirTargets) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         const Response r = c.build();
