@@ -289,22 +289,6 @@ TEST(DemodThroughReceiver, SamLocksToACarrierOffTuneAndReportsTheOffset) {
 
 // ---- WFM -----------------------------------------------------------------------------------------------
 
-class StereoFlags : public ICoreRadioReceiverWfmStereoCallback {
-public:
-    void Execute(uint64_t, bool stereo) override {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _reports.push_back(stereo);
-    }
-    std::vector<bool> Reports() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _reports;
-    }
-
-private:
-    std::mutex _mutex;
-    std::vector<bool> _reports;
-};
-
 // A stereo station with 1 kHz only in the left channel and 3 kHz only in the right one; then its
 // pilot goes off.
 TEST(DemodThroughReceiver, WfmStereoKeepsChannelsApartAndFallsBackToMonoWithoutPilot) {
@@ -314,7 +298,7 @@ TEST(DemodThroughReceiver, WfmStereoKeepsChannelsApartAndFallsBackToMonoWithoutP
     auto& station = veltrix::testing::AddWfmStereo(gen, offset, 0.5, 1000.0, 3000.0, {}, 0.5);
     gen.AddNoise(-60.0);
 
-    StereoFlags flags;  // outlives the receiver that reports to it
+    StereoReports flags;  // outlives the receiver that reports to it
     Listener wfm(1, ICoreRadioReceiver::Wfm, 200000);
     wfm.receiver.SetWfmStereoCallback(&flags);
     DeviceChain chain(wfm.receiver, fs, offset);

@@ -84,22 +84,6 @@ TEST(ReceiverPathsTest, RawIqComesDecimatedAndResampledAtTheRequestedRate) {
 
 // ---- WFM stereo --------------------------------------------------------------------------------------
 
-class StereoReports : public ICoreRadioReceiverWfmStereoCallback {
-public:
-    void Execute(uint64_t, bool stereo) override {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _reports.push_back(stereo);
-    }
-    std::vector<bool> Reports() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _reports;
-    }
-
-private:
-    std::mutex _mutex;
-    std::vector<bool> _reports;
-};
-
 TEST(ReceiverPathsTest, WfmStereoSeparatesChannelsAndReportsStereoOnceEachWay) {
     const double rate = 250000.0;
     AudioCapture capture;

@@ -16,6 +16,7 @@
 
 #include "interfaces/ICoreRadioReceiverAudioCallback.h"
 #include "interfaces/ICoreRadioReceiverAudioSink.h"
+#include "interfaces/ICoreRadioReceiverWfmStereoCallback.h"
 #include "receiver/CoreRadioIqReceiver.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
@@ -140,6 +141,23 @@ private:
     veltrix::testing::SignalGenerator& _generator;
     std::vector<complex_t> _block;
     uint64_t _fed = 0;
+};
+
+// Every stereo flag a receiver reports, in order.
+class StereoReports : public ICoreRadioReceiverWfmStereoCallback {
+public:
+    void Execute(uint64_t, bool stereo) override {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _reports.push_back(stereo);
+    }
+    std::vector<bool> Reports() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _reports;
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<bool> _reports;
 };
 
 }  // namespace veltrix::receivertest
