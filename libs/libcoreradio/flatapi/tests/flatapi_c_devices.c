@@ -698,8 +698,12 @@ int main(int argc, char** argv) {
     ICoreRadioReceiver_SetWfmStereoCallback(stations[WFM].receiver, stereo);
     ICoreRadioReceiver_SetRdsUpdateCallback(stations[WFM].receiver, rds);
     /* The decoder reports the code and the texts as they change; starting it afresh now gives
-     * this handler all of them. */
+     * this handler all of them. The stereo flag is also reported only when it changes, and the
+     * pilot may have locked before this handler was set: switching stereo off and on again makes
+     * the receiver look for the pilot afresh and report it. */
     ICoreRadioReceiver_ResetRdsDecoder(stations[WFM].receiver);
+    ICoreRadioReceiver_SetWfmStereoEnabled(stations[WFM].receiver, 0);
+    ICoreRadioReceiver_SetWfmStereoEnabled(stations[WFM].receiver, 1);
 
     CHECK(WaitFor(EverythingReported, 120), "every station reported (RDS PI %04x PS '%s' RT '%s', stereo %u)",
           stations[WFM].pi, stations[WFM].ps, stations[WFM].rt, stations[WFM].stereo);
