@@ -162,9 +162,12 @@ void SyntheticIqSource::WorkerThreadLoop() {
             continue;
         }
         if (_config.realTime && producedThisRun > 0) {
-            const auto due =
-                started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                              static_cast<double>(producedThisRun) / _config.sampleRate));
+            const auto dueAfter = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(static_cast<double>(producedThisRun) / _config.sampleRate));
+            if (_config.onPace) {
+                _config.onPace(dueAfter);
+            }
+            const auto due = started + dueAfter;
             if (_changed.wait_until(lock, due,
                                     [this] { return !IsWorkerThreadRunning() || !_reports.empty(); })) {
                 continue;

@@ -35,6 +35,9 @@ public:
         bool blockingInput = false;    // the answer of GetUseBlockingInput
         uint64_t totalSamples = 0;     // stop delivering after this many samples (over all runs); 0: no end
         bool realTime = false;         // pace the blocks at the sample rate instead of at full speed
+        // With realTime: told, before each wait, how long after the start of the run the next
+        // block is due (lets a test check the pacing without reading a clock).
+        std::function<void(std::chrono::nanoseconds due)> onPace;
     };
 
     SyntheticIqSource(Config config, Generator generator);

@@ -163,14 +163,24 @@ TEST(SyntheticIqSource, RealTimePacingFollowsTheSampleRate) {
     config.blockLength = 10000;
     config.totalSamples = 50000;
     config.realTime = true;
+    std::mutex mutex;
+    std::vector<std::chrono::nanoseconds> dues;
+    config.onPace = [&](std::chrono::nanoseconds due) {
+        std::lock_guard<std::mutex> lock(mutex);
+        dues.push_back(due);
+    };
     SyntheticIqSource source(config, Counter());
     ASSERT_EQ(source.Open("synthetic", 0), 0u);
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(source.Start());
     ASSERT_TRUE(source.WaitUntilFinished(kTimeout));
-    // Four block periods of 10 ms must have passed before the fifth block (a lower bound only).
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 40ms);
     source.Stop();
+    // Each block after the first is due one block period (10 ms) after the one before it.
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(dues.size(), 4u);
+    for (size_t i = 0; i < dues.size(); ++i) {
+        const double dueMs = std::chrono::duration<double, std::milli>(dues[i]).count();
+        EXPECT_NEAR(dueMs, 10.0 * static_cast<double>(i + 1), 1e-3) << i;
+    }
 }
 
 }  // namespace
