@@ -20,6 +20,7 @@
 #include "audio/CoreRadioAudioSinkPortAudioImpl.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
+#include "testing/WaitUntil.h"
 #include "testing/WavFiles.h"
 
 namespace {
@@ -478,10 +479,7 @@ TEST_F(AudioManager, StreamThatFailsWhilePlayingNoLongerHoldsUpABlockingWriter) 
         << "blocking writer hangs on a lost stream";
     writer.get();
 
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    while (manager.IsInputPlaying(id) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-    }
+    veltrix::testing::WaitUntil([&] { return !manager.IsInputPlaying(id); }, kTimeout);
     EXPECT_FALSE(manager.IsInputPlaying(id));
     EXPECT_TRUE(manager.RemoveInput(id));
 }

@@ -15,6 +15,7 @@
 #include "channelizer/CoreRadioFftWorkerSoftImpl.h"
 #include "fft/CoreRadioFft.h"
 #include "testing/SignalGenerator.h"
+#include "testing/WaitUntil.h"
 
 namespace {
 
@@ -194,10 +195,7 @@ TEST(FftWorker, HeldSpectraStallTheWorkerAndTheSourceUntilGivenBack) {
                 return stopped && givenBack.load();
             });
             auto* impl = worker.GetImplementation();
-            for (auto until = std::chrono::steady_clock::now() + kTimeout;
-                 impl->IsWorkerThreadRunning() && std::chrono::steady_clock::now() < until;) {
-                std::this_thread::yield();
-            }
+            veltrix::testing::WaitUntil([&] { return !impl->IsWorkerThreadRunning(); }, kTimeout);
             givenBack = true;
             sink.ReleaseHeld();
             ASSERT_EQ(stopper.wait_for(kTimeout), std::future_status::ready);

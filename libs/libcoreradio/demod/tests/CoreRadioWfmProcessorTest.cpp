@@ -16,6 +16,7 @@
 #include "testing/RdsEncoder.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
+#include "testing/WaitUntil.h"
 #include "testing/WfmStereoGenerator.h"
 
 using namespace veltrix::testing;
@@ -364,10 +365,8 @@ TEST(CoreRadioWfmProcessor, RdsDecodingReportsTheProgrammeServiceName) {
     const uint32_t blockLength = demodtest::BlockLength(kFs);
     demodtest::WfmRun run;
     for (int b = 0; b < 60; ++b) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (p.GetRdsProcessor()->GetFilledCount() >= 3 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::yield();
-        }
+        veltrix::testing::WaitUntil([&] { return p.GetRdsProcessor()->GetFilledCount() < 3; },
+                                    std::chrono::seconds(30));
         demodtest::RunWfm(p, nullptr, gen, blockLength / kFs, blockLength, run);
     }
     std::unique_lock<std::mutex> lock(mutex);

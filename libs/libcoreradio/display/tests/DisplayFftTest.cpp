@@ -16,6 +16,7 @@
 #include "display/CoreRadioDeviceFft.h"
 #include "display/CoreRadioDeviceFftSoft.h"
 #include "testing/SignalGenerator.h"
+#include "testing/WaitUntil.h"
 
 namespace {
 
@@ -231,10 +232,7 @@ TEST(DisplayFft, StartedBeforeTheRateIsKnownWaitsThenRuns) {
     fft.SetFftSize(2048);
     fft.SetOutputWidth(1024);
     ASSERT_TRUE(fft.Start());
-    const auto until = std::chrono::steady_clock::now() + kTimeout;
-    while (!fft.IsWaitingForInputRate() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::yield();
-    }
+    veltrix::testing::WaitUntil([&] { return fft.IsWaitingForInputRate(); }, kTimeout);
     ASSERT_TRUE(fft.IsWaitingForInputRate());
     EXPECT_EQ(fft.GetInputQueueCapacity(), 0u);
     std::vector<complex_t> x(4096, complex_t{1.0f, 0.0f});

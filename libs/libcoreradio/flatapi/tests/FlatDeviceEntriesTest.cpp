@@ -21,6 +21,7 @@
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
+#include "testing/WaitUntil.h"
 #include "testing/WavFiles.h"
 
 namespace {
@@ -396,10 +397,7 @@ TEST_F(FlatDeviceEntries, UnsetAndDeleteWhilePlaying) {
         if (round % 20 == 0) {
             // Now and then until an audio call has begun, so that it is still running while the
             // host unsets below.
-            const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-            while (context->entered.load() == 0 && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::yield();
-            }
+            veltrix::testing::WaitUntil([&] { return context->entered.load() != 0; }, kTimeout);
         }
         ICoreRadioReceiver_SetAudioCallback(receiver, nullptr);
         ICoreRadioReceiver_SetPowerMeasurementCallback(receiver, nullptr);
