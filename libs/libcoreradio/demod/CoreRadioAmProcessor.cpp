@@ -15,22 +15,16 @@ void CoreRadioAmProcessor::Configure(double sampleRate) {
 }
 
 void CoreRadioAmProcessor::SetBandwidth(unsigned int hz) {
-    if (bandwidth_.exchange(hz, std::memory_order_acq_rel) != hz) {
-        rebuild_.store(true, std::memory_order_release);
-    }
+    StoreSetting(bandwidth_, hz, rebuild_);
 }
 
 void CoreRadioAmProcessor::SetLowCutFrequency(unsigned int hz) {
-    if (lowCut_.exchange(hz, std::memory_order_acq_rel) != hz) {
-        rebuild_.store(true, std::memory_order_release);
-    }
+    StoreSetting(lowCut_, hz, rebuild_);
 }
 
 void CoreRadioAmProcessor::SetAudioFilterTaps(unsigned int taps) {
     const uint32_t stored = SanitiseTapCount(taps);
-    if (taps_.exchange(stored, std::memory_order_acq_rel) != stored) {
-        rebuild_.store(true, std::memory_order_release);
-    }
+    StoreSetting(taps_, stored, rebuild_);
 }
 
 void CoreRadioAmProcessor::ExecuteSelectionFilter(CoreRadioFastConvolutionFilter& filter,

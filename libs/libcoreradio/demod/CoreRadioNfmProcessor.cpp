@@ -15,15 +15,11 @@ void CoreRadioNfmProcessor::Configure(double sampleRate) {
 }
 
 void CoreRadioNfmProcessor::SetBandwidth(unsigned int hz) {
-    if (bandwidth_.exchange(hz, std::memory_order_acq_rel) != hz) {
-        rebuild_.store(true, std::memory_order_release);
-    }
+    StoreSetting(bandwidth_, hz, rebuild_);
 }
 
 void CoreRadioNfmProcessor::SetLowFrequency(unsigned int hz) {
-    if (lowCut_.exchange(hz, std::memory_order_acq_rel) != hz) {
-        rebuild_.store(true, std::memory_order_release);
-    }
+    StoreSetting(lowCut_, hz, rebuild_);
 }
 
 void CoreRadioNfmProcessor::ExecuteSelectionFilter(CoreRadioFastConvolutionFilter& filter,

@@ -25,22 +25,16 @@ void CoreRadioSamProcessor::Configure(double sampleRate) {
 }
 
 void CoreRadioSamProcessor::SetBandwidth(unsigned int hz) {
-    if (bandwidth_.exchange(hz, std::memory_order_acq_rel) != hz) {
-        rebuild_.store(true, std::memory_order_release);
-    }
+    StoreSetting(bandwidth_, hz, rebuild_);
 }
 
 void CoreRadioSamProcessor::SetLowCutFrequency(unsigned int hz) {
-    if (lowCut_.exchange(hz, std::memory_order_acq_rel) != hz) {
-        rebuild_.store(true, std::memory_order_release);
-    }
+    StoreSetting(lowCut_, hz, rebuild_);
 }
 
 void CoreRadioSamProcessor::SetAudioFilterTaps(unsigned int taps) {
     const uint32_t stored = SanitiseTapCount(taps);
-    if (taps_.exchange(stored, std::memory_order_acq_rel) != stored) {
-        rebuild_.store(true, std::memory_order_release);
-    }
+    StoreSetting(taps_, stored, rebuild_);
 }
 
 void CoreRadioSamProcessor::SetReportOffsetEnable(bool enable) {

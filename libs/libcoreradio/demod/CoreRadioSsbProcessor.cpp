@@ -23,27 +23,19 @@ void CoreRadioSsbProcessor::SetMode(Mode mode) {
     if (!IsValidMode(mode)) {
         return;
     }
-    if (mode_.exchange(mode, std::memory_order_acq_rel) != mode) {
-        rebuild_.store(true, std::memory_order_release);
-    }
+    StoreSetting(mode_, mode, rebuild_);
 }
 
 void CoreRadioSsbProcessor::SetBandwidth(unsigned int hz) {
-    if (bandwidth_.exchange(hz, std::memory_order_acq_rel) != hz) {
-        rebuild_.store(true, std::memory_order_release);
-    }
+    StoreSetting(bandwidth_, hz, rebuild_);
 }
 
 void CoreRadioSsbProcessor::SetLowCutFrequency(unsigned int hz) {
-    if (lowCut_.exchange(hz, std::memory_order_acq_rel) != hz) {
-        rebuild_.store(true, std::memory_order_release);
-    }
+    StoreSetting(lowCut_, hz, rebuild_);
 }
 
 void CoreRadioSsbProcessor::SetCwShiftFrequency(int hz) {
-    if (cwShift_.exchange(hz, std::memory_order_acq_rel) != hz) {
-        rebuild_.store(true, std::memory_order_release);
-    }
+    StoreSetting(cwShift_, hz, rebuild_);
 }
 
 void CoreRadioSsbProcessor::ConfigureNco() {

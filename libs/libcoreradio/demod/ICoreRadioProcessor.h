@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -42,6 +43,16 @@ public:
 
 protected:
     ~ICoreRadioProcessor() = default;
+
+    // Stores a setting written by a control thread; when it differs from the stored one, raises
+    // the rebuild flag that the worker checks at the start of its next block.
+    template <typename T, typename U>
+    static void StoreSetting(std::atomic<T>& setting, U value, std::atomic<bool>& rebuild) {
+        const T next = static_cast<T>(value);
+        if (setting.exchange(next, std::memory_order_acq_rel) != next) {
+            rebuild.store(true, std::memory_order_release);
+        }
+    }
 
     // Runs the selection filter over the block in place (overlap-save: every sample comes out
     // half the filter's FFT size late), then hands the filtered block, whatever its length (zero
