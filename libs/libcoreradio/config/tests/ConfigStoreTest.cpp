@@ -478,6 +478,12 @@ TEST_F(ConfigStoreTest, KilledWriterNeverBreaksTheFile) {
         ASSERT_EQ(kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        // The writer may have run ahead of the marks read so far; count every write it started.
+        int started = seen;
+        char marks[64];
+        for (ssize_t n; (n = read(fds[0], marks, sizeof(marks))) > 0;) {
+            started += static_cast<int>(n);
+        }
         close(fds[0]);
         EXPECT_TRUE(WIFSIGNALED(status));
         if (waitForCompanion && companionOpen) {
@@ -489,9 +495,9 @@ TEST_F(ConfigStoreTest, KilledWriterNeverBreaksTheFile) {
         const Json& section = onDisk["global_settings"];
         ASSERT_TRUE(section.is_object()) << "round " << round;
         EXPECT_EQ(section["round"], round);
-        // Write number starts-1 was under way; the one before it completed.
+        // The last write started was under way; the one before it completed.
         int i = section["i"].get<int>();
-        EXPECT_TRUE(i == starts - 2 || i == starts - 1) << "round " << round << " i " << i;
+        EXPECT_TRUE(i == started - 2 || i == started - 1) << "round " << round << " i " << i;
         EXPECT_EQ(section["blob"].size(), 500u);
         EXPECT_EQ(ModeOf(file_), 0600u);
     }
