@@ -353,7 +353,11 @@ TEST_F(FileSourceTest, WithRepeatOffEndedIsReportedFromTheBlockThatCrossesTheEnd
     EXPECT_EQ(again[stats.size()].current, 0u);
     EXPECT_FALSE(again[stats.size()].ended);
     EXPECT_EQ(again[stats.size()].samplesBefore, before);
-    EXPECT_FALSE(again[stats.size() + 1].ended);
+    // The first block after the restart is not "ended" unless it crosses the end once more
+    // (the worker may have run on to just before the end before the stop took effect).
+    if (before % kPairs + 1008 < kPairs) {
+        EXPECT_FALSE(again[stats.size() + 1].ended);
+    }
     EXPECT_EQ(CountOutOfStep(recorder.Samples(), kPairs), 0u);
 }
 
