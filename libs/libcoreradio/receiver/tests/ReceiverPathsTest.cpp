@@ -187,8 +187,9 @@ TEST(ReceiverPathsTest, RdsResultsTravelFromTheWfmProcessorToTheReceiversReports
         }
         return false;
     };
-    // Groups come at about 11 per second; give the decoder up to 8 s of signal to report the PI.
-    for (int i = 0; i < 16 && !seenPi(); ++i) {
+    // Groups come at about 11 per second; give the decoder up to 8 s of signal to report the PI
+    // and to fill a first block of constellation points (the PI can come sooner).
+    for (int i = 0; i < 16 && (!seenPi() || constellation.Counts().empty()); ++i) {
         feeder.FeedSeconds(0.5);
     }
     EXPECT_TRUE(receiver.Stop());
