@@ -568,7 +568,9 @@ static void MakeHome(void) {
     setenv("ALSA_CONFIG_PATH", top, 1);
 }
 
-static void SetUpReceiver(void* device, struct Station* s) {
+/* The stereo flag is reported only when it changes, so its handler is set before the receiver
+ * starts. */
+static void SetUpReceiver(void* device, struct Station* s, void* stereoHandler) {
     CHECK(ICoreRadioDevice_AddReceiver(device, &s->id) == 1, "%s: add receiver", s->name);
     /* Demodulator first: a change to or from WFM rebuilds the receiver's channel, which then
      * needs its tuning again. */
@@ -620,6 +622,9 @@ static void SetUpReceiver(void* device, struct Station* s) {
         ICoreRadioDevice_SetMainDisplayCenterOffset(device, s->id, s->offsetHz, ZOOM_STEP);
     }
 
+    if (s->demodulator == DEMOD_WFM) {
+        ICoreRadioReceiver_SetWfmStereoCallback(s->receiver, stereoHandler);
+    }
     ICoreRadioDevice_StartReceiver(device, s->id);
     CHECK(ICoreRadioReceiver_IsStarted(s->receiver) == 1, "%s: started", s->name);
 }
@@ -663,8 +668,10 @@ int main(int argc, char** argv) {
     CHECK(ICoreRadioDevice_GetDeviceRepeatEnabled(device) == 1, "repeat on read back");
     ICoreRadioDevice_SetMainDisplayFftSize(device, 8192);
     CHECK(ICoreRadioDevice_Start(device) == 1, "start");
+    void* stereo = new_ICoreRadioReceiverWfmStereoCallback();
+    ICoreRadioReceiverWfmStereoCallback_director_connect(stereo, OnStereo);
     for (int i = 0; i < STATION_COUNT; ++i) {
-        SetUpReceiver(device, &stations[i]);
+        SetUpReceiver(device, &stations[i], stereo);
     }
 
     SetUnsetDeleteLoop(stations[AM].receiver);
@@ -672,13 +679,11 @@ int main(int argc, char** argv) {
     void* audio = new_ICoreRadioReceiverAudioCallback();
     void* display = new_ICoreRadioReceiverMainDisplayFftCallback();
     void* power = new_ICoreRadioReceiverPowerMeasurementCallback();
-    void* stereo = new_ICoreRadioReceiverWfmStereoCallback();
     void* rds = new_ICoreRadioReceiverRdsUpdateCallback();
     void* playback = new_ICoreRadioReceiverPlaybackStatsCallback();
     ICoreRadioReceiverAudioCallback_director_connect(audio, OnAudio);
     ICoreRadioReceiverMainDisplayFftCallback_director_connect(display, OnMainDisplay);
     ICoreRadioReceiverPowerMeasurementCallback_director_connect(power, OnPower);
-    ICoreRadioReceiverWfmStereoCallback_director_connect(stereo, OnStereo);
     ICoreRadioReceiverRdsUpdateCallback_director_connect(rds, OnRds);
     ICoreRadioReceiverPlaybackStatsCallback_director_connect(playback, OnPlayback);
 
@@ -695,15 +700,10 @@ int main(int argc, char** argv) {
         ICoreRadioReceiver_SetMainDisplayFftCallback(stations[i].receiver, display);
         ICoreRadioReceiver_SetPowerMeasurementCallback(stations[i].receiver, power);
     }
-    ICoreRadioReceiver_SetWfmStereoCallback(stations[WFM].receiver, stereo);
     ICoreRadioReceiver_SetRdsUpdateCallback(stations[WFM].receiver, rds);
     /* The decoder reports the code and the texts as they change; starting it afresh now gives
-     * this handler all of them. The stereo flag is also reported only when it changes, and the
-     * pilot may have locked before this handler was set: switching stereo off and on again makes
-     * the receiver look for the pilot afresh and report it. */
+     * this handler all of them. */
     ICoreRadioReceiver_ResetRdsDecoder(stations[WFM].receiver);
-    ICoreRadioReceiver_SetWfmStereoEnabled(stations[WFM].receiver, 0);
-    ICoreRadioReceiver_SetWfmStereoEnabled(stations[WFM].receiver, 1);
 
     CHECK(WaitFor(EverythingReported, 120), "every station reported (RDS PI %04x PS '%s' RT '%s', stereo %u)",
           stations[WFM].pi, stations[WFM].ps, stations[WFM].rt, stations[WFM].stereo);
