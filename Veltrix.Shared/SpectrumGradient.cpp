@@ -1,0 +1,1 @@
+#include "Veltrix.Shared/SpectrumGradient.h"
