@@ -1,0 +1,1 @@
+#include "Veltrix/Models/VirtualReceiverModel.h"
