@@ -1,0 +1,8 @@
+#include "Veltrix/Models/GlobalSettingsProviderSingleton.h"
+
+#include "Veltrix/Models/GlobalSettingsProvider.h"
+
+IGlobalSettingsProvider& GlobalSettingsProviderSingleton::Instance() {
+    static GlobalSettingsProvider provider(SettingsSectionStoreSingleton::Get());
+    return provider;
+}
