@@ -1,25 +1,14 @@
 #include "Veltrix/Models/GlobalSettingsProvider.h"
 
-#include <iostream>
+#include "Veltrix/Models/SectionLoader.h"
 
 GlobalSettingsProvider::GlobalSettingsProvider(ISettingsSectionStore& store, Log log) : store_(store) {
     LoadGlobalSettings(log);
 }
 
-void GlobalSettingsProvider::LoadGlobalSettings(const Log& log) {
-    try {
-        if (auto loaded =
-                GlobalSettingsModel::FromJson(store_.GetSection(SettingsSections::GlobalSettings))) {
-            _globalSettings = std::move(*loaded);
-        }
-    } catch (const SettingsJsonError& e) {
-        const std::string line =
-            std::string("global settings could not be read, using the defaults: ") + e.what();
-        if (log) {
-            log(line);
-        } else {
-            std::cerr << line << '\n';
-        }
+void GlobalSettingsProvider::LoadGlobalSettings(const SettingsLog& log) {
+    if (auto loaded = LoadSection<GlobalSettingsModel>(store_, SettingsSections::GlobalSettings, log)) {
+        _globalSettings = std::move(*loaded);
     }
 }
 

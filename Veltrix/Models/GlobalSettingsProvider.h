@@ -5,13 +5,14 @@
 
 #include "Veltrix.Shared/GlobalSettingsModel.h"
 #include "Veltrix/Models/IGlobalSettingsProvider.h"
+#include "Veltrix/Models/SectionLoader.h"
 #include "Veltrix/Models/SettingsSectionStore.h"
 
 // The one holder of the global settings. It reads "global_settings" when it is made and writes
 // it only when asked; changes stay in memory until then.
 class GlobalSettingsProvider : public IGlobalSettingsProvider {
 public:
-    using Log = std::function<void(const std::string&)>;
+    using Log = SettingsLog;
 
     // A section that cannot be read leaves the defaults in place and is reported once through
     // `log` (standard error when none is given): a hand-edited file must not stop the program.
@@ -49,7 +50,7 @@ public:
     PropertyChangedEvent& PropertyChanged() override { return propertyChanged_; }
 
 private:
-    void LoadGlobalSettings(const Log& log);
+    void LoadGlobalSettings(const SettingsLog& log);
 
     Event<> onRequestRequestDockLayout_;
     PropertyChangedEvent propertyChanged_;

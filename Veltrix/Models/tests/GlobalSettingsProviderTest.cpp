@@ -5,6 +5,9 @@
 
 #include "Veltrix/Models/AudioAgcProfilesController.h"
 #include "Veltrix/Models/GlobalSettingsProvider.h"
+#include "Veltrix/Models/RadioDeviceModel.h"
+#include "Veltrix/Models/SectionLoader.h"
+#include "Veltrix/Models/WindowConfigModel.h"
 #include "Veltrix/Models/tests/ModelsTestSupport.h"
 
 namespace {
@@ -103,8 +106,26 @@ TEST_F(GlobalSettingsProviderTest, UnreadableSectionStartsWithDefaultsAndOneLogL
         EXPECT_EQ(*provider.AudioAgcSlowProfile(), *AudioAgcProfileModel::Slow()) << text;
         EXPECT_TRUE(provider.DeviceDiscoveryEnabled()) << text;
         ASSERT_EQ(logged.size(), 1u) << text;
-        EXPECT_NE(logged[0].find("global settings"), std::string::npos);
+        EXPECT_NE(logged[0].find("global_settings"), std::string::npos);
     }
+}
+
+// The receiver state and the window placement are read the same way by their owners.
+TEST_F(GlobalSettingsProviderTest, OtherUnreadableSectionsAlsoGiveNoModelAndOneLogLine) {
+    store.SetSection(SettingsSections::ApplicationState, "{\"FilterBandwidth\": 192000.5}");
+    store.SetSection(SettingsSections::ApplicationWindow, "{\"X\": true}");
+    EXPECT_FALSE(LoadSection<RadioDeviceModel>(store, SettingsSections::ApplicationState, log));
+    EXPECT_FALSE(LoadSection<WindowConfigModel>(store, SettingsSections::ApplicationWindow, log));
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_NE(logged[0].find("application_state"), std::string::npos);
+    EXPECT_NE(logged[1].find("application_window"), std::string::npos);
+
+    store.SetSection(SettingsSections::ApplicationWindow, "{\"X\": 5}");
+    const auto window = LoadSection<WindowConfigModel>(store, SettingsSections::ApplicationWindow, log);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->X(), 5.0);
+    EXPECT_FALSE(LoadSection<RadioDeviceModel>(store, "application_state_never_written", log));
+    EXPECT_EQ(logged.size(), 2u);
 }
 
 TEST_F(GlobalSettingsProviderTest, SaveWritesTheSectionThatTheNextStartReads) {
