@@ -194,38 +194,35 @@ uint32_t quensa_apiService_tolvan_bridge::bridge_StopRx() {
     return result;
 }
 
-uint32_t quensa_apiService_tolvan_bridge::bridge_EEPROMRead(uint16_t length, uint16_t address,
-                                                            uint8_t* buffer) {
+uint32_t quensa_apiService_tolvan_bridge::eepromRequest(uint8_t requestType, uint8_t request, uint16_t length,
+                                                        uint16_t address, uint8_t* buffer,
+                                                        const char* function, const char* failure) {
     if (_removed != 0) {
         return kRemoved;
     }
     if (buffer == nullptr && length != 0) {
         return 1;
     }
+    // EEPROM access is slow; the transport may or may not honour a longer time-out around it.
     _transport->usb_SetTransferTimeout(2000);
-    const uint32_t result = request(kIn, kReqEepromRead, address, 0, buffer, length);
+    const uint32_t result = this->request(requestType, request, address, 0, buffer, length);
     _transport->usb_SetTransferTimeout(200);
     if (result != 0) {
-        log("bridge_EEPROMRead", "bridge_EEPROMRead: Transfer failed");
+        log(function, "%s", failure);
     }
     return result;
 }
 
+uint32_t quensa_apiService_tolvan_bridge::bridge_EEPROMRead(uint16_t length, uint16_t address,
+                                                            uint8_t* buffer) {
+    return eepromRequest(kIn, kReqEepromRead, length, address, buffer, "bridge_EEPROMRead",
+                         "bridge_EEPROMRead: Transfer failed");
+}
+
 uint32_t quensa_apiService_tolvan_bridge::bridge_EEPROMWrite(uint16_t length, uint16_t address,
                                                              uint8_t* buffer) {
-    if (_removed != 0) {
-        return kRemoved;
-    }
-    if (buffer == nullptr && length != 0) {
-        return 1;
-    }
-    _transport->usb_SetTransferTimeout(2000);
-    const uint32_t result = request(kOut, kReqEepromWrite, address, 0, buffer, length);
-    _transport->usb_SetTransferTimeout(200);
-    if (result != 0) {
-        log("bridge_EEPROMWrite", "bridge_EEPROMWrite() Error");
-    }
-    return result;
+    return eepromRequest(kOut, kReqEepromWrite, length, address, buffer, "bridge_EEPROMWrite",
+                         "bridge_EEPROMWrite() Error");
 }
 
 uint32_t quensa_apiService_tolvan_bridge::bridge_GetFnAddr(uint8_t* fnAddr) {

@@ -64,6 +64,8 @@ public:
 private:
     uint32_t request(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
                      uint16_t length);
+    uint32_t eepromRequest(uint8_t requestType, uint8_t request, uint16_t length, uint16_t address,
+                           uint8_t* buffer, const char* function, const char* failure);
     // Passes a transport result on, noting a lost device.
     uint32_t noteRemoval(uint32_t result);
     void log(const char* function, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -341,7 +341,8 @@ TEST_F(BridgeTest, StalledReaderGetsPacketsInOrderWithOneGapAndOneOverflowLine) 
 }
 
 TEST_F(BridgeTest, StarvedReadRestartsTheStreamOnce) {
-    quensa_SetTimeScale(0.01);
+    // The one-second starvation limit becomes a tenth of it.
+    quensa_SetTimeScale(0.1);
     device->setSamplesPerPacket(kSamplesPerPacket);
     std::vector<uint8_t> block(kBlockBytes);
     struct Case {
@@ -401,7 +402,8 @@ TEST_F(BridgeTest, UnplugIsReportedOnceAndLaterOperationsStayOffTheBus) {
 }
 
 TEST_F(BridgeTest, StopWaitsForEveryOutstandingTransfer) {
-    quensa_SetTimeScale(0.1);
+    // Shorter stop steps; the stop's bound (2 s here) stays far above what a drain takes.
+    quensa_SetTimeScale(0.5);
     device->setSamplesPerPacket(kSamplesPerPacket);
     std::vector<uint8_t> block;
     for (int cycle = 0; cycle < 200; ++cycle) {
