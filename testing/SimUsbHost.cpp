@@ -451,8 +451,10 @@ void SimTolvanDevice::collect(std::vector<SimTransfer*>& ready, Clock::time_poin
             complete(_failStatus, _failStatus == TransferStatus::Overflow ? t->_length : 0);
             continue;
         }
-        // A transfer that does not fit the alternate setting is refused, as the bus would.
-        if (t->_bulk != (_alternate == 3)) {
+        // A transfer that does not fit the alternate setting is refused, as the bus would: bulk on
+        // setting 3, isochronous packets of 1024 bytes on setting 2 and of 3072 bytes otherwise.
+        const int isoPacketBytes = _alternate == 2 ? 1024 : 3072;
+        if (t->_bulk != (_alternate == 3) || (!t->_bulk && t->_packetLength != isoPacketBytes)) {
             complete(TransferStatus::Error, 0);
             continue;
         }

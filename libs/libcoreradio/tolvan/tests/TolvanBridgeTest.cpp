@@ -237,6 +237,13 @@ TEST_F(BridgeTest, HighRateRegistersAreNotLoggedAndBadAlternatesAreForced) {
     EXPECT_EQ(bridge->bridge_Init(7), 0u);
     EXPECT_EQ(device->alternateSetting(), 1);
     EXPECT_EQ(sink->count("bridge_Init: Invalid alternateSetting - forcing to 1"), 1u);
+    // ... and streams with that setting's geometry (the device refuses any other).
+    ASSERT_EQ(bridge->bridge_StreamInit(), 0u);
+    ASSERT_EQ(bridge->bridge_StartRx(), 0u);
+    device->grantBytes(kBlockBytes);
+    std::vector<uint8_t> block;
+    ReadBlock(block);
+    StopStream();
 }
 
 TEST_F(BridgeTest, CreditPacedStreamsDeliverEveryPacketOnceInOrderAcrossRingWraps) {
