@@ -110,6 +110,11 @@ uint64_t NetworkServerClient::GetBytesReceived() {
     return transport_ ? transport_->BytesReceived() : 0;
 }
 
+size_t NetworkServerClient::GetBytesQueued() {
+    std::lock_guard<std::mutex> lock(sendLock_);
+    return transport_ ? transport_->BytesQueued() : 0;
+}
+
 void NetworkServerClient::Disconnect() {
     std::shared_ptr<NetServerTcpClient> transport;
     {

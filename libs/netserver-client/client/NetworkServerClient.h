@@ -75,6 +75,8 @@ public:
     // True once an authenticity response has arrived after the last SendAuthRequest.
     bool WaitAuthResponse(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     uint64_t GetBytesReceived();
+    // Bytes accepted by sends and not yet written to the socket.
+    size_t GetBytesQueued();
     void Disconnect();
     void Reconnect();
     bool WaitDisconnected(std::chrono::milliseconds timeout);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -54,7 +55,7 @@ private:
     uint32_t padCount_ = 0;
     uint32_t headerReceived_ = 0;
     uint32_t payloadReceived_ = 0;
-    bool decipher_ = true;
+    std::atomic<bool> decipher_{true};
     State state_ = State::Header;
     FrameCallback callback_;
 };
