@@ -63,8 +63,7 @@ bool NetServerTcpClient::ConnectToRemote(bool wait, std::chrono::milliseconds ti
         return true;
     }
     std::unique_lock<std::mutex> lock(connectLock_);
-    connectSignal_.wait_for(lock, timeout,
-                            [&] { return connected_ || (attempt_ == attempt && attemptFinished_); });
+    connectSignal_.wait_for(lock, timeout, [&] { return attempt_ != attempt || attemptFinished_; });
     return connected_;
 }
 
@@ -99,10 +98,11 @@ void NetServerTcpClient::OnConnected(const std::error_code& error, uint64_t atte
                            ignored);
     }
     connected_ = true;
-    FinishAttempt();
+    // The owner learns of the connection before ConnectToRemote returns.
     if (connectedHandler) {
         connectedHandler();
     }
+    FinishAttempt();
     StartRead();
 }
 
