@@ -8,8 +8,8 @@ constexpr uint32_t kDelta = 0x9E3779B9u;
 constexpr int kCycles = 32;
 
 inline uint32_t LoadLe(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 inline void StoreLe(uint8_t* p, uint32_t v) {

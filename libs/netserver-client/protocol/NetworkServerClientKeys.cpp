@@ -38,8 +38,8 @@ std::mutex& CreationLock() {
 
 std::string ReadKeyFile(const std::filesystem::path& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) > kMaxKeyFileSize ||
-        error) {
+    if (!std::filesystem::is_regular_file(path, error) ||
+        std::filesystem::file_size(path, error) > kMaxKeyFileSize || error) {
         return {};
     }
     std::ifstream in(path, std::ios::binary);
@@ -84,8 +84,9 @@ std::string PemOf(EVP_PKEY* key, bool privateHalf) {
     if (!bio) {
         return {};
     }
-    const int ok = privateHalf ? PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
-                               : PEM_write_bio_PUBKEY(bio.get(), key);
+    const int ok = privateHalf
+                       ? PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
+                       : PEM_write_bio_PUBKEY(bio.get(), key);
     char* data = nullptr;
     const long length = BIO_get_mem_data(bio.get(), &data);
     if (ok != 1 || length <= 0 || data == nullptr) {
@@ -170,7 +171,8 @@ std::vector<std::string> NetworkServerClientKeys::TrustedPublicKeys() {
     return keys;
 }
 
-bool NetworkServerClientKeys::VerifyTrusted(const uint8_t* message, size_t size, const std::string& signature) {
+bool NetworkServerClientKeys::VerifyTrusted(const uint8_t* message, size_t size,
+                                            const std::string& signature) {
     for (const std::string& key : TrustedPublicKeys()) {
         if (NetworkServerClientVerify::Verify(key, message, size, signature)) {
             return true;

@@ -29,7 +29,8 @@ bool Base64(const unsigned char* data, size_t size, std::string& text) {
         return false;
     }
     std::unique_ptr<BIO, BioFree> chain(BIO_push(b64, mem));
-    if (BIO_write(chain.get(), data, static_cast<int>(size)) != static_cast<int>(size) || BIO_flush(chain.get()) != 1) {
+    if (BIO_write(chain.get(), data, static_cast<int>(size)) != static_cast<int>(size) ||
+        BIO_flush(chain.get()) != 1) {
         return false;
     }
     char* out = nullptr;
@@ -48,7 +49,8 @@ bool NetworkServerClientSign::Sign(const std::string& privateKeyPem, const uint8
     if (privateKeyPem.size() > INT_MAX || size > INT_MAX) {
         return false;
     }
-    std::unique_ptr<BIO, BioFree> pemBio(BIO_new_mem_buf(privateKeyPem.data(), static_cast<int>(privateKeyPem.size())));
+    std::unique_ptr<BIO, BioFree> pemBio(
+        BIO_new_mem_buf(privateKeyPem.data(), static_cast<int>(privateKeyPem.size())));
     if (!pemBio) {
         return false;
     }

@@ -9,5 +9,6 @@
 class NetworkServerClientSign {
 public:
     // False when the key does not load or any signing step fails.
-    static bool Sign(const std::string& privateKeyPem, const uint8_t* message, size_t size, std::string& signature);
+    static bool Sign(const std::string& privateKeyPem, const uint8_t* message, size_t size,
+                     std::string& signature);
 };

@@ -48,7 +48,8 @@ bool NetworkServerClientVerify::Verify(const std::string& publicKeyPem, const ui
     if (publicKeyPem.size() > INT_MAX) {
         return false;
     }
-    std::unique_ptr<BIO, BioFree> pemBio(BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));
+    std::unique_ptr<BIO, BioFree> pemBio(
+        BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));
     if (!pemBio) {
         return false;
     }

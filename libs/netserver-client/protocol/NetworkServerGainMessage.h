@@ -15,6 +15,6 @@ public:
     bool make() override;
 
     uint32_t reserved = 0;
-    float gain = 0.0f;        // dB, Q24.8 on the wire
+    float gain = 0.0f;       // dB, Q24.8 on the wire
     double companion = 0.0;  // whole on the wire
 };

@@ -15,11 +15,17 @@
 #include "NetworkServerUpdateMessage.h"
 #include "NetworkServerValueMessage.h"
 
-
-using NetworkServerPongMessage = NetworkServerValueMessage<NetworkServerCommand::Pong, NetworkServerField::UInt64, 8, true>;
-using NetworkServerGainUpdateMessage = NetworkServerValueMessage<NetworkServerCommand::GainUpdate, NetworkServerField::Thousandths, 8>;
-using NetworkServerOverloadStatusMessage = NetworkServerValueMessage<NetworkServerCommand::OverloadStatus, NetworkServerField::BoolAny, 4>;
-using NetworkServerHdrEnableUpdateMessage = NetworkServerValueMessage<NetworkServerCommand::HdrEnableUpdate, NetworkServerField::BoolAny, 4>;
-using NetworkServerWfmStereoStatusMessage = NetworkServerReceiverValueMessage<NetworkServerCommand::WfmStereoStatus, NetworkServerField::BoolAny, 8>;
-using NetworkServerLoginMessage = NetworkServerValueMessage<NetworkServerCommand::LoginResponse, NetworkServerField::BoolAny, 4>;
-using NetworkServerGoodByeMessage = NetworkServerValueMessage<NetworkServerCommand::GoodBye, NetworkServerField::UInt32, 4, true>;
+using NetworkServerPongMessage =
+    NetworkServerValueMessage<NetworkServerCommand::Pong, NetworkServerField::UInt64, 8, true>;
+using NetworkServerGainUpdateMessage =
+    NetworkServerValueMessage<NetworkServerCommand::GainUpdate, NetworkServerField::Thousandths, 8>;
+using NetworkServerOverloadStatusMessage =
+    NetworkServerValueMessage<NetworkServerCommand::OverloadStatus, NetworkServerField::BoolAny, 4>;
+using NetworkServerHdrEnableUpdateMessage =
+    NetworkServerValueMessage<NetworkServerCommand::HdrEnableUpdate, NetworkServerField::BoolAny, 4>;
+using NetworkServerWfmStereoStatusMessage =
+    NetworkServerReceiverValueMessage<NetworkServerCommand::WfmStereoStatus, NetworkServerField::BoolAny, 8>;
+using NetworkServerLoginMessage =
+    NetworkServerValueMessage<NetworkServerCommand::LoginResponse, NetworkServerField::BoolAny, 4>;
+using NetworkServerGoodByeMessage =
+    NetworkServerValueMessage<NetworkServerCommand::GoodBye, NetworkServerField::UInt32, 4, true>;

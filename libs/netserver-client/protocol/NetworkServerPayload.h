@@ -15,8 +15,8 @@ namespace NetworkServerPayload {
 enum class BoolRule { LowBit, LowByte, Any };
 
 inline uint32_t GetU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           static_cast<uint32_t>(p[3]);
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
 }
 
 inline void PutU32(uint8_t* p, uint32_t v) {
@@ -26,18 +26,28 @@ inline void PutU32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v);
 }
 
-inline int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(GetU32(p)); }
-inline void PutI32(uint8_t* p, int32_t v) { PutU32(p, static_cast<uint32_t>(v)); }
+inline int32_t GetI32(const uint8_t* p) {
+    return static_cast<int32_t>(GetU32(p));
+}
+inline void PutI32(uint8_t* p, int32_t v) {
+    PutU32(p, static_cast<uint32_t>(v));
+}
 
-inline uint64_t GetU64(const uint8_t* p) { return static_cast<uint64_t>(GetU32(p + 4)) << 32 | GetU32(p); }
+inline uint64_t GetU64(const uint8_t* p) {
+    return static_cast<uint64_t>(GetU32(p + 4)) << 32 | GetU32(p);
+}
 
 inline void PutU64(uint8_t* p, uint64_t v) {
     PutU32(p, static_cast<uint32_t>(v));
     PutU32(p + 4, static_cast<uint32_t>(v >> 32));
 }
 
-inline int64_t GetI64(const uint8_t* p) { return static_cast<int64_t>(GetU64(p)); }
-inline void PutI64(uint8_t* p, int64_t v) { PutU64(p, static_cast<uint64_t>(v)); }
+inline int64_t GetI64(const uint8_t* p) {
+    return static_cast<int64_t>(GetU64(p));
+}
+inline void PutI64(uint8_t* p, int64_t v) {
+    PutU64(p, static_cast<uint64_t>(v));
+}
 
 inline bool GetBool(const uint8_t* p, BoolRule rule) {
     const uint32_t v = GetU32(p);
@@ -52,21 +62,39 @@ inline bool GetBool(const uint8_t* p, BoolRule rule) {
     return v != 0;
 }
 
-inline void PutBool(uint8_t* p, bool v) { PutU32(p, v ? 1u : 0u); }
+inline void PutBool(uint8_t* p, bool v) {
+    PutU32(p, v ? 1u : 0u);
+}
 
 // A byte value travels as a whole word of which only the low 8 bits count.
-inline uint32_t GetByteValue(const uint8_t* p) { return GetU32(p) & 0xFFu; }
-inline void PutByteValue(uint8_t* p, uint32_t v) { PutU32(p, v & 0xFFu); }
+inline uint32_t GetByteValue(const uint8_t* p) {
+    return GetU32(p) & 0xFFu;
+}
+inline void PutByteValue(uint8_t* p, uint32_t v) {
+    PutU32(p, v & 0xFFu);
+}
 
 // Q24.8 fixed point.
-inline int32_t ToQ24_8(double v) { return static_cast<int32_t>(std::lround(v * 256.0)); }
-inline float FromQ24_8(int32_t v) { return static_cast<float>(v) / 256.0f; }
-inline float GetQ24_8(const uint8_t* p) { return FromQ24_8(GetI32(p)); }
-inline void PutQ24_8(uint8_t* p, double v) { PutI32(p, ToQ24_8(v)); }
+inline int32_t ToQ24_8(double v) {
+    return static_cast<int32_t>(std::lround(v * 256.0));
+}
+inline float FromQ24_8(int32_t v) {
+    return static_cast<float>(v) / 256.0f;
+}
+inline float GetQ24_8(const uint8_t* p) {
+    return FromQ24_8(GetI32(p));
+}
+inline void PutQ24_8(uint8_t* p, double v) {
+    PutI32(p, ToQ24_8(v));
+}
 
 // A real value sent as an integer, truncated toward zero.
-inline double GetWhole(const uint8_t* p) { return static_cast<double>(GetU32(p)); }
-inline void PutWhole(uint8_t* p, double v) { PutU32(p, v > 0.0 ? static_cast<uint32_t>(v) : 0u); }
+inline double GetWhole(const uint8_t* p) {
+    return static_cast<double>(GetU32(p));
+}
+inline void PutWhole(uint8_t* p, double v) {
+    PutU32(p, v > 0.0 ? static_cast<uint32_t>(v) : 0u);
+}
 
 // Integer part and thousandths, both carrying the value's sign.
 inline float GetThousandths(const uint8_t* p) {

@@ -12,7 +12,18 @@
 // NetworkServerMessages.h).
 
 // How one value travels.
-enum class NetworkServerField { UInt32, Int32, UInt64, Int64, Whole, ByteValue, BoolLowBit, BoolLowByte, BoolAny, Thousandths };
+enum class NetworkServerField {
+    UInt32,
+    Int32,
+    UInt64,
+    Int64,
+    Whole,
+    ByteValue,
+    BoolLowBit,
+    BoolLowByte,
+    BoolAny,
+    Thousandths
+};
 
 template <NetworkServerField F>
 struct NetworkServerFieldCodec;
@@ -129,7 +140,8 @@ public:
 
     NetworkServerReceiverValueMessage() = default;
     NetworkServerReceiverValueMessage(uint32_t id, ValueType v) : receiverId(id), value(v) {}
-    NetworkServerReceiverValueMessage(const uint8_t* data, uint32_t length) : INetworkServerCommand(data, length) {}
+    NetworkServerReceiverValueMessage(const uint8_t* data, uint32_t length)
+        : INetworkServerCommand(data, length) {}
 
     bool parse() override {
         if (!HasLength(Min)) {

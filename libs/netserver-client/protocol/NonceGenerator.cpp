@@ -3,7 +3,9 @@
 #include "NetworkServerLoginHash.h"
 #include "NetworkServerRandom.h"
 
-uint64_t NonceGenerator::GenerateRandom() { return NetworkServerRandom::Word64(); }
+uint64_t NonceGenerator::GenerateRandom() {
+    return NetworkServerRandom::Word64();
+}
 
 std::string NonceGenerator::GenerateNonce() {
     const uint64_t f = GenerateRandom();
