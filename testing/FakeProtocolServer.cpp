@@ -98,6 +98,16 @@ void FakeProtocolServer::ReadLoop() {
     }
 }
 
+FakeProtocolServer::Bytes FakeProtocolServer::Words(std::initializer_list<uint32_t> words) {
+    Bytes bytes(4 * words.size());
+    size_t offset = 0;
+    for (uint32_t word : words) {
+        NetworkServerPayload::PutU32(bytes.data() + offset, word);
+        offset += 4;
+    }
+    return bytes;
+}
+
 NetworkServerHelloMessage FakeProtocolServer::DefaultHello() {
     NetworkServerHelloMessage hello;
     hello.centerFrequency = 100'000'000;
@@ -216,9 +226,7 @@ FakeProtocolServer::Bytes FakeProtocolServer::ReceivedBytes() {
 }
 
 bool FakeProtocolServer::AnswerLogin(bool accepted) {
-    Bytes payload(4);
-    NetworkServerPayload::PutU32(payload.data(), accepted ? 1 : 0);
-    return SendFrame(221, payload);
+    return SendFrame(221, Words({accepted ? 1u : 0u}));
 }
 
 bool FakeProtocolServer::AnswerAuth(const std::string& privateKeyPem) {

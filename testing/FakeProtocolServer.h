@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +35,8 @@ public:
 
     FakeProtocolServer();
     ~FakeProtocolServer();
+    // Payload bytes of big-endian 32-bit words, as most messages are made.
+    static Bytes Words(std::initializer_list<uint32_t> words);
     FakeProtocolServer(const FakeProtocolServer&) = delete;
     FakeProtocolServer& operator=(const FakeProtocolServer&) = delete;
 

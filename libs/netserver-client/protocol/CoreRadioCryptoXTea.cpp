@@ -19,6 +19,17 @@ inline void StoreLe(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// Each block's two words are read and written back little-endian.
+template <void (*Block)(uint32_t*, const uint32_t*)>
+void ForEachBlock(uint8_t* data, size_t blocks, const uint32_t key[4]) {
+    for (size_t b = 0; b < blocks; ++b, data += CoreRadioCryptoXTea::kBlockSize) {
+        uint32_t v[2] = {LoadLe(data), LoadLe(data + 4)};
+        Block(v, key);
+        StoreLe(data, v[0]);
+        StoreLe(data + 4, v[1]);
+    }
+}
+
 }  // namespace
 
 std::vector<uint32_t> CoreRadioCryptoXTea::GenerateKey() {
@@ -54,19 +65,9 @@ void CoreRadioCryptoXTea::DecipherBlock(uint32_t v[2], const uint32_t key[4]) {
 }
 
 void CoreRadioCryptoXTea::Encipher(uint8_t* data, size_t blocks, const uint32_t key[4]) {
-    for (size_t b = 0; b < blocks; ++b, data += kBlockSize) {
-        uint32_t v[2] = {LoadLe(data), LoadLe(data + 4)};
-        EncipherBlock(v, key);
-        StoreLe(data, v[0]);
-        StoreLe(data + 4, v[1]);
-    }
+    ForEachBlock<EncipherBlock>(data, blocks, key);
 }
 
 void CoreRadioCryptoXTea::Decipher(uint8_t* data, size_t blocks, const uint32_t key[4]) {
-    for (size_t b = 0; b < blocks; ++b, data += kBlockSize) {
-        uint32_t v[2] = {LoadLe(data), LoadLe(data + 4)};
-        DecipherBlock(v, key);
-        StoreLe(data, v[0]);
-        StoreLe(data + 4, v[1]);
-    }
+    ForEachBlock<DecipherBlock>(data, blocks, key);
 }

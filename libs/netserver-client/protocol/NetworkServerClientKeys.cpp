@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <fstream>
-#include <memory>
 #include <mutex>
 #include <sstream>
 
 #include "NetworkServerClientVerify.h"
+#include "NetworkServerOpenSsl.h"
 #include "common/CoreRadioPlatformCommonFactory.h"
 
 namespace {
@@ -23,13 +23,6 @@ namespace {
 constexpr unsigned kKeyBits = 2048;
 // Larger files are not keys; never read them whole.
 constexpr std::uintmax_t kMaxKeyFileSize = 64 * 1024;
-
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free_all(bio); }
-};
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
 
 std::mutex& CreationLock() {
     static std::mutex lock;
@@ -71,16 +64,16 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& t
     return false;
 }
 
-std::unique_ptr<EVP_PKEY, KeyFree> LoadPrivateKey(const std::string& pem) {
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+NetworkServerKey LoadPrivateKey(const std::string& pem) {
+    NetworkServerBio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
     if (!bio) {
         return nullptr;
     }
-    return std::unique_ptr<EVP_PKEY, KeyFree>(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+    return NetworkServerKey(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
 }
 
 std::string PemOf(EVP_PKEY* key, bool privateHalf) {
-    std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
+    NetworkServerBio bio(BIO_new(BIO_s_mem()));
     if (!bio) {
         return {};
     }
@@ -124,7 +117,7 @@ std::string NetworkServerClientKeys::RecoverPr() {
         return pem;
     }
     std::filesystem::create_directories(folder_, error);
-    std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_RSA_gen(kKeyBits));
+    NetworkServerKey key(EVP_RSA_gen(kKeyBits));
     if (!key) {
         return {};
     }

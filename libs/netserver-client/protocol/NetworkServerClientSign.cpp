@@ -5,20 +5,11 @@
 #include <openssl/pem.h>
 
 #include <climits>
-#include <memory>
 #include <vector>
 
-namespace {
+#include "NetworkServerOpenSsl.h"
 
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free_all(bio); }
-};
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct MdFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
+namespace {
 
 bool Base64(const unsigned char* data, size_t size, std::string& text) {
     BIO* b64 = BIO_new(BIO_f_base64());
@@ -28,7 +19,7 @@ bool Base64(const unsigned char* data, size_t size, std::string& text) {
         BIO_free(mem);
         return false;
     }
-    std::unique_ptr<BIO, BioFree> chain(BIO_push(b64, mem));
+    NetworkServerBio chain(BIO_push(b64, mem));
     if (BIO_write(chain.get(), data, static_cast<int>(size)) != static_cast<int>(size) ||
         BIO_flush(chain.get()) != 1) {
         return false;
@@ -49,16 +40,15 @@ bool NetworkServerClientSign::Sign(const std::string& privateKeyPem, const uint8
     if (privateKeyPem.size() > INT_MAX || size > INT_MAX) {
         return false;
     }
-    std::unique_ptr<BIO, BioFree> pemBio(
-        BIO_new_mem_buf(privateKeyPem.data(), static_cast<int>(privateKeyPem.size())));
+    NetworkServerBio pemBio(BIO_new_mem_buf(privateKeyPem.data(), static_cast<int>(privateKeyPem.size())));
     if (!pemBio) {
         return false;
     }
-    std::unique_ptr<EVP_PKEY, KeyFree> key(PEM_read_bio_PrivateKey(pemBio.get(), nullptr, nullptr, nullptr));
+    NetworkServerKey key(PEM_read_bio_PrivateKey(pemBio.get(), nullptr, nullptr, nullptr));
     if (!key) {
         return false;
     }
-    std::unique_ptr<EVP_MD_CTX, MdFree> ctx(EVP_MD_CTX_new());
+    NetworkServerDigest ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1) {
         return false;
     }

@@ -5,20 +5,11 @@
 #include <openssl/pem.h>
 
 #include <climits>
-#include <memory>
 #include <vector>
 
-namespace {
+#include "NetworkServerOpenSsl.h"
 
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free_all(bio); }
-};
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct MdFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
+namespace {
 
 std::vector<unsigned char> DecodeBase64(const std::string& text) {
     std::vector<unsigned char> decoded;
@@ -32,7 +23,7 @@ std::vector<unsigned char> DecodeBase64(const std::string& text) {
         BIO_free(mem);
         return decoded;
     }
-    std::unique_ptr<BIO, BioFree> chain(BIO_push(b64, mem));
+    NetworkServerBio chain(BIO_push(b64, mem));
     unsigned char chunk[512];
     int got = 0;
     while ((got = BIO_read(chain.get(), chunk, sizeof chunk)) > 0) {
@@ -48,12 +39,11 @@ bool NetworkServerClientVerify::Verify(const std::string& publicKeyPem, const ui
     if (publicKeyPem.size() > INT_MAX) {
         return false;
     }
-    std::unique_ptr<BIO, BioFree> pemBio(
-        BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));
+    NetworkServerBio pemBio(BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));
     if (!pemBio) {
         return false;
     }
-    std::unique_ptr<EVP_PKEY, KeyFree> key(PEM_read_bio_PUBKEY(pemBio.get(), nullptr, nullptr, nullptr));
+    NetworkServerKey key(PEM_read_bio_PUBKEY(pemBio.get(), nullptr, nullptr, nullptr));
     if (!key || signature.empty()) {
         return false;
     }
@@ -61,7 +51,7 @@ bool NetworkServerClientVerify::Verify(const std::string& publicKeyPem, const ui
     if (raw.empty()) {
         return false;
     }
-    std::unique_ptr<EVP_MD_CTX, MdFree> ctx(EVP_MD_CTX_new());
+    NetworkServerDigest ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1) {
         return false;
     }

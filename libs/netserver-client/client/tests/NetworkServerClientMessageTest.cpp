@@ -19,21 +19,12 @@
 namespace {
 
 using veltrix::testing::FakeProtocolServer;
+constexpr auto Words = &FakeProtocolServer::Words;
 using veltrix::testing::WaitUntil;
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
 constexpr auto kLong = 10s;
-
-Bytes Words(std::initializer_list<uint32_t> words) {
-    Bytes bytes(4 * words.size());
-    size_t offset = 0;
-    for (uint32_t word : words) {
-        NetworkServerPayload::PutU32(bytes.data() + offset, word);
-        offset += 4;
-    }
-    return bytes;
-}
 
 Bytes Concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -23,6 +23,7 @@
 namespace {
 
 using veltrix::testing::FakeProtocolServer;
+constexpr auto Words = &FakeProtocolServer::Words;
 using veltrix::testing::WaitUntil;
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
@@ -30,16 +31,6 @@ using namespace std::chrono_literals;
 constexpr auto kLong = 10s;
 // Only for waits that are expected to run out.
 constexpr auto kShort = 200ms;
-
-Bytes Words(std::initializer_list<uint32_t> words) {
-    Bytes bytes(4 * words.size());
-    size_t offset = 0;
-    for (uint32_t word : words) {
-        NetworkServerPayload::PutU32(bytes.data() + offset, word);
-        offset += 4;
-    }
-    return bytes;
-}
 
 // A Hello payload framed under the Hello key, whatever its content.
 Bytes HelloKeyFrame(const Bytes& payload) {

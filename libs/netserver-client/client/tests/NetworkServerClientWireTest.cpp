@@ -12,20 +12,11 @@
 namespace {
 
 using veltrix::testing::FakeProtocolServer;
+constexpr auto Words = &FakeProtocolServer::Words;
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
 constexpr auto kLong = 10s;
-
-Bytes Words(std::initializer_list<uint32_t> words) {
-    Bytes bytes(4 * words.size());
-    size_t offset = 0;
-    for (uint32_t word : words) {
-        NetworkServerPayload::PutU32(bytes.data() + offset, word);
-        offset += 4;
-    }
-    return bytes;
-}
 
 uint32_t U(int32_t value) {
     return static_cast<uint32_t>(value);
