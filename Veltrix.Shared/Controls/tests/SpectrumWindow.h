@@ -22,8 +22,10 @@ public:
         _window.resize(width, height);
         spectrum = new Spectrum(_window.contentItem());
         spectrum->setSize(QSizeF(width, height));
-        QObject::connect(&_window, &QQuickWindow::widthChanged, spectrum, [this](int w) { spectrum->setWidth(w); });
-        QObject::connect(&_window, &QQuickWindow::heightChanged, spectrum, [this](int h) { spectrum->setHeight(h); });
+        QObject::connect(&_window, &QQuickWindow::widthChanged, spectrum,
+                         [this](int w) { spectrum->setWidth(w); });
+        QObject::connect(&_window, &QQuickWindow::heightChanged, spectrum,
+                         [this](int h) { spectrum->setHeight(h); });
         _window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&_window));
     }
