@@ -766,6 +766,30 @@ void Spectrum::DrawBandFrame(QPainter& painter) {
     }
 }
 
+namespace {
+
+// The area under the trace, one column at a time. The raster engine fills a polygon of a few
+// thousand edges in hundreds of milliseconds; a column each costs a few. Each column reaches up to
+// the trace's height at the column's middle, where the polygon's edge would cross it.
+void FillUnderTrace(QPainter& painter, const QPolygonF& figure, const QBrush& brush) {
+    // The figure is (0, bottom), one point per column, (right edge, bottom).
+    const qsizetype columns = figure.size() - 2;
+    if (columns <= 0) {
+        return;
+    }
+    const double bottom = figure.first().y();
+    for (qsizetype i = 0; i < columns; ++i) {
+        const double here = figure[i + 1].y();
+        const double next = i + 1 < columns ? figure[i + 2].y() : here;
+        const double top = (here + next) / 2;
+        if (top < bottom) {
+            painter.fillRect(QRectF(static_cast<double>(i), top, 1, bottom - top), brush);
+        }
+    }
+}
+
+}  // namespace
+
 void Spectrum::DrawPlot(QPainter& painter) {
     const auto columns = static_cast<size_t>(std::ceil(_view.width));
     if (_bins.Resize(columns)) {
@@ -825,16 +849,20 @@ void Spectrum::DrawPlot(QPainter& painter) {
     if (peakHold) {
         const QColor grey = FromArgb(0xFFA9A9A9);
         painter.setOpacity(0.2);
+        FillUnderTrace(painter, held, QBrush(grey));
         painter.setPen(PlainPen(grey));
-        painter.setBrush(grey);
+        painter.setBrush(Qt::NoBrush);
         painter.drawPolygon(held);
         painter.setOpacity(1.0);
         painter.setPen(_plotFillPen);
         painter.setBrush(Qt::NoBrush);
         painter.drawPolygon(live);
     } else {
+        if (_plotFillSpectrum) {
+            FillUnderTrace(painter, live, _plotFillBrush);
+        }
         painter.setPen(_plotFillPen);
-        painter.setBrush(_plotFillSpectrum ? _plotFillBrush : QBrush(Qt::NoBrush));
+        painter.setBrush(Qt::NoBrush);
         painter.drawPolygon(live);
     }
     painter.setBrush(Qt::NoBrush);
