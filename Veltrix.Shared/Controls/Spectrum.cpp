@@ -1,5 +1,7 @@
 #include "Spectrum.h"
 
+#include "ControlPainting.h"
+
 #include <QtCore/QLocale>
 #include <QtGui/QCursor>
 #include <QtGui/QFontMetricsF>
@@ -13,42 +15,13 @@
 
 #include "Veltrix.Shared/SaturatingCast.h"
 
+using namespace ControlPainting;
+
 namespace {
 
-const QColor Light(0xF5, 0xF5, 0xF5);
 constexpr int LevelAxisLeftX = 20;
 constexpr int LevelAxisRightInset = 40;
 constexpr int BandFrameTop = 80;
-
-QColor FromArgb(quint32 argb) {
-    return QColor::fromRgba(argb);
-}
-
-QPen PlainPen(const QColor& colour, qreal width = 1.0) {
-    QPen pen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    return pen;
-}
-
-// Numbers follow the user's locale for the decimal separator but never group digits.
-QLocale DisplayLocale() {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
-// One or two decimals: 12.5 stays 12.5, 12.25 stays 12.25, 12 becomes 12.0.
-QString FormatOneOrTwoDecimals(double value) {
-    QString text = DisplayLocale().toString(value, 'f', 2);
-    if (text.endsWith(QLatin1Char('0'))) {
-        text.chop(1);
-    }
-    return text;
-}
-
-QString FormatShortest(double value) {
-    return DisplayLocale().toString(value, 'g', 15);
-}
 
 }  // namespace
 
@@ -554,9 +527,7 @@ void Spectrum::keyReleaseEvent(QKeyEvent* event) {
 // ---- Drawing ------------------------------------------------------------------------------
 
 QFont Spectrum::FontOfSize(double pixelSize) const {
-    QFont font = _typeFace;
-    font.setPixelSize(static_cast<int>(pixelSize));
-    return font;
+    return ControlPainting::FontOfSize(_typeFace, pixelSize);
 }
 
 QSizeF Spectrum::MeasureText(const QString& text, double pixelSize) const {
@@ -566,22 +537,11 @@ QSizeF Spectrum::MeasureText(const QString& text, double pixelSize) const {
 
 void Spectrum::DrawText(QPainter& painter, const QString& text, double pixelSize, const QColor& colour,
                         QPointF topLeft) {
-    const QFont font = FontOfSize(pixelSize);
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(QPointF(topLeft.x(), topLeft.y() + QFontMetricsF(font).ascent()), text);
+    ControlPainting::DrawText(painter, FontOfSize(pixelSize), text, colour, topLeft);
 }
 
 void Spectrum::DrawReadout(QPainter& painter, const QString& text, int x, int y) {
-    constexpr double size = 10;
-    const QSizeF extent = MeasureText(text, size);
-    // Near the right edge the readout flips to the left of the cursor line.
-    const double offset = x + 40 + extent.width() > _view.width ? -(extent.width() + 20) : 20;
-    const QRectF box(x + offset - 8, y - 2, extent.width() + 20, extent.height() + 6);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(FromArgb(0x50646464));
-    painter.drawRoundedRect(box, std::min(box.width() / 2, 10.0), std::min(box.height() / 2, 10.0));
-    DrawText(painter, text, size, Light, QPointF(x + offset, y));
+    DrawCursorLabel(painter, _typeFace, text, x, y, _view.width);
 }
 
 Spectrum::BackgroundKey Spectrum::CurrentBackgroundKey(qreal devicePixelRatio) const {
