@@ -1,6 +1,7 @@
 #include "ControlPainting.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QLinearGradient>
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +56,65 @@ void DrawCursorLabel(QPainter& painter, const QFont& typeface, const QString& te
     painter.setBrush(FromArgb(0x50646464));
     painter.drawRoundedRect(box, std::min(box.width() / 2, 10.0), std::min(box.height() / 2, 10.0));
     DrawText(painter, font, text, Light, QPointF(x + offset, y));
+}
+
+void FillPassband(QPainter& painter, const SpectrumFilterCoordinates& filter, double controlHeight,
+                  double fillBottom) {
+    static constexpr quint32 steps[] = {0x20CCCCCC, 0x50888888, 0x20888888,
+                                        0x20888888, 0x20888888, 0x20888888};
+    constexpr int count = std::size(steps);
+    QLinearGradient gradient(QPointF(0, 0), QPointF(0, controlHeight));
+    for (int i = 0; i < count; ++i) {
+        gradient.setColorAt(static_cast<double>(i) / (count - 1), FromArgb(steps[i]));
+    }
+    painter.setOpacity(0.95);
+    painter.fillRect(QRectF(filter.left, 0, filter.width, fillBottom), QBrush(gradient));
+    painter.setOpacity(1.0);
+}
+
+void DrawPassbandLines(QPainter& painter, const SpectrumFilterCoordinates& filter, SpectrumFilter type,
+                       double bottom, bool edgeHighlighted, const QColor& lineColour,
+                       bool independentEdgesAsLines) {
+    const QPen line = PlainPen(lineColour);
+    const QPen edge = PlainPen(edgeHighlighted ? FromArgb(0xFFA9A9A9) : FromArgb(0xFF2F4F4F));
+    const auto vertical = [&](const QPen& pen, double x) {
+        painter.setPen(pen);
+        painter.drawLine(QPointF(x, 0), QPointF(x, bottom));
+    };
+    switch (type) {
+        case SpectrumFilter::INDEPENDENT:
+            if (independentEdgesAsLines) {
+                vertical(line, filter.left);
+                vertical(line, filter.right);
+                return;
+            }
+            break;
+        case SpectrumFilter::DSB:
+            vertical(edge, filter.left);
+            vertical(edge, filter.right);
+            break;
+        case SpectrumFilter::USB:
+            vertical(edge, filter.right);
+            break;
+        case SpectrumFilter::LSB:
+            vertical(edge, filter.left);
+            break;
+    }
+    vertical(line, filter.frequencyLine);
+}
+
+Qt::CursorShape CursorShape(SpectrumCursor cursor) {
+    switch (cursor) {
+        case SpectrumCursor::HorizontalResize:
+            return Qt::SizeHorCursor;
+        case SpectrumCursor::Move:
+            return Qt::SizeAllCursor;
+        case SpectrumCursor::Hand:
+            return Qt::PointingHandCursor;
+        case SpectrumCursor::Arrow:
+            break;
+    }
+    return Qt::ArrowCursor;
 }
 
 }  // namespace ControlPainting

@@ -7,6 +7,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
 
+#include "SpectrumTypes.h"
+
 // Drawing helpers the display controls share: their colours, pens, number formats and the
 // rounded label that follows the pointer.
 namespace ControlPainting {
@@ -37,5 +39,19 @@ void DrawText(QPainter& painter, const QFont& font, const QString& text, const Q
 // the pointer or, near the control's right edge, to its left.
 void DrawCursorLabel(QPainter& painter, const QFont& typeface, const QString& text, int x, int y,
                      double controlWidth);
+
+// The passband's fill from the top down to fillBottom: a grey gradient over the control's full
+// height (brightest just below the top), at 0.95 opacity.
+void FillPassband(QPainter& painter, const SpectrumFilterCoordinates& filter, double controlHeight,
+                  double fillBottom);
+
+// The passband's edge lines (lighter while the pointer is over an edge) and the tuned-frequency
+// line. With independentEdgesAsLines the independent filter's edges are drawn in the line's colour
+// and there is no frequency line; otherwise the independent filter has no edges.
+void DrawPassbandLines(QPainter& painter, const SpectrumFilterCoordinates& filter, SpectrumFilter type,
+                       double bottom, bool edgeHighlighted, const QColor& lineColour,
+                       bool independentEdgesAsLines);
+
+Qt::CursorShape CursorShape(SpectrumCursor cursor);
 
 }  // namespace ControlPainting

@@ -1,5 +1,7 @@
 #include "Digits.h"
 
+#include "ControlPainting.h"
+
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
@@ -37,9 +39,7 @@ Digits::Digits(QQuickItem* parent) : QQuickPaintedItem(parent), _typeface(QGuiAp
 }
 
 QFont Digits::FontOfSize(double size) const {
-    QFont font = _typeface;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
-    return font;
+    return ControlPainting::FontOfSize(_typeface, size);
 }
 
 QFont Digits::BigFont() const {

@@ -48,22 +48,7 @@ public:
     }
     void SelectedNotchChanged(uint32_t id) override { emit _owner.OnSelectedNotchChanged(id); }
     void Redraw() override { _owner.update(); }
-    void CursorChanged(SpectrumCursor cursor) override {
-        switch (cursor) {
-            case SpectrumCursor::Arrow:
-                _owner.setCursor(Qt::ArrowCursor);
-                break;
-            case SpectrumCursor::HorizontalResize:
-                _owner.setCursor(Qt::SizeHorCursor);
-                break;
-            case SpectrumCursor::Move:
-                _owner.setCursor(Qt::SizeAllCursor);
-                break;
-            case SpectrumCursor::Hand:
-                _owner.setCursor(Qt::PointingHandCursor);
-                break;
-        }
-    }
+    void CursorChanged(SpectrumCursor cursor) override { _owner.setCursor(CursorShape(cursor)); }
 
 private:
     Spectrum& _owner;
@@ -99,16 +84,7 @@ Spectrum::~Spectrum() = default;
 
 void Spectrum::OnBinsReady(std::span<const uint8_t> row) {
     _bins.Push(row);
-    // One queued redraw at a time: rows arriving before it runs are drawn together.
-    if (!_redrawPending.exchange(true)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                _redrawPending.store(false);
-                update();
-            },
-            Qt::QueuedConnection);
-    }
+    _redraw.Request(this);
 }
 
 void Spectrum::Redraw() {
@@ -956,45 +932,12 @@ void Spectrum::DrawMainFilter(QPainter& painter) {
     const SpectrumFilterCoordinates c = _view.GetMainFilterCoordinates();
     const double bottom = _view.PlotBottom();
     if (_view.showMainFilter && bottom > 0) {
-        static constexpr quint32 passbandGradientSteps[] = {0x20CCCCCC, 0x50888888, 0x20888888,
-                                                            0x20888888, 0x20888888, 0x20888888};
-        constexpr int steps = std::size(passbandGradientSteps);
-        QLinearGradient gradient(QPointF(0, 0), QPointF(0, _view.height));
-        for (int i = 0; i < steps; ++i) {
-            gradient.setColorAt(static_cast<double>(i) / (steps - 1), FromArgb(passbandGradientSteps[i]));
-        }
-        painter.setOpacity(0.95);
-        painter.fillRect(QRectF(c.left, 0, c.width, bottom), QBrush(gradient));
-        painter.setOpacity(1.0);
+        FillPassband(painter, c, _view.height, bottom);
     }
     if (_plotShowMainFilterCenterLine) {
-        const QPen line = PlainPen(_view.notchEditEnabled ? QColor(Qt::white) : FromArgb(0xFFFF0000));
-        const QPen edge =
-            PlainPen(_interaction->CursorType() == SpectrumCursor::HorizontalResize ? FromArgb(0xFFA9A9A9)
-                                                                                    : FromArgb(0xFF2F4F4F));
-        const auto vertical = [&](const QPen& pen, double x) {
-            painter.setPen(pen);
-            painter.drawLine(QPointF(x, 0), QPointF(x, bottom));
-        };
-        switch (_view.filterType) {
-            case SpectrumFilter::INDEPENDENT:
-                vertical(line, c.left);
-                vertical(line, c.right);
-                break;
-            case SpectrumFilter::DSB:
-                vertical(edge, c.left);
-                vertical(edge, c.right);
-                break;
-            case SpectrumFilter::USB:
-                vertical(edge, c.right);
-                break;
-            case SpectrumFilter::LSB:
-                vertical(edge, c.left);
-                break;
-        }
-        if (_view.filterType != SpectrumFilter::INDEPENDENT) {
-            vertical(line, c.frequencyLine);
-        }
+        DrawPassbandLines(painter, c, _view.filterType, bottom,
+                          _interaction->CursorType() == SpectrumCursor::HorizontalResize,
+                          _view.notchEditEnabled ? QColor(Qt::white) : FromArgb(0xFFFF0000), true);
     }
     if (_plotDrawStationIdentifier && !_plotStationIdentifier.isEmpty()) {
         const QSizeF extent = MeasureText(_plotStationIdentifier, 10);

@@ -108,22 +108,7 @@ public:
     void ZoomOut() override { emit _owner.OnZoomOut(); }
     void ZoomIn() override { emit _owner.OnZoomIn(); }
     void Redraw() override { _owner.RedrawOverlay(); }
-    void CursorChanged(SpectrumCursor cursor) override {
-        switch (cursor) {
-            case SpectrumCursor::Arrow:
-                _owner.setCursor(Qt::ArrowCursor);
-                break;
-            case SpectrumCursor::HorizontalResize:
-                _owner.setCursor(Qt::SizeHorCursor);
-                break;
-            case SpectrumCursor::Move:
-                _owner.setCursor(Qt::SizeAllCursor);
-                break;
-            case SpectrumCursor::Hand:
-                _owner.setCursor(Qt::PointingHandCursor);
-                break;
-        }
-    }
+    void CursorChanged(SpectrumCursor cursor) override { _owner.setCursor(CursorShape(cursor)); }
 
 private:
     Waterfall& _owner;
@@ -159,15 +144,7 @@ Waterfall::~Waterfall() = default;
 void Waterfall::OnBinsReady(std::span<const uint8_t> row) {
     _bins.Push(row);
     ++_rowsReceived;
-    if (!_redrawPending.exchange(true)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                _redrawPending.store(false);
-                update();
-            },
-            Qt::QueuedConnection);
-    }
+    _redraw.Request(this);
 }
 
 void Waterfall::SetPaletteGradient(const WaterfallPaletteTable& palette) {
@@ -390,38 +367,10 @@ void Waterfall::PaintOverlay(QPainter& painter) {
 
 void Waterfall::DrawPassband(QPainter& painter) {
     const SpectrumFilterCoordinates c = _interaction->FilterCoordinates();
-    const double height = _view.height;
-    static constexpr quint32 passbandGradientSteps[] = {0x20CCCCCC, 0x50888888, 0x20888888,
-                                                        0x20888888, 0x20888888, 0x20888888};
-    QLinearGradient gradient(QPointF(0, 0), QPointF(0, height));
-    for (int i = 0; i < 6; ++i) {
-        gradient.setColorAt(i / 5.0, FromArgb(passbandGradientSteps[i]));
-    }
-    painter.setOpacity(0.95);
-    painter.fillRect(QRectF(c.left, 0, c.width, height), QBrush(gradient));
-    painter.setOpacity(1.0);
-    const QPen edge =
-        PlainPen(_interaction->CursorType() == SpectrumCursor::HorizontalResize ? FromArgb(0xFFA9A9A9)
-                                                                                : FromArgb(0xFF2F4F4F));
-    const auto vertical = [&](const QPen& pen, double x) {
-        painter.setPen(pen);
-        painter.drawLine(QPointF(x, 0), QPointF(x, height));
-    };
-    switch (_view.filterType) {
-        case SpectrumFilter::DSB:
-            vertical(edge, c.left);
-            vertical(edge, c.right);
-            break;
-        case SpectrumFilter::USB:
-            vertical(edge, c.right);
-            break;
-        case SpectrumFilter::LSB:
-            vertical(edge, c.left);
-            break;
-        case SpectrumFilter::INDEPENDENT:
-            break;
-    }
-    vertical(PlainPen(FromArgb(0xFFFF0000)), c.frequencyLine);
+    FillPassband(painter, c, _view.height, _view.height);
+    DrawPassbandLines(painter, c, _view.filterType, _view.height,
+                      _interaction->CursorType() == SpectrumCursor::HorizontalResize, FromArgb(0xFFFF0000),
+                      false);
 }
 
 void Waterfall::DrawTrackingCursor(QPainter& painter) {

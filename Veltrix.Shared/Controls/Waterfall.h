@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 
+#include "CoalescedUpdate.h"
 #include "SpectrumBins.h"
 #include "SpectrumView.h"
 #include "WaterfallHistory.h"
@@ -178,7 +179,7 @@ private:
     WaterfallOverlay* _overlay = nullptr;
     SpectrumBins _bins;
     WaterfallHistory _history;
-    std::atomic<bool> _redrawPending{false};
+    CoalescedUpdate _redraw;
     std::atomic<uint64_t> _rowsReceived{0};
     std::atomic<uint64_t> _rowsDrawn{0};
     WaterfallPaletteTable _palette;

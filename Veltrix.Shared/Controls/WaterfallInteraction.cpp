@@ -12,10 +12,11 @@ WaterfallInteraction::WaterfallInteraction(const SpectrumView& view, WaterfallRe
 }
 
 SpectrumFilterCoordinates WaterfallInteraction::FilterCoordinates() const {
+    SpectrumFilterCoordinates c = _view.GetMainFilterCoordinates();
     if (_view.filterType == SpectrumFilter::INDEPENDENT) {
-        return {};
+        c.left = c.right = c.width = 0;
     }
-    return _view.GetMainFilterCoordinates();
+    return c;
 }
 
 void WaterfallInteraction::ConfigureTouchButtons(double width, double height) {
