@@ -85,6 +85,17 @@ std::vector<uint8_t> Flat(int width, uint8_t value) {
     return std::vector<uint8_t>(static_cast<size_t>(width), value);
 }
 
+// Every row drawn as it comes (no averaging) with level v in palette entry v, of a palette whose
+// neighbouring entries differ.
+WaterfallPaletteTable PlainColours(Waterfall& waterfall) {
+    const WaterfallPaletteTable palette = WaterfallPalette::GetPalette(4);
+    waterfall.SetPaletteGradient(palette);
+    waterfall.setPlotAveraging(0);
+    waterfall.setPlotContrast(50);
+    waterfall.setPlotGain(50);
+    return palette;
+}
+
 QRgb Colour(const WaterfallPaletteTable& palette, int index) {
     const uint32_t entry = palette[static_cast<size_t>(index)];
     return qRgb(entry & 0xFF, entry >> 8 & 0xFF, entry >> 16 & 0xFF);
@@ -117,11 +128,7 @@ TEST(WaterfallGrab, TheNewestRowIsOnTopInItsPaletteColour) {
 TEST(WaterfallGrab, FortyRowsReadBackNewestFirstAcrossATileBoundary) {
     WaterfallWindow w(400, 300);
     Waterfall& waterfall = *w.waterfall;
-    const WaterfallPaletteTable palette = WaterfallPalette::GetPalette(4);
-    waterfall.SetPaletteGradient(palette);
-    waterfall.setPlotAveraging(0);
-    waterfall.setPlotContrast(50);
-    waterfall.setPlotGain(50);
+    const WaterfallPaletteTable palette = PlainColours(waterfall);
     for (int k = 0; k < 40; ++k) {
         w.Feed(Flat(400, static_cast<uint8_t>(5 + 6 * k)));
     }
@@ -134,11 +141,7 @@ TEST(WaterfallGrab, FortyRowsReadBackNewestFirstAcrossATileBoundary) {
 TEST(WaterfallGrab, RowsBetweenTwoFramesDrawOneLineAndAWrongLengthNone) {
     WaterfallWindow w(400, 300);
     Waterfall& waterfall = *w.waterfall;
-    const WaterfallPaletteTable palette = WaterfallPalette::GetPalette(4);
-    waterfall.SetPaletteGradient(palette);
-    waterfall.setPlotAveraging(0);
-    waterfall.setPlotContrast(50);
-    waterfall.setPlotGain(50);
+    const WaterfallPaletteTable palette = PlainColours(waterfall);
     w.Feed(Flat(400, 30));
     std::vector<std::vector<uint8_t>> burst;
     for (int k = 0; k < 10; ++k) {
@@ -161,11 +164,7 @@ TEST(WaterfallGrab, RowsBetweenTwoFramesDrawOneLineAndAWrongLengthNone) {
 TEST(WaterfallGrab, ResizingKeepsTheHistoryRescaled) {
     WaterfallWindow w(400, 300);
     Waterfall& waterfall = *w.waterfall;
-    const WaterfallPaletteTable palette = WaterfallPalette::GetPalette(4);
-    waterfall.SetPaletteGradient(palette);
-    waterfall.setPlotAveraging(0);
-    waterfall.setPlotContrast(50);
-    waterfall.setPlotGain(50);
+    PlainColours(waterfall);
     for (int k = 0; k < 40; ++k) {
         w.Feed(Flat(400, static_cast<uint8_t>(5 + 6 * k)));
     }
