@@ -1,5 +1,8 @@
 #include "coreradiobackend.h"
 
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE
+#endif
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -28,7 +31,10 @@ void* LoadLibrary() {
     const std::string tries[] = {name + ".so", "lib" + name + ".so", name, "lib" + name};
     std::vector<std::string> messages;
     for (const auto& file : tries) {
-        if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        // dlmopen into the base namespace is dlopen, but it is never wrapped: the sanitizers
+        // interpose dlopen, and the loader would then take their runtime for the caller and
+        // search with its run path instead of the program's.
+        if (void* handle = dlmopen(LM_ID_BASE, file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             return handle;
         }
         const char* error = dlerror();
