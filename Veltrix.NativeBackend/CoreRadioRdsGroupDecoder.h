@@ -13,7 +13,7 @@ namespace veltrix::native {
 class CoreRadioRdsGroupDecoder : public EngineProxy<CoreRadioRdsGroupDecoder> {
 public:
     static constexpr const char* kClassName = "CoreRadioRdsGroupDecoder";
-    using RdsUpdateType = veltrix::native::RdsUpdateType;
+    using RdsUpdateType = veltrix::RdsUpdateType;
     using UpdateCallback =
         SWIGTYPE_p_std__functionT_void_fCoreRadioRdsGroupDecoder__RdsUpdateType_unsigned_short_std__string_const_R_std__string_const_R_std__string_const_R_boolF_t;
 

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "EngineProxy.h"
+#include "Veltrix.Shared/CoreRadioListeners.h"
 
 namespace veltrix::native {
 
-enum class RdsUpdateType : int32_t { Reset = 0, PiCode = 1, Ps = 2, RadioText = 3, Pty = 4 };
+using RdsUpdateType = veltrix::RdsUpdateType;
 
 class CoreRadioRdsGroupDecoderUpdate : public EngineProxy<CoreRadioRdsGroupDecoderUpdate> {
 public:
