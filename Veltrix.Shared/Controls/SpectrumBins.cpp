@@ -1,0 +1,76 @@
+#include "SpectrumBins.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Veltrix.Shared/SaturatingCast.h"
+
+namespace {
+
+// Decay of the peak-hold row per frame where the live value stays below it.
+constexpr float PeakHoldDecay = 0.991f;
+
+}  // namespace
+
+void SpectrumBins::SetAveragingConstant(uint32_t percent) {
+    const float a = 1.0f - static_cast<float>(std::min<uint32_t>(percent, 100)) / 100.0f;
+    std::lock_guard lock(_lock);
+    _averaging = a;
+}
+
+float SpectrumBins::AveragingConstant() const {
+    std::lock_guard lock(_lock);
+    return _averaging;
+}
+
+void SpectrumBins::Push(std::span<const uint8_t> row) {
+    const size_t n = row.size();
+    std::lock_guard lock(_lock);
+    if (!_present || _bins.size() != n) {
+        _bins.assign(n, 0.0f);
+        _peakHoldBins.assign(n, 0.0f);
+        _present = true;
+        _resetPointAverage = true;
+    }
+    const float a = _averaging;
+    if (a < 1.0f && !_resetPointAverage) {
+        const float history = 1.0f - a;
+        // nearbyint under the default rounding mode takes halves to even.
+        for (size_t i = 0; i < n; ++i) {
+            _bins[i] = std::nearbyint(_bins[i] * history + static_cast<float>(row[i]) * a);
+        }
+        if (_peakHoldEnabled.load(std::memory_order_relaxed)) {
+            for (size_t i = 0; i < n; ++i) {
+                const auto v = static_cast<float>(row[i]);
+                _peakHoldBins[i] = v > _peakHoldBins[i] ? v : _peakHoldBins[i] * PeakHoldDecay;
+            }
+        }
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        _bins[i] = _peakHoldBins[i] = static_cast<float>(row[i]);
+    }
+    _resetPointAverage = false;
+}
+
+bool SpectrumBins::Resize(size_t newWidth) {
+    std::lock_guard lock(_lock);
+    if (!_present || _bins.size() == newWidth) {
+        return false;
+    }
+    const size_t m = _bins.size();
+    std::vector<float> bins(newWidth, 0.0f);
+    std::vector<float> peakHold(newWidth, 0.0f);
+    if (m > 0) {
+        const float ratio = static_cast<float>(m) / static_cast<float>(newWidth);
+        for (size_t i = 0; i < newWidth; ++i) {
+            const auto src = std::clamp<int64_t>(
+                TruncateSaturating<int64_t>(static_cast<double>(ratio * static_cast<float>(i)) + 0.5), 0,
+                static_cast<int64_t>(m) - 1);
+            bins[i] = peakHold[i] = _bins[static_cast<size_t>(src)];
+        }
+    }
+    _bins = std::move(bins);
+    _peakHoldBins = std::move(peakHold);
+    return true;
+}
