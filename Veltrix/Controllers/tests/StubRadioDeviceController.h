@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -100,7 +101,8 @@ private:
     template <typename T>
     void Assign(T& field, T value, const char* name) {
         setterCalls.emplace_back(name);
-        if constexpr (requires { field == value; }) {
+        // The device records have no equality (lists compare by identity in the controllers).
+        if constexpr (!std::is_same_v<T, AvailableDeviceList>) {
             if (field == value) {
                 return;
             }
