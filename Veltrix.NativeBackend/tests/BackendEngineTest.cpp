@@ -85,8 +85,8 @@ public:
     std::atomic<int> torn{0};
 };
 
-// An AM station at +100 kHz with a 1 kHz tone: one second at 2 MS/s, the shortest recording the
-// reader takes.
+// An AM station at +100 kHz with a 1 kHz tone, two seconds at 2 MS/s: the playback position
+// changes, so played with repeat the statistics come back to the start again and again.
 constexpr uint64_t kCentreHz = 10'000'000;
 constexpr double kSampleRate = 2'000'000;
 std::filesystem::path WriteAmRecording(const std::filesystem::path& path) {
@@ -98,7 +98,7 @@ std::filesystem::path WriteAmRecording(const std::filesystem::path& path) {
     options.centreFrequencyHz = static_cast<uint32_t>(kCentreHz);
     veltrix::testing::IqWavWriter writer(path.string(), options);
     std::vector<complex_t> block(200'000);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 20; ++i) {
         generator.Generate(block.data(), block.size());
         writer.Write(std::span<const complex_t>(block));
     }
@@ -289,9 +289,7 @@ public:
     }
     void OnPlaybackStatsReady(uint64_t, uint64_t total, uint64_t current, bool stop) override {
         std::lock_guard lock(mutex);
-        if (!firstStats) {
-            firstStats = std::make_tuple(total, current, stop);
-        }
+        stats.emplace_back(total, current, stop);
     }
     static bool OnGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
@@ -304,13 +302,14 @@ public:
     int audioOffGuiThread = 0;
     int meters = 0;
     int metersOnGuiThread = 0;
-    std::optional<std::tuple<uint64_t, uint64_t, bool>> firstStats;
+    std::vector<std::tuple<uint64_t, uint64_t, bool>> stats;
 };
 
 }  // namespace
 
 TEST_F(BackendTest, AnAmRecordingPlaysThroughTheBackendWithEachCallbackOnItsThread) {
     constexpr double kAudioRate = 48'000;
+    const auto kAtStart = std::make_tuple(uint64_t{2}, uint64_t{0}, false);
     const auto recording = WriteAmRecording(Home().File("am.wav"));
     auto backend = std::make_unique<CoreRadioNativeBackendImpl>(QtUiDispatcher::Factory());
     ASSERT_TRUE(backend->Start());
@@ -344,7 +343,7 @@ TEST_F(BackendTest, AnAmRecordingPlaysThroughTheBackendWithEachCallbackOnItsThre
     const bool enough = ProcessUntil([&] {
         std::lock_guard lock(listener.mutex);
         return listener.left.size() >= 1.5 * kAudioRate && listener.rows >= 5 && listener.meters >= 1 &&
-               listener.firstStats.has_value();
+               std::count(listener.stats.begin(), listener.stats.end(), kAtStart) > 0;
     });
 
     EXPECT_TRUE(backend->RemoveReceiver(device, receiver));
@@ -354,7 +353,7 @@ TEST_F(BackendTest, AnAmRecordingPlaysThroughTheBackendWithEachCallbackOnItsThre
     power = {};
     playback = {};
     ASSERT_TRUE(enough) << "audio " << listener.left.size() << ", rows " << listener.rows << ", meters "
-                        << listener.meters;
+                        << listener.meters << ", statistics " << listener.stats.size();
 
     std::lock_guard lock(listener.mutex);
     EXPECT_EQ(listener.audioOffGuiThread, 0);
@@ -362,8 +361,11 @@ TEST_F(BackendTest, AnAmRecordingPlaysThroughTheBackendWithEachCallbackOnItsThre
     EXPECT_EQ(listener.metersOnGuiThread, 0);
     EXPECT_EQ(listener.rowWidth, 1000u);
     EXPECT_NEAR(listener.peakColumn, 550, 1);
-    ASSERT_TRUE(listener.firstStats.has_value());
-    EXPECT_EQ(*listener.firstStats, std::make_tuple(uint64_t{1}, uint64_t{0}, false));
+    for (const auto& [total, current, stop] : listener.stats) {
+        EXPECT_EQ(total, 2u);
+        EXPECT_LT(current, 2u);
+        EXPECT_FALSE(stop);
+    }
 
     // The last second of audio: the tone stands far above everything else.
     const std::span<const float> all(listener.left);
