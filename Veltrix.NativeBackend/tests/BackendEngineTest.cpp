@@ -18,9 +18,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "CoreRadioBackendSingleton.h"
 #include "CoreRadioCallbackAdapters.h"
 #include "CoreRadioNativeBackendImpl.h"
 #include "QtUiDispatcher.h"
+#include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
 #include "coreradiobackend.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
@@ -376,4 +378,26 @@ TEST_F(BackendTest, AnAmRecordingPlaysThroughTheBackendWithEachCallbackOnItsThre
     options.bandHighHz = 5000.0;
     const auto report = veltrix::testing::ToneSnr(second, kAudioRate, options);
     EXPECT_GE(report.snrDb, 30.0) << "tone " << report.toneDb << " dB, noise " << report.noiseDb << " dB";
+}
+
+TEST_F(BackendTest, TheProcessWideBackendIsMadeOnceUnderConcurrentFirstUse) {
+    std::vector<veltrix::ICoreRadioBackend*> seen(8);
+    std::vector<std::thread> threads;
+    std::latch start(8);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            seen[i] = &veltrix::native::CoreRadioBackendSingleton::Instance();
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (auto* backend : seen) {
+        EXPECT_EQ(backend, seen[0]);
+    }
+    EXPECT_EQ(veltrix::ICoreRadioBackendSingleton::get_Instance(), nullptr);
+    veltrix::ICoreRadioBackendSingleton::Initialise(seen[0]);
+    EXPECT_EQ(veltrix::ICoreRadioBackendSingleton::get_Instance(), seen[0]);
+    EXPECT_EQ(seen[0]->GetBuildHash().size(), 9u);
 }
