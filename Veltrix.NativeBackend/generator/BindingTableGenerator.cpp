@@ -113,11 +113,17 @@ void Emit(std::ostream& out, const char* name, R (*)(A...)) {
         << FlatType<R (*)(A...)>::ArgumentList() << "))\n";
 }
 
+const char* const kNames[] = {
+#define KESTRUNE_BINDING_NAME(name) #name,
+#include "KestruneBindingNames.inc"
+#undef KESTRUNE_BINDING_NAME
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::cerr << "usage: " << argv[0] << " <table file> [<named table file>]\n";
+    if (argc != 2 && argc != 4) {
+        std::cerr << "usage: " << argv[0] << " <table file> [<named table file> <proxy method file>]\n";
         return 2;
     }
     std::ofstream out(argv[1], std::ios::trunc);
@@ -126,7 +132,23 @@ int main(int argc, char** argv) {
 #include "KestruneBindingNames.inc"
 #undef KESTRUNE_BINDING_NAME
     out.close();
-    if (argc == 3) {
+    if (argc == 4) {
+        // The methods of the device and receiver proxies: every entry of the two classes.
+        std::ofstream methods(argv[3], std::ios::trunc);
+        methods << "// Written by the build from the engine's entry lists; do not edit.\n";
+        for (const char* name : kNames) {
+            for (const char* proxy : {"ICoreRadioDevice_", "ICoreRadioReceiver_"}) {
+                const size_t length = std::strlen(proxy);
+                if (std::strncmp(name, proxy, length) == 0) {
+                    methods << "PROXY_METHOD_" << std::string(proxy, length - 1) << "(" << (name + length)
+                            << ")\n";
+                }
+            }
+        }
+        methods.close();
+        if (!methods) {
+            return 1;
+        }
         std::ofstream named(argv[2], std::ios::trunc);
         named << "// Written by the build from the engine's entry declarations; do not edit.\n";
 #define KESTRUNE_BINDING_NAME(name) EmitNamed(named, #name, static_cast<decltype(&name)>(nullptr));

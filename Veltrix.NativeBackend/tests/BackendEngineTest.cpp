@@ -21,6 +21,7 @@
 #include "CoreRadioBackendSingleton.h"
 #include "CoreRadioCallbackAdapters.h"
 #include "CoreRadioNativeBackendImpl.h"
+#include "ICoreRadioDevice.h"
 #include "QtUiDispatcher.h"
 #include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
 #include "coreradiobackend.h"
@@ -400,4 +401,30 @@ TEST_F(BackendTest, TheProcessWideBackendIsMadeOnceUnderConcurrentFirstUse) {
     veltrix::ICoreRadioBackendSingleton::Initialise(seen[0]);
     EXPECT_EQ(veltrix::ICoreRadioBackendSingleton::get_Instance(), seen[0]);
     EXPECT_EQ(seen[0]->GetBuildHash().size(), 9u);
+}
+
+TEST_F(BackendTest, DeviceAndReceiverProxiesReachTheEngineObjects) {
+    const auto recording = WriteAmRecording(Home().File("am.wav"));
+    veltrix::native::CoreRadio root;
+    EXPECT_TRUE(root.GetDevice(77).IsNull());
+    EXPECT_THROW(root.GetDevice(77).GetDeviceSampleRate(), veltrix::native::NullReferenceError);
+
+    uint64_t handle = 0;
+    ASSERT_EQ(root.OpenDevice("FILE", veltrix::native::CoreRadioDeviceType::IqDevice, recording.string(), 0,
+                              handle),
+              0);
+    veltrix::native::ICoreRadioDevice device = root.GetDevice(handle);
+    EXPECT_EQ(device.GetDeviceCenterFrequency(), kCentreHz);
+    EXPECT_EQ(device.GetDeviceSampleRate(), kSampleRate);
+    EXPECT_NE(device.SupportsStreamSeeking(), 0u);
+    EXPECT_THROW(device.Open(nullptr, 0u), veltrix::native::ArgumentNullError);
+    uint64_t receiverId = 0;
+    ASSERT_NE(device.AddReceiver(&receiverId), 0u);
+    device.SetReceiverDemodulator(receiverId, int32_t{8});
+    veltrix::native::ICoreRadioReceiver receiver = device.Receiver(receiverId);
+    EXPECT_EQ(receiver.GetReceiverId(), receiverId);
+    EXPECT_EQ(receiver.GetDemodulator(), 8);
+    EXPECT_TRUE(device.Receiver(receiverId + 1).IsNull());
+    EXPECT_NE(device.RemoveReceiver(receiverId), 0u);
+    EXPECT_TRUE(root.CloseDevice(handle));
 }
