@@ -428,3 +428,82 @@ TEST_F(BackendTest, DeviceAndReceiverProxiesReachTheEngineObjects) {
     EXPECT_NE(device.RemoveReceiver(receiverId), 0u);
     EXPECT_TRUE(root.CloseDevice(handle));
 }
+
+namespace {
+
+class EventsListener : public veltrix::IMainDisplayFftListener,
+                       public veltrix::IPlaybackStatsListener,
+                       public veltrix::IReceiverRdsUpdateListener {
+public:
+    void OnMainDisplayFftReady(std::span<const uint8_t> bins) override {
+        rows.emplace_back(bins.begin(), bins.end());
+        rowData.push_back(bins.data());
+    }
+    void OnPlaybackStatsReady(uint64_t, uint64_t total, uint64_t current, bool stop) override {
+        stats.emplace_back(total, current, stop);
+    }
+    void OnReceiverRdsUpdateReady(uint64_t id, veltrix::RdsUpdateType type, uint16_t pi,
+                                  const std::string& ps, const std::string& radioText, const std::string& pty,
+                                  bool isAText) override {
+        onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+        rds.push_back(std::to_string(id) + "/" + std::to_string(static_cast<int>(type)) + "/" +
+                      std::to_string(pi) + "/" + ps + "/" + radioText + "/" + pty + "/" +
+                      (isAText ? "A" : "B"));
+    }
+    std::vector<std::vector<uint8_t>> rows;
+    std::vector<const uint8_t*> rowData;
+    std::vector<std::tuple<uint64_t, uint64_t, bool>> stats;
+    std::vector<std::string> rds;
+    bool onGuiThread = true;
+};
+
+template <typename Adapter>
+void* AdapterAddress(const ICoreRadioBackend::Callback& token) {
+    return Adapter::getCPtr(dynamic_cast<Adapter*>(token.NativeObject.get()));
+}
+
+}  // namespace
+
+TEST_F(BackendTest, RowsReuseOneArrayStatisticsWidenAndEventsArriveInOrder) {
+    namespace adapters = veltrix::native::adapters;
+    using B = veltrix::native::coreradiobackend;
+    CoreRadioNativeBackendImpl backend(QtUiDispatcher::Factory());
+    EventsListener listener;
+
+    auto rows = backend.CreateMainDisplayFftCallback(&listener);
+    void* rowsAddress = AdapterAddress<adapters::ReceiverMainDisplayFftCallback>(rows);
+    std::vector<uint8_t> first(1024, 1), second(1024, 2), wide(2048, 3);
+    B::ICoreRadioReceiverMainDisplayFftCallback_Execute(rowsAddress, 5, first.data(), 1024);
+    B::ICoreRadioReceiverMainDisplayFftCallback_Execute(rowsAddress, 5, second.data(), 1024);
+    B::ICoreRadioReceiverMainDisplayFftCallback_Execute(rowsAddress, 5, wide.data(), 2048);
+    B::ICoreRadioReceiverMainDisplayFftCallback_Execute(rowsAddress, 5, nullptr, 0);
+    ASSERT_EQ(listener.rows.size(), 4u);
+    EXPECT_EQ(listener.rows[0], first);
+    EXPECT_EQ(listener.rows[1], second);
+    EXPECT_EQ(listener.rowData[0], listener.rowData[1]);
+    EXPECT_EQ(listener.rows[2], wide);
+    EXPECT_TRUE(listener.rows[3].empty());
+
+    auto stats = backend.CreatePlaybackStatusCallback(&listener);
+    B::ICoreRadioReceiverPlaybackStatsCallback_Execute(
+        AdapterAddress<adapters::ReceiverPlaybackStatsCallback>(stats), 5, UINT32_MAX, 7, 1);
+    ASSERT_EQ(listener.stats.size(), 1u);
+    EXPECT_EQ(listener.stats[0], std::make_tuple(uint64_t{4294967295u}, uint64_t{7}, true));
+
+    auto rds = backend.CreateRdsUpdateCallback(&listener);
+    void* rdsAddress = AdapterAddress<adapters::ReceiverRdsUpdateCallback>(rds);
+    B::ICoreRadioReceiverRdsUpdateCallback_Execute(rdsAddress, 5, 2, 0xD3C2, "Ünï FM", "", "Pop", 1);
+    B::ICoreRadioReceiverRdsUpdateCallback_Execute(rdsAddress, 5, 3, 0xD3C2, "Ünï FM", "Nächste Sendung",
+                                                   "Pop", 0);
+    EXPECT_TRUE(listener.rds.empty()) << "events wait for the user-interface thread";
+    ASSERT_TRUE(ProcessUntil([&] { return listener.rds.size() == 2; }));
+    EXPECT_THAT(listener.rds,
+                ::testing::ElementsAre("5/2/54210/Ünï FM//Pop/A", "5/3/54210/Ünï FM/Nächste Sendung/Pop/B"));
+    EXPECT_TRUE(listener.onGuiThread);
+
+    // Without a listener nothing is copied, posted or called.
+    auto silent = backend.CreateMainDisplayFftCallback(nullptr);
+    B::ICoreRadioReceiverMainDisplayFftCallback_Execute(
+        AdapterAddress<adapters::ReceiverMainDisplayFftCallback>(silent), 5, first.data(), 1024);
+    EXPECT_EQ(listener.rows.size(), 4u);
+}
