@@ -26,21 +26,19 @@ __attribute__((target("avx2,fma"))) EvenOdd DotAvx2(const float* w, const float*
     for (; k + 8 <= n; k += 8) {
         acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(w + k), _mm256_loadu_ps(x + k), acc0);
     }
+    if (k < n) {
+        // The last 1 ... 7 values through masked loads, which read nothing past the end.
+        static const int32_t kMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+        const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMasks + 8 - (n - k)));
+        acc1 = _mm256_fmadd_ps(_mm256_maskload_ps(w + k, mask), _mm256_maskload_ps(x + k, mask), acc1);
+    }
     const __m256 acc = _mm256_add_ps(_mm256_add_ps(acc0, acc1), _mm256_add_ps(acc2, acc3));
-    // Lanes 0, 2, 4, 6 are even indices (k is a multiple of 8 at every step).
+    // Lanes 0, 2, 4, 6 hold even indices (every load starts at a multiple of 8).
     const __m128 half = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
     const __m128 pair = _mm_add_ps(half, _mm_movehl_ps(half, half));
     float lanes[4];
     _mm_storeu_ps(lanes, pair);
-    EvenOdd sum{lanes[0], lanes[1]};
-    for (; k < n; ++k) {
-        if ((k & 1u) == 0) {
-            sum.even += w[k] * x[k];
-        } else {
-            sum.odd += w[k] * x[k];
-        }
-    }
-    return sum;
+    return {lanes[0], lanes[1]};
 }
 
 EvenOdd DotSse(const float* w, const float* x, uint32_t n) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/CoreRadioComplexMultiply.h"
 #include "dsp/CoreRadioDotProduct.h"
 #include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioPhaseRotor.h"
@@ -69,6 +70,30 @@ TEST(CoreRadioDotProduct, FastFormsMatchTheScalarSumsForEveryLengthAndAlignment)
     const complex_t none = CoreRadioDotProduct::Complex(pairedTaps.data(), nullptr, 0);
     EXPECT_EQ(none.re, 0.0f);
     EXPECT_EQ(none.im, 0.0f);
+}
+
+TEST(CoreRadioComplexMultiply, FastFormMatchesTheScalarProductsForEveryLengthAndAlignment) {
+    const std::vector<float> x = Noise(1024, 3);
+    const std::vector<float> h = Noise(1024, 4);
+    const std::vector<float> start = Noise(1024, 5);
+    for (uint32_t n : kLengths) {
+        for (uint32_t offset : kOffsets) {
+            SCOPED_TRACE("n " + std::to_string(n) + " offset " + std::to_string(offset));
+            const auto* xc = reinterpret_cast<const complex_t*>(x.data()) + offset;
+            const auto* hc = reinterpret_cast<const complex_t*>(h.data() + 2 * offset + 1);
+            std::vector<complex_t> fast(n + 8, complex_t{0.5f, -0.5f});
+            std::vector<complex_t> scalar = fast;
+            for (uint32_t k = 0; k < n; ++k) {
+                fast[offset + k] = scalar[offset + k] = {start[2 * k], start[2 * k + 1]};
+            }
+            CoreRadioComplexMultiply::MultiplyAccumulate(xc, hc, fast.data() + offset, n);
+            CoreRadioComplexMultiply::MultiplyAccumulateScalar(xc, hc, scalar.data() + offset, n);
+            for (size_t k = 0; k < fast.size(); ++k) {
+                ASSERT_NEAR(fast[k].re, scalar[k].re, 1e-6f) << k;
+                ASSERT_NEAR(fast[k].im, scalar[k].im, 1e-6f) << k;
+            }
+        }
+    }
 }
 
 template <typename T>
