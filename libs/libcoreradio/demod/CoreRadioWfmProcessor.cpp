@@ -287,8 +287,7 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
     }
     complex_t* pilot = pilot_.Data();
     std::copy(analytic, analytic + count, pilot);
-    pilotBandPassRe_.Execute(&pilot[0].re, count, 2);
-    pilotBandPassIm_.Execute(&pilot[0].im, count, 2);
+    CoreRadioSecondOrderSection::ExecutePair(pilotBandPassRe_, pilotBandPassIm_, pilot, count);
 
     double theta = loop_.phase;
     double omega = loop_.frequency;

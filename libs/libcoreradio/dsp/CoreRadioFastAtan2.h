@@ -22,10 +22,11 @@ inline T CoreRadioFastAtan2(T y, T x) {
     const T lo = steep ? ax : ay;
     const T z = hi == T(0) ? T(0) : lo / hi;
     const T z2 = z * z;
-    T a = z * (static_cast<T>(0.9998660) +
-               z2 * (static_cast<T>(-0.3302995) +
-                     z2 * (static_cast<T>(0.1801410) +
-                           z2 * (static_cast<T>(-0.0851330) + z2 * static_cast<T>(0.0208351)))));
+    const T z4 = z2 * z2;
+    // c1 z + c3 z^3 + ... + c9 z^9, its terms in pairs to keep the chain short.
+    T a = z * ((static_cast<T>(0.9998660) + z2 * static_cast<T>(-0.3302995)) +
+               z4 * ((static_cast<T>(0.1801410) + z2 * static_cast<T>(-0.0851330)) +
+                     z4 * static_cast<T>(0.0208351)));
     a = steep ? kHalfPi - a : a;
     a = std::signbit(x) ? kPi - a : a;
     return std::signbit(y) ? -a : a;

@@ -22,23 +22,25 @@ public:
     double Sin() const { return sin_; }
 
     void Advance(double step) {
+        // The turn by the nominal step does not depend on this sample's error, so it runs while
+        // the error is still being worked out; only the small turn waits for it.
+        const double tc = cos_ * nominalCos_ - sin_ * nominalSin_;
+        const double ts = sin_ * nominalCos_ + cos_ * nominalSin_;
         const double d = step - nominal_;
         double c;
         double s;
         if (std::fabs(d) < kSeriesLimit) {
-            // Terms up to d^7 / 7!: below 1e-17 for |d| < 0.05.
+            // Terms up to d^7 / 7! (below 1e-17 for |d| < 0.05), in pairs to keep the chain short.
             const double d2 = d * d;
-            c = 1.0 - d2 * (0.5 - d2 * (1.0 / 24.0 - d2 * (1.0 / 720.0)));
-            s = d * (1.0 - d2 * (1.0 / 6.0 - d2 * (1.0 / 120.0 - d2 * (1.0 / 5040.0))));
+            const double d4 = d2 * d2;
+            c = (1.0 - 0.5 * d2) + d4 * (1.0 / 24.0 - d2 * (1.0 / 720.0));
+            s = d * ((1.0 - d2 * (1.0 / 6.0)) + d4 * (1.0 / 120.0 - d2 * (1.0 / 5040.0)));
         } else {
             c = std::cos(d);
             s = std::sin(d);
         }
-        const double rc = nominalCos_ * c - nominalSin_ * s;
-        const double rs = nominalSin_ * c + nominalCos_ * s;
-        const double nc = cos_ * rc - sin_ * rs;
-        sin_ = sin_ * rc + cos_ * rs;
-        cos_ = nc;
+        cos_ = tc * c - ts * s;
+        sin_ = ts * c + tc * s;
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "dsp/CoreRadioDotProduct.h"
 #include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioPhaseRotor.h"
+#include "dsp/CoreRadioSecondOrderSection.h"
 
 namespace {
 
@@ -161,4 +162,42 @@ TEST(CoreRadioPhaseRotor, FollowsTheSineAndCosineOfAWanderingPhase) {
         // Rounding gathers over the steps; a loop starts again from its phase at every block.
         EXPECT_LT(worst, 1e-8);
     }
+}
+
+TEST(CoreRadioSecondOrderSection, PairRunsBothPartsExactlyAsTwoSeparateSections) {
+    const std::vector<float> noise = Noise(2 * 301 * 2, 6);
+    CoreRadioSecondOrderSection re, im, reference, referenceIm;
+    for (CoreRadioSecondOrderSection* s : {&re, &reference}) {
+        ASSERT_TRUE(s->DesignBandPass(250000.0, 19000.0f, 40.0f));
+    }
+    for (CoreRadioSecondOrderSection* s : {&im, &referenceIm}) {
+        ASSERT_TRUE(s->DesignNotch(250000.0, 19000.0f, 100.0f));
+    }
+    // Blocks of every length in turn, so that the state carries across them.
+    for (uint32_t n : kLengths) {
+        std::vector<complex_t> pair(n + 1);  // never empty: its data pointer is dereferenced
+        for (uint32_t k = 0; k < n; ++k) {
+            pair[k] = {noise[2 * k], noise[2 * k + 1]};
+        }
+        std::vector<complex_t> separate = pair;
+        CoreRadioSecondOrderSection::ExecutePair(re, im, pair.data(), n);
+        reference.Execute(&separate[0].re, n, 2);
+        referenceIm.Execute(&separate[0].im, n, 2);
+        for (uint32_t k = 0; k < n; ++k) {
+            ASSERT_EQ(pair[k].re, separate[k].re) << n << " " << k;
+            ASSERT_EQ(pair[k].im, separate[k].im) << n << " " << k;
+        }
+    }
+    // A section that was never designed passes its part unchanged.
+    CoreRadioSecondOrderSection none;
+    std::vector<complex_t> block = {{1.0f, 2.0f}, {3.0f, 4.0f}};
+    CoreRadioSecondOrderSection::ExecutePair(none, re, block.data(), block.size());
+    EXPECT_EQ(block[0].re, 1.0f);
+    EXPECT_EQ(block[1].re, 3.0f);
+    // Non-finite input clears the state rather than poisoning the next block.
+    std::vector<complex_t> bad = {{std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+    CoreRadioSecondOrderSection::ExecutePair(re, im, bad.data(), 1);
+    std::vector<complex_t> after = {{1.0f, 1.0f}};
+    CoreRadioSecondOrderSection::ExecutePair(re, im, after.data(), 1);
+    EXPECT_TRUE(std::isfinite(after[0].re));
 }
