@@ -4,12 +4,7 @@
 
 namespace {
 
-// Sum of w[k] x[k] for k < n, with the even- and odd-indexed products kept apart (a complex
-// line has real parts at even and imaginary parts at odd indices).
-struct EvenOdd {
-    float even;
-    float odd;
-};
+using EvenOdd = CoreRadioDotProduct::EvenOdd;
 
 __attribute__((target("avx2,fma"))) EvenOdd DotAvx2(const float* w, const float* x, uint32_t n) {
     __m256 acc0 = _mm256_setzero_ps();
@@ -64,39 +59,13 @@ EvenOdd DotSse(const float* w, const float* x, uint32_t n) {
     return sum;
 }
 
-using DotFunction = EvenOdd (*)(const float*, const float*, uint32_t);
-
-DotFunction SelectDot() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-        return DotAvx2;
-    }
-    return DotSse;
-}
-
-// Chosen at the first call rather than at load time, so that a filter built by another static
-// initialiser cannot find it unset.
-DotFunction Dot() {
-    static const DotFunction dot = SelectDot();
-    return dot;
-}
-
 }  // namespace
 
-float CoreRadioDotProduct::Real(const float* taps, const float* x, uint32_t n) {
-    if (n == 0) {
-        return 0.0f;
-    }
-    const EvenOdd sum = Dot()(taps, x, n);
-    return sum.even + sum.odd;
-}
-
-complex_t CoreRadioDotProduct::Complex(const float* pairedTaps, const complex_t* x, uint32_t n) {
-    if (n == 0) {
-        return {0.0f, 0.0f};
-    }
-    const EvenOdd sum = Dot()(pairedTaps, reinterpret_cast<const float*>(x), 2 * n);
-    return {sum.even, sum.odd};
+CoreRadioDotProduct::EvenOdd CoreRadioDotProduct::Resolve(const float* w, const float* x, uint32_t n) {
+    __builtin_cpu_init();
+    const Kernel kernel = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? DotAvx2 : DotSse;
+    kernel_.store(kernel, std::memory_order_relaxed);
+    return kernel(w, x, n);
 }
 
 float CoreRadioDotProduct::RealScalar(const float* taps, const float* x, uint32_t n) {
