@@ -1,12 +1,19 @@
-// Whole-device throughput: a blocking source (as IQ-file playback) at 2 MS/s and 10 MS/s feeds
-// an IQ device with K = 1, 4, 8 AM receivers, as fast as the device takes the samples. Each run
-// streams a fixed stretch of input and ends when every receiver has turned it into audio.
+// Whole-device throughput: a blocking source (as IQ-file playback) feeds an IQ device with K
+// receivers, as fast as the device takes the samples. Each run streams a fixed stretch of input
+// and ends when every receiver has turned it into audio. The receiver mixes:
+//   am     K = 1, 4, 8 AM receivers at 2 MS/s and 10 MS/s
+//   wfm    K = 1, 4, 8 WFM receivers with stereo and RDS decoding at 2 MS/s (stations sending
+//          stereo and RDS)
+//   mixed  2 WFM stereo + RDS, 2 AM, 2 NFM, 2 USB at 10 MS/s
 //
 // Counters:
 //   in_s/wall_s  seconds of input processed per second of wall time (above 1: faster than real
 //                time; the iteration time shown is that wall time)
 //   in_s/cpu_s   seconds of input processed per second of CPU time of the whole process (all the
 //                source, FFT, down-converter, display and receiver threads together)
+//   cpu_s/in_s   its inverse: CPU-seconds per second of input
+//   peak_rss_MB  the process's peak resident memory so far (run one case per process, with
+//                --benchmark_filter, to read it for that case alone)
 
 #include <benchmark/benchmark.h>
 
@@ -17,13 +24,18 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "device/CoreRadioIqDevice.h"
+#include "testing/RdsEncoder.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SyntheticIqSource.h"
+#include "testing/WfmStereoGenerator.h"
 
 namespace {
 
@@ -41,19 +53,68 @@ double StationOffset(double rate, int k) {
     return (-0.35 + 0.1 * k) * rate;
 }
 
-// Half a second of eight AM stations across the band, played in a loop.
-const std::vector<complex_t>& Signal(double rate) {
-    static std::map<double, std::vector<complex_t>> signals;
-    auto it = signals.find(rate);
+enum Mix { kAmMix = 0, kWfmMix = 1, kMixedMix = 2 };
+
+// The kind of station (and receiver) at place k of a mix.
+ICoreRadioReceiver::Demodulator KindAt(int mix, int k) {
+    if (mix == kAmMix) {
+        return ICoreRadioReceiver::Am;
+    }
+    if (mix == kWfmMix) {
+        return ICoreRadioReceiver::Wfm;
+    }
+    static constexpr ICoreRadioReceiver::Demodulator kMixed[kStations] = {
+        ICoreRadioReceiver::Wfm, ICoreRadioReceiver::Wfm, ICoreRadioReceiver::Am,  ICoreRadioReceiver::Am,
+        ICoreRadioReceiver::Nfm, ICoreRadioReceiver::Nfm, ICoreRadioReceiver::Usb, ICoreRadioReceiver::Usb};
+    return kMixed[k];
+}
+
+// Half a second of eight stations across the band, played in a loop.
+const std::vector<complex_t>& Signal(double rate, int mix) {
+    static std::map<std::pair<double, int>, std::vector<complex_t>> signals;
+    auto it = signals.find({rate, mix});
     if (it == signals.end()) {
-        veltrix::testing::SignalGenerator generator(rate);
+        using namespace veltrix::testing;
+        SignalGenerator generator(rate);
+        std::vector<std::unique_ptr<RdsEncoder>> encoders;
         for (int k = 0; k < kStations; ++k) {
-            generator.AddAm(StationOffset(rate, k), 0.1, 500.0 + 150.0 * k, 0.5);
+            const double offset = StationOffset(rate, k);
+            const double tone = 500.0 + 150.0 * k;
+            switch (KindAt(mix, k)) {
+                case ICoreRadioReceiver::Wfm: {
+                    WfmStereoStation& station =
+                        AddWfmStereo(generator, offset, 0.1, tone, 2.0 * tone, {}, 0.5);
+                    RdsStation content;
+                    content.pi = static_cast<uint16_t>(0xC200 + k);
+                    auto& rds = *encoders.emplace_back(std::make_unique<RdsEncoder>(content));
+                    rds.ConfigureMpx(rate);
+                    station.Multiplex().SetExtraMpx([&rds](float* mpx, size_t n) { rds.AddMpx(mpx, n); });
+                    break;
+                }
+                case ICoreRadioReceiver::Nfm:
+                    generator.AddNfm(offset, 0.1, tone, 3000.0);
+                    break;
+                case ICoreRadioReceiver::Usb:
+                    generator.AddUsb(offset, 0.1, tone);
+                    break;
+                default:
+                    generator.AddAm(offset, 0.1, tone, 0.5);
+                    break;
+            }
         }
         generator.AddNoise(-70.0);
-        it = signals.emplace(rate, generator.GenerateComplexT(static_cast<size_t>(rate / 2))).first;
+        it =
+            signals
+                .emplace(std::make_pair(rate, mix), generator.GenerateComplexT(static_cast<size_t>(rate / 2)))
+                .first;
     }
     return it->second;
+}
+
+double PeakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // Audio frames per receiver (by audio input id), with a wait for a least count.
@@ -93,11 +154,12 @@ private:
 void BM_EngineThroughput(benchmark::State& state) {
     const double rate = static_cast<double>(state.range(0));
     const int receivers = static_cast<int>(state.range(1));
+    const int mix = static_cast<int>(state.range(2));
     // Whole source blocks: the FFT worker transforms only full input blocks.
     const uint32_t block = CoreRadioIqDeviceBase::CalculateBlockLength(rate, kBufferMs);
     const uint64_t total = static_cast<uint64_t>((rate > 5e6 ? 2.0 : 4.0) * rate / block) * block;
     const double seconds = static_cast<double>(total) / rate;
-    const std::vector<complex_t>& signal = Signal(rate);
+    const std::vector<complex_t>& signal = Signal(rate, mix);
 
     double wallTotal = 0.0;
     double cpuTotal = 0.0;
@@ -140,6 +202,12 @@ void BM_EngineThroughput(benchmark::State& state) {
         }
         device.StartDevice();
         for (int k = 0; k < receivers; ++k) {
+            const ICoreRadioReceiver::Demodulator kind = KindAt(mix, k);
+            device.SetReceiverDemodulator(ids[k], kind);
+            if (kind == ICoreRadioReceiver::Wfm) {
+                device.SetReceiverAudioWfmStereoEnable(ids[k], true);
+                device.SetReceiverRdsDecoderEnable(ids[k], true);
+            }
             device.SetReceiverTuneOffset(ids[k], static_cast<int64_t>(kCentre + StationOffset(rate, k)));
         }
 
@@ -170,13 +238,32 @@ void BM_EngineThroughput(benchmark::State& state) {
     }
     state.counters["in_s/wall_s"] = inputTotal / wallTotal;
     state.counters["in_s/cpu_s"] = inputTotal / cpuTotal;
+    state.counters["cpu_s/in_s"] = cpuTotal / inputTotal;
+    state.counters["peak_rss_MB"] = PeakResidentMegabytes();
     state.counters["receivers"] = receivers;
     state.SetItemsProcessed(static_cast<int64_t>(inputTotal * rate));
 }
 
 BENCHMARK(BM_EngineThroughput)
-    ->ArgNames({"rate", "K"})
-    ->ArgsProduct({{2'000'000, 10'000'000}, {1, 4, 8}})
+    ->Name("BM_EngineThroughput/am")
+    ->ArgNames({"rate", "K", "mix"})
+    ->ArgsProduct({{2'000'000, 10'000'000}, {1, 4, 8}, {kAmMix}})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_EngineThroughput)
+    ->Name("BM_EngineThroughput/wfm_stereo_rds")
+    ->ArgNames({"rate", "K", "mix"})
+    ->ArgsProduct({{2'000'000}, {1, 4, 8}, {kWfmMix}})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_EngineThroughput)
+    ->Name("BM_EngineThroughput/mixed")
+    ->ArgNames({"rate", "K", "mix"})
+    ->Args({10'000'000, 8, kMixedMix})
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);

@@ -1,13 +1,18 @@
 // Filter primitives: ns per sample of the FIR filter, the decimators, the second-order sections,
-// the fast-convolution filter, the notches and the oscillator.
+// the fast-convolution filter, the notches and the oscillator; and the vector kernels beside
+// their scalar references (range(1) = 1: the fast form).
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "dsp/CoreRadioComplexMultiply.h"
 #include "dsp/CoreRadioComplexNco.h"
+#include "dsp/CoreRadioDotProduct.h"
+#include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioFastConvolutionFilter.h"
 #include "dsp/CoreRadioFilterDesign.h"
 #include "dsp/CoreRadioFirDecim.h"
@@ -169,6 +174,50 @@ void BM_FmDiscriminator(benchmark::State& state) {
     PerSample(state, kBlock);
 }
 
+// One complex output of an n-tap filter (a decimator's dot product), per output.
+void BM_DotProductComplex(benchmark::State& state) {
+    const auto n = static_cast<uint32_t>(state.range(0));
+    const std::vector<float> taps = Noise(2 * n);
+    const std::vector<complex_t> x = ComplexNoise(n + 1);
+    const bool fast = state.range(1) != 0;
+    for (auto _ : state) {
+        // Off by one sample, as a filter line mostly is.
+        complex_t y = fast ? CoreRadioDotProduct::Complex(taps.data(), x.data() + 1, n)
+                           : CoreRadioDotProduct::ComplexScalar(taps.data(), x.data() + 1, n);
+        benchmark::DoNotOptimize(y);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ComplexMultiplyAccumulate(benchmark::State& state) {
+    const std::vector<complex_t> x = ComplexNoise(kBlock);
+    const std::vector<complex_t> h = ComplexNoise(kBlock);
+    std::vector<complex_t> acc(kBlock);
+    const bool fast = state.range(0) != 0;
+    for (auto _ : state) {
+        if (fast) {
+            CoreRadioComplexMultiply::MultiplyAccumulate(x.data(), h.data(), acc.data(), kBlock);
+        } else {
+            CoreRadioComplexMultiply::MultiplyAccumulateScalar(x.data(), h.data(), acc.data(), kBlock);
+        }
+        benchmark::DoNotOptimize(acc.data());
+    }
+    PerSample(state, kBlock);
+}
+
+void BM_Atan2(benchmark::State& state) {
+    const std::vector<complex_t> x = ComplexNoise(kBlock);
+    std::vector<float> out(kBlock);
+    const bool fast = state.range(0) != 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < kBlock; ++i) {
+            out[i] = fast ? CoreRadioFastAtan2(x[i].im, x[i].re) : std::atan2(x[i].im, x[i].re);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    PerSample(state, kBlock);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FirFilterReal)->Arg(63)->Arg(101)->Arg(201);
@@ -180,3 +229,6 @@ BENCHMARK(BM_Notches)->Arg(1)->Arg(4);
 BENCHMARK(BM_OscillatorShift);
 BENCHMARK(BM_OscillatorValues);
 BENCHMARK(BM_FmDiscriminator);
+BENCHMARK(BM_DotProductComplex)->ArgsProduct({{23, 301}, {0, 1}});
+BENCHMARK(BM_ComplexMultiplyAccumulate)->Arg(0)->Arg(1);
+BENCHMARK(BM_Atan2)->Arg(0)->Arg(1);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/CoreRadioComplexMultiply.h"
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
@@ -369,27 +371,24 @@ void CoreRadioFftDownconvertSoft::ProcessBlock(CoreRadioSharedBuffer<complex_t>*
         return;
     }
 
+    // Multiply by the response and fold onto M bins in one pass: bin i of the spectrum with zero
+    // frequency moved to N/2 is bin (i + N/2) mod N of the transform, and goes to bin
+    // (start bin + i) mod M. Both run contiguously in stretches, each one kernel call.
     const complex_t* x = spectrum->data;
     const complex_t* h = _filter.data;
-    complex_t* y = _work.data;
-    for (uint32_t k = 0; k < n; ++k) {
-        y[k].re = x[k].re * h[k].re - x[k].im * h[k].im;
-        y[k].im = x[k].re * h[k].im + x[k].im * h[k].re;
-    }
-    // The spectrum may go back to the FFT worker's pool now.
-    spectrum->DropReference();
-
-    // Swap the halves (zero frequency to N/2) and fold onto M bins from the start bin.
     complex_t* z = _inverseInput->GetData();
     const uint32_t m = _inverseSize;
     const uint32_t mask = m - 1;
     std::memset(static_cast<void*>(z), 0, m * sizeof(complex_t));
-    for (uint32_t i = 0; i < n; ++i) {
-        const complex_t& v = y[(i + _halfSize) & (n - 1)];
-        complex_t& t = z[(_startBin + i) & mask];
-        t.re += v.re;
-        t.im += v.im;
+    for (uint32_t i = 0; i < n;) {
+        const uint32_t source = (i + _halfSize) & (n - 1);
+        const uint32_t target = (_startBin + i) & mask;
+        const uint32_t run = std::min({n - i, n - source, m - target});
+        CoreRadioComplexMultiply::MultiplyAccumulate(x + source, h + source, z + target, run);
+        i += run;
     }
+    // The spectrum may go back to the FFT worker's pool now.
+    spectrum->DropReference();
     for (uint32_t i = 0; i < m; ++i) {
         z[i].re *= _foldScale;
         z[i].im *= _foldScale;
@@ -399,13 +398,19 @@ void CoreRadioFftDownconvertSoft::ProcessBlock(CoreRadioSharedBuffer<complex_t>*
     // Overlap-save: the first (L-1)/D results are wrap-around; the next V are new samples.
     const complex_t* out = _inverseOutput->GetData() + _discardCount;
     const auto outputLength = static_cast<uint32_t>(_output.length);
-    for (uint32_t i = 0; i < _validCount; ++i) {
+    for (uint32_t i = 0; i < _validCount;) {
         if (!IsWorkerThreadRunning()) {
             return;
         }
-        _output.data[_outputFill].re = out[i].re * _outputScale;
-        _output.data[_outputFill].im = out[i].im * _outputScale;
-        if (++_outputFill == outputLength) {
+        const uint32_t run = std::min(_validCount - i, outputLength - _outputFill);
+        complex_t* target = _output.data + _outputFill;
+        for (uint32_t k = 0; k < run; ++k) {
+            target[k].re = out[i + k].re * _outputScale;
+            target[k].im = out[i + k].im * _outputScale;
+        }
+        i += run;
+        _outputFill += run;
+        if (_outputFill == outputLength) {
             if (_residual != 0) {
                 _nco.ExecuteNco(_output.data, _output.data, outputLength);
             }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/CoreRadioFastAtan2.h"
+#include "dsp/CoreRadioPhaseRotor.h"
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -86,21 +89,25 @@ void CoreRadioSamProcessor::RunLoop(const complex_t* in, uint64_t n) {
     const double beta = beta_;
     const auto fMax = static_cast<float>(frequencyMax_);
     const auto fMin = static_cast<float>(frequencyMin_);
-    double* phases = phaseBlock_.Data();
+    complex_t* carrier = carrierBlock_.Data();
+    CoreRadioPhaseRotor rotor;
+    rotor.Start(phase, frequency);
     for (uint64_t i = 0; i < n; ++i) {
         const double re = in[i].re;
         const double im = in[i].im;
-        const double s = std::sin(phase);
-        const double c = std::cos(phase);
+        const double s = rotor.Sin();
+        const double c = rotor.Cos();
         // Angle of x e^(j phase).
-        double error = std::atan2(im * c + re * s, re * c - im * s);
+        double error = CoreRadioFastAtan2(im * c + re * s, re * c - im * s);
         if (!std::isfinite(error)) {
             error = 0.0;  // a broken sample must not steer (or poison) the loop
         }
         const float f = std::clamp(static_cast<float>(frequency - beta * error), fMin, fMax);
         frequency = f;
-        phase = phase + frequency - alpha * error;
-        phases[i] = phase;
+        const double step = frequency - alpha * error;
+        phase = phase + step;
+        rotor.Advance(step);
+        carrier[i] = {static_cast<float>(rotor.Cos()), static_cast<float>(rotor.Sin())};
     }
     phase_ = std::fmod(phase, kTwoPi);
     frequency_ = frequency;
@@ -137,18 +144,18 @@ void CoreRadioSamProcessor::Execute(CoreRadioBuffer<complex_t>& block, CoreRadio
     }
     const bool measured = squelch_.Measure(block, block.length, gainCorrection);
     const uint64_t n = block.data == nullptr ? 0 : block.length;
-    if (!phaseBlock_.EnsureLength(n)) {
+    if (!carrierBlock_.EnsureLength(n)) {
         return;
     }
     RunLoop(block.data, n);
     Report(n);
     if (audio.data != nullptr) {
         const uint64_t m = std::min(n, audio.length);
-        const double* phases = phaseBlock_.Data();
+        // The carrier holds (cos d, sin d) of each sample's loop phase d.
+        const complex_t* carrier = carrierBlock_.Data();
         for (uint64_t i = 0; i < m; ++i) {
-            const double d = phases[i];
-            const auto s = static_cast<float>(std::sin(-d));
-            const auto c = static_cast<float>(std::cos(d));
+            const float s = -carrier[i].im;
+            const float c = carrier[i].re;
             const complex_t x = block.data[i];
             // Re y - Im y with y = x e^(j d).
             audio.data[i] = (s * x.re - c * x.im) + (c * x.re + s * x.im);

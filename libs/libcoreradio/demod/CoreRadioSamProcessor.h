@@ -104,7 +104,7 @@ private:
     double alpha_ = 0.0;
     double beta_ = 0.0;
     double damping_ = kDamping;
-    CoreRadioAlignedBlock<double> phaseBlock_;
+    CoreRadioAlignedBlock<complex_t> carrierBlock_;  // (cos, sin) of the loop phase per sample
 
     OffsetCallback offsetCallback_;
 };

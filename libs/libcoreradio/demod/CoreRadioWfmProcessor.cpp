@@ -5,7 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioFilterDesign.h"
+#include "dsp/CoreRadioPhaseRotor.h"
 #include "rds/CoreRadioRdsProcessor.h"
 
 namespace {
@@ -285,8 +287,7 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
     }
     complex_t* pilot = pilot_.Data();
     std::copy(analytic, analytic + count, pilot);
-    pilotBandPassRe_.Execute(&pilot[0].re, count, 2);
-    pilotBandPassIm_.Execute(&pilot[0].im, count, 2);
+    CoreRadioSecondOrderSection::ExecutePair(pilotBandPassRe_, pilotBandPassIm_, pilot, count);
 
     double theta = loop_.phase;
     double omega = loop_.frequency;
@@ -297,14 +298,16 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
     const double lower = loop_.lowerLimit;
     const double upper = loop_.upperLimit;
     double* carrier = subcarrier_.Data();
+    CoreRadioPhaseRotor rotor;
+    rotor.Start(theta, omega);
     for (uint64_t k = 0; k < count; ++k) {
         const double pr = pilot[k].re;
         const double pi = pilot[k].im;
-        const double s = std::sin(theta);
-        const double co = std::cos(theta);
+        const double s = rotor.Sin();
+        const double co = rotor.Cos();
         // Phase of p e^(j theta): theta is the loop's estimate of minus the pilot's phase at this
         // sample, so the doubled phase regenerates the 38 kHz carrier for this very sample.
-        double e = std::atan2(pi * co + pr * s, pr * co - pi * s);
+        double e = CoreRadioFastAtan2(pi * co + pr * s, pr * co - pi * s);
         if (!std::isfinite(e)) {
             e = 0.0;
         }
@@ -314,7 +317,9 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
         // freeze it and leave a static phase error of up to 0.25 rad, which costs stereo
         // separation.
         omega = std::clamp(omega - beta * e, lower, upper);
-        theta = theta + omega - alpha * e;
+        const double step = omega - alpha * e;
+        theta = theta + step;
+        rotor.Advance(step);
         metric = c * e * e + (1.0 - c) * metric;
     }
     loop_.phase = std::fmod(theta, kTwoPi);

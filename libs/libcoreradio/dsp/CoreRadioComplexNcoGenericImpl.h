@@ -5,9 +5,10 @@
 
 #include "dsp/ICoreRadioComplexNco.h"
 
-// The portable oscillator: a single-precision rotating phasor, advanced by one complex
-// multiplication per sample and pulled back onto the unit circle by one Newton step, so that no
-// sine or cosine is evaluated per sample.
+// The portable oscillator: single-precision rotating phasors, advanced by one complex
+// multiplication per step and pulled back onto the unit circle by one Newton step, so that no
+// sine or cosine is evaluated per sample. Blocks run eight phasors a sample apart side by side,
+// each stepping eight samples at a time, which the compiler vectorises.
 //
 // The rate and offset may be set from a control thread while another thread runs the oscillator;
 // the new values take effect at the start of the next block. A rate that is not positive and
@@ -28,12 +29,19 @@ public:
     complex_t GetState() const { return state_; }
 
 private:
+    static constexpr uint32_t kLanes = 8;
+
     void Update();
     void Advance();
+    // out[i] = in[i] x oscillator (or the oscillator alone), count > 0; in may be out.
+    template <bool kValuesOnly>
+    void Run(const complex_t* in, complex_t* out, unsigned int count);
 
     std::atomic<double> sampleRate_{0.0};
     std::atomic<int32_t> frequencyOffset_{0};
     std::atomic<bool> dirty_{false};
     complex_t state_{1.0f, 0.0f};
-    complex_t step_{0.0f, 0.0f};  // (cos t, -sin t)
+    complex_t step_{0.0f, 0.0f};         // (cos t, -sin t)
+    complex_t lanePowers_[kLanes] = {};  // (cos jt, -sin jt)
+    complex_t laneStep_{0.0f, 0.0f};     // (cos 8t, -sin 8t)
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "dsp/CoreRadioDotProduct.h"
 #include "threading/CoreRadioComplex.h"
 
 // History and coefficients of one FIR filter, shared by the plain FIR filter and the decimating
@@ -80,7 +81,13 @@ public:
     }
 
     // The output for the newest sample: sum of working[k] x line[position + k].
-    T Dot() const { return DotProduct(working_.get(), line_.get() + position_, taps_); }
+    T Dot() const {
+        if constexpr (std::is_same_v<T, complex_t>) {
+            return CoreRadioDotProduct::Complex(working_.get(), line_.get() + position_, taps_);
+        } else {
+            return CoreRadioDotProduct::Real(working_.get(), line_.get() + position_, taps_);
+        }
+    }
 
     T Step(const T& x) {
         Push(x);
@@ -112,49 +119,8 @@ private:
         return Aligned<U>(static_cast<U*>(p));
     }
 
-    typedef float Float4 __attribute__((vector_size(16)));
-
-    static Float4 Load4(const float* p) {
-        Float4 v;
-        std::memcpy(&v, p, sizeof(v));  // unaligned load
-        return v;
-    }
-
-    // Sum of w[k] x[k] for k < n, four floats at a time with two independent accumulators; the
-    // lanes are returned separately (a complex line has real parts in lanes 0, 2 and imaginary
-    // parts in lanes 1, 3).
-    static Float4 DotLanes(const float* w, const float* x, uint32_t n) {
-        Float4 acc0 = {0.0f, 0.0f, 0.0f, 0.0f};
-        Float4 acc1 = {0.0f, 0.0f, 0.0f, 0.0f};
-        uint32_t k = 0;
-        for (; k + 8 <= n; k += 8) {
-            acc0 += Load4(w + k) * Load4(x + k);
-            acc1 += Load4(w + k + 4) * Load4(x + k + 4);
-        }
-        if (k + 4 <= n) {
-            acc0 += Load4(w + k) * Load4(x + k);
-            k += 4;
-        }
-        acc0 += acc1;
-        for (uint32_t lane = 0; k < n; ++k, ++lane) {
-            acc0[lane] += w[k] * x[k];
-        }
-        return acc0;
-    }
-
-    static float DotProduct(const float* w, const float* x, uint32_t n) {
-        const Float4 v = DotLanes(w, x, n);
-        return (v[0] + v[1]) + (v[2] + v[3]);
-    }
-
-    // w holds every coefficient twice (w0, w0, w1, w1, ...) so that the interleaved line is read
-    // as one float array of 2n values.
-    static complex_t DotProduct(const float* w, const complex_t* x, uint32_t n) {
-        const Float4 v = DotLanes(w, reinterpret_cast<const float*>(x), 2 * n);
-        return complex_t{v[0] + v[2], v[1] + v[3]};
-    }
-
-    // Floats of working coefficients per tap: 2 for complex lines (each coefficient twice).
+    // Floats of working coefficients per tap: 2 for complex lines (each coefficient twice, so that
+    // the interleaved line is summed as one float array).
     static constexpr uint32_t kLanesPerTap = std::is_same_v<T, complex_t> ? 2 : 1;
 
     Aligned<float> working_;

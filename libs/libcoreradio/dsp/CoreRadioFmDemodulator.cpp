@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/CoreRadioFastAtan2.h"
+
 CoreRadioFmDemodulator::CoreRadioFmDemodulator(float gain) : gain_(gain) {
     Reset();
     SetDeviation(gain);
@@ -29,7 +31,7 @@ void CoreRadioFmDemodulator::Demodulate(CoreRadioBuffer<complex_t>& in, CoreRadi
         const complex_t x = in.data[i];
         const float re = x.re * p.re + x.im * p.im;
         const float im = x.im * p.re - x.re * p.im;
-        out.data[i] = std::atan2(im, re);
+        out.data[i] = CoreRadioFastAtan2(im, re);
         p = x;
     }
     // A non-finite sample would poison the next block's first output; forget it.

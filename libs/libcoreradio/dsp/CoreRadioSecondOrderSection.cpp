@@ -1,6 +1,7 @@
 #include "dsp/CoreRadioSecondOrderSection.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -164,5 +165,48 @@ void CoreRadioSecondOrderSection::Execute(float* data, uint64_t count, uint32_t 
     y2 = sy2;
     if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2)) {
         ClearState();
+    }
+}
+
+void CoreRadioSecondOrderSection::ExecutePair(CoreRadioSecondOrderSection& re,
+                                              CoreRadioSecondOrderSection& im, complex_t* data,
+                                              uint64_t count) {
+    if (re.kind == KindNone || im.kind == KindNone || data == nullptr) {
+        re.Execute(data == nullptr ? nullptr : &data[0].re, count, 2);
+        im.Execute(data == nullptr ? nullptr : &data[0].im, count, 2);
+        return;
+    }
+    float rx1 = re.x1, rx2 = re.x2, ry1 = re.y1, ry2 = re.y2;
+    float ix1 = im.x1, ix2 = im.x2, iy1 = im.y1, iy2 = im.y2;
+    const float r0 = re.b0, r1 = re.b1, r2 = re.b2, rd1 = re.a1, rd2 = re.a2;
+    const float i0 = im.b0, i1 = im.b1, i2 = im.b2, id1 = im.a1, id2 = im.a2;
+    for (uint64_t i = 0; i < count; ++i) {
+        const float xr = data[i].re;
+        const float xi = data[i].im;
+        const float yr = r0 * xr + r1 * rx1 + r2 * rx2 - rd1 * ry1 - rd2 * ry2;
+        const float yi = i0 * xi + i1 * ix1 + i2 * ix2 - id1 * iy1 - id2 * iy2;
+        rx2 = rx1;
+        rx1 = xr;
+        ry2 = ry1;
+        ry1 = yr;
+        ix2 = ix1;
+        ix1 = xi;
+        iy2 = iy1;
+        iy1 = yi;
+        data[i] = {yr, yi};
+    }
+    re.x1 = rx1;
+    re.x2 = rx2;
+    re.y1 = ry1;
+    re.y2 = ry2;
+    im.x1 = ix1;
+    im.x2 = ix2;
+    im.y1 = iy1;
+    im.y2 = iy2;
+    for (CoreRadioSecondOrderSection* section : {&re, &im}) {
+        if (!std::isfinite(section->x1) || !std::isfinite(section->x2) || !std::isfinite(section->y1) ||
+            !std::isfinite(section->y2)) {
+            section->ClearState();
+        }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "threading/CoreRadioComplex.h"
+
 // One second-order IIR section (direct form I) over one real channel: notch, high-pass or
 // band-pass. A complex signal is filtered by two sections with identical settings, one over the
 // real parts and one over the imaginary parts (stride 2 over interleaved samples).
@@ -66,6 +68,11 @@ struct CoreRadioSecondOrderSection {
     // 0 or 1 runs over the real or imaginary parts of interleaved complex samples). A section
     // that was never designed passes the values unchanged.
     void Execute(float* data, uint64_t count, uint32_t stride = 1);
+    // re runs over the real parts and im over the imaginary parts of count complex samples, as
+    // re.Execute(&data[0].re, count, 2) and im.Execute(&data[0].im, count, 2) would, but in one
+    // loop: the two recursions are independent and overlap in the processor.
+    static void ExecutePair(CoreRadioSecondOrderSection& re, CoreRadioSecondOrderSection& im, complex_t* data,
+                            uint64_t count);
 
 private:
     // Clamps into the design's range; false when anything had to change. fs must be valid.

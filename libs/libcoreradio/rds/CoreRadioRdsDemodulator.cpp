@@ -4,7 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioFilterDesign.h"
+#include "dsp/CoreRadioPhaseRotor.h"
 
 namespace {
 
@@ -120,6 +122,9 @@ void CoreRadioRdsDemodulator::ResetPll() {
 
 void CoreRadioRdsDemodulator::ExecutePll(CoreRadioBuffer<complex_t>& in, CoreRadioBuffer<complex_t>& out) {
     const uint64_t n = std::min(in.length, out.length);
+    // Wrapping the phase by 2 pi leaves its phasor as it is.
+    CoreRadioPhaseRotor rotor;
+    rotor.Start(_pllPhase, _pllFrequency);
     for (uint64_t i = 0; i < n; ++i) {
         if (_pllPhase < -kPi) {
             _pllPhase += kTwoPi;
@@ -129,11 +134,11 @@ void CoreRadioRdsDemodulator::ExecutePll(CoreRadioBuffer<complex_t>& in, CoreRad
         }
         const double xr = in.data[i].re;
         const double xi = in.data[i].im;
-        const double c = std::cos(_pllPhase);
-        const double s = std::sin(_pllPhase);
+        const double c = rotor.Cos();
+        const double s = rotor.Sin();
         const double yr = xr * c - xi * s;
         const double yi = xr * s + xi * c;
-        const double e = std::atan2(yi, yr);
+        const double e = CoreRadioFastAtan2(yi, yr);
         _pllFrequency -= _pllBeta * e;
         if (_pllFrequency > _pllUpperLimit) {
             _pllFrequency = _pllUpperLimit;
@@ -141,7 +146,9 @@ void CoreRadioRdsDemodulator::ExecutePll(CoreRadioBuffer<complex_t>& in, CoreRad
         if (_pllFrequency < _pllLowerLimit) {
             _pllFrequency = _pllLowerLimit;
         }
-        _pllPhase += _pllFrequency - _pllAlpha * e;
+        const double step = _pllFrequency - _pllAlpha * e;
+        _pllPhase += step;
+        rotor.Advance(step);
         out.data[i] = {static_cast<float>(yr), static_cast<float>(yi)};
     }
 }

@@ -1,0 +1,50 @@
+#include "dsp/CoreRadioComplexMultiply.h"
+
+#include <immintrin.h>
+
+namespace {
+
+__attribute__((target("avx2,fma"))) void MultiplyAccumulateAvx2(const complex_t* x, const complex_t* h,
+                                                                complex_t* acc, uint32_t n) {
+    const auto* xf = reinterpret_cast<const float*>(x);
+    const auto* hf = reinterpret_cast<const float*>(h);
+    auto* af = reinterpret_cast<float*>(acc);
+    uint32_t k = 0;
+    // Four complex values per vector: (xr hr - xi hi, xi hr + xr hi) from the duplicated real and
+    // imaginary parts of h and the swapped pairs of x.
+    for (; k + 4 <= n; k += 4) {
+        const __m256 a = _mm256_loadu_ps(xf + 2 * k);
+        const __m256 b = _mm256_loadu_ps(hf + 2 * k);
+        const __m256 swapped = _mm256_permute_ps(a, 0xB1);
+        const __m256 product =
+            _mm256_fmaddsub_ps(a, _mm256_moveldup_ps(b), _mm256_mul_ps(swapped, _mm256_movehdup_ps(b)));
+        _mm256_storeu_ps(af + 2 * k, _mm256_add_ps(_mm256_loadu_ps(af + 2 * k), product));
+    }
+    CoreRadioComplexMultiply::MultiplyAccumulateScalar(x + k, h + k, acc + k, n - k);
+}
+
+using Function = void (*)(const complex_t*, const complex_t*, complex_t*, uint32_t);
+
+Function Select() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+        return MultiplyAccumulateAvx2;
+    }
+    return CoreRadioComplexMultiply::MultiplyAccumulateScalar;
+}
+
+}  // namespace
+
+void CoreRadioComplexMultiply::MultiplyAccumulate(const complex_t* x, const complex_t* h, complex_t* acc,
+                                                  uint32_t n) {
+    static const Function function = Select();
+    function(x, h, acc, n);
+}
+
+void CoreRadioComplexMultiply::MultiplyAccumulateScalar(const complex_t* x, const complex_t* h,
+                                                        complex_t* acc, uint32_t n) {
+    for (uint32_t k = 0; k < n; ++k) {
+        acc[k].re += x[k].re * h[k].re - x[k].im * h[k].im;
+        acc[k].im += x[k].re * h[k].im + x[k].im * h[k].re;
+    }
+}

@@ -1,0 +1,86 @@
+#include "dsp/CoreRadioDotProduct.h"
+
+#include <immintrin.h>
+
+namespace {
+
+using EvenOdd = CoreRadioDotProduct::EvenOdd;
+
+__attribute__((target("avx2,fma"))) EvenOdd DotAvx2(const float* w, const float* x, uint32_t n) {
+    __m256 acc0 = _mm256_setzero_ps();
+    __m256 acc1 = _mm256_setzero_ps();
+    __m256 acc2 = _mm256_setzero_ps();
+    __m256 acc3 = _mm256_setzero_ps();
+    uint32_t k = 0;
+    for (; k + 32 <= n; k += 32) {
+        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(w + k), _mm256_loadu_ps(x + k), acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(w + k + 8), _mm256_loadu_ps(x + k + 8), acc1);
+        acc2 = _mm256_fmadd_ps(_mm256_loadu_ps(w + k + 16), _mm256_loadu_ps(x + k + 16), acc2);
+        acc3 = _mm256_fmadd_ps(_mm256_loadu_ps(w + k + 24), _mm256_loadu_ps(x + k + 24), acc3);
+    }
+    for (; k + 8 <= n; k += 8) {
+        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(w + k), _mm256_loadu_ps(x + k), acc0);
+    }
+    if (k < n) {
+        // The last 1 ... 7 values through masked loads, which read nothing past the end.
+        static const int32_t kMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+        const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMasks + 8 - (n - k)));
+        acc1 = _mm256_fmadd_ps(_mm256_maskload_ps(w + k, mask), _mm256_maskload_ps(x + k, mask), acc1);
+    }
+    const __m256 acc = _mm256_add_ps(_mm256_add_ps(acc0, acc1), _mm256_add_ps(acc2, acc3));
+    // Lanes 0, 2, 4, 6 hold even indices (every load starts at a multiple of 8).
+    const __m128 half = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
+    const __m128 pair = _mm_add_ps(half, _mm_movehl_ps(half, half));
+    float lanes[4];
+    _mm_storeu_ps(lanes, pair);
+    return {lanes[0], lanes[1]};
+}
+
+EvenOdd DotSse(const float* w, const float* x, uint32_t n) {
+    __m128 acc0 = _mm_setzero_ps();
+    __m128 acc1 = _mm_setzero_ps();
+    uint32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        acc0 = _mm_add_ps(acc0, _mm_mul_ps(_mm_loadu_ps(w + k), _mm_loadu_ps(x + k)));
+        acc1 = _mm_add_ps(acc1, _mm_mul_ps(_mm_loadu_ps(w + k + 4), _mm_loadu_ps(x + k + 4)));
+    }
+    const __m128 acc = _mm_add_ps(acc0, acc1);
+    const __m128 pair = _mm_add_ps(acc, _mm_movehl_ps(acc, acc));
+    float lanes[4];
+    _mm_storeu_ps(lanes, pair);
+    EvenOdd sum{lanes[0], lanes[1]};
+    for (; k < n; ++k) {
+        if ((k & 1u) == 0) {
+            sum.even += w[k] * x[k];
+        } else {
+            sum.odd += w[k] * x[k];
+        }
+    }
+    return sum;
+}
+
+}  // namespace
+
+CoreRadioDotProduct::EvenOdd CoreRadioDotProduct::Resolve(const float* w, const float* x, uint32_t n) {
+    __builtin_cpu_init();
+    const Kernel kernel = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? DotAvx2 : DotSse;
+    kernel_.store(kernel, std::memory_order_relaxed);
+    return kernel(w, x, n);
+}
+
+float CoreRadioDotProduct::RealScalar(const float* taps, const float* x, uint32_t n) {
+    float sum = 0.0f;
+    for (uint32_t k = 0; k < n; ++k) {
+        sum += taps[k] * x[k];
+    }
+    return sum;
+}
+
+complex_t CoreRadioDotProduct::ComplexScalar(const float* pairedTaps, const complex_t* x, uint32_t n) {
+    complex_t sum{0.0f, 0.0f};
+    for (uint32_t k = 0; k < n; ++k) {
+        sum.re += pairedTaps[2 * k] * x[k].re;
+        sum.im += pairedTaps[2 * k + 1] * x[k].im;
+    }
+    return sum;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "threading/CoreRadioComplex.h"
+
+// Sums of real coefficients times real or complex samples: the inner loop of every FIR filter and
+// decimator. The fast forms use AVX2 with fused multiply-add where the CPU has them (found once,
+// at the first call) and SSE otherwise; the scalar forms are plain sums, kept as the reference the
+// fast ones are held to. The two differ only by the rounding of another summation order.
+//
+// The complex forms take each coefficient twice (t0, t0, t1, t1, ...), so that the interleaved
+// samples are summed as one float array with no shuffling. No pointer needs any alignment.
+class CoreRadioDotProduct {
+public:
+    // sum of taps[k] x[k] for k < n (0 for n = 0).
+    static float Real(const float* taps, const float* x, uint32_t n) {
+        const EvenOdd sum = kernel_.load(std::memory_order_relaxed)(taps, x, n);
+        return sum.even + sum.odd;
+    }
+    // sum of pairedTaps[2k] x[k] for k < n; pairedTaps holds 2n floats.
+    static complex_t Complex(const float* pairedTaps, const complex_t* x, uint32_t n) {
+        const EvenOdd sum =
+            kernel_.load(std::memory_order_relaxed)(pairedTaps, reinterpret_cast<const float*>(x), 2 * n);
+        return {sum.even, sum.odd};
+    }
+
+    static float RealScalar(const float* taps, const float* x, uint32_t n);
+    static complex_t ComplexScalar(const float* pairedTaps, const complex_t* x, uint32_t n);
+
+    // Sum of w[k] x[k] for k < n with the even- and odd-indexed products kept apart (a complex
+    // line has real parts at even and imaginary parts at odd indices).
+    struct EvenOdd {
+        float even;
+        float odd;
+    };
+    using Kernel = EvenOdd (*)(const float* w, const float* x, uint32_t n);
+
+private:
+    // Picks the kernel for this CPU, keeps it for every later call and runs it. Starting from
+    // this (a constant) rather than from a load-time choice means a filter run by another static
+    // initialiser can never find the kernel unset; callers inline the load and the call.
+    static EvenOdd Resolve(const float* w, const float* x, uint32_t n);
+    static inline std::atomic<Kernel> kernel_{&Resolve};
+};

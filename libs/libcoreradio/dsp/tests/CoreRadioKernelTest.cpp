@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dsp/CoreRadioComplexMultiply.h"
+#include "dsp/CoreRadioDotProduct.h"
+#include "dsp/CoreRadioFastAtan2.h"
+#include "dsp/CoreRadioPhaseRotor.h"
+#include "dsp/CoreRadioSecondOrderSection.h"
+
+namespace {
+
+std::vector<float> Noise(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> v(n);
+    for (float& x : v) {
+        x = dist(rng);
+    }
+    return v;
+}
+
+// Lengths around the vector widths and the filters the engine runs, at offsets that leave the
+// samples unaligned.
+constexpr uint32_t kLengths[] = {0, 1, 2, 3, 7, 8, 9, 16, 17, 23, 33, 63, 101, 201, 301};
+constexpr uint32_t kOffsets[] = {0, 1, 3};
+
+}  // namespace
+
+TEST(CoreRadioDotProduct, FastFormsMatchTheScalarSumsForEveryLengthAndAlignment) {
+    const std::vector<float> taps = Noise(512, 1);
+    std::vector<float> pairedTaps(2 * taps.size());
+    for (size_t k = 0; k < taps.size(); ++k) {
+        pairedTaps[2 * k] = pairedTaps[2 * k + 1] = taps[k];
+    }
+    const std::vector<float> samples = Noise(1024, 2);
+    for (uint32_t n : kLengths) {
+        for (uint32_t offset : kOffsets) {
+            SCOPED_TRACE("n " + std::to_string(n) + " offset " + std::to_string(offset));
+            // Every value is within [-1, 1]: the rounding of any summation order stays within a
+            // few ulps of n per term.
+            const float tolerance =
+                4.0f * static_cast<float>(n + 1) * static_cast<float>(n) * 1.2e-7f + 1e-6f;
+            const float* t = taps.data() + offset;
+            const float* x = samples.data() + 2 * offset + 1;
+            EXPECT_NEAR(CoreRadioDotProduct::Real(t, x, n), CoreRadioDotProduct::RealScalar(t, x, n),
+                        tolerance);
+
+            const float* pt = pairedTaps.data() + 2 * offset;
+            const auto* c = reinterpret_cast<const complex_t*>(samples.data() + offset);
+            const complex_t fast = CoreRadioDotProduct::Complex(pt, c, n);
+            const complex_t scalar = CoreRadioDotProduct::ComplexScalar(pt, c, n);
+            EXPECT_NEAR(fast.re, scalar.re, tolerance);
+            EXPECT_NEAR(fast.im, scalar.im, tolerance);
+        }
+    }
+    // The real and imaginary sums are kept apart: real coefficients on (1, 0) samples leave the
+    // imaginary part 0.
+    const std::vector<complex_t> ones(301, complex_t{1.0f, 0.0f});
+    for (uint32_t n : kLengths) {
+        const complex_t sum = CoreRadioDotProduct::Complex(pairedTaps.data(), ones.data(), n);
+        EXPECT_EQ(sum.im, 0.0f) << n;
+        EXPECT_NEAR(sum.re, CoreRadioDotProduct::ComplexScalar(pairedTaps.data(), ones.data(), n).re, 1e-4f)
+            << n;
+    }
+    EXPECT_EQ(CoreRadioDotProduct::Real(taps.data(), samples.data(), 0), 0.0f);
+    const complex_t none = CoreRadioDotProduct::Complex(pairedTaps.data(), nullptr, 0);
+    EXPECT_EQ(none.re, 0.0f);
+    EXPECT_EQ(none.im, 0.0f);
+}
+
+TEST(CoreRadioComplexMultiply, FastFormMatchesTheScalarProductsForEveryLengthAndAlignment) {
+    const std::vector<float> x = Noise(1024, 3);
+    const std::vector<float> h = Noise(1024, 4);
+    const std::vector<float> start = Noise(1024, 5);
+    for (uint32_t n : kLengths) {
+        for (uint32_t offset : kOffsets) {
+            SCOPED_TRACE("n " + std::to_string(n) + " offset " + std::to_string(offset));
+            const auto* xc = reinterpret_cast<const complex_t*>(x.data()) + offset;
+            const auto* hc = reinterpret_cast<const complex_t*>(h.data() + 2 * offset + 1);
+            std::vector<complex_t> fast(n + 8, complex_t{0.5f, -0.5f});
+            std::vector<complex_t> scalar = fast;
+            for (uint32_t k = 0; k < n; ++k) {
+                fast[offset + k] = scalar[offset + k] = {start[2 * k], start[2 * k + 1]};
+            }
+            CoreRadioComplexMultiply::MultiplyAccumulate(xc, hc, fast.data() + offset, n);
+            CoreRadioComplexMultiply::MultiplyAccumulateScalar(xc, hc, scalar.data() + offset, n);
+            for (size_t k = 0; k < fast.size(); ++k) {
+                ASSERT_NEAR(fast[k].re, scalar[k].re, 1e-6f) << k;
+                ASSERT_NEAR(fast[k].im, scalar[k].im, 1e-6f) << k;
+            }
+        }
+    }
+}
+
+template <typename T>
+class CoreRadioFastAtan2Test : public ::testing::Test {};
+using AtanTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(CoreRadioFastAtan2Test, AtanTypes);
+
+TYPED_TEST(CoreRadioFastAtan2Test, StaysWithinItsErrorBoundRoundTheCircle) {
+    using T = TypeParam;
+    double worst = 0.0;
+    for (double magnitude : {1e-30, 1e-3, 1.0, 7.5, 1e6}) {
+        for (int k = -20000; k <= 20000; ++k) {
+            const double angle = 3.14159265358979 * k / 20000.0;
+            const T y = static_cast<T>(magnitude * std::sin(angle));
+            const T x = static_cast<T>(magnitude * std::cos(angle));
+            const double exact = std::atan2(static_cast<double>(y), static_cast<double>(x));
+            double error = std::fabs(static_cast<double>(CoreRadioFastAtan2(y, x)) - exact);
+            error = std::min(error, std::fabs(error - 6.283185307179586));  // +pi and -pi are one angle
+            worst = std::max(worst, error);
+        }
+    }
+    EXPECT_LT(worst, 1.2e-5);
+    // Odd in y and exact on the axes: a phase detector reads no error where there is none.
+    for (T v : {T(1e-6), T(0.25), T(3)}) {
+        EXPECT_EQ(CoreRadioFastAtan2(v, T(1)), -CoreRadioFastAtan2(-v, T(1)));
+    }
+    EXPECT_EQ(CoreRadioFastAtan2(T(0), T(1)), T(0));
+    // Signed zeros as the library reads them.
+    for (T y : {T(0), -T(0)}) {
+        for (T x : {T(0), -T(0)}) {
+            EXPECT_EQ(CoreRadioFastAtan2(y, x), static_cast<T>(std::atan2(y, x))) << y << " " << x;
+        }
+    }
+    EXPECT_NEAR(CoreRadioFastAtan2(T(1), T(0)), T(1.5707963267948966), T(2e-6));
+    EXPECT_NEAR(CoreRadioFastAtan2(T(-1), T(0)), T(-1.5707963267948966), T(2e-6));
+    EXPECT_NEAR(CoreRadioFastAtan2(T(0), T(-1)), T(3.141592653589793), T(2e-6));
+    const T nan = std::numeric_limits<T>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(CoreRadioFastAtan2(nan, T(1))));
+    EXPECT_TRUE(std::isnan(CoreRadioFastAtan2(T(1), nan)));
+    EXPECT_TRUE(std::isnan(CoreRadioFastAtan2(T(0), nan)));
+}
+
+TEST(CoreRadioPhaseRotor, FollowsTheSineAndCosineOfAWanderingPhase) {
+    // Steps near a nominal one (small wander, as a locked loop makes) and, now and then, far off
+    // it; a block as long as the longest the loops see.
+    struct Case {
+        double nominal;
+        double wander;
+    };
+    for (const Case c : {Case{-0.4775, 1e-3}, Case{-1.4326, 3e-2}, Case{0.0, 0.0}, Case{2.5, 0.7}}) {
+        SCOPED_TRACE(std::to_string(c.nominal) + " " + std::to_string(c.wander));
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> dist(-c.wander, c.wander);
+        double theta = 0.3;
+        CoreRadioPhaseRotor rotor;
+        rotor.Start(theta, c.nominal);
+        double worst = 0.0;
+        for (int k = 0; k < 100000; ++k) {
+            worst = std::max(
+                {worst, std::fabs(rotor.Cos() - std::cos(theta)), std::fabs(rotor.Sin() - std::sin(theta))});
+            const double step = c.nominal + dist(rng);
+            theta += step;
+            rotor.Advance(step);
+        }
+        // Rounding gathers over the steps; a loop starts again from its phase at every block.
+        EXPECT_LT(worst, 1e-8);
+    }
+}
+
+TEST(CoreRadioSecondOrderSection, PairRunsBothPartsExactlyAsTwoSeparateSections) {
+    const std::vector<float> noise = Noise(2 * 301 * 2, 6);
+    CoreRadioSecondOrderSection re, im, reference, referenceIm;
+    for (CoreRadioSecondOrderSection* s : {&re, &reference}) {
+        ASSERT_TRUE(s->DesignBandPass(250000.0, 19000.0f, 40.0f));
+    }
+    for (CoreRadioSecondOrderSection* s : {&im, &referenceIm}) {
+        ASSERT_TRUE(s->DesignNotch(250000.0, 19000.0f, 100.0f));
+    }
+    // Blocks of every length in turn, so that the state carries across them.
+    for (uint32_t n : kLengths) {
+        std::vector<complex_t> pair(n + 1);  // never empty: its data pointer is dereferenced
+        for (uint32_t k = 0; k < n; ++k) {
+            pair[k] = {noise[2 * k], noise[2 * k + 1]};
+        }
+        std::vector<complex_t> separate = pair;
+        CoreRadioSecondOrderSection::ExecutePair(re, im, pair.data(), n);
+        reference.Execute(&separate[0].re, n, 2);
+        referenceIm.Execute(&separate[0].im, n, 2);
+        for (uint32_t k = 0; k < n; ++k) {
+            ASSERT_EQ(pair[k].re, separate[k].re) << n << " " << k;
+            ASSERT_EQ(pair[k].im, separate[k].im) << n << " " << k;
+        }
+    }
+    // A section that was never designed passes its part unchanged.
+    CoreRadioSecondOrderSection none;
+    std::vector<complex_t> block = {{1.0f, 2.0f}, {3.0f, 4.0f}};
+    CoreRadioSecondOrderSection::ExecutePair(none, re, block.data(), block.size());
+    EXPECT_EQ(block[0].re, 1.0f);
+    EXPECT_EQ(block[1].re, 3.0f);
+    // Non-finite input clears the state rather than poisoning the next block.
+    std::vector<complex_t> bad = {{std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+    CoreRadioSecondOrderSection::ExecutePair(re, im, bad.data(), 1);
+    std::vector<complex_t> after = {{1.0f, 1.0f}};
+    CoreRadioSecondOrderSection::ExecutePair(re, im, after.data(), 1);
+    EXPECT_TRUE(std::isfinite(after[0].re));
+}
