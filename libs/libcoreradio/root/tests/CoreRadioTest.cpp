@@ -26,6 +26,7 @@
 #include "testing/SignalMeasure.h"
 #include "testing/SyntheticIqSource.h"
 #include "testing/TempHome.h"
+#include "testing/WaitUntil.h"
 #include "testing/WavFiles.h"
 #include "testing/WfmStereoGenerator.h"
 
@@ -204,13 +205,26 @@ void PlayRecording(ICoreRadioDevice& device, Gate& gate, Receivers& receivers,
 
 // With blocking input every sample of the recording reaches every receiver: the audio of each
 // covers the whole recording but for what is still inside the channel path. Returns the audio.
-std::vector<std::vector<float>> ExpectWholeRecordingHeard(Receivers& receivers, uint64_t total = kTotal) {
-    const double expected = static_cast<double>(total) * 48000.0 / kRate;
+std::vector<std::vector<float>> ExpectWholeRecordingHeard(Receivers& receivers) {
+    const double expected = static_cast<double>(kTotal) * 48000.0 / kRate;
+    const size_t least = LeastFramesFor(kTotal);
+    // The receivers are alike, so they end on the same count once the source waits; one that has
+    // reached the least count may still be finishing its last block.
+    const bool finished = veltrix::testing::WaitUntil(
+        [&] {
+            const size_t first = receivers.captures.front()->Frames();
+            for (auto& capture : receivers.captures) {
+                if (capture->Frames() < least || capture->Frames() != first) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        kTimeout);
     std::vector<std::vector<float>> audio;
     for (auto& capture : receivers.captures) {
-        EXPECT_TRUE(capture->WaitForFrames(LeastFramesFor(total)))
-            << capture->Left().size() << " of " << expected;
         audio.push_back(capture->Left());
+        EXPECT_TRUE(finished) << audio.back().size() << " of " << expected;
         EXPECT_LE(audio.back().size(), static_cast<size_t>(expected));
         EXPECT_EQ(audio.back().size(), audio.front().size());
     }
