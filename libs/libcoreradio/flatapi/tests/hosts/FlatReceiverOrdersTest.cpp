@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -213,6 +214,11 @@ struct Order {
     const char* name;
     std::vector<Step> steps;
 };
+
+// Test names show the order's name, not its bytes.
+void PrintTo(const Order& order, std::ostream* out) {
+    *out << order.name;
+}
 
 using enum Step;
 const Order kOrders[] = {
