@@ -423,6 +423,55 @@ ToneReport ToneSnr(std::span<const std::complex<float>> x, double sampleRate, co
     return Snr(FromComplex(x), sampleRate, options);
 }
 
+double SineFitResidualDb(std::span<const float> x, double sampleRate, double frequencyHz) {
+    // Normal equations of x[n] ~ a cos(wn) + b sin(wn) + c.
+    double m[3][4] = {};
+    const double w = 2.0 * kPi * frequencyHz / sampleRate;
+    for (size_t n = 0; n < x.size(); ++n) {
+        const double basis[3] = {std::cos(w * static_cast<double>(n)), std::sin(w * static_cast<double>(n)),
+                                 1.0};
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                m[r][c] += basis[r] * basis[c];
+            }
+            m[r][3] += basis[r] * x[n];
+        }
+    }
+    for (int p = 0; p < 3; ++p) {
+        int pivot = p;
+        for (int r = p + 1; r < 3; ++r) {
+            if (std::fabs(m[r][p]) > std::fabs(m[pivot][p])) {
+                pivot = r;
+            }
+        }
+        std::swap(m[p], m[pivot]);
+        if (m[p][p] == 0.0) {
+            return 0.0;
+        }
+        for (int r = 0; r < 3; ++r) {
+            if (r != p) {
+                const double f = m[r][p] / m[p][p];
+                for (int c = p; c < 4; ++c) {
+                    m[r][c] -= f * m[p][c];
+                }
+            }
+        }
+    }
+    const double a = m[0][3] / m[0][0];
+    const double b = m[1][3] / m[1][1];
+    const double dc = m[2][3] / m[2][2];
+    double tone = 0.0;
+    double residual = 0.0;
+    for (size_t n = 0; n < x.size(); ++n) {
+        const double fit =
+            a * std::cos(w * static_cast<double>(n)) + b * std::sin(w * static_cast<double>(n));
+        tone += fit * fit;
+        const double e = x[n] - fit - dc;
+        residual += e * e;
+    }
+    return ToDb(residual) - ToDb(tone);
+}
+
 double LevelDb(std::span<const complex_t> x) {
     if (x.empty()) {
         return kSilenceDb;

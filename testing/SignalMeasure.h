@@ -107,6 +107,14 @@ double FindToneFrequency(std::span<const complex_t> x, double sampleRate, double
 ToneReport ToneSnr(std::span<const complex_t> x, double sampleRate, const ToneSnrOptions& options = {});
 double BandLevelDb(std::span<const complex_t> x, double sampleRate, double lowHz, double highHz);
 
+// ---- sine fit ---------------------------------------------------------------------------------
+
+// Least-squares fit of a sine of the given frequency (any amplitude and phase) plus a constant to
+// x: the power of what the fit leaves, relative to the fitted sine's power, in dB (-40 means the
+// residual lies 40 dB under the tone). A short block needs the frequency to well under a hertz:
+// take it from FindToneFrequency over a longer stretch.
+double SineFitResidualDb(std::span<const float> x, double sampleRate, double frequencyHz);
+
 // ---- helpers for audio ----------------------------------------------------------------------------
 
 // One channel of interleaved samples (channel 0 = left).

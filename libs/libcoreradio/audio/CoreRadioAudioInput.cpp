@@ -16,6 +16,8 @@ CoreRadioAudioInput::CoreRadioAudioInput(audioinput_t id, int outputDevice, uint
     _sink.SetRequestCallback(
         [this](float* output, unsigned int frames) { RequestAudioCallback(output, frames); });
     _sink.SetStreamLostCallback([this] { OnStreamLost(); });
+    // It runs over interleaved pairs: its hold and decay times are in samples of both channels.
+    _outputLimiter.Configure(2.0 * sampleRate);
     Open();
     SetOutputGain(50);
 }
@@ -111,9 +113,19 @@ void CoreRadioAudioInput::WriteAudio(float* samples, uint32_t frames) {
         return;
     }
     std::lock_guard<std::mutex> lock(_writerMutex);
+    // The caller keeps its samples as the gain made them; the limited copy grows only with the
+    // largest block seen.
+    if (_limited.size() < n) {
+        _limited.resize(n);
+    }
+    std::memcpy(_limited.data(), samples, static_cast<size_t>(n) * sizeof(float));
+    CoreRadioBuffer<float> limited;
+    limited.data = _limited.data();
+    limited.length = n;
+    _outputLimiter.Execute(limited, n);
     // Waiting for room makes sense only while the sound card empties the queue.
     const bool wait = _blocking && _sink.IsStarted();
-    _queue.Put(samples, n, wait);
+    _queue.Put(_limited.data(), n, wait);
 }
 
 void CoreRadioAudioInput::RequestAudioCallback(float* output, uint32_t frames) {

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "audio/CoreRadioAudioRoutingProcessor.h"
 #include "audio/CoreRadioAudioSinkPortAudioImpl.h"
+#include "audioproc/CoreRadioAudioLimiter.h"
 #include "threading/CoreRadioSharedBufferFifo.h"
 
 // Id of an audio input of the audio manager: the lowest free value from 1.
@@ -14,7 +16,11 @@ using audioinput_t = uint32_t;
 // Plays the audio of one receiver on the sound card through an output stream of its own.
 //
 // The receiver's thread writes interleaved stereo float frames (WriteAudio); the input applies its
-// output gain and queues the audio in whole blocks of 5 buffers. The sink's stream thread takes one
+// output gain and queues the audio in whole blocks of 5 buffers. The engine's audio is tiny (peaks
+// near 1e-5) and the gain law lifts it by up to 70 dB, far past full scale for most of the range,
+// so a look-ahead peak limiter with its ceiling at -1 dBFS follows the gain: a sound card never
+// gets a sample beyond +-1 (which it would clip or fold), a loud tone is only turned down, and audio
+// below the ceiling passes unchanged, 20 frames late. The sink's stream thread takes one
 // block per period (RequestAudioCallback), with mute and stereo routing applied, or plays silence
 // when no block is ready; it never waits.
 //
@@ -25,6 +31,8 @@ using audioinput_t = uint32_t;
 class CoreRadioAudioInput {
 public:
     static constexpr uint32_t kQueueBuffers = 5;
+    // -1 dBFS.
+    static constexpr float kOutputCeiling = 0.8912509f;
 
     CoreRadioAudioInput(audioinput_t id, int outputDevice, uint32_t bufferMs, double sampleRate,
                         bool globalMute, bool blocking);
@@ -48,7 +56,7 @@ public:
     bool Stop();
 
     // Producer side (receiver's thread). Multiplies the caller's samples in place by the output
-    // gain when it is enabled.
+    // gain when it is enabled; what is queued for the sound card is that, limited.
     void WriteAudio(float* samples, uint32_t frames);
     // Consumer side (the sink's stream thread): fills frames interleaved stereo frames.
     void RequestAudioCallback(float* output, uint32_t frames);
@@ -101,4 +109,7 @@ private:
     // Held by the writer while it fills the queue and by Start while it rebuilds the queue: the
     // queue's partly written buffer belongs to the writer and must not be freed under it.
     std::mutex _writerMutex;
+    // The writer's own: both channels share one envelope, so the stereo image stays.
+    CoreRadioAudioLimiter _outputLimiter{kOutputCeiling};
+    std::vector<float> _limited;
 };

@@ -50,9 +50,12 @@ void CoreRadioAudioLimiter::Execute(CoreRadioBuffer<float>& buffer, uint32_t cou
         return;
     }
 
+    // The first kLookAhead samples of the line are the end of the last block, still to be played:
+    // a block of another length (the demodulators' counts vary by one, a writer's blocks by more)
+    // keeps them instead of playing zeros in their place.
     const size_t lineLength = static_cast<size_t>(count) + kLookAhead;
     if (line_.size() != lineLength) {
-        line_.assign(lineLength, 0.0f);
+        line_.resize(lineLength, 0.0f);
     }
     if (work_.size() < count) {
         work_.resize(count);
@@ -68,13 +71,14 @@ void CoreRadioAudioLimiter::Execute(CoreRadioBuffer<float>& buffer, uint32_t cou
     int32_t hold = holdCounter_;
     const int32_t holdLength = holdLength_;
     const float decay = decay_;
+    const float ceiling = ceiling_;
     for (uint32_t i = 0; i < count; ++i) {
         const float b = std::fabs(data[i]);
         int32_t h;
-        if (std::isfinite(b) && b > kThreshold) {
+        if (std::isfinite(b) && b > ceiling) {
             // Capped so that the envelope and the divisor stay finite even for absurd peaks.
             const double ratio =
-                std::min(static_cast<double>(b) / static_cast<double>(kThreshold), kMaxEnvelope);
+                std::min(static_cast<double>(b) / static_cast<double>(ceiling), kMaxEnvelope);
             // Only a peak that reaches the envelope holds it: audio that stays above the
             // ceiling but below an earlier, louder peak lets the envelope decay to its own level.
             if (ratio >= a) {

@@ -6,9 +6,9 @@
 #include "threading/CoreRadioBuffer.h"
 
 // Peak limiter with a 40-sample look-ahead: the output is the input delayed by 40 samples, divided
-// by a smoothed envelope that follows the peaks of the undelayed input above 1e-5 (the engine's
-// audio ceiling). After a peak that reaches it the envelope holds for 7.25 ms, then halves every
-// 10 ms until a peak reaches it again (or it is back at the ceiling).
+// by a smoothed envelope that follows the peaks of the undelayed input above the ceiling (1e-5, the
+// engine's audio ceiling, unless constructed with another). After a peak that reaches it the envelope holds
+// for 7.25 ms, then halves every 10 ms until a peak reaches it again (or it is back at the ceiling).
 //
 // Not thread-safe: configure and run it on one thread (the receiver's worker).
 class CoreRadioAudioLimiter {
@@ -16,7 +16,7 @@ public:
     static constexpr uint32_t kLookAhead = 40;
     static constexpr float kThreshold = 1.0e-5f;
 
-    CoreRadioAudioLimiter() = default;
+    explicit CoreRadioAudioLimiter(float ceiling = kThreshold) : ceiling_(ceiling) {}
     ~CoreRadioAudioLimiter() = default;
     CoreRadioAudioLimiter(const CoreRadioAudioLimiter&) = delete;
     CoreRadioAudioLimiter& operator=(const CoreRadioAudioLimiter&) = delete;
@@ -32,6 +32,7 @@ public:
 
     int32_t GetHoldLength() const { return holdLength_; }
     float GetDecayFactor() const { return decay_; }
+    float GetCeiling() const { return ceiling_; }
 
 private:
     int32_t holdCounter_ = 0;
@@ -43,4 +44,5 @@ private:
     std::vector<float> line_;
     bool setupNeeded_ = false;
     double sampleRate_ = 0.0;
+    float ceiling_ = kThreshold;
 };

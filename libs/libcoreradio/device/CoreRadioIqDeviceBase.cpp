@@ -119,6 +119,10 @@ bool CoreRadioIqDeviceBase::Close() {
 }
 
 bool CoreRadioIqDeviceBase::Start() {
+    // Starting a running pipeline again would rebuild the FFT worker's queues under its thread.
+    if (IsStarted()) {
+        Stop();
+    }
     StartDevice();
     return _source.Start();
 }
@@ -152,6 +156,10 @@ bool CoreRadioIqDeviceBase::StartDevice() {
     }
     _fullIqFill = 0;
 
+    // A receiver may already run: started by StartReceiver or by a switch to or from WFM before
+    // the device, it was planned for a pipeline that was not configured then (no channel rate,
+    // input buffers of no length) and would stay silent. Every pair starts afresh below.
+    StopAllReceivers();
     _fftWorker.Configure(fs, GetBlockingInput() ? kBlockingBufferCount : kBufferCount, length);
     _fftWorker.Start();
     _mainDisplayFft.Start();
@@ -301,7 +309,7 @@ std::vector<receiverid_t> CoreRadioIqDeviceBase::GetReceiverIds() {
 }
 
 void CoreRadioIqDeviceBase::StartReceiver(receiverid_t receiverId) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
+    std::unique_lock<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
     if (it == _receivers.end()) {
         return;
@@ -312,6 +320,25 @@ void CoreRadioIqDeviceBase::StartReceiver(receiverid_t receiverId) {
     if (it->second.second != nullptr) {
         it->second.second->Start();
     }
+    RestartReceiverOnStaleInput(lock, receiverId);
+}
+
+void CoreRadioIqDeviceBase::RestartReceiverOnStaleInput(std::unique_lock<std::mutex>& lock,
+                                                        receiverid_t receiverId) {
+    auto it = _receivers.find(receiverId);
+    if (it == _receivers.end() || it->second.second == nullptr ||
+        !it->second.second->IsRunningOnStaleInput()) {
+        return;
+    }
+    // Its input buffers are made only at a start. The entry leaves the table while the receiver
+    // restarts outside the mutex, as for every stop.
+    const ReceiverEntry entry = it->second;
+    _receivers.erase(it);
+    lock.unlock();
+    entry.second->Stop();
+    entry.second->Start();
+    lock.lock();
+    _receivers[receiverId] = entry;
 }
 
 void CoreRadioIqDeviceBase::StopReceiver(receiverid_t receiverId) {
@@ -371,10 +398,13 @@ bool CoreRadioIqDeviceBase::SetReceiverDemodulator(receiverid_t receiverId,
 }
 
 void CoreRadioIqDeviceBase::OnReceiverBandwidthChanged(receiverid_t receiverId) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
+    std::unique_lock<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
     if (it != _receivers.end() && it->second.first != nullptr && it->second.second != nullptr) {
         ConfigureReceiver(it->second.second, it->second.first);
+        // A demodulator changed on the receiver itself, between WFM and another, gives a running
+        // receiver another block length.
+        RestartReceiverOnStaleInput(lock, receiverId);
     }
 }
 

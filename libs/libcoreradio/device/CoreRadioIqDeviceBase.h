@@ -276,6 +276,9 @@ protected:
     bool CallAudioFunction(receiverid_t receiverId, const Function& function, Value value);
 
     void FreeReceiverId(receiverid_t receiverId);
+    // Called with the receiver-table mutex held through lock: restarts the receiver of that id when
+    // it runs on input buffers of an earlier channel plan. The mutex is released meanwhile.
+    void RestartReceiverOnStaleInput(std::unique_lock<std::mutex>& lock, receiverid_t receiverId);
 
 private:
     void RegisterListeners();

@@ -166,6 +166,7 @@ bool CoreRadioIqReceiver::Start() {
             return false;
         }
         _fifoBlocking.store(config.blocking, std::memory_order_release);
+        _fifoBlockLength = config.blockLength;
     }
     if (!StartWorkerThread()) {
         _fifo.Deactivate();
@@ -200,6 +201,16 @@ bool CoreRadioIqReceiver::Stop() {
 
 bool CoreRadioIqReceiver::IsStarted() {
     return IsWorkerThreadRunning();
+}
+
+bool CoreRadioIqReceiver::IsRunningOnStaleInput() {
+    std::lock_guard<std::mutex> control(_controlMutex);
+    if (!IsWorkerThreadRunning()) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(_configMutex);
+    return _config.blockLength != _fifoBlockLength ||
+           _config.blocking != _fifoBlocking.load(std::memory_order_acquire);
 }
 
 void CoreRadioIqReceiver::SignalWorkerThread() {

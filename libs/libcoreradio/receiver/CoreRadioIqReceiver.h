@@ -70,6 +70,11 @@ public:
     bool Start() override;
     bool Stop() override;
     bool IsStarted() override;
+    // Whether the receiver runs on input buffers made for another block length or input mode than
+    // its configuration now asks for. The buffers are made only by Start, so a receiver configured
+    // anew while it ran takes its new plan only after a Stop and a Start; until then the producer
+    // fills blocks the chain was not built for (or, sized for no plan at all, none).
+    bool IsRunningOnStaleInput();
     // Stores the rates; the worker applies them (decimator, selection filter, blanker, notches,
     // processors) before its next block. Refused (nothing changes) for rates that are not finite
     // and positive, more than 16 extra stages, or a block length above kMaxBlockLength.
@@ -290,6 +295,7 @@ private:
     std::atomic<double> _audioRate{0.0};
     std::atomic<bool> _configurePending{false};
     std::atomic<bool> _fifoBlocking{false};  // the input mode the FIFO was made for
+    uint32_t _fifoBlockLength = 0;           // the block length the FIFO was made for (Start)
 
     // Settings written by control threads and read by the worker.
     std::atomic<uint32_t> _demodulator{Am};

@@ -11,6 +11,7 @@
 
 #include "audio/CoreRadioAudioInput.h"
 #include "audio/CoreRadioAudioRoutingProcessor.h"
+#include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
 
 namespace {
@@ -20,14 +21,25 @@ using Mode = CoreRadioAudioRoutingProcessor::RoutingMode;
 
 constexpr uint32_t kBlock = 2412;  // frames per buffer at 48000 Hz and 50 ms
 
-// Interleaved frames whose values are unique per frame: left = +index, right = -index (scaled).
-std::vector<float> Ramp(uint32_t firstFrame, uint32_t frames) {
+// The output limiter's look-ahead, in frames: what is played lags what was written by this much.
+constexpr uint32_t kDelayFrames = CoreRadioAudioLimiter::kLookAhead / 2;
+
+// Interleaved frames whose values are unique per frame: left = +index, right = -index (scaled),
+// all under the output limiter's ceiling. Frames before the first one (negative indices) are the
+// silence the limiter's look-ahead starts with.
+std::vector<float> Ramp(int64_t firstFrame, uint32_t frames) {
     std::vector<float> v(2 * frames);
     for (uint32_t i = 0; i < frames; ++i) {
-        v[2 * i] = 1e-4f * static_cast<float>(firstFrame + i);
-        v[2 * i + 1] = -1e-4f * static_cast<float>(firstFrame + i);
+        const int64_t frame = std::max<int64_t>(firstFrame + i, 0);
+        v[2 * i] = 1e-5f * static_cast<float>(frame);
+        v[2 * i + 1] = -1e-5f * static_cast<float>(frame);
     }
     return v;
+}
+
+// What the sound card gets for Ramp(0, ...) written from the start, from frame firstFrame on.
+std::vector<float> PlayedRamp(int64_t firstFrame, uint32_t frames) {
+    return Ramp(firstFrame - kDelayFrames, frames);
 }
 
 std::vector<float> Request(CoreRadioAudioInput& input, uint32_t frames = kBlock) {
@@ -130,7 +142,7 @@ TEST_F(AudioInputQueue, WholeBlocksInOrderAndSilenceWhenNoneIsReady) {
         blockReadyAfterWrite.push_back(ready);
         if (ready) {
             const uint32_t firstFrame = write == 3 ? 0 : kBlock;
-            EXPECT_EQ(played, Ramp(firstFrame, kBlock)) << "after write " << write;
+            EXPECT_EQ(played, PlayedRamp(firstFrame, kBlock)) << "after write " << write;
         }
     }
     EXPECT_EQ(blockReadyAfterWrite, (std::vector<bool>{false, false, true, false, true}));
@@ -146,7 +158,7 @@ TEST_F(AudioInputQueue, FullQueueDropsTheRestForANonBlockingWriter) {
     std::vector<float> all = Ramp(0, 7 * kBlock);
     input.WriteAudio(all.data(), 7 * kBlock);
     for (uint32_t block = 0; block < CoreRadioAudioInput::kQueueBuffers; ++block) {
-        EXPECT_EQ(Request(input), Ramp(block * kBlock, kBlock)) << "block " << block;
+        EXPECT_EQ(Request(input), PlayedRamp(block * kBlock, kBlock)) << "block " << block;
     }
     EXPECT_TRUE(IsSilent(Request(input)));
 }
@@ -173,11 +185,12 @@ TEST_F(AudioInputQueue, GainMuteAndRoutingApplyToWhatIsPlayed) {
         {"master mute", false, true, 50, true, 0, true, 0, 0},
         {"gain 0 % is silent", false, false, 0, true, 0, true, 0, 0},
         {"gain 0 % is silent even without gain", false, false, 0, false, 0, true, 0, 0},
-        {"gain 100 %", false, false, 100, true, 0, false, 0.2e-6f, 0.6e-6f},
         {"gain disabled", false, false, 50, false, 0, false, 0.2e-6f, 0.6e-6f},
         {"mono left", false, false, 50, true, 1, false, 0.4e-6f, 0.0f},
         {"mono right", false, false, 50, true, 2, false, 0.0f, 0.4e-6f},
         {"unknown routing plays silence", false, false, 50, true, 9, true, 0, 0},
+        // 2 and 6 after the gain: the limiter turns both down together, the louder to -1 dBFS.
+        {"gain 100 %", false, false, 100, true, 0, false, 0.2e-6f, 0.6e-6f},
     };
     for (const PlayCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,14 +214,72 @@ TEST_F(AudioInputQueue, GainMuteAndRoutingApplyToWhatIsPlayed) {
         if (c.silent) {
             EXPECT_TRUE(IsSilent(played));
         } else {
-            for (uint32_t i = 0; i < kBlock; i += 601) {
-                EXPECT_NEAR(played[2 * i], c.left * applied, 1e-6f * std::abs(c.left * applied) + 1e-30f);
-                EXPECT_NEAR(played[2 * i + 1], c.right * applied,
-                            1e-6f * std::abs(c.right * applied) + 1e-30f);
+            // Past the frames the look-ahead still holds from the case before.
+            const float turnDown =
+                std::max(1.0f, std::abs(c.right * applied) / CoreRadioAudioInput::kOutputCeiling);
+            const float tolerance = turnDown > 1.0f ? 1e-3f : 1e-6f;
+            for (uint32_t i = 601; i < kBlock; i += 601) {
+                EXPECT_NEAR(played[2 * i], c.left * applied / turnDown,
+                            tolerance * std::abs(c.left * applied / turnDown) + 1e-30f);
+                EXPECT_NEAR(played[2 * i + 1], c.right * applied / turnDown,
+                            tolerance * std::abs(c.right * applied / turnDown) + 1e-30f);
             }
         }
         // Whatever was played, the block was taken: the queue is empty again.
         EXPECT_TRUE(IsSilent(Request(input)));
+    }
+}
+
+// A receiver's tone at the engine's level (peaks at 1e-5) lands 5 dB over full scale at the
+// default 50 % and 40 dB over at 100 %. What the sound card gets stays within +-1 and is still
+// the tone, only quieter; at 25 % it is the gain law's product itself, 20 frames late.
+TEST_F(AudioInputQueue, ToneAtEveryGainReachesTheSoundCardWithinFullScale) {
+    constexpr double kTone = 700.0;
+    constexpr uint32_t kBlocks = 4;  // what the queue holds, and more than the limiter needs to settle
+    for (const uint32_t percent : {25u, 50u, 100u}) {
+        SCOPED_TRACE(::testing::Message() << percent << " %");
+        CoreRadioAudioInput input(1, 0, 50, 48000.0, false, false);
+        ASSERT_TRUE(input.Start());
+        input.SetMute(false);
+        const float gain = input.SetOutputGain(percent);
+
+        std::vector<float> written;
+        std::vector<float> played;
+        for (uint32_t b = 0; b < kBlocks; ++b) {
+            // Blocks of the lengths a receiver writes, which vary by a frame.
+            const uint32_t frames = kBlock + (b % 2 == 0 ? 1 : -1);
+            std::vector<float> block(2 * frames);
+            for (uint32_t i = 0; i < frames; ++i) {
+                const double t = static_cast<double>(written.size() / 2 + i) / 48000.0;
+                block[2 * i] = static_cast<float>(1e-5 * std::sin(2.0 * M_PI * kTone * t));
+                block[2 * i + 1] = block[2 * i];
+            }
+            input.WriteAudio(block.data(), frames);
+            written.insert(written.end(), block.begin(), block.end());
+        }
+        for (uint32_t b = 0; b + 1 < kBlocks; ++b) {
+            const std::vector<float> out = Request(input);
+            played.insert(played.end(), out.begin(), out.end());
+        }
+
+        for (float x : played) {
+            ASSERT_LE(std::abs(x), 1.0f);
+        }
+        const std::vector<float> left = veltrix::testing::Deinterleave(played, 2, 0);
+        // Each block after the first (in which the limiter meets the tone) is a clean sine.
+        for (size_t from = kBlock; from + kBlock <= left.size(); from += kBlock) {
+            const std::span<const float> block(left.data() + from, kBlock);
+            EXPECT_LT(veltrix::testing::SineFitResidualDb(block, 48000.0, kTone), -40.0)
+                << "block at " << from;
+        }
+        const double peak = veltrix::testing::Peak(std::span<const float>(left).subspan(kBlock));
+        if (1e-5 * gain < CoreRadioAudioInput::kOutputCeiling) {
+            for (size_t i = 2 * kDelayFrames; i < played.size(); ++i) {
+                ASSERT_EQ(played[i], written[i - 2 * kDelayFrames]) << i;
+            }
+        } else {
+            EXPECT_NEAR(peak, CoreRadioAudioInput::kOutputCeiling, 0.02);
+        }
     }
 }
 

@@ -47,8 +47,25 @@ TEST(AudioLimiter, SetupAt48k) {
 }
 
 // Audio below the ceiling comes out unchanged, 40 samples late, seamlessly across blocks of one
-// length (a new block length starts the look-ahead line again).
+// length and across blocks whose length changes from one to the next (the demodulators' counts
+// vary by one; a lost look-ahead line would play 40 zeros and drop 40 samples at each change).
 TEST(AudioLimiter, QuietAudioIsOnlyDelayed) {
+    {
+        CoreRadioAudioLimiter limiter;
+        ASSERT_TRUE(limiter.Configure(kRate));
+        std::vector<float> x = Sine(0.9 * kCeiling, 4800);
+        const std::vector<float> original = x;
+        const size_t lengths[] = {480, 481, 479, 7, 2400, 13, 1};
+        for (size_t pos = 0, k = 0; pos < x.size(); ++k) {
+            const size_t n = std::min(lengths[k % std::size(lengths)], x.size() - pos);
+            CoreRadioBuffer<float> b{x.data() + pos, n};
+            limiter.Execute(b);
+            pos += n;
+        }
+        for (size_t i = kDelay; i < x.size(); ++i) {
+            ASSERT_EQ(x[i], original[i - kDelay]) << "mixed lengths, index " << i;
+        }
+    }
     for (size_t block : {size_t{1}, size_t{39}, size_t{480}, size_t{2400}}) {
         CoreRadioAudioLimiter limiter;
         ASSERT_TRUE(limiter.Configure(kRate));
@@ -132,6 +149,23 @@ TEST(AudioLimiter, LoudAudioAfterABurstReturnsToTheCeiling) {
     }
 }
 
+// A limiter made with another ceiling (the sound card's, -1 dBFS) holds peaks there instead and
+// leaves audio below it untouched.
+TEST(AudioLimiter, CeilingOfItsOwn) {
+    constexpr float kFullScaleCeiling = 0.8912509f;
+    CoreRadioAudioLimiter limiter(kFullScaleCeiling);
+    EXPECT_EQ(limiter.GetCeiling(), kFullScaleCeiling);
+    ASSERT_TRUE(limiter.Configure(kRate));
+    const std::vector<float> quiet = Sine(0.8, 4800);
+    const std::vector<float> y = Process(limiter, quiet, 480);
+    for (size_t i = kDelay; i < y.size(); ++i) {
+        ASSERT_EQ(y[i], quiet[i - kDelay]) << i;
+    }
+    const std::vector<float> loud = Process(limiter, Sine(1.7, 9600), 480);
+    EXPECT_LE(Peak(loud, 0, loud.size()), 1.02f * kFullScaleCeiling);
+    EXPECT_NEAR(Peak(loud, loud.size() - 480, loud.size()), kFullScaleCeiling, 0.005 * kFullScaleCeiling);
+}
+
 // One sample of twice the ceiling: the envelope jumps to 2 and the divisor approaches it by a
 // tenth of the gap per sample, so the sample leaves 40 samples later divided by 2 - 0.9^41.
 TEST(AudioLimiter, SingleSampleOverTheCeiling) {
@@ -154,7 +188,7 @@ TEST(AudioLimiter, CountIsBoundedByTheBuffer) {
     EXPECT_EQ(x[40], 0.5f * kCeiling);
     EXPECT_EQ(x[60], 0.5f * kCeiling);  // beyond count: untouched
     limiter.Execute(b, 1000000);        // whole buffer, no overrun
-    EXPECT_EQ(x[0], 0.0f);              // new length: the look-ahead line starts again at zero
+    EXPECT_EQ(x[0], 0.5f * kCeiling);   // the line carried over from the shorter block
     EXPECT_EQ(x[99], 0.5f * kCeiling);
 }
 

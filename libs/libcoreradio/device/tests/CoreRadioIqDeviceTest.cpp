@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -509,3 +510,83 @@ TEST(IqDevice, DemodulatorChangeAcrossWfmReplansTheChannel) {
 }
 
 }  // namespace
+
+// Receivers set up before the device runs (one switched to WFM, which starts it at once, one
+// started by StartReceiver) were planned for a pipeline without a rate. After the start, and after
+// a rate change while running, they run on the device's plan with input buffers of its block
+// length and play; a demodulator switched on the receiver itself is replanned by
+// OnReceiverBandwidthChanged.
+TEST(IqDevice, ReceiversSetUpBeforeTheStartRunOnTheDevicesPlan) {
+    SignalGenerator generator = ThreeAmStations(kRate);
+    SyntheticIqSource source(SourceConfig(false),
+                             [&](complex_t* s, uint32_t n) { generator.Generate(s, n); });
+    AudioInputs audio;  // outlives the device, whose teardown removes the audio inputs
+    CoreRadioIqDevice device(source, kBufferMs);
+    audio.Install(device);
+    ASSERT_EQ(device.Open("x", 0), 0u);
+    receiverid_t am = 0;
+    receiverid_t wfm = 0;
+    ASSERT_TRUE(device.AddReceiver(&am));
+    ASSERT_TRUE(device.AddReceiver(&wfm));
+    ASSERT_TRUE(device.SetReceiverDemodulator(wfm, ICoreRadioReceiver::Wfm));
+    device.StartReceiver(am);
+    auto* amReceiver = dynamic_cast<CoreRadioIqReceiver*>(device.GetReceiver(am));
+    auto* wfmReceiver = dynamic_cast<CoreRadioIqReceiver*>(device.GetReceiver(wfm));
+    ASSERT_NE(amReceiver, nullptr);
+    ASSERT_NE(wfmReceiver, nullptr);
+    AudioCapture amAudio;
+    AudioCapture wfmAudio;
+    amReceiver->SetAudioCallback(&amAudio);
+    wfmReceiver->SetAudioCallback(&wfmAudio);
+
+    // The source's stations were made at 2 MS/s: at another rate their offsets and tones scale
+    // with it.
+    const auto expectTone = [&](AudioCapture& capture, double toneHz) {
+        const size_t from = capture.Frames();
+        ASSERT_TRUE(capture.WaitForFrames(from + 36000));
+        const std::vector<float> left = capture.Left();
+        const auto heard =
+            veltrix::testing::SkipSeconds(std::span<const float>(left).subspan(from), 48000.0, 0.25);
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(heard, 48000.0, 300.0, 3000.0), toneHz, 1.0);
+    };
+    struct Plan {
+        double rate;
+        double amChannel;
+        double wfmChannel;
+    };
+    for (const Plan& plan : {Plan{kRate, 31250.0, 250000.0}, Plan{2'432'000.0, 38000.0, 304000.0}}) {
+        SCOPED_TRACE(plan.rate);
+        if (plan.rate == kRate) {
+            ASSERT_TRUE(device.Start());
+        } else {
+            ASSERT_TRUE(device.SetDeviceSampleRate(plan.rate));
+        }
+        EXPECT_DOUBLE_EQ(amReceiver->GetInputSampleRate(), plan.amChannel);
+        EXPECT_DOUBLE_EQ(wfmReceiver->GetInputSampleRate(), plan.wfmChannel);
+        for (CoreRadioIqReceiver* receiver : {amReceiver, wfmReceiver}) {
+            EXPECT_TRUE(receiver->IsStarted());
+            EXPECT_FALSE(receiver->IsRunningOnStaleInput());
+        }
+        const double scale = plan.rate / kRate;
+        ASSERT_TRUE(
+            device.SetReceiverTuneOffset(am, static_cast<int64_t>(kCentre + kStations[0].offset * scale)));
+        expectTone(amAudio, kStations[0].tone * scale);
+        ASSERT_TRUE(wfmAudio.WaitForFrames(wfmAudio.Frames() + 4800));
+    }
+
+    const double scale = 2'432'000.0 / kRate;
+    wfmReceiver->SetDemodulator(ICoreRadioReceiver::Am);
+    device.OnReceiverBandwidthChanged(wfm);
+    EXPECT_DOUBLE_EQ(wfmReceiver->GetInputSampleRate(), 38000.0);
+    EXPECT_TRUE(wfmReceiver->IsStarted());
+    EXPECT_FALSE(wfmReceiver->IsRunningOnStaleInput());
+    ASSERT_TRUE(
+        device.SetReceiverTuneOffset(wfm, static_cast<int64_t>(kCentre + kStations[1].offset * scale)));
+    expectTone(wfmAudio, kStations[1].tone * scale);
+
+    device.Stop();
+    amReceiver->SetAudioCallback(nullptr);
+    wfmReceiver->SetAudioCallback(nullptr);
+    EXPECT_TRUE(device.RemoveReceiver(am));
+    EXPECT_TRUE(device.RemoveReceiver(wfm));
+}

@@ -59,6 +59,10 @@ public:
         std::unique_lock<std::mutex> lock(_mutex);
         return _changed.wait_for(lock, kTimeout, [&] { return _left.size() >= frames; });
     }
+    size_t Frames() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _left.size();
+    }
     std::vector<float> Left() {
         std::lock_guard<std::mutex> lock(_mutex);
         return _left;

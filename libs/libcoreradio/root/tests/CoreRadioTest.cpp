@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/CoreRadioAudioInput.h"
 #include "device/tests/DeviceTestSupport.h"
 #include "interfaces/ICoreRadioSourceIqListener.h"
 #include "root/CoreRadio.h"
@@ -25,7 +26,9 @@
 #include "testing/SignalMeasure.h"
 #include "testing/SyntheticIqSource.h"
 #include "testing/TempHome.h"
+#include "testing/WaitUntil.h"
 #include "testing/WavFiles.h"
+#include "testing/WfmStereoGenerator.h"
 
 namespace {
 
@@ -47,18 +50,31 @@ constexpr uint32_t kFileBlock = 100008;       // the file source's block: 50 ms 
 constexpr uint64_t kTotal = 20 * kFileBlock;  // 1 s: the shortest recording the file source plays
 constexpr uint64_t kHalf = kTotal / 2;
 
-// A 2 MS/s 16-bit recording of three AM stations with different tones, centre in its auxi chunk.
-void WriteRecording(const std::string& path) {
-    SignalGenerator generator = ThreeAmStations(kRate);
+// A 2 MS/s 16-bit recording of the generator's stations, centre in its auxi chunk.
+void WriteRecording(const std::string& path, SignalGenerator& generator, uint64_t total = kTotal) {
     veltrix::testing::IqWavOptions options;
     options.sampleRate = static_cast<uint32_t>(kRate);
     options.format = veltrix::testing::WavSampleFormat::S16;
     options.centreFrequencyHz = kCentre;
     veltrix::testing::IqWavWriter writer(path, options);
-    for (uint64_t done = 0; done < kTotal; done += kFileBlock) {
+    for (uint64_t done = 0; done < total; done += kFileBlock) {
         writer.Write(std::span<const complex_t>(generator.GenerateComplexT(kFileBlock)));
     }
     writer.Close();
+}
+
+// The recording of three AM stations with different tones.
+void WriteRecording(const std::string& path) {
+    SignalGenerator generator = ThreeAmStations(kRate);
+    WriteRecording(path, generator);
+}
+
+std::vector<double> AmStationOffsets() {
+    std::vector<double> offsets;
+    for (const auto& station : kStations) {
+        offsets.push_back(station.offset);
+    }
+    return offsets;
 }
 
 // Listens on the source after the device and holds the source's thread once the given sample
@@ -125,13 +141,27 @@ void RouteAlsaToCaptures(const TempHome& home, int captures) {
 }
 
 // The left channel of the frames that carry sound (the capture streams run faster than real time
-// and play silence whenever the input's queue is empty).
+// and play silence whenever the input's queue is empty). Silence comes in runs of whole periods;
+// a lone zero frame is a tone crossing zero and stays.
 std::vector<float> PlayedLeft(const WavFile& wav) {
+    constexpr uint64_t kShortestSilence = 16;
     std::vector<float> left;
-    for (uint64_t f = 0; f < wav.frames; ++f) {
-        if (wav.samples[2 * f] != 0.0f || wav.samples[2 * f + 1] != 0.0f) {
-            left.push_back(wav.samples[2 * f]);
+    uint64_t f = 0;
+    while (f < wav.frames) {
+        uint64_t end = f;
+        while (end < wav.frames && wav.samples[2 * end] == 0.0f && wav.samples[2 * end + 1] == 0.0f) {
+            ++end;
         }
+        if (end - f < kShortestSilence) {
+            for (uint64_t g = f; g < end; ++g) {
+                left.push_back(0.0f);
+            }
+        }
+        if (end < wav.frames) {
+            left.push_back(wav.samples[2 * end]);
+            ++end;
+        }
+        f = end;
     }
     return left;
 }
@@ -142,10 +172,10 @@ int IndexOf(const std::vector<std::string>& list, const std::string& name) {
 }
 
 // Frames of audio the receivers must have made once the first n samples reached the device:
-// all of them except what can still be inside the channel path (at most one 50 ms channel block
-// plus the filters' delay).
+// all of them except what can still be inside the channel path (the partly filled 50 ms block of
+// the down-converter and the one of the receiver's input, plus the filters' delay).
 size_t LeastFramesFor(uint64_t samples) {
-    return static_cast<size_t>(static_cast<double>(samples) * 48000.0 / kRate - 0.075 * 48000.0);
+    return static_cast<size_t>(static_cast<double>(samples) * 48000.0 / kRate - 0.125 * 48000.0);
 }
 
 // Starts the device and plays the recording once: the receivers are tuned while the source
@@ -153,34 +183,48 @@ size_t LeastFramesFor(uint64_t samples) {
 // the receivers have caught up, `atHalf` runs while the source waits. Returns once the whole
 // recording has been handed to the device (the source then waits again).
 void PlayRecording(ICoreRadioDevice& device, Gate& gate, Receivers& receivers,
-                   const std::function<void()>& atHalf) {
+                   const std::vector<double>& offsets, const std::function<void()>& atHalf,
+                   uint64_t total = kTotal) {
     ASSERT_TRUE(device.Start());
     ASSERT_TRUE(gate.WaitHeld());
     for (size_t k = 0; k < receivers.ids.size(); ++k) {
-        ASSERT_TRUE(device.SetReceiverTuneOffset(receivers.ids[k],
-                                                 static_cast<int64_t>(kCentre + kStations[k].offset)));
+        ASSERT_TRUE(
+            device.SetReceiverTuneOffset(receivers.ids[k], static_cast<int64_t>(kCentre + offsets[k])));
     }
     gate.Release();
     ASSERT_TRUE(gate.WaitHeld());
-    ASSERT_EQ(gate.Delivered(), kHalf);
+    ASSERT_EQ(gate.Delivered(), total / 2);
     for (auto& capture : receivers.captures) {
-        ASSERT_TRUE(capture->WaitForFrames(LeastFramesFor(kHalf)));
+        ASSERT_TRUE(capture->WaitForFrames(LeastFramesFor(total / 2)));
     }
     atHalf();
     gate.Release();
     ASSERT_TRUE(gate.WaitHeld());
-    ASSERT_EQ(gate.Delivered(), kTotal);
+    ASSERT_EQ(gate.Delivered(), total);
 }
 
 // With blocking input every sample of the recording reaches every receiver: the audio of each
 // covers the whole recording but for what is still inside the channel path. Returns the audio.
 std::vector<std::vector<float>> ExpectWholeRecordingHeard(Receivers& receivers) {
     const double expected = static_cast<double>(kTotal) * 48000.0 / kRate;
+    const size_t least = LeastFramesFor(kTotal);
+    // The receivers are alike, so they end on the same count once the source waits; one that has
+    // reached the least count may still be finishing its last block.
+    const bool finished = veltrix::testing::WaitUntil(
+        [&] {
+            const size_t first = receivers.captures.front()->Frames();
+            for (auto& capture : receivers.captures) {
+                if (capture->Frames() < least || capture->Frames() != first) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        kTimeout);
     std::vector<std::vector<float>> audio;
     for (auto& capture : receivers.captures) {
-        EXPECT_TRUE(capture->WaitForFrames(LeastFramesFor(kTotal)))
-            << capture->Left().size() << " of " << expected;
         audio.push_back(capture->Left());
+        EXPECT_TRUE(finished) << audio.back().size() << " of " << expected;
         EXPECT_LE(audio.back().size(), static_cast<size_t>(expected));
         EXPECT_EQ(audio.back().size(), audio.front().size());
     }
@@ -218,7 +262,7 @@ TEST_F(EngineRoot, ThreeStationsOfARecordingPlayThroughTheirOwnSoundCardStreams)
         // stream's queue is empty: the receivers play on the default output (which discards)
         // and move to their capture devices for the second half of the recording only, which
         // keeps the capture files small.
-        PlayRecording(*device, gate, receivers, [&] {
+        PlayRecording(*device, gate, receivers, AmStationOffsets(), [&] {
             for (size_t k = 0; k < receivers.ids.size(); ++k) {
                 const int output = IndexOf(outputs, "veltrix_capture" + std::to_string(k + 1) + " [ALSA]");
                 ASSERT_GT(output, 0) << "capture device " << k + 1 << " not listed";
@@ -279,7 +323,7 @@ TEST_F(EngineRoot, PlaybackRunsToTheEndWhenTheSoundCardCannotOpen) {
             ASSERT_TRUE(device->SetReceiverAudioMute(id, false));
             EXPECT_FALSE(root.GetAudioManager()->IsInputPlaying(device->GetReceiver(id)->GetAudioInputId()));
         }
-        PlayRecording(*device, gate, receivers, [] {});
+        PlayRecording(*device, gate, receivers, AmStationOffsets(), [] {});
         const auto reported = ExpectWholeRecordingHeard(receivers);
         for (size_t k = 0; k < reported.size(); ++k) {
             const auto audio = veltrix::testing::SkipSeconds(reported[k], 48000.0, 0.25);
@@ -290,6 +334,143 @@ TEST_F(EngineRoot, PlaybackRunsToTheEndWhenTheSoundCardCannotOpen) {
         gate.Open();
     }
 }
+
+// Receivers of three kinds at the engine's audio level, played at an output gain: what reaches
+// the sound card (captured by ALSA's file plugin) never goes past full scale, and each block of it
+// is still the station's tone; at 25 % the limiter is idle and the samples are the gain law's.
+struct LevelStation {
+    const char* name;
+    ICoreRadioReceiver::Demodulator demodulator;
+    double offset;
+    uint32_t bandwidth;
+    double tone;
+};
+const LevelStation kLevelStations[] = {
+    {"NFM", ICoreRadioReceiver::Nfm, -400'000.0, 20000, 700.0},
+    {"WFM stereo", ICoreRadioReceiver::Wfm, 300'000.0, 200000, 1000.0},
+    {"USB", ICoreRadioReceiver::Usb, -100'000.0, 2800, 1500.0},
+};
+
+// Whether `played` is a stretch of `reported`, sample for sample within the 16-bit capture's
+// step. A tone repeats within the capture's precision, so every start is tried through to the end.
+bool IsStretchOf(const std::vector<float>& reported, std::span<const float> played) {
+    // The sound card's conversion to 16 bits and back is good to about 2.3 steps.
+    constexpr float kStep = 3.0f / 32768.0f;
+    for (size_t o = 0; o + played.size() <= reported.size(); ++o) {
+        size_t i = 0;
+        while (i < played.size() && std::abs(reported[o + i] - played[i]) <= kStep) {
+            ++i;
+        }
+        if (i == played.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Long enough for the AGC of the single-sideband receiver to settle before the capture starts.
+constexpr uint64_t kLevelTotal = 4 * kTotal;
+
+class SoundCardLevel : public TempHomeTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(SoundCardLevel, EverySampleWithinFullScaleAndEveryBlockTheTone) {
+    const uint32_t percent = GetParam();
+    RouteAlsaToCaptures(Home(), 3);
+    const std::string path = Home().File("three-kinds.wav").string();
+    {
+        SignalGenerator generator(kRate);
+        generator.AddNfm(kLevelStations[0].offset, 0.1, kLevelStations[0].tone, 5000.0);
+        veltrix::testing::AddWfmStereo(generator, kLevelStations[1].offset, 0.3, kLevelStations[1].tone,
+                                       kLevelStations[1].tone, {}, 0.5);
+        generator.AddUsb(kLevelStations[2].offset, 0.1, kLevelStations[2].tone);
+        generator.AddNoise(-90.0);
+        WriteRecording(path, generator, kLevelTotal);
+    }
+
+    Gate gate({kFileBlock, kLevelTotal / 2, kLevelTotal});
+    Receivers receivers;
+    std::vector<double> offsets;
+    std::vector<std::vector<float>> reported;
+    {
+        CoreRadio root;
+        uint64_t handle = 0;
+        ASSERT_EQ(root.OpenDevice("FILE", CoreRadioDeviceTypeIq, path, 0, &handle), 0u);
+        ICoreRadioDevice* device = root.GetDevice(handle);
+        ASSERT_NE(device, nullptr);
+        device->GetSource()->iqListeners.Register(&gate);
+        const std::vector<std::string> outputs = root.GetAudioManager()->GetDeviceList();
+        for (const LevelStation& station : kLevelStations) {
+            receiverid_t id = 0;
+            ASSERT_TRUE(device->AddReceiver(&id));
+            ASSERT_TRUE(device->SetReceiverDemodulator(id, station.demodulator));
+            ASSERT_TRUE(device->SetReceiverBandwidth(id, station.bandwidth));
+            if (station.demodulator == ICoreRadioReceiver::Wfm) {
+                ASSERT_TRUE(device->SetReceiverAudioWfmStereoEnable(id, true));
+            }
+            ASSERT_TRUE(device->SetReceiverAudioVolume(id, percent));
+            ASSERT_TRUE(device->SetReceiverAudioMute(id, false));
+            // The audio reports carry the samples as the output gain made them.
+            receivers.captures.push_back(std::make_unique<veltrix::devicetest::AudioCapture>());
+            device->GetReceiver(id)->SetAudioCallback(receivers.captures.back().get());
+            receivers.ids.push_back(id);
+            offsets.push_back(station.offset);
+        }
+        // On the discarding default output for the first half, then on the captures.
+        PlayRecording(
+            *device, gate, receivers, offsets,
+            [&] {
+                for (size_t k = 0; k < receivers.ids.size(); ++k) {
+                    const int output =
+                        IndexOf(outputs, "veltrix_capture" + std::to_string(k + 1) + " [ALSA]");
+                    ASSERT_GT(output, 0) << "capture device " << k + 1 << " not listed";
+                    ASSERT_TRUE(device->SetReceiverAudioOutputDevice(receivers.ids[k], output));
+                }
+            },
+            kLevelTotal);
+        for (auto& capture : receivers.captures) {
+            ASSERT_TRUE(capture->WaitForFrames(LeastFramesFor(kLevelTotal)));
+            reported.push_back(capture->Left());
+        }
+        gate.Open();
+        EXPECT_TRUE(root.CloseDevice(handle));
+    }
+
+    for (size_t k = 0; k < std::size(kLevelStations); ++k) {
+        const LevelStation& station = kLevelStations[k];
+        SCOPED_TRACE(::testing::Message() << station.name << " at " << percent << " %");
+        const WavFile wav =
+            veltrix::testing::ReadWav(Home().File("capture" + std::to_string(k + 1) + ".wav").string());
+        std::vector<float> played = PlayedLeft(wav);
+        ASSERT_GT(played.size(), static_cast<size_t>(0.4 * 48000.0));
+        // Once the gate lets the source go, the recording starts again: only the second half's
+        // audio is one run.
+        played.resize(std::min(played.size(), LeastFramesFor(kLevelTotal / 2)));
+        // Under -1 dBFS but for the limiter's small overshoot: nothing reached the rails, let alone
+        // wrapped past them.
+        EXPECT_LT(veltrix::testing::Peak(played), 0.92);
+        // The writes made while the stream moved to the capture device are lost: what follows the
+        // move is one run.
+        const std::span<const float> heard = veltrix::testing::SkipSeconds(played, 48000.0, 0.25);
+        const double tone = veltrix::testing::FindToneFrequency(heard, 48000.0, 100.0, 5000.0);
+        EXPECT_NEAR(tone, station.tone, 1.0);
+        constexpr size_t kBlockFrames = 2400;
+        for (size_t from = 0; from + kBlockFrames <= heard.size(); from += kBlockFrames) {
+            const std::span<const float> block(heard.data() + from, kBlockFrames);
+            EXPECT_LT(veltrix::testing::SineFitResidualDb(block, 48000.0, tone), -40.0)
+                << "block at " << from;
+        }
+        const double reportedPeak =
+            veltrix::testing::Peak(veltrix::testing::SkipSeconds(reported[k], 48000.0, 0.25));
+        if (reportedPeak < CoreRadioAudioInput::kOutputCeiling) {
+            EXPECT_TRUE(IsStretchOf(reported[k], heard)) << "the capture is not the gain law's samples";
+        } else {
+            // The gain law alone would have sent these past full scale.
+            EXPECT_GT(reportedPeak, 1.0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gains, SoundCardLevel, ::testing::Values(25u, 50u, 100u));
 
 // A source whose Open answers the option as its result code; counts the live sources.
 class ScriptedSource : public veltrix::testing::SyntheticIqSource {

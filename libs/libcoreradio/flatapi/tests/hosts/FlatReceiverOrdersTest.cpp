@@ -1,0 +1,450 @@
+// A host of the engine library reached only through dlopen/dlsym, as a desktop program would
+// reach it, sets up an AM and a WFM stereo receiver with RDS on a recording in every order a host
+// may use: settings before or after the device start or the receivers' start, receivers started
+// twice or before the device, the device stopped and started again, its sample rate set while it
+// runs, the demodulators switched between WFM and another while running and while stopped. After
+// the last step every receiver must play its own station and the WFM receiver must report stereo
+// and decode the station's PI and programme service name.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "testing/RdsEncoder.h"
+#include "testing/SignalGenerator.h"
+#include "testing/SignalMeasure.h"
+#include "testing/TempHome.h"
+#include "testing/WavFiles.h"
+#include "testing/WfmStereoGenerator.h"
+
+namespace {
+
+using namespace veltrix::testing;
+
+// ---- the recording -----------------------------------------------------------------------------
+
+constexpr uint32_t kRate = 1'000'000;
+constexpr uint64_t kCentre = 96'000'000;
+constexpr int kSeconds = 3;
+constexpr int64_t kAmOffset = -200'000;
+constexpr double kAmTone = 700.0;
+constexpr int64_t kWfmOffset = 200'000;
+constexpr double kLeftTone = 1000.0;
+constexpr double kRightTone = 3000.0;
+constexpr uint16_t kPi = 0x5A7E;
+const std::string kPs = "ORDERS  ";
+
+void WriteRecording(const std::string& path) {
+    SignalGenerator generator(kRate);
+    generator.AddAm(static_cast<double>(kAmOffset), 0.1, kAmTone, 0.8);
+    RdsStation station;
+    station.pi = kPi;
+    station.ps = kPs;
+    station.radioText = "Receivers set up in any order";
+    RdsEncoder rds(station);
+    rds.ConfigureMpx(kRate, 0.0, 0.04);
+    WfmStereoStation& wfm =
+        AddWfmStereo(generator, static_cast<double>(kWfmOffset), 0.3, kLeftTone, kRightTone, {}, 0.5);
+    wfm.Multiplex().SetExtraMpx([&rds](float* mpx, size_t n) { rds.AddMpx(mpx, n); });
+    generator.AddNoise(-75.0);
+
+    IqWavOptions options;
+    options.sampleRate = kRate;
+    options.format = WavSampleFormat::S16;
+    options.centreFrequencyHz = static_cast<uint32_t>(kCentre);
+    IqWavWriter writer(path, options);
+    std::vector<complex_t> block(kRate / 10);
+    for (int i = 0; i < kSeconds * 10; ++i) {
+        generator.Generate(block.data(), block.size());
+        writer.Write(std::span<const complex_t>(block));
+    }
+    writer.Close();
+}
+
+// ---- the library's entries ---------------------------------------------------------------------
+
+using AudioHost = void (*)(uint64_t, void*, uint32_t, uint32_t);
+using FlagHost = void (*)(uint64_t, uint32_t);
+using RdsHost = void (*)(uint64_t, int32_t, uint16_t, const char*, const char*, const char*, uint32_t);
+
+#define ENTRIES(X)                                                                                      \
+    X(new_CoreRadio, void*, (void))                                                                     \
+    X(delete_CoreRadio, void, (void*))                                                                  \
+    X(CoreRadio_OpenDevice, uint32_t, (void*, const char*, uint32_t, const char*, uint32_t, uint64_t*)) \
+    X(CoreRadio_CloseDevice, uint32_t, (void*, uint64_t))                                               \
+    X(CoreRadio_GetDevice, void*, (void*, uint64_t))                                                    \
+    X(ICoreRadioDevice_Start, uint32_t, (void*))                                                        \
+    X(ICoreRadioDevice_Stop, uint32_t, (void*))                                                         \
+    X(ICoreRadioDevice_GetDeviceSampleRate, double, (void*))                                            \
+    X(ICoreRadioDevice_SetDeviceSampleRate, uint32_t, (void*, double))                                  \
+    X(ICoreRadioDevice_SetDeviceRepeatEnable, uint32_t, (void*, uint32_t))                              \
+    X(ICoreRadioDevice_AddReceiver, uint32_t, (void*, uint64_t*))                                       \
+    X(ICoreRadioDevice_RemoveReceiver, uint32_t, (void*, uint64_t))                                     \
+    X(ICoreRadioDevice_StartReceiver, void, (void*, uint64_t))                                          \
+    X(ICoreRadioDevice_StopReceiver, void, (void*, uint64_t))                                           \
+    X(ICoreRadioDevice_GetReceiver, void*, (void*, uint64_t))                                           \
+    X(ICoreRadioDevice_SetReceiverDemodulator, uint32_t, (void*, uint64_t, int32_t))                    \
+    X(ICoreRadioDevice_SetReceiverTuneOffset, uint32_t, (void*, uint64_t, int64_t))                     \
+    X(ICoreRadioDevice_SetReceiverBandwidth, uint32_t, (void*, uint64_t, uint32_t))                     \
+    X(ICoreRadioDevice_SetReceiverAudioWfmStereoEnable, uint32_t, (void*, uint64_t, uint32_t))          \
+    X(ICoreRadioDevice_SetReceiverRdsDecoderEnable, uint32_t, (void*, uint64_t, uint32_t))              \
+    X(ICoreRadioDevice_ResetReceiverRdsDecoder, uint32_t, (void*, uint64_t))                            \
+    X(ICoreRadioReceiver_IsStarted, uint32_t, (void*))                                                  \
+    X(ICoreRadioReceiver_SetAudioCallback, void, (void*, void*))                                        \
+    X(ICoreRadioReceiver_SetWfmStereoCallback, void, (void*, void*))                                    \
+    X(ICoreRadioReceiver_SetRdsUpdateCallback, void, (void*, void*))                                    \
+    X(new_ICoreRadioReceiverAudioCallback, void*, (void))                                               \
+    X(delete_ICoreRadioReceiverAudioCallback, void, (void*))                                            \
+    X(ICoreRadioReceiverAudioCallback_director_connect, void, (void*, AudioHost))                       \
+    X(new_ICoreRadioReceiverWfmStereoCallback, void*, (void))                                           \
+    X(delete_ICoreRadioReceiverWfmStereoCallback, void, (void*))                                        \
+    X(ICoreRadioReceiverWfmStereoCallback_director_connect, void, (void*, FlagHost))                    \
+    X(new_ICoreRadioReceiverRdsUpdateCallback, void*, (void))                                           \
+    X(delete_ICoreRadioReceiverRdsUpdateCallback, void, (void*))                                        \
+    X(ICoreRadioReceiverRdsUpdateCallback_director_connect, void, (void*, RdsHost))
+
+struct Engine {
+#define DECLARE_ENTRY(name, result, arguments) result(*name) arguments = nullptr;
+    ENTRIES(DECLARE_ENTRY)
+#undef DECLARE_ENTRY
+    void* library = nullptr;
+
+    void Load(const char* path) {
+        library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            throw std::runtime_error(std::string("cannot load the engine: ") + dlerror());
+        }
+#define BIND_ENTRY(name, result, arguments) Bind(name, #name);
+        ENTRIES(BIND_ENTRY)
+#undef BIND_ENTRY
+    }
+
+    template <typename F>
+    void Bind(F& entry, const char* name) {
+        void* address = dlsym(library, name);
+        if (address == nullptr) {
+            throw std::runtime_error(std::string("entry not exported: ") + name);
+        }
+        entry = reinterpret_cast<F>(address);
+    }
+};
+
+Engine& Kestrune() {
+    static Engine engine;
+    return engine;
+}
+
+// ---- what the host's handlers received -----------------------------------------------------------
+
+constexpr int32_t kAm = 1;
+constexpr int32_t kWfm = 5;
+constexpr double kAudioRate = 48000.0;
+
+struct Heard {
+    std::vector<float> audio;  // interleaved frames since the last Forget
+    uint32_t stereo = 0;
+    uint32_t pi = 0;
+    std::string ps;
+};
+
+std::mutex hostMutex;
+std::condition_variable hostChanged;
+std::map<uint64_t, Heard> heard;
+
+void OnAudio(uint64_t id, void* samples, uint32_t count, uint32_t) {
+    std::lock_guard lock(hostMutex);
+    const float* f = static_cast<const float*>(samples);
+    heard[id].audio.insert(heard[id].audio.end(), f, f + count);
+    hostChanged.notify_all();
+}
+
+void OnStereo(uint64_t id, uint32_t stereo) {
+    std::lock_guard lock(hostMutex);
+    heard[id].stereo = stereo;
+    hostChanged.notify_all();
+}
+
+void OnRds(uint64_t id, int32_t type, uint16_t pi, const char* ps, const char*, const char*, uint32_t) {
+    std::lock_guard lock(hostMutex);
+    Heard& h = heard[id];
+    if (type == 0) {
+        h.pi = 0;
+        h.ps.clear();
+    } else if (type == 1) {
+        h.pi = pi;
+    } else if (type == 2 && ps != nullptr) {
+        h.ps = ps;
+    }
+    hostChanged.notify_all();
+}
+
+template <typename Predicate>
+bool WaitForHost(Predicate predicate) {
+    std::unique_lock lock(hostMutex);
+    return hostChanged.wait_for(lock, std::chrono::seconds(120), predicate);
+}
+
+// ---- the orders ------------------------------------------------------------------------------------
+
+enum class Step {
+    Settings,        // demodulator, bandwidth, stereo and RDS, with the host's handlers
+    StartDevice,     // ICoreRadioDevice_Start
+    StartReceivers,  // ICoreRadioDevice_StartReceiver for each
+    StopReceivers,
+    StopDevice,
+    Tune,        // each receiver to its station (a start or a new channel plan puts it at the centre)
+    Playing,     // waits until both receivers play
+    SampleRate,  // the device's rate set again: a running device stops and starts for it
+    Switch,      // AM -> WFM -> AM and WFM -> AM -> WFM
+};
+
+struct Order {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+// Test names show the order's name, not its bytes.
+void PrintTo(const Order& order, std::ostream* out) {
+    *out << order.name;
+}
+
+using enum Step;
+const Order kOrders[] = {
+    {"SettingsBeforeTheDeviceStarts", {Settings, StartDevice, StartReceivers, Tune}},
+    {"SettingsAfterTheDeviceStarts", {StartDevice, Settings, StartReceivers, Tune}},
+    {"SettingsAfterTheReceiversStart", {StartDevice, StartReceivers, Settings, Tune}},
+    {"ReceiversStartedBeforeTheDevice", {Settings, StartReceivers, StartDevice, Tune}},
+    {"ReceiversStartedTwice", {Settings, StartDevice, StartReceivers, Tune, Playing, StartReceivers}},
+    {"ReceiversStoppedAndStartedAgain",
+     {Settings, StartDevice, StartReceivers, Tune, Playing, StopReceivers, StartReceivers}},
+    {"DeviceStoppedAndStartedAgain",
+     {Settings, StartDevice, StartReceivers, Tune, Playing, StopDevice, StartDevice, Tune}},
+    {"SampleRateSetWhileRunning", {Settings, StartDevice, StartReceivers, Tune, Playing, SampleRate, Tune}},
+    {"DemodulatorsSwitchedWhileRunning",
+     {Settings, StartDevice, StartReceivers, Tune, Playing, Switch, Tune}},
+    {"DemodulatorsSwitchedWhileStopped",
+     {Settings, StartDevice, StartReceivers, Tune, Playing, StopDevice, Switch, StartDevice, Tune}},
+    {"DemodulatorsSwitchedBeforeTheFirstStart", {Settings, Switch, StartDevice, StartReceivers, Tune}},
+};
+
+struct Receiver {
+    int32_t demodulator;
+    int64_t offset;
+    uint32_t bandwidth;
+    uint64_t id = 0;
+};
+
+class FlatReceiverOrders : public TempHomeTest, public ::testing::WithParamInterface<Order> {
+protected:
+    static void SetUpTestSuite() {
+        Kestrune().Load(KESTRUNE_LIBRARY_PATH);
+        folder_ = std::filesystem::temp_directory_path() / ("flat-orders-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        WriteRecording(Recording());
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
+    static std::string Recording() { return (folder_ / "am-and-wfm.wav").string(); }
+
+    void SetUp() override {
+        TempHomeTest::SetUp();
+        // No sound card: the audio inputs drop their audio instead of pacing playback.
+        Home().RouteAlsaToFailingDevice();
+        Engine& k = Kestrune();
+        audio_ = k.new_ICoreRadioReceiverAudioCallback();
+        stereo_ = k.new_ICoreRadioReceiverWfmStereoCallback();
+        rds_ = k.new_ICoreRadioReceiverRdsUpdateCallback();
+        k.ICoreRadioReceiverAudioCallback_director_connect(audio_, OnAudio);
+        k.ICoreRadioReceiverWfmStereoCallback_director_connect(stereo_, OnStereo);
+        k.ICoreRadioReceiverRdsUpdateCallback_director_connect(rds_, OnRds);
+        root_ = k.new_CoreRadio();
+        ASSERT_EQ(k.CoreRadio_OpenDevice(root_, "FILE", 1, Recording().c_str(), 0, &handle_), 0u);
+        device_ = k.CoreRadio_GetDevice(root_, handle_);
+        ASSERT_NE(device_, nullptr);
+        ASSERT_EQ(k.ICoreRadioDevice_SetDeviceRepeatEnable(device_, 1), 1u);
+        for (Receiver& r : receivers_) {
+            ASSERT_EQ(k.ICoreRadioDevice_AddReceiver(device_, &r.id), 1u);
+        }
+    }
+
+    void TearDown() override {
+        Engine& k = Kestrune();
+        if (device_ != nullptr) {
+            for (const Receiver& r : receivers_) {
+                if (void* receiver = k.ICoreRadioDevice_GetReceiver(device_, r.id)) {
+                    k.ICoreRadioReceiver_SetAudioCallback(receiver, nullptr);
+                    k.ICoreRadioReceiver_SetWfmStereoCallback(receiver, nullptr);
+                    k.ICoreRadioReceiver_SetRdsUpdateCallback(receiver, nullptr);
+                }
+            }
+            k.ICoreRadioDevice_Stop(device_);
+            for (const Receiver& r : receivers_) {
+                k.ICoreRadioDevice_RemoveReceiver(device_, r.id);
+            }
+            k.CoreRadio_CloseDevice(root_, handle_);
+        }
+        if (root_ != nullptr) {
+            k.delete_CoreRadio(root_);
+        }
+        k.delete_ICoreRadioReceiverAudioCallback(audio_);
+        k.delete_ICoreRadioReceiverWfmStereoCallback(stereo_);
+        k.delete_ICoreRadioReceiverRdsUpdateCallback(rds_);
+        {
+            std::lock_guard lock(hostMutex);
+            heard.clear();
+        }
+        TempHomeTest::TearDown();
+    }
+
+    void SetDemodulator(Receiver& r, int32_t demodulator) {
+        EXPECT_EQ(Kestrune().ICoreRadioDevice_SetReceiverDemodulator(device_, r.id, demodulator), 1u);
+    }
+
+    void Run(Step step) {
+        Engine& k = Kestrune();
+        switch (step) {
+            case Settings:
+                for (Receiver& r : receivers_) {
+                    void* receiver = k.ICoreRadioDevice_GetReceiver(device_, r.id);
+                    ASSERT_NE(receiver, nullptr);
+                    // The stereo flag is reported when it changes: its handler comes first.
+                    k.ICoreRadioReceiver_SetAudioCallback(receiver, audio_);
+                    k.ICoreRadioReceiver_SetWfmStereoCallback(receiver, stereo_);
+                    k.ICoreRadioReceiver_SetRdsUpdateCallback(receiver, rds_);
+                    SetDemodulator(r, r.demodulator);
+                    EXPECT_EQ(k.ICoreRadioDevice_SetReceiverBandwidth(device_, r.id, r.bandwidth), 1u);
+                    if (r.demodulator == kWfm) {
+                        EXPECT_EQ(k.ICoreRadioDevice_SetReceiverAudioWfmStereoEnable(device_, r.id, 1), 1u);
+                        EXPECT_EQ(k.ICoreRadioDevice_SetReceiverRdsDecoderEnable(device_, r.id, 1), 1u);
+                    }
+                }
+                break;
+            case StartDevice:
+                EXPECT_EQ(k.ICoreRadioDevice_Start(device_), 1u);
+                break;
+            case StopDevice:
+                EXPECT_EQ(k.ICoreRadioDevice_Stop(device_), 1u);
+                break;
+            case StartReceivers:
+                for (const Receiver& r : receivers_) {
+                    k.ICoreRadioDevice_StartReceiver(device_, r.id);
+                    EXPECT_EQ(k.ICoreRadioReceiver_IsStarted(k.ICoreRadioDevice_GetReceiver(device_, r.id)),
+                              1u);
+                }
+                break;
+            case StopReceivers:
+                for (const Receiver& r : receivers_) {
+                    k.ICoreRadioDevice_StopReceiver(device_, r.id);
+                }
+                break;
+            case Tune:
+                for (const Receiver& r : receivers_) {
+                    EXPECT_EQ(k.ICoreRadioDevice_SetReceiverTuneOffset(
+                                  device_, r.id, static_cast<int64_t>(kCentre) + r.offset),
+                              1u);
+                }
+                break;
+            case Playing:
+                Forget();
+                ASSERT_TRUE(WaitForHost([&] {
+                    for (const Receiver& r : receivers_) {
+                        if (heard[r.id].audio.size() < 2 * static_cast<size_t>(0.2 * kAudioRate)) {
+                            return false;
+                        }
+                    }
+                    return true;
+                })) << "no audio before the step";
+                break;
+            case SampleRate:
+                // A recording keeps its rate (the source refuses a new one), but the device
+                // stops and starts its pipeline for the request all the same.
+                k.ICoreRadioDevice_SetDeviceSampleRate(device_,
+                                                       k.ICoreRadioDevice_GetDeviceSampleRate(device_));
+                break;
+            case Switch:
+                for (Receiver& r : receivers_) {
+                    const int32_t other = r.demodulator == kWfm ? kAm : kWfm;
+                    SetDemodulator(r, other);
+                    SetDemodulator(r, r.demodulator);
+                }
+                break;
+        }
+    }
+
+    // Drops what the handlers have received (the RDS results too) and starts the RDS decoder
+    // afresh, so that what follows was all made after the last step.
+    void Forget() {
+        {
+            std::lock_guard lock(hostMutex);
+            for (Receiver& r : receivers_) {
+                heard[r.id].audio.clear();
+                heard[r.id].pi = 0;
+                heard[r.id].ps.clear();
+            }
+        }
+        Kestrune().ICoreRadioDevice_ResetReceiverRdsDecoder(device_, receivers_[1].id);
+    }
+
+    Receiver receivers_[2] = {{kAm, kAmOffset, 6000}, {kWfm, kWfmOffset, 200000}};
+    void* root_ = nullptr;
+    void* device_ = nullptr;
+    uint64_t handle_ = 0;
+    void* audio_ = nullptr;
+    void* stereo_ = nullptr;
+    void* rds_ = nullptr;
+    static inline std::filesystem::path folder_;
+};
+
+// The station's tone in one channel of a receiver's audio: at its frequency within 1 Hz and
+// well above the noise.
+void ExpectTone(const std::vector<float>& interleaved, int channel, double toneHz) {
+    const std::vector<float> samples = Deinterleave(interleaved, 2, channel);
+    const auto settled = SkipSeconds(samples, kAudioRate, 0.5);
+    EXPECT_NEAR(FindToneFrequency(settled, kAudioRate, 100.0, 5000.0), toneHz, 1.0);
+    EXPECT_GT(
+        ToneSnr(settled, kAudioRate, {.bandLowHz = 100.0, .bandHighHz = 5000.0, .toneHz = toneHz}).snrDb,
+        30.0);
+}
+
+TEST_P(FlatReceiverOrders, EveryReceiverPlaysItsStation) {
+    for (Step step : GetParam().steps) {
+        Run(step);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    Forget();
+    const uint64_t am = receivers_[0].id;
+    const uint64_t wfm = receivers_[1].id;
+    const size_t frames = static_cast<size_t>(1.5 * kAudioRate);
+    const bool complete = WaitForHost([&] {
+        return heard[am].audio.size() >= 2 * frames && heard[wfm].audio.size() >= 2 * frames &&
+               heard[wfm].stereo == 1 && heard[wfm].pi == kPi && heard[wfm].ps == kPs;
+    });
+    std::lock_guard lock(hostMutex);
+    EXPECT_TRUE(complete) << "AM " << heard[am].audio.size() / 2 << " frames, WFM "
+                          << heard[wfm].audio.size() / 2 << " frames, stereo " << heard[wfm].stereo << ", PI "
+                          << std::hex << heard[wfm].pi << ", PS '" << heard[wfm].ps << "'";
+    if (!complete) {
+        return;
+    }
+    ExpectTone(heard[am].audio, 0, kAmTone);
+    ExpectTone(heard[wfm].audio, 0, kLeftTone);
+    ExpectTone(heard[wfm].audio, 1, kRightTone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FlatReceiverOrders, ::testing::ValuesIn(kOrders),
+                         [](const ::testing::TestParamInfo<Order>& info) { return info.param.name; });
+
+}  // namespace
