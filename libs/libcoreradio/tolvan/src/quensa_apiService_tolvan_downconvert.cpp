@@ -125,8 +125,9 @@ void AdsbPath(tolvan_DownConvertStateT& s, tolvan_DspScratchT& scratch, int16_t*
     tolvan_Widen(i, real, n);
     if (s.adsbMode == 1) {
         MixQuarterRate(real, mi, mq, n);
-        tolvan_FirStage<51, ADSBFILT51, 1>(s.origStage1[0], mi, n, n, i);
-        tolvan_FirStage<51, ADSBFILT51, 1>(s.origStage1[1], mq, n, n, q);
+        // I is non-zero at even samples only, Q at odd ones.
+        tolvan_FirStageSparse<51, ADSBFILT51, 1>(s.origStage1[0], mi, n, n, i, 0);
+        tolvan_FirStageSparse<51, ADSBFILT51, 1>(s.origStage1[1], mq, n, n, q, 1);
         return;
     }
     if (s.adsbMode == 2) {
@@ -135,8 +136,8 @@ void AdsbPath(tolvan_DownConvertStateT& s, tolvan_DspScratchT& scratch, int16_t*
         tolvan_FirStage<51, QBP3, 1>(s.origRealInput, real, n, n, mi);
     }
     MixQuarterRate(mi, mi, mq, n);
-    tolvan_FirStage<23, HBFILT23, 1>(s.origStage1[0], mi, n, n, i);
-    tolvan_FirStage<23, HBFILT23, 1>(s.origStage1[1], mq, n, n, q);
+    tolvan_FirStageSparse<23, HBFILT23, 1>(s.origStage1[0], mi, n, n, i, 0);
+    tolvan_FirStageSparse<23, HBFILT23, 1>(s.origStage1[1], mq, n, n, q, 1);
 }
 
 }  // namespace
@@ -220,23 +221,30 @@ uint32_t DownConvertOrig(tolvan_DspServiceT& service, tolvan_ChannelStateT& chan
     }
     int32_t* mi = scratch.samples(0);
     int32_t* mq = scratch.samples(1);
-    if (s.ifKHz == 2048) {
-        int32_t* real = scratch.samples(2);
-        tolvan_Widen(i, real, n);
-        MixQuarterRate(real, mi, mq, n);
+    int32_t* half = scratch.samples(2);
+    const bool quarterRate = s.ifKHz == 2048;
+    if (quarterRate) {
+        tolvan_Widen(i, half, n);
+        MixQuarterRate(half, mi, mq, n);
     } else {
         Mix450(s, i, mi, mq, n);
     }
+    const uint32_t m = n / 2;
+    const auto firstStage = [&](int c, int32_t* in, auto* out) {
+        if (quarterRate) {
+            tolvan_FirStageSparse<23, HBFILT23, 2>(s.origStage1[c], in, m, n, out, size_t(c));
+        } else {
+            tolvan_FirStage<23, HBFILT23, 2>(s.origStage1[c], in, m, n, out);
+        }
+    };
     if (s.DecM == 2) {
-        tolvan_FirStage<23, HBFILT23, 2>(s.origStage1[0], mi, n / 2, n, i);
-        tolvan_FirStage<23, HBFILT23, 2>(s.origStage1[1], mq, n / 2, n, q);
+        firstStage(0, mi, i);
+        firstStage(1, mq, q);
         return quensa_api_Success;
     }
-    int32_t* half = scratch.samples(2);
-    const uint32_t m = n / 2;
-    tolvan_FirStage<23, HBFILT23, 2>(s.origStage1[0], mi, m, n, half);
+    firstStage(0, mi, half);
     tolvan_FirStage<51, HBFILT51, 2>(s.origStage2[0], half, m / 2, m, i);
-    tolvan_FirStage<23, HBFILT23, 2>(s.origStage1[1], mq, m, n, half);
+    firstStage(1, mq, half);
     tolvan_FirStage<51, HBFILT51, 2>(s.origStage2[1], half, m / 2, m, q);
     return quensa_api_Success;
 }

@@ -74,6 +74,20 @@ inline int64_t tolvan_FirSum(const int32_t* x) {
     return acc;
 }
 
+// The same for a signal that is zero at every other sample (a quarter-rate mixer's output):
+// only the taps k with k % 2 == Parity can meet a non-zero sample.
+template <size_t N, const auto& H, size_t Parity>
+inline int64_t tolvan_FirSumParity(const int32_t* x) {
+    int64_t acc = 0;
+#pragma GCC unroll 64
+    for (size_t k = Parity; k < N; k += 2) {
+        if (H[k < N / 2 ? k : N - 1 - k] != 0) {
+            acc += int64_t{H[k < N / 2 ? k : N - 1 - k]} * x[k];
+        }
+    }
+    return acc;
+}
+
 // The same over tap pairs first .. last - 1 of an even-length filter chosen at run time.
 template <size_t N>
 inline int64_t tolvan_FirSumPairs(const int16_t* h, const int32_t* x, size_t first, size_t last) {
@@ -145,4 +159,16 @@ inline void tolvan_Widen(const int16_t* in, int32_t* out, uint32_t n) {
     for (uint32_t k = 0; k < n; ++k) {
         out[k] = in[k];
     }
+}
+
+// A stage over such a signal. `first` is the parity of the block's first non-zero sample.
+template <size_t N, const auto& H, int D, size_t M, typename Out>
+inline void tolvan_FirStageSparse(tolvan_FirHistory<M>& history, int32_t* in, uint32_t outCount,
+                                  uint32_t consumed, Out* out, size_t first) {
+    static_assert((N - 1) % 2 == 0, "the history must keep the block's parity");
+    const int32_t* base = in - (N - 1);
+    tolvan_RunStage<N, D>(history, in, outCount, consumed, out, 15, [base, first](const int32_t* x) {
+        return ((static_cast<size_t>(x - base) + first) & 1u) == 0 ? tolvan_FirSumParity<N, H, 0>(x)
+                                                                   : tolvan_FirSumParity<N, H, 1>(x);
+    });
 }

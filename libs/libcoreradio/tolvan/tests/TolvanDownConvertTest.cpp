@@ -185,3 +185,35 @@ TEST(DownConvert, Hdr8PhaseStaysInOneTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quarter-rate paths skip the mixer's zero samples; the result must equal the full filter.
+template <size_t N, const auto& H, int D>
+void ExpectSparseEqualsFull() {
+    tolvan_DspScratchT scratch;
+    std::vector<int16_t> full(64), sparse(64);
+    for (size_t parity : {size_t{0}, size_t{1}}) {
+        tolvan_FirHistory<N> fullHistory, sparseHistory;
+        for (int block = 0; block < 3; ++block) {
+            for (uint32_t k = 0; k < 64; ++k) {
+                const int32_t v = ((k + parity) % 2 == 0) ? int32_t(k * 977 % 60000) - 30000 : 0;
+                scratch.samples(0)[k] = v;
+                scratch.samples(1)[k] = v;
+            }
+            const uint32_t outCount = 64 / D;
+            tolvan_FirStage<N, H, D>(fullHistory, scratch.samples(0), outCount, 64, full.data());
+            tolvan_FirStageSparse<N, H, D>(sparseHistory, scratch.samples(1), outCount, 64, sparse.data(),
+                                           parity);
+            EXPECT_EQ(full, sparse) << "block " << block << " parity " << parity;
+        }
+    }
+}
+
+TEST(DownConvert, SparseStagesEqualTheFullFilterOnQuarterRateSamples) {
+    ExpectSparseEqualsFull<23, HBFILT23, 1>();
+    ExpectSparseEqualsFull<23, HBFILT23, 2>();
+    ExpectSparseEqualsFull<51, ADSBFILT51, 1>();
+}
+
+}  // namespace
