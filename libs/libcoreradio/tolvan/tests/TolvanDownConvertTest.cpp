@@ -7,6 +7,7 @@
 #include "TolvanDspFixture.h"
 #include "testing/SignalMeasure.h"
 #include "tolvan/src/quensa_apiService_tolvan_downconvert.h"
+#include "tolvan/src/quensa_apiService_tolvan_state.h"
 
 namespace {
 
@@ -214,6 +215,44 @@ TEST(DownConvert, SparseStagesEqualTheFullFilterOnQuarterRateSamples) {
     ExpectSparseEqualsFull<23, HBFILT23, 1>();
     ExpectSparseEqualsFull<23, HBFILT23, 2>();
     ExpectSparseEqualsFull<51, ADSBFILT51, 1>();
+}
+
+}  // namespace
+
+namespace {
+
+// The settings that the receiver state derives from rate, bandwidth and IF select the path that
+// the tone measurements above cover.
+TEST(DownConvert, DerivedSettingsRunTheirPath) {
+    struct Case {
+        double fsMHz;
+        uint32_t bw;
+        int32_t ifType;
+        double loHz;
+        double outRate;
+        uint32_t block;
+    };
+    for (const Case& c :
+         {Case{2.0, 200, 450, 450e3, 500e3, 2016}, Case{2.0, 600, 450, 450e3, 1e6, 2016},
+          Case{6.0, 1536, 1620, 1.58e6, 2e6, 6048}, Case{8.192, 1536, 2048, 2.048e6, 2.048e6, 8064}}) {
+        DspRig rig;
+        initDownConverterState({}, 1, false, c.fsMHz, c.bw, c.ifType, 0, rig.a->downConvert);
+        RealTone tone(c.fsMHz * 1e6, c.loHz + 20e3, 16384.0);
+        std::vector<std::complex<float>> out;
+        for (int b = 0; b < 6; ++b) {
+            std::vector<int16_t> i = tone.Next(c.block), q(c.block, 0);
+            ASSERT_EQ(DownConvert(rig.service, *rig.a, i.data(), q.data(), c.block, b == 0),
+                      quensa_api_Success);
+            if (b > 0) {
+                AppendComplex(out, i.data(), q.data(),
+                              tolvan_DownConvertOutputCount(rig.a->downConvert, c.block));
+            }
+        }
+        EXPECT_EQ(out.size(), size_t(5 * c.block * c.outRate / (c.fsMHz * 1e6) + 0.5)) << c.fsMHz;
+        EXPECT_NEAR(vt::FindToneFrequency(std::span<const std::complex<float>>(out), c.outRate), -20e3,
+                    c.outRate / out.size())
+            << c.fsMHz;
+    }
 }
 
 }  // namespace
