@@ -59,6 +59,9 @@ bool CoreRadioRdsProcessor::Start() {
         return false;
     }
     _fifo.Reset(kBufferCount, BlockSize(_sampleRate));
+    _acceptedSamples = 0;
+    _processedSamples = 0;
+    _gapAt.store(kNoGap);
     _started = true;
     if (!IsWorkerThreadRunning() && !StartWorkerThread()) {
         _started = false;
@@ -83,7 +86,11 @@ void CoreRadioRdsProcessor::Enqueue(CoreRadioBuffer<float>& samples, uint32_t co
     if (!IsWorkerThreadRunning() || !_fifo.IsActive() || count == 0 || samples.data == nullptr) {
         return;
     }
-    _fifo.Put(samples.data, count, false);
+    const uint32_t taken = _fifo.Put(samples.data, count, false);
+    _acceptedSamples += taken;
+    if (taken < count) {
+        _gapAt.store(_acceptedSamples);
+    }
 }
 
 void CoreRadioRdsProcessor::Reset() {
@@ -109,12 +116,16 @@ void CoreRadioRdsProcessor::WorkerThreadLoop() {
             break;
         }
         buffer->AddReference();
-        if (_resetRequest.exchange(false)) {
+        uint64_t gap = _gapAt.load();
+        const bool atGap =
+            gap != kNoGap && _processedSamples >= gap && _gapAt.compare_exchange_strong(gap, kNoGap);
+        if (_resetRequest.exchange(false) || atGap) {
             _demodulator.Reset();
             _blockDecoder.Reset();
             _groupDecoder.Reset();
         }
         _demodulator.Process(buffer->data, buffer->length);
+        _processedSamples += buffer->length;
         buffer->DropReference();
     }
 }

@@ -27,7 +27,8 @@ public:
                                               std::string ps, std::string rt, std::string pty, bool flag)>;
     using ConstellationFunction = CoreRadioRdsDemodulator::ConstellationFunction;
 
-    static constexpr uint32_t kBufferCount = 5;
+    // One second of multiplex: a worker held up by a busy machine catches up instead of losing bits.
+    static constexpr uint32_t kBufferCount = 20;
     static constexpr uint32_t kBlockMilliseconds = 50;
     // Highest multiplex rate accepted (keeps the 50 ms blocks to a sane size).
     static constexpr double kMaxSampleRate = 20e6;
@@ -73,6 +74,13 @@ private:
     CoreRadioSharedBufferFifo<float> _fifo;
     bool _started = false;
     std::atomic<bool> _resetRequest{false};
+    // Samples accepted by Enqueue and samples processed by the worker since Start, and the sample
+    // count after which blocks were lost (kNoGap when none): the decoders start afresh at the gap
+    // rather than splicing bits from both sides of it into a group that may pass its checkwords.
+    static constexpr uint64_t kNoGap = UINT64_MAX;
+    uint64_t _acceptedSamples = 0;
+    uint64_t _processedSamples = 0;
+    std::atomic<uint64_t> _gapAt{kNoGap};
     CoreRadioRdsDemodulator _demodulator;
     CoreRadioRdsDecoder _blockDecoder;
     CoreRadioRdsGroupDecoder _groupDecoder;

@@ -199,6 +199,70 @@ TEST(RdsProcessor, DecodesAStationFromTheMultiplexOnItsThread) {
     EXPECT_LE(recorder.maxPoints, 100u);
 }
 
+TEST(RdsProcessor, AWorkerHeldUpPastItsQueueStartsAfreshAtTheGap) {
+    const double fs = 250000.0;
+    RdsStation station;
+    station.pi = 0x2A5C;
+    station.ps = "GAPTEST";
+    station.radioText = "Bits from both sides of a gap";
+    station.radioTextEndMark = true;
+    RdsEncoder encoder(station);
+    const auto mpx = rds_test::BroadcastMultiplex(encoder, fs, 6.0, 0.25, 9);
+
+    CoreRadioRdsProcessor processor;
+    Recorder recorder;
+    recorder.Attach(processor);
+    // Hold the worker inside its first block until the producer has overrun the queue.
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool open = false;
+    processor.SetConstellationFunction([&](CoreRadioBuffer<complex_t>&, uint32_t) {
+        {
+            std::unique_lock<std::mutex> lock(gateMutex);
+            gateChanged.wait(lock, [&] { return open; });
+        }
+        std::lock_guard<std::mutex> lock(recorder.mutex);
+        ++recorder.blocks;
+        recorder.changed.notify_all();
+    });
+    ASSERT_TRUE(processor.Configure(fs));
+    ASSERT_TRUE(processor.Start());
+
+    const size_t blockSize = processor.GetBlockSize();
+    const size_t held = (CoreRadioRdsProcessor::kBufferCount + 4) * blockSize;
+    CoreRadioBuffer<float> first{const_cast<float*>(mpx.data()), held};
+    processor.Enqueue(first, 0);
+    {
+        std::lock_guard<std::mutex> lock(gateMutex);
+        open = true;
+    }
+    gateChanged.notify_all();
+
+    for (size_t pos = held; pos < mpx.size(); pos += blockSize) {
+        ASSERT_TRUE(recorder.WaitFor([&] { return processor.GetFilledCount() < 3; }));
+        const size_t n = std::min(blockSize, mpx.size() - pos);
+        CoreRadioBuffer<float> view{const_cast<float*>(mpx.data()) + pos, n};
+        processor.Enqueue(view, 0);
+    }
+    const std::string expectedRt = encoder.ExpectedRadioText();
+    ASSERT_TRUE(recorder.WaitFor([&] {
+        return !recorder.updates.empty() && recorder.updates.back()._updateType == Type::RadioText &&
+               recorder.updates.back()._radioText == expectedRt;
+    }));
+    processor.Stop();
+
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    // Once at the start, once where the lost blocks were; the station decodes again after the gap.
+    EXPECT_EQ(recorder.Count(Type::Reset), 2u);
+    std::string ps;
+    for (const auto& x : recorder.updates) {
+        if (x._updateType == Type::Ps) {
+            ps = x._programService;
+        }
+    }
+    EXPECT_EQ(ps, encoder.ExpectedPs());
+}
+
 TEST(RdsProcessor, DestroyedWhileRunningWithQueuedBlocks) {
     auto processor = std::make_unique<CoreRadioRdsProcessor>();
     ASSERT_TRUE(processor->Configure(250000.0));
