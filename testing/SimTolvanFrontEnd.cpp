@@ -46,7 +46,8 @@ int32_t SimTolvanFrontEnd::Tuner::loMultiplier() const {
 }
 
 double SimTolvanFrontEnd::Tuner::loOffsetHz() const {
-    const double lo = (loField & 1) != 0 ? 144e6 : 120e6;
+    // The base leaves 120 MHz (field 2); a non-default LO clears the field and sets 1 for 144 MHz.
+    const double lo = loField == 1 ? 144e6 : loField == 0 ? 168e6 : 120e6;
     if (bandType == 0) {
         return lo;
     }
@@ -61,6 +62,11 @@ SimTolvanFrontEnd::SimTolvanFrontEnd() {
 void SimTolvanFrontEnd::setToggleDelay(Toggle toggle, uint64_t packets) {
     auto lock = lockCore();
     _delay[static_cast<int>(toggle)] = packets;
+}
+
+void SimTolvanFrontEnd::setTwoTuners(bool twoTuners) {
+    auto lock = lockCore();
+    _twoTuners = twoTuners;
 }
 
 void SimTolvanFrontEnd::addCarrier(Carrier carrier) {
@@ -132,7 +138,7 @@ double SimTolvanFrontEnd::gainReductionDb(const Tuner& t) {
 std::vector<int> SimTolvanFrontEnd::selectedTuners() const {
     // The two-tuner model routes the tuner bus by extender 0 register 19, bits 6-7.
     const auto it = _dual[0].find(19);
-    if (it == _dual[0].end()) {
+    if (!_twoTuners || it == _dual[0].end()) {
         return {0};
     }
     switch (it->second & 0xC0) {

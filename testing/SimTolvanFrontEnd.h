@@ -59,6 +59,8 @@ public:
     SimTolvanFrontEnd();
 
     void setToggleDelay(Toggle toggle, uint64_t packets);
+    // The two-tuner model: tuner words go to the tuner that extender 0 register 19 selects.
+    void setTwoTuners(bool twoTuners);
 
     void addCarrier(Carrier carrier);
     void setNoise(double dBFS);
@@ -99,6 +101,7 @@ private:
     std::map<uint8_t, uint8_t> _ext;
     std::map<uint8_t, uint8_t> _dual[2];
     uint64_t _delay[3] = {2, 2, 2};
+    bool _twoTuners = false;
     uint32_t _toggles = 0;
     std::vector<Flip> _flips;
     std::vector<Carrier> _carriers;

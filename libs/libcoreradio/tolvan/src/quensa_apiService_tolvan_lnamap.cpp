@@ -18,23 +18,25 @@ constexpr int32_t kTenStateGr[10] = {0, 6, 12, 18, 20, 26, 32, 38, 44, 50};
 // TolvanD: five attenuator settings, then the LNA switched out.
 constexpr int32_t kNineStateGr[9] = {0, 10, 15, 21, 22, 22, 22, 22, 22};
 
+// The AM port's five states reduce in the mixer in 6-dB steps from the third state on.
+int32_t AmMixerCode(int32_t state) {
+    return state >= 2 && state <= 4 ? 6 * (state - 1) : 0;
+}
+
 tolvan_LnaMapEntryT TenState(int32_t row, int32_t state) {
     state = std::clamp(state, 0, 9);
-    tolvan_LnaMapEntryT e{kTenStateGr[state], 0, state >= 4 ? 1 : 0};
-    if (state >= 7) {
-        // The AM port row reduces in the mixer in 6-dB steps; the others switch it out.
-        e.mixerCode = row == kAmRow ? 6 * (state - 6) : 1;
+    if (row == kAmRow) {
+        return {kTenStateGr[state], AmMixerCode(state), 0};
     }
-    return e;
+    return {kTenStateGr[state], state >= 8 ? 1 : 0, state >= 4 ? 1 : 0};
 }
 
 tolvan_LnaMapEntryT NineState(int32_t row, int32_t state) {
     state = std::clamp(state, 0, 8);
-    tolvan_LnaMapEntryT e{kNineStateGr[state], 0, state >= 5 ? 1 : 0};
-    if (state >= 6) {
-        e.mixerCode = row == kAmRow ? 6 * (state - 5) : 1;
+    if (row == kAmRow) {
+        return {kNineStateGr[state], AmMixerCode(state), 0};
     }
-    return e;
+    return {kNineStateGr[state], state >= 7 ? 1 : 0, state >= 5 ? 1 : 0};
 }
 
 // TolvanF family: 3 dB per state up to the top of the row's attenuator range; the HDR row has a
