@@ -852,9 +852,7 @@ void quensa_apiService_tolvan::reportGain(uint32_t tunerSel, quensa_apiService_t
             q.dabNotchBitClear = (gpio.bcA & 0x40) == 0;
             break;
         case quensa_api_Hw_TolvanE:
-            q.dabNotchBitClear = (gpio.d2a & (tunerSel == 2 ? 0x00 : 0x40)) == 0 && tunerSel != 2
-                                     ? true
-                                     : tunerSel == 2 && (gpio.d2b & 0x02) == 0;
+            q.dabNotchBitClear = tunerSel == 2 ? (gpio.d2b & 0x02) == 0 : (gpio.d2a & 0x40) == 0;
             break;
         default:
             q.dabNotchBitClear = tolvan_IsTolvanFFamily(hwVersion) && (gpio.fA & 0x40) == 0;
@@ -1014,17 +1012,16 @@ uint32_t quensa_apiService_tolvan::resetUpdateFlags(uint32_t tunerSel) {
     quensa_api_ResetRequestsT& reset = deviceParams.resetRequests;
     log(1, __func__, "resetUpdateFlags gr=%d rf=%d fs=%d", reset.gain, reset.rf, reset.fs);
     const bool master = tolvanEMode == quensa_api_TolvanEMode_AsMaster;
-    bool checkRf = true;
     if (reset.gain != 0) {
         reset.gain = 0;
         if (!master || (tunerSel == tuner && grPending == tunerSel)) {
             resetGainHandshake();
             log(1, __func__, "tunerSel = %d, resetUpdateFlags gr reset", int(tunerSel));
-        } else if (tunerSel != tuner) {
-            checkRf = false;
         }
     }
-    if (checkRf && reset.rf != 0 && (!master || (tunerSel == tuner && rfTunerMask == tunerSel))) {
+    // In master mode another tuner's RF handshake belongs to the slave.
+    const bool rfOurs = !master || (tunerSel == tuner && rfTunerMask == tunerSel);
+    if (reset.rf != 0 && rfOurs && !(master && tunerSel != tuner)) {
         reset.rf = 0;
         rfPending = 0;
         rfNotify = 0;

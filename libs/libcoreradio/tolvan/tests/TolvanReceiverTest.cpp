@@ -385,6 +385,57 @@ TEST_F(ReceiverTest, GainOutsideTheLimitsOrOverAPendingUpdateIsRefused) {
     EXPECT_EQ(rx->setGrLimits(1), 0u);
 }
 
+TEST_F(ReceiverTest, TunerDcSettingsReachTheTunerAndTheNextGainWord) {
+    struct Case {
+        uint8_t dcCal, speedUp;
+        int32_t trackTime, refresh;
+        uint32_t result;
+        const char* message;
+    };
+    const Case cases[] = {
+        {4, 1, 63, 1000, 0, ""},
+        {6, 0, 0, 0, 3, "Tuner1: dcCal out of range[0:5] 6"},
+        {0, 2, 0, 0, 3, "Tuner1: speedUp out of range[0:1] 2"},
+        {0, 0, 64, 0, 3, "Tuner1: trackTime out of range[0:63] 64"},
+        {0, 0, -1, 0, 3, "Tuner1: trackTime out of range[0:63] -1"},
+        {0, 0, 0, 4096, 3, "Tuner1: refreshRateTime out of range[0:4095] 4096"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Make(kTolvanB);
+        rx->chanA.params.dcOffsetTuner = {c.dcCal, c.speedUp, {}, c.trackTime, c.refresh};
+        device->clearRequests();
+        ASSERT_EQ(rx->setTunerDc(1), c.result);
+        if (c.result != 0) {
+            EXPECT_STREQ(rx->lastError.message, c.message);
+            EXPECT_TRUE(device->requests().empty());
+            continue;
+        }
+        EXPECT_EQ(device->registerValues()[9], 0x200006u | 63u << 4 | 1000u << 10);
+        ASSERT_EQ(rx->setGr(quensa_api_Tuner_First, 0, 0), 0u);
+        EXPECT_EQ(device->tuner(0).dcMode, 4u);
+        EXPECT_EQ(device->tuner(0).dcSpeedUp, 1u);
+    }
+}
+
+TEST_F(ReceiverTest, ResetFlagsReleaseTheHandshakesAndFlipTheTogglesBack) {
+    Retune(100e6);
+    ASSERT_EQ(rx->setRf(1), 0u);
+    ASSERT_EQ(rx->setFs(), 0u);
+    ASSERT_EQ(rx->setGr(quensa_api_Tuner_First, 0, 0), 0u);
+    rx->deviceParams.resetRequests = {1, 1, 1};
+    ASSERT_EQ(rx->resetUpdateFlags(1), 0u);
+    EXPECT_EQ(rx->grPending + rx->rfPending + rx->fsPending, 0u);
+    EXPECT_EQ(rx->expectedGrToggle + rx->expectedRfToggle + rx->expectedFsToggle, 0u);
+    EXPECT_EQ(rx->deviceParams.resetRequests.gain + rx->deviceParams.resetRequests.rf +
+                  rx->deviceParams.resetRequests.fs,
+              0);
+    // The steps are free again.
+    EXPECT_EQ(rx->setRf(1), 0u);
+    EXPECT_EQ(rx->setFs(), 0u);
+    EXPECT_EQ(rx->setGr(quensa_api_Tuner_First, 0, 0), 0u);
+}
+
 // ---- Model GPIO controls ----
 
 TEST_F(ReceiverTest, ModelGpioControlsSetTheirLines) {
