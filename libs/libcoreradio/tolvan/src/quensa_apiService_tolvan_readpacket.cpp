@@ -40,7 +40,6 @@ uint32_t quensa_apiService_tolvan::ReadPacket(int16_t* i, int16_t* q,
     const uint8_t* packet = packetBuffer.data() + packetCursor;
     uint32_t sampNum = 0;
     uint32_t gainSetting = 0;
-    bool unpacked = true;
     switch (fsRecord.samplesPerPacket) {
         case 252:
             unpack14(packet, i, q, &sampNum, &gainSetting, &packetInfo);
@@ -62,10 +61,8 @@ uint32_t quensa_apiService_tolvan::ReadPacket(int16_t* i, int16_t* q,
             log(3, __func__, "ReadPacket: usb samples per packet not recognised (%d)",
                 fsRecord.samplesPerPacket);
             unpackHeader(packet, &sampNum, &gainSetting, &packetInfo);
-            unpacked = false;
             break;
     }
-    (void)unpacked;
     packetCursor += tolvan_PacketBytes;
     --packetsLeft;
     chanA.stream.firstSample = sampNum;

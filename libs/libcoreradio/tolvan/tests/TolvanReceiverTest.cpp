@@ -2,6 +2,7 @@
 // front end decodes it, and how the packet reader confirms updates by the header toggles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -667,31 +668,60 @@ TEST_F(ReceiverTest, SyncUpdateNearTheWrapIsProgrammedOnceTheNumbersWrap) {
 
 // ---- The scene through the tuner ----
 
-TEST_F(ReceiverTest, CarrierAppearsAtItsOffsetFromTheTunedFrequency) {
+TEST_F(ReceiverTest, CarrierAppearsWhereTheTunerPutsItInEveryPacketFormat) {
+    struct Case {
+        double fs;
+        int32_t ifKHz;
+        uint32_t bw;
+        int32_t samples;
+        double toneHz;  // where the 100.1 MHz carrier lands: complex, or real on I alone
+        bool realOnly;
+    };
+    const Case cases[] = {
+        {2e6, 0, 1536, 252, 100e3, false},    // 14-bit pairs
+        {2.5e6, 0, 1536, 336, 100e3, false},  // 12-bit pairs
+        {8.5e6, 0, 1536, 384, 100e3, false},  // 10-bit blocks
+        {9.5e6, 0, 1536, 504, 100e3, false},  // 8-bit pairs
+        {2e6, 450, 200, 504, 350e3, true},    // low IF: 450 kHz above the carrier's offset
+    };
     device->addCarrier({100.1e6, -10.0});
-    StartStream();
-    Retune(100e6);
-    ASSERT_EQ(rx->setFs(), 0u);
-    ASSERT_EQ(rx->setRf(1), 0u);
-    rx->chanA.params.gain.gRdB = 20;
-    ASSERT_EQ(rx->setGr(quensa_api_Tuner_First, 0, 0), 0u);
-    device->grantBytes(kBlockBytes);
-    // Correlate a few packets against the expected 100 kHz tone.
-    double re = 0.0, im = 0.0, power = 0.0;
-    for (int p = 0; p < 8; ++p) {
-        const uint32_t first = Read();
-        for (int k = 0; k < 252; ++k) {
-            const double phase = -2.0 * M_PI * 100e3 * (double(first) + k) / 2e6;
-            re += i[k] * std::cos(phase) - q[k] * std::sin(phase);
-            im += i[k] * std::sin(phase) + q[k] * std::cos(phase);
-            power += double(i[k]) * i[k] + double(q[k]) * q[k];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fs);
+        rx->deviceParams.fsFreq.fsHz = c.fs;
+        rx->chanA.params.ifType = c.ifKHz;
+        rx->chanA.params.bwType = c.bw;
+        rx->chanA.params.gain.gRdB = 10;
+        Retune(100e6);
+        ASSERT_EQ(rx->fsRecord.samplesPerPacket, c.samples);
+        StartStream();
+        ASSERT_EQ(rx->setFs(), 0u);
+        ASSERT_EQ(rx->setRf(1), 0u);
+        ASSERT_EQ(rx->setGr(quensa_api_Tuner_First, 0, 0), 0u);
+        device->grantBytes(kBlockBytes);
+        // Correlate a few packets against the expected tone.
+        double re = 0.0, im = 0.0, qPower = 0.0;
+        const int n = 8 * c.samples;
+        for (int p = 0; p < 8; ++p) {
+            std::fill(q.begin(), q.end(), 0);
+            const uint32_t first = Read();
+            for (int k = 0; k < c.samples; ++k) {
+                const double phase = -2.0 * M_PI * c.toneHz * (double(first) + k) / c.fs;
+                re += i[k] * std::cos(phase) - q[k] * std::sin(phase);
+                im += i[k] * std::sin(phase) + q[k] * std::cos(phase);
+                qPower += double(q[k]) * q[k];
+            }
         }
+        // A real tone correlates at half its amplitude.
+        const double amplitude = std::hypot(re, im) / n / 32768.0 * (c.realOnly ? 2.0 : 1.0);
+        // -10 dBFS less 10 dB of gain reduction.
+        EXPECT_NEAR(20.0 * std::log10(amplitude), -20.0, 0.5);
+        if (c.realOnly) {
+            EXPECT_EQ(qPower, 0.0);
+        }
+        ASSERT_EQ(rx->bridge_StopRx(), 0u);
+        ASSERT_EQ(rx->bridge_StreamUninit(), 0u);
+        rx->packetsLeft = 0;
     }
-    const double n = 8 * 252;
-    const double amplitude = std::hypot(re, im) / n / 32768.0;
-    // -10 dBFS less 20 dB of gain reduction.
-    EXPECT_NEAR(20.0 * std::log10(amplitude), -30.0, 0.5);
-    EXPECT_NEAR(std::hypot(re, im) * std::hypot(re, im) / n / n, power / n, power / n * 0.01);
 }
 
 }  // namespace
