@@ -437,6 +437,42 @@ TEST_F(ReceiverTest, ResetFlagsReleaseTheHandshakesAndFlipTheTogglesBack) {
     EXPECT_EQ(rx->setGr(quensa_api_Tuner_First, 0, 0), 0u);
 }
 
+TEST_F(ReceiverTest, HdrModeLeavesTheSynthesiserAndSetsGainByTheLinesAlone) {
+    Make(kTolvanF);
+    rx->deviceParams.tolvanF.hdrEnable = 1;
+    Retune(1e6);
+    ASSERT_TRUE(rx->tolvanFCheckHdrEnable());
+    ASSERT_EQ(rx->CreateGainMappingTable(1), 0u);
+    device->clearRequests();
+    ASSERT_EQ(rx->setRf(1), 0u);
+    EXPECT_TRUE(device->requests().empty());
+    EXPECT_EQ(rx->chanA.dsp.downConvert.Frf, 1000000);
+    EXPECT_EQ(rx->rfPending, 0u);
+
+    struct Case {
+        uint8_t lna;
+        uint8_t reg18, reg19;
+    };
+    // 25 dB: the LNA step, attenuator code 0, bit 0 clear; 12 dB: step 4, bit 0 set; 33 dB: step 3.
+    const Case cases[] = {{9, 0xFE, 0xFF}, {4, 0xFF, 0xEF}, {12, 0xFE, 0xF3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.lna));
+        rx->grPending = 0;
+        rx->chanA.params.gain.LNAstate = c.lna;
+        const uint32_t words = device->tuner(0).gainWords;
+        ASSERT_EQ(rx->setGr(quensa_api_Tuner_First, 0, 0), 0u);
+        // The gain word goes out again only to toggle the handshake.
+        EXPECT_EQ(device->tuner(0).gainWords, words + 1);
+        EXPECT_EQ(device->extender(18), c.reg18);
+        EXPECT_EQ(device->extender(19), c.reg19);
+        EXPECT_EQ(rx->chanA.grInUse, 0);
+    }
+    rx->grPending = 0;
+    rx->chanA.params.gain.LNAstate = 22;
+    EXPECT_EQ(rx->setGr(quensa_api_Tuner_First, 0, 0), 3u);
+    EXPECT_STREQ(rx->lastError.message, "Tuner1: parameter out of range (LNAstate=22) numStatesTolvanF=22");
+}
+
 // ---- Model GPIO controls ----
 
 TEST_F(ReceiverTest, ModelGpioControlsSetTheirLines) {
