@@ -233,6 +233,11 @@ void SimTolvanDevice::setEeprom(std::vector<uint8_t> bytes) {
     _eeprom = std::move(bytes);
 }
 
+void SimTolvanDevice::setFirstSampleNumber(uint32_t sampNum) {
+    std::lock_guard lock(_core->guard);
+    _firstSampNum = sampNum;
+}
+
 void SimTolvanDevice::shortBulkTransfers(int count) {
     std::lock_guard lock(_core->guard);
     _shortBulk = count;
@@ -326,6 +331,12 @@ int SimTolvanDevice::control(uint8_t requestType, uint8_t request, uint16_t valu
         case 0x41:
             _registers[static_cast<uint8_t>(value & 0xFF)] =
                 static_cast<uint32_t>(value >> 8) | uint32_t(index) << 8;
+            onWrite(request, value, index);
+            break;
+        case 0x49:
+        case 0x4A:
+        case 0x4B:
+            onWrite(request, value, index);
             break;
         case 0x42: {
             const uint8_t reg = static_cast<uint8_t>(index / 4);
@@ -394,9 +405,11 @@ uint64_t SimTolvanDevice::bytesAllowed(Clock::time_point now) const {
 }
 
 void SimTolvanDevice::writePacket(uint64_t packet, uint8_t* out) {
-    const auto sampNum = static_cast<uint32_t>(packet * _samplesPerPacket);
+    const auto sampNum = static_cast<uint32_t>(_firstSampNum + packet * _samplesPerPacket);
     std::memset(out, 0, 16);
     std::memcpy(out, &sampNum, sizeof(sampNum));
+    const uint32_t control = headerControl(packet);
+    std::memcpy(out + 4, &control, sizeof(control));
     if (_producer) {
         _producer(sampNum, out + 16);
     } else {

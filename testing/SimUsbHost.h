@@ -63,6 +63,7 @@ public:
 
     SimTolvanDevice();
     explicit SimTolvanDevice(Identity identity);
+    virtual ~SimTolvanDevice() = default;
 
     const Identity& identity() const { return _identity; }
 
@@ -78,6 +79,8 @@ public:
     void setRegisterReadback(uint32_t value);
     void setFunctionAddress(uint8_t value);
     void setEeprom(std::vector<uint8_t> bytes);
+    // Sample number of the first packet ever streamed (to reach the counter's wrap quickly).
+    void setFirstSampleNumber(uint32_t sampNum);
 
     // ---- Faults ----
     // The next count bulk transfers complete with half their length (and carry no stream data).
@@ -105,6 +108,19 @@ public:
     // Transfers submitted and not yet completed.
     size_t pending() const;
 
+protected:
+    // Front-end models hook in here. Both run with the device's lock held (lockCore).
+    // Every register (0x41) and GPIO extender (0x49-0x4B) write, as its setup fields carry it.
+    virtual void onWrite(uint8_t request, uint16_t value, uint16_t index) {}
+    // The header's control word (gain setting, update toggles) of a packet, by packet number.
+    virtual uint32_t headerControl(uint64_t packet) { return 0; }
+    std::unique_lock<std::mutex> lockCore() const { return std::unique_lock(_core->guard); }
+    // With the lock held: the number of the next whole packet the stream will produce.
+    uint64_t nextPacketLocked() const { return (_streamByte + kPacketBytes - 1) / kPacketBytes; }
+    uint32_t samplesPerPacketLocked() const { return _samplesPerPacket; }
+    void setSamplesPerPacketLocked(uint32_t samples) { _samplesPerPacket = samples; }
+    void setProducerLocked(SampleProducer producer) { _producer = std::move(producer); }
+
 private:
     friend class SimUsbHost;
     friend class SimTransfer;
@@ -127,6 +143,7 @@ private:
     std::shared_ptr<Core> _core;
     // Everything below is guarded by _core->guard.
     uint32_t _samplesPerPacket = 504;
+    uint32_t _firstSampNum = 0;
     SampleProducer _producer;
     Pacing _pacing = Pacing::Credit;
     double _sampleRateHz = 0.0;

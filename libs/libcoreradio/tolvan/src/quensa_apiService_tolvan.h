@@ -1,0 +1,230 @@
+#pragma once
+
+// The service receiver of one front end: the working copies of the client's parameters, the
+// per-tuner channel states, and the steps that program the tuner, the sample-rate synthesiser,
+// the gain and each model's GPIO lines over the bridge. Every write that the hardware confirms
+// (synthesiser, rate, gain) flips an expected toggle; ReadPacket sees the hardware flip the
+// matching header bit and takes the new value over.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "tolvan/quensa_api/src/quensa_api_types.h"
+#include "tolvan/src/quensa_apiService_tolvan_bridge.h"
+#include "tolvan/src/quensa_apiService_tolvan_dsp.h"
+#include "tolvan/src/quensa_apiService_tolvan_gaintables.h"
+#include "tolvan/src/quensa_apiService_tolvan_state.h"
+#include "tolvan/src/quensa_apiService_tolvan_utilities.h"
+
+class quensa_apiService_tolvan_log;
+
+// One tuner's state.
+struct quensa_apiService_tolvan_channel {
+    quensa_api_RxChannelParamsT params{};
+    tolvan_RfDependentParamsT rf;
+    double fSynth = 0.0;
+    double fSynthConfirmed = 0.0;
+    double lowIfHz = 0.0;
+    double tunerIfHz = 0.0;
+    int32_t lo = 120000000;
+    int32_t nonDefaultLo = 0;
+    // Gain state.
+    int32_t grConfirmed = 0;
+    int32_t gRset = 0;
+    int32_t grInUse = -1;
+    int32_t mixerFlag = 0;
+    int32_t lnaFlag = 0;
+    int32_t mixerGr = 0;
+    int32_t tolvanDRowInUse = 0;
+    uint8_t dcCalMode = 3;
+    uint8_t dcCalSpeedUp = 0;
+    int32_t totalGr = 0;
+    // Packets per block this tuner needs; 0 while the tuner is not set up.
+    int32_t packetCount = 0;
+    tolvan_GainBandIndexT gainIndex;
+    tolvan_ChannelStateT dsp;
+    quensa_api_StreamCbParamsT stream{};
+    int32_t agcUserUpdate = 0;
+};
+
+class quensa_apiService_tolvan : public quensa_apiService_tolvan_bridge, public tolvan_GainProgrammer {
+public:
+    // Device events go here (kind, tuner, parameters); the device object routes them to a client.
+    using EventSink =
+        std::function<void(uint32_t kind, uint32_t tuner, const quensa_api_EventParamsT& params)>;
+
+    static constexpr int kBlockPackets = 384;
+    static constexpr uint32_t kNoSyncDeferred = 0xFFFFFFFF;
+
+    quensa_apiService_tolvan() = default;
+    ~quensa_apiService_tolvan() override = default;
+
+    void quensa_apiService_tolvan_constructor(uint8_t hwVersion, quensa::usb::Handle* usbDevice,
+                                              uint32_t tolvanEMode, uint32_t dualRate8192, uint32_t tuner,
+                                              quensa_apiService_tolvan_log* log, int32_t devIdx);
+    void setEventSink(EventSink sink) { _eventSink = std::move(sink); }
+
+    // ---- Working state ----
+    // Copies the client's blocks in and builds the records of tuner (1, 2 or 3); withDevice also
+    // resets the sample-rate record and the handshakes.
+    uint32_t initState(uint32_t tuner, uint32_t withDevice);
+    uint32_t initTunerState(uint32_t tuner, quensa_apiService_tolvan_channel& state);
+    uint32_t initFsFreqDependentHw(int32_t ifKHz);
+    uint32_t configureBridgeGpio();
+    // Writes the tuner's band word (register 0): band, IF, bandwidth and LO fields.
+    uint32_t writeTunerBandWord(uint32_t tuner, uint32_t fromUpdate);
+    bool tolvanFCheckHdrEnable() const;
+    // The gain-table band index of tuner; 1 for a model without tables.
+    uint32_t CreateGainMappingTable(uint32_t tuner);
+
+    // ---- Programming steps ----
+    uint32_t setRf(uint32_t tuner);
+    uint32_t setFs();
+    uint32_t setGr(quensa_api_TunerSelectT tuner, int32_t fromAgc, int32_t reportValue) override;
+    uint32_t setGrLimits(uint32_t tuner);
+    uint32_t setTunerDc(uint32_t tuner);
+    uint32_t setSyncUpdate();
+    uint32_t resetUpdateFlags(uint32_t tuner);
+    uint32_t setLoMode(uint32_t tuner);
+    uint32_t TunerSelect(uint32_t tuner);
+    uint32_t GpioDualExtWrite(uint32_t extender, uint8_t reg, uint8_t value);
+
+    // ---- Model GPIO controls (write 0: shadow only) ----
+    uint32_t tolvanBBiasTControl(uint32_t write, uint32_t forceOff);
+    uint32_t tolvanBDabNotchEnable(uint32_t write);
+    uint32_t tolvanBBroadcastNotchEnable(uint32_t write);
+    uint32_t tolvanBRfTest(uint32_t write);
+    uint32_t tolvanCBiasTControl(uint32_t write, uint32_t forceOff);
+    uint32_t tolvanCDabNotchEnable(uint32_t write);
+    uint32_t tolvanCBroadcastNotchEnable(uint32_t write);
+    uint32_t tolvanDAntennaControl(uint32_t write);
+    uint32_t tolvanDExternalReferenceControl(uint32_t write);
+    uint32_t tolvanDBiasTControl(uint32_t write, uint32_t forceOff);
+    uint32_t tolvanDRfNotchEnable(uint32_t write);
+    uint32_t tolvanDAmPortSelect();
+    uint32_t tolvanEAmPortSelect(uint32_t tuner);
+    uint32_t tolvanEExternalReferenceControl(uint32_t write);
+    uint32_t tolvanEBiasTControl(uint32_t tuner, uint32_t write, uint32_t forceOff);
+    uint32_t tolvanETuner1AmNotchEnable(uint32_t tuner, uint32_t write);
+    uint32_t tolvanEBroadcastNotchEnable(uint32_t tuner, uint32_t write);
+    uint32_t tolvanEDabNotchEnable(uint32_t tuner, uint32_t write);
+    uint32_t tolvanERfTest(uint32_t write);
+    uint32_t tolvanFBiasTControl(uint32_t write, uint32_t forceOff);
+    uint32_t tolvanFAntennaControl(uint32_t write);
+    uint32_t tolvanFBroadcastNotchEnable(uint32_t write);
+    uint32_t tolvanFDabNotchEnable(uint32_t write);
+    uint32_t tolvanFHdrMode();
+
+    // ---- Sample packets ----
+    uint32_t ReadPacket(int16_t* i, int16_t* q, quensa_apiService_tolvan_channel& state);
+    uint32_t setToggleStates();
+
+    quensa_apiService_tolvan_channel& channel(uint32_t tuner) { return tuner == 2 ? chanB : chanA; }
+
+    // ---- Fields (plain members, as the device object and the stream thread use them) ----
+    uint8_t hwVersion = 0;
+    uint32_t tolvanEMode = 0;
+    uint32_t tuner = 1;
+    uint32_t slaveTuner = 0;
+    uint32_t dualRate8192 = 0;
+    uint8_t bothTuners = 0;
+    int32_t runState = 0;
+    uint8_t slaveStartPending = 0;
+    uint8_t slaveStopPending = 0;
+    uint32_t slaveInitialised = 0;
+    uint32_t slaveAttached = 0;
+    quensa_api_TimedErrorInfoT lastError{};
+
+    std::recursive_timed_mutex apiMtx;
+    std::recursive_timed_mutex grMtx;
+
+    quensa_api_DevParamsT deviceParams{};
+    quensa_api_InternalParamsT internalParams{};
+    quensa_apiService_tolvan_channel chanA;
+    quensa_apiService_tolvan_channel chanB;
+    tolvan_FsDependentParamsT fsRecord;
+
+    // Handshakes: set by the command threads, read and cleared by the stream thread without a
+    // further lock.
+    std::atomic<uint32_t> expectedRfToggle{0};
+    std::atomic<uint32_t> rfPending{0};
+    std::atomic<uint32_t> rfTunerMask{0};
+    std::atomic<uint32_t> rfNotifyRequest{0};
+    std::atomic<uint32_t> rfNotify{0};
+    double fsSynth = 0.0;
+    double fsConfirmed = 0.0;
+    std::atomic<uint32_t> expectedFsToggle{0};
+    std::atomic<uint32_t> fsPending{0};
+    std::atomic<uint32_t> fsNotifyRequest{0};
+    std::atomic<uint32_t> fsNotify{0};
+    uint32_t grLast = 0;
+    std::atomic<uint32_t> expectedGrToggle{0};
+    std::atomic<uint32_t> grPending{0};
+    std::atomic<uint32_t> grPendingNext{0};
+    std::atomic<uint32_t> grNotifyRequest{0};
+    // Per slot: the tuner to notify and the value to report.
+    std::array<std::atomic<uint32_t>, 2> grReportTuner{};
+    std::array<std::atomic<int32_t>, 2> grReportValue{};
+    // Per slot: the header toggle that confirms it and the IF gain reduction it carries.
+    std::array<std::atomic<uint32_t>, 2> grSlotToggle{};
+    std::array<std::atomic<int32_t>, 2> grSlotValue{};
+    uint32_t syncPeriodWritten = 0;
+    std::atomic<uint32_t> syncDeferred{kNoSyncDeferred};
+    bool syncSawUpperHalf = false;
+    std::atomic<uint32_t> decimatorReset{0};
+
+    // Last value written to each GPIO extender register.
+    struct GpioShadows {
+        uint8_t bcA = 0xFF, bcB = 0xFF;  // TolvanB/TolvanC registers 18, 19
+        uint8_t dA = 0x00, dB = 0x00;    // TolvanD
+        uint8_t d1a = 0x9F, d1b = 0xFF;  // TolvanE extender 0
+        uint8_t d2a = 0xFF, d2b = 0xFF;  // TolvanE extender 1
+        uint8_t fA = 0xFF, fB = 0xFF;    // TolvanF family
+    } gpio;
+
+    // Client blocks; any may be null.
+    quensa_api_DevParamsT* clientDevice = nullptr;
+    quensa_api_RxChannelParamsT* clientChA = nullptr;
+    quensa_api_RxChannelParamsT* clientChB = nullptr;
+    quensa_api_InternalParamsT* clientInternal = nullptr;
+
+    uint32_t selectedTuner = 0;
+    quensa_apiService_tolvan_log* logger = nullptr;
+
+    // The packet block and the header of the packet last read.
+    std::vector<uint8_t> packetBuffer = std::vector<uint8_t>(kBlockPackets * tolvan_PacketBytes);
+    size_t packetCursor = 0;
+    int32_t packetsLeft = 0;
+    UsbPktInfoT packetInfo{};
+
+    tolvan_StateContextT stateContext();
+
+private:
+    quensa_api_RxChannelParamsT* clientChannel(uint32_t tuner) { return tuner == 2 ? clientChB : clientChA; }
+    void runDownConverter(uint32_t tuner, quensa_apiService_tolvan_channel& state);
+    // The tuner listens on its AM port (band type 0 with the port selected).
+    bool amPortInUse(uint32_t tuner, const quensa_apiService_tolvan_channel& state) const;
+    uint32_t gpioWrite(uint32_t tuner, uint8_t reg, uint8_t value);
+    uint32_t dualWrite(uint32_t tuner, uint32_t extender, uint8_t reg, uint8_t value);
+    uint32_t extWrite(uint32_t write, uint8_t reg, uint8_t value);
+    uint32_t extDualWrite(uint32_t write, uint32_t extender, uint8_t reg, uint8_t value);
+    uint32_t setGrGpio(uint32_t tuner, const quensa_apiService_tolvan_channel& state, int32_t lnaGr);
+    int32_t lnaMapRow(uint32_t tuner, quensa_apiService_tolvan_channel& state);
+    uint32_t writeGainWord(uint32_t tuner, const quensa_apiService_tolvan_channel& state);
+    void reportGain(uint32_t tuner, quensa_apiService_tolvan_channel& state);
+    void bookGainUpdate(uint32_t tuner, int32_t grValue, int32_t reportValue);
+    void resetGainHandshake();
+    bool gainSlotsFull() const;
+    // wrapped: the stream has passed the counter's wrap, so a deferred point is written now.
+    uint32_t programSyncUpdate(bool wrapped);
+    uint32_t readBlock();
+    void log(int32_t level, const char* function, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+
+    EventSink _eventSink;
+};
