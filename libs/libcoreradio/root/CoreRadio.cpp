@@ -184,6 +184,7 @@ bool CoreRadio::CloseDevice(uint64_t handle) {
     // Only then does the source go.
     device->Stop();
     device->Close();
+    device->Shutdown();
     _devices.erase(it);
     delete device;
     delete source;
