@@ -455,20 +455,24 @@ TEST_F(AudioManager, DeviceListWithoutASoundCardIsJustDefault) {
     EXPECT_FALSE(sink.Start());
 }
 
+// A sound card that accepts the stream, then fails every write (a full disk behind the file
+// plugin): PortAudio ends the stream by itself.
+const char kFailingWritesRoute[] =
+    "pcm.!default {\n"
+    "    type plug\n"
+    "    slave {\n"
+    "        pcm { type file slave.pcm { type null } file \"/dev/full\" format \"raw\" }\n"
+    "        format S16_LE\n"
+    "        rate 48000\n"
+    "        channels 2\n"
+    "    }\n"
+    "}\n";
+
 // The same failing sound card, restarted again and again while a writer keeps writing: a stream
 // that reported an error is never started or drained again (alsa-lib's file plugin aborts the
 // process when a failed stream is driven further), only a freshly opened one plays.
 TEST_F(AudioManager, FailedStreamIsOnlyAbortedAndRestartsAsANewStream) {
-    WriteAsoundrc(Home(),
-                  "pcm.!default {\n"
-                  "    type plug\n"
-                  "    slave {\n"
-                  "        pcm { type file slave.pcm { type null } file \"/dev/full\" format \"raw\" }\n"
-                  "        format S16_LE\n"
-                  "        rate 48000\n"
-                  "        channels 2\n"
-                  "    }\n"
-                  "}\n");
+    WriteAsoundrc(Home(), kFailingWritesRoute);
     {
         CoreRadioAudioSinkPortAudioImpl sink;
         ASSERT_TRUE(sink.Open(0, kRate, kBlock, 0.0));
@@ -504,18 +508,7 @@ TEST_F(AudioManager, FailedStreamIsOnlyAbortedAndRestartsAsANewStream) {
 }
 
 TEST_F(AudioManager, StreamThatFailsWhilePlayingNoLongerHoldsUpABlockingWriter) {
-    // The sound card accepts the stream, then every write to it fails (a full disk behind the
-    // file plugin): PortAudio ends the stream by itself.
-    WriteAsoundrc(Home(),
-                  "pcm.!default {\n"
-                  "    type plug\n"
-                  "    slave {\n"
-                  "        pcm { type file slave.pcm { type null } file \"/dev/full\" format \"raw\" }\n"
-                  "        format S16_LE\n"
-                  "        rate 48000\n"
-                  "        channels 2\n"
-                  "    }\n"
-                  "}\n");
+    WriteAsoundrc(Home(), kFailingWritesRoute);
     CoreRadioAudioManager manager;
     audioinput_t id = 0;
     ASSERT_TRUE(manager.CreateInput(id, /*blocking=*/true));

@@ -82,13 +82,24 @@ private:
     ICoreRadioDevice& _device;
 };
 
+// An opened local device over a synthetic source, with the audio inputs and the host installed.
+struct OpenedDevice {
+    explicit OpenedDevice(SyntheticIqSource::Generator generator = [](complex_t*, uint32_t) {})
+        : source(SourceConfig(), std::move(generator)), device(source, kBufferMs), host(device) {
+        audio.Install(device);
+        opened = device.Open("x", 0) == 0;
+    }
+    SyntheticIqSource source;
+    AudioInputs audio;  // outlives the device, whose teardown removes the audio inputs
+    CoreRadioIqDevice device;
+    Host host;
+    bool opened = false;
+};
+
 TEST(IqDeviceCallbacks, AReportCallbackMayRemoveItsOwnReceiver) {
-    SyntheticIqSource source(SourceConfig(), [](complex_t*, uint32_t) {});
-    AudioInputs audio;
-    CoreRadioIqDevice device(source, kBufferMs);
-    audio.Install(device);
-    ASSERT_EQ(device.Open("x", 0), 0u);
-    Host host(device);
+    OpenedDevice opened;
+    ASSERT_TRUE(opened.opened);
+    auto& [source, audio, device, host, _] = opened;
     for (int k = 0; k < 2; ++k) {
         receiverid_t id = 0;
         ASSERT_TRUE(device.AddReceiver(&id));
@@ -107,16 +118,13 @@ TEST(IqDeviceCallbacks, AReportCallbackMayRemoveItsOwnReceiver) {
 }
 
 TEST(IqDeviceCallbacks, ADisplayRowCallbackMayRemoveItsOwnReceiver) {
-    SyntheticIqSource source(SourceConfig(), [](complex_t* s, uint32_t n) {
+    OpenedDevice opened([](complex_t* s, uint32_t n) {
         for (uint32_t k = 0; k < n; ++k) {
             s[k] = {0.01f, 0.0f};
         }
     });
-    AudioInputs audio;
-    CoreRadioIqDevice device(source, kBufferMs);
-    audio.Install(device);
-    ASSERT_EQ(device.Open("x", 0), 0u);
-    Host host(device);
+    ASSERT_TRUE(opened.opened);
+    auto& [source, audio, device, host, _] = opened;
     receiverid_t id = 0;
     ASSERT_TRUE(device.AddReceiver(&id));
     device.GetReceiver(id)->SetMainDisplayFftCallback(&host);
@@ -132,12 +140,9 @@ TEST(IqDeviceCallbacks, ADisplayRowCallbackMayRemoveItsOwnReceiver) {
 // thread waits for that lock inside the callback. With an engine lock held across the callback
 // the two would wait for each other for ever.
 TEST(IqDeviceCallbacks, TableChangesUnderTheHostLockWhileAReportWaitsForIt) {
-    SyntheticIqSource source(SourceConfig(), [](complex_t*, uint32_t) {});
-    AudioInputs audio;
-    CoreRadioIqDevice device(source, kBufferMs);
-    audio.Install(device);
-    ASSERT_EQ(device.Open("x", 0), 0u);
-    Host host(device);
+    OpenedDevice opened;
+    ASSERT_TRUE(opened.opened);
+    auto& [source, audio, device, host, _] = opened;
     receiverid_t reporting = 0;
     receiverid_t other = 0;
     ASSERT_TRUE(device.AddReceiver(&reporting));
