@@ -137,6 +137,7 @@ uint32_t CoreRadio::OpenDevice(const std::string& kind, CoreRadioDeviceType type
     if (it != _devices.end() && it->second != nullptr) {
         // Cannot happen while the id table is consistent; a stale entry is not leaked all the same.
         ICoreRadioSource* staleSource = it->second->GetSource();
+        it->second->Shutdown();
         delete it->second;
         delete staleSource;
     }
