@@ -25,7 +25,8 @@ target_include_directories(veltrix_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(veltrix_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(veltrix_asio INTERFACE Threads::Threads)
 
-if(VELTRIX_BUILD_TESTS)
+# The fuzz programs may use the shared test support, which uses GoogleTest.
+if(VELTRIX_BUILD_TESTS OR VELTRIX_FUZZ)
     find_package(GTest REQUIRED)
 endif()
 if(VELTRIX_BUILD_BENCH AND VELTRIX_BUILD_TESTS)

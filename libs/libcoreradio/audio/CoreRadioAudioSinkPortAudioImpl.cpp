@@ -89,9 +89,11 @@ bool CoreRadioAudioSinkPortAudioImpl::Open(int deviceIndex, double sampleRate, i
         std::fflush(stdout);
         return false;
     }
+    std::lock_guard<std::recursive_mutex> control(_controlMutex);
     // A second Open replaces the stream instead of leaking it.
     Stop();
     Close();
+    _lost.store(false);
 
     std::lock_guard<std::mutex> lock(PortAudioLock());
     PaDeviceIndex device = paNoDevice;
@@ -131,6 +133,7 @@ bool CoreRadioAudioSinkPortAudioImpl::Open(int deviceIndex, double sampleRate, i
 }
 
 void CoreRadioAudioSinkPortAudioImpl::Close() {
+    std::lock_guard<std::recursive_mutex> control(_controlMutex);
     // A running stream is stopped first, so that closing it does not count as losing it.
     Stop();
     std::lock_guard<std::mutex> lock(PortAudioLock());
@@ -144,10 +147,12 @@ bool CoreRadioAudioSinkPortAudioImpl::Start() {
     if (!_initialised) {
         return false;
     }
+    std::lock_guard<std::recursive_mutex> control(_controlMutex);
     if (_started.load()) {
         return true;
     }
-    if (_stream == nullptr) {
+    // A stream that failed is not started again: the device behind it reported an error.
+    if (_stream == nullptr || _lost.load()) {
         return false;
     }
     _started.store(true);
@@ -163,9 +168,16 @@ void CoreRadioAudioSinkPortAudioImpl::Stop() {
     if (!_initialised) {
         return;
     }
+    std::lock_guard<std::recursive_mutex> control(_controlMutex);
     _started.store(false);
     if (_stream != nullptr && Pa_IsStreamStopped(_stream) == 0) {
-        Pa_StopStream(_stream);
+        // Stopping drains what is queued through the device; a failed device is not written to
+        // again, its stream is only aborted.
+        if (_lost.load()) {
+            Pa_AbortStream(_stream);
+        } else {
+            Pa_StopStream(_stream);
+        }
     }
 }
 
@@ -199,7 +211,14 @@ void CoreRadioAudioSinkPortAudioImpl::PortAudioFinishedCallback(void* userData) 
     }
     // Stop clears the flag before it stops the stream; a stream that ends while the flag is still
     // set has stopped on its own and will not ask for audio again.
-    if (sink->_started.exchange(false) && sink->_streamLostCallback) {
-        sink->_streamLostCallback();
+    // Marked lost before the flag clears, so that a Stop racing this never drains the failed
+    // device.
+    if (sink->_started.load()) {
+        sink->_lost.store(true);
+    }
+    if (sink->_started.exchange(false)) {
+        if (sink->_streamLostCallback) {
+            sink->_streamLostCallback();
+        }
     }
 }

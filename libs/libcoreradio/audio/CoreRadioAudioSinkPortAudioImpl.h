@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ public:
     bool IsOpen() const { return _stream != nullptr; }
     // True from a successful Start until Stop, a failed start or the stream stopping by itself.
     bool IsStarted() const { return _started.load(); }
+    // The stream stopped by itself (a device error): it is never drained or started again, only
+    // aborted and closed; a new Open makes a new stream.
+    bool IsLost() const { return _lost.load(); }
 
     // Called by PortAudio on the stream's thread.
     static int PortAudioCallback(const void* input, void* output, unsigned long frameCount,
@@ -64,9 +68,13 @@ private:
     RequestCallback _requestCallback;
     StreamLostCallback _streamLostCallback;
     PaStreamParameters _outputParameters{};
+    // Serialises Open, Close, Start and Stop: a restart on one thread never meets a stop or close
+    // of the same stream on another (alsa-lib does not allow two calls on one device at once).
+    std::recursive_mutex _controlMutex;
     PaStream* _stream = nullptr;
     bool _initialised = false;
     std::atomic<bool> _started{false};
+    std::atomic<bool> _lost{false};
     std::vector<std::string> _deviceNames;
     std::map<int, PaDeviceIndex> _deviceTable;
 };

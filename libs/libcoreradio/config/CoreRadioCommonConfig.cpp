@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "common/CoreRadioCommonDefaultConfig.h"
 #include "common/CoreRadioCommonFile.h"
@@ -23,6 +25,15 @@ constexpr char kDeviceStatePrefix[] = "device_";
 
 // A settings file larger than this is not read: it cannot be one that this store wrote.
 constexpr std::streamoff kMaxConfigFileBytes = 64 * 1024 * 1024;
+
+// Settings nest a handful of levels. Deeper values are refused wherever they come from: the JSON
+// library copies, compares and prints recursively (a deep enough value overflows the stack), and
+// indented text grows with the square of the depth. Counted in containers from the document
+// (level 1), so a section's own value starts at level 2.
+constexpr int kMaxNestingLevels = 32;
+// Longest section text taken; with the level bound this keeps the written file well below the
+// load limit for any realistic content (and the store checks the written size anyway).
+constexpr size_t kMaxSectionTextBytes = 4 * 1024 * 1024;
 
 constexpr int kReaderIndent = 3;
 constexpr int kFileIndent = 4;
@@ -73,6 +84,92 @@ int OpenOwnerOnly(const std::string& path, bool fresh) {
     return fd;
 }
 
+using Json = CoreRadioCommonConfig::Json;
+
+bool IsContainerStart(Json::parse_event_t event) {
+    return event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+}
+
+// Parses `text` as exactly one JSON value holding at most `levels` levels of containers; a
+// discarded value when it is not valid JSON, too long or too deep. The parser itself keeps its
+// own stack, so any depth of input is safe to read.
+Json ParseSectionText(const std::string& text, int levels) {
+    if (text.size() > kMaxSectionTextBytes) {
+        return Json(Json::value_t::discarded);
+    }
+    bool tooDeep = false;
+    Json::parser_callback_t limit = [&tooDeep, levels](int depth, Json::parse_event_t event, Json&) {
+        if (IsContainerStart(event) && depth >= levels) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    Json value = Json::parse(text, limit, false, false);
+    if (tooDeep) {
+        return Json(Json::value_t::discarded);
+    }
+    return value;
+}
+
+// Whether `value` holds at most `levels` levels of containers, without recursion.
+bool NestingWithin(const Json& value, int levels) {
+    std::vector<std::pair<const Json*, int>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        auto [item, level] = pending.back();
+        pending.pop_back();
+        if (!item->is_structured()) {
+            continue;
+        }
+        if (level >= levels) {
+            return false;
+        }
+        for (const Json& child : *item) {
+            pending.emplace_back(&child, level + 1);
+        }
+    }
+    return true;
+}
+
+// Reads the first JSON value of a settings file (text after it is ignored, as it always was). A
+// section nested too deeply is left out; the others load as they are.
+bool ParseSettingsFile(const std::string& text, Json& document) {
+    bool inDeepSection = false;
+    int dropped = 0;
+    Json::parser_callback_t limit = [&](int depth, Json::parse_event_t event, Json&) {
+        if (IsContainerStart(event) && depth >= kMaxNestingLevels) {
+            inDeepSection = true;
+            return false;
+        }
+        const bool sectionEnds = depth == 1 && (event == Json::parse_event_t::object_end ||
+                                                event == Json::parse_event_t::array_end);
+        if (sectionEnds && inDeepSection) {
+            inDeepSection = false;
+            ++dropped;
+            return false;
+        }
+        return true;
+    };
+    Json parsed;
+    nlohmann::detail::json_sax_dom_callback_parser<Json> builder(parsed, limit, false);
+    const bool ok =
+        Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, false, false);
+    if (!ok || builder.is_errored() || parsed.is_discarded() || inDeepSection) {
+        return false;
+    }
+    // The parser leaves a dropped array in its object as a discarded value.
+    if (parsed.is_object()) {
+        for (auto it = parsed.begin(); it != parsed.end();) {
+            it = it->is_discarded() ? parsed.erase(it) : std::next(it);
+        }
+    }
+    if (dropped > 0) {
+        Report("Settings sections nested too deeply were not loaded: " + std::to_string(dropped));
+    }
+    document = std::move(parsed);
+    return true;
+}
+
 }  // namespace
 
 CoreRadioCommonConfig* CoreRadioCommonConfig::GetInstance(const char* path) {
@@ -119,16 +216,17 @@ bool CoreRadioCommonConfig::LoadConfigFileLocked() {
             std::streamoff size = in.tellg();
             in.seekg(0, std::ios::beg);
             if (size > 0 && size <= kMaxConfigFileBytes) {
+                std::string text(static_cast<size_t>(size), '\0');
                 Json parsed;
-                in >> parsed;  // reads the first value; text after it is ignored
                 // Only an object (or null) can hold sections.
-                if (parsed.is_object() || parsed.is_null()) {
+                if (in.read(text.data(), size) && ParseSettingsFile(text, parsed) &&
+                    (parsed.is_object() || parsed.is_null())) {
                     document_ = std::move(parsed);
                     loaded = true;
                 }
             }
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         loaded = false;
     }
     if (!loaded) {
@@ -139,9 +237,14 @@ bool CoreRadioCommonConfig::LoadConfigFileLocked() {
 }
 
 std::string CoreRadioCommonConfig::ReadSectionLocked(const std::string& key) {
-    // The document is always null or an object; indexing a null makes it an object.
-    Json& value = document_[key];
-    return value.dump(kReaderIndent, ' ', false, Json::error_handler_t::replace);
+    try {
+        // The document is always null or an object; indexing a null makes it an object.
+        Json& value = document_[key];
+        return value.dump(kReaderIndent, ' ', false, Json::error_handler_t::replace);
+    } catch (...) {
+        Report("Failed to read settings section \"" + key + "\": out of memory");
+        return "null";
+    }
 }
 
 std::string CoreRadioCommonConfig::GetApplicationStateConfig() {
@@ -175,16 +278,22 @@ std::string CoreRadioCommonConfig::GetDeviceStateConfig(const std::string& devic
 }
 
 bool CoreRadioCommonConfig::SetSectionFromText(const std::string& key, const std::string& text) {
-    // One whole value, no comments, nothing after it; never throws.
-    Json value = Json::parse(text, nullptr, false, false);
-    if (value.is_discarded()) {
-        Report("Failed to store settings section \"" + key + "\": the text is not valid JSON");
+    try {
+        // One whole value, no comments, nothing after it.
+        Json value = ParseSectionText(text, kMaxNestingLevels - 1);
+        if (value.is_discarded()) {
+            Report("Failed to store settings section \"" + key +
+                   "\": the text is not valid JSON, too long or nested too deeply");
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        Json candidate = document_;
+        candidate[key] = std::move(value);
+        return CommitLocked(std::move(candidate));
+    } catch (...) {
+        Report("Failed to store settings section \"" + key + "\": out of memory");
         return false;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    Json candidate = document_;
-    candidate[key] = std::move(value);
-    return CommitLocked(std::move(candidate));
 }
 
 bool CoreRadioCommonConfig::SetApplicationStateConfig(const std::string& text) {
@@ -208,19 +317,26 @@ bool CoreRadioCommonConfig::SetDeviceStateConfig(const std::string& deviceKey, c
 }
 
 bool CoreRadioCommonConfig::SetDockWindowConfig(const std::string& layout, const std::string& version) {
-    Json parsed = Json::parse(layout, nullptr, false, false);
-    if (parsed.is_discarded()) {
-        Report("Failed to store settings section \"dock_window\": the layout is not valid JSON");
+    try {
+        Json parsed = ParseSectionText(layout, kMaxNestingLevels - 2);
+        if (parsed.is_discarded() || version.size() > kMaxSectionTextBytes) {
+            Report(
+                "Failed to store settings section \"dock_window\": the layout is not valid JSON, too long "
+                "or nested too deeply");
+            return false;
+        }
+        Json section = Json::object();
+        section["version"] = version;
+        section["layout"] = std::move(parsed);
+
+        std::lock_guard<std::mutex> lock(mutex_);
+        Json candidate = document_;
+        candidate["dock_window"] = std::move(section);
+        return CommitLocked(std::move(candidate));
+    } catch (...) {
+        Report("Failed to store settings section \"dock_window\": out of memory");
         return false;
     }
-    Json section = Json::object();
-    section["version"] = version;
-    section["layout"] = std::move(parsed);
-
-    std::lock_guard<std::mutex> lock(mutex_);
-    Json candidate = document_;
-    candidate["dock_window"] = std::move(section);
-    return CommitLocked(std::move(candidate));
 }
 
 std::vector<NetworkServerSourceConfig> CoreRadioCommonConfig::GetNetworkServerConfig() {
@@ -254,13 +370,18 @@ std::vector<NetworkServerSourceConfig> CoreRadioCommonConfig::GetNetworkServerCo
 
 bool CoreRadioCommonConfig::SetNetworkServerConfig(const std::vector<NetworkServerSourceConfig>& servers) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Json candidate = document_;
-    Json& section = candidate[kNetworkServers];
-    section = nullptr;
-    for (const NetworkServerSourceConfig& server : servers) {
-        section.push_back(Json(server));
+    try {
+        Json candidate = document_;
+        Json& section = candidate[kNetworkServers];
+        section = nullptr;
+        for (const NetworkServerSourceConfig& server : servers) {
+            section.push_back(Json(server));
+        }
+        return CommitLocked(std::move(candidate));
+    } catch (...) {
+        Report("Failed to store the server list: out of memory");
+        return false;
     }
-    return CommitLocked(std::move(candidate));
 }
 
 std::vector<NetradioSourceConfig> CoreRadioCommonConfig::GetNetradioConfig() {
@@ -301,16 +422,21 @@ bool CoreRadioCommonConfig::SetConfig(const Json& document, bool /*flag*/) {
         Report("Failed to replace the settings: the document is not an object");
         return false;
     }
+    if (!NestingWithin(document, kMaxNestingLevels)) {
+        Report("Failed to replace the settings: the document is nested too deeply");
+        return false;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     Json patch;
+    bool taken = false;
+    bool written = false;
     try {
         patch = Json::diff(document_, document);
-    } catch (const Json::exception&) {
+        written = CommitLocked(document, &taken);
+    } catch (...) {
         Report("Failed to replace the settings: no patch could be formed");
         return false;
     }
-    bool taken = false;
-    bool written = CommitLocked(document, &taken);
     if (!taken) {
         return false;  // the new document could not be written as text and was not taken
     }
@@ -354,6 +480,10 @@ bool CoreRadioCommonConfig::CommitLocked(Json candidate, bool* taken) {
     if (taken != nullptr) {
         *taken = false;
     }
+    if (!NestingWithin(candidate, kMaxNestingLevels)) {
+        Report("Failed to write config: a section is nested too deeply");
+        return false;
+    }
     if (!SerializeForWrite(candidate, text)) {
         return false;
     }
@@ -369,13 +499,22 @@ bool CoreRadioCommonConfig::SerializeForWrite(const Json& document, std::string&
         Json copy = document;
         FilterForWrite(copy);
         text = copy.dump(kFileIndent, ' ', false, Json::error_handler_t::strict);
-        return true;
     } catch (const Json::exception& e) {
         // The library's message may quote a byte of the offending text (possibly a password):
         // report the error id only.
         Report("Failed to write config: JSON error " + std::to_string(e.id) + " (text is not valid UTF-8)");
         return false;
+    } catch (...) {
+        Report("Failed to write config: out of memory");
+        return false;
     }
+    // A file the loader refuses would lose every setting at the next start.
+    if (text.size() > static_cast<size_t>(kMaxConfigFileBytes)) {
+        Report("Failed to write config: the settings would exceed the largest file that can be loaded");
+        text.clear();
+        return false;
+    }
+    return true;
 }
 
 bool CoreRadioCommonConfig::WriteTextLocked(const std::string& text) {

@@ -42,7 +42,8 @@ public:
 
     // Reads config.json into the document; a missing file is created with the default content,
     // one that cannot be parsed (or whose top level is neither an object nor null) is reported
-    // once and leaves the document null. Always true.
+    // once and leaves the document null. A section nested too deeply is left out (and reported);
+    // the other sections load. Always true.
     bool LoadConfigFile();
 
     // Section readers: the section as JSON text indented by three spaces, "null" when unset. A
@@ -55,7 +56,9 @@ public:
     std::string GetDeviceStateConfig(const std::string& deviceKey);
 
     // Section writers: parse the text as one JSON value and store it whole under the section's
-    // key, then rewrite the file. False when the text is not valid JSON (nothing changes) or when
+    // key, then rewrite the file. False when the text is not valid JSON, longer than 4 MiB or
+    // nested more than 32 containers deep counting the document's own two levels, or when the
+    // file would grow past what loading accepts (in all these cases nothing changes), or when
     // config.json could not be replaced (the document keeps the change).
     bool SetApplicationStateConfig(const std::string& text);
     bool SetApplicationWindowConfig(const std::string& text);

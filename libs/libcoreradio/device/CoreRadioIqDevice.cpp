@@ -3,4 +3,6 @@
 CoreRadioIqDevice::CoreRadioIqDevice(ICoreRadioSource& source, uint32_t bufferLengthMs)
     : CoreRadioIqDeviceBase(source, bufferLengthMs) {}
 
-CoreRadioIqDevice::~CoreRadioIqDevice() = default;
+CoreRadioIqDevice::~CoreRadioIqDevice() {
+    Shutdown();
+}

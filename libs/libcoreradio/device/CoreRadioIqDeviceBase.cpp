@@ -23,29 +23,38 @@ CoreRadioIqDeviceBase::CoreRadioIqDeviceBase(ICoreRadioSource& source, uint32_t 
 }
 
 CoreRadioIqDeviceBase::~CoreRadioIqDeviceBase() {
-    // A device that is still running is stopped first (source, then pipeline), so that no thread
-    // of the source or of the pipeline reaches into it any more.
-    if (IsStarted()) {
-        CoreRadioIqDeviceBase::Stop();
-    }
-    UnregisterListeners();
-    // Receivers still in the table would keep their threads running on this object.
-    RemoveAllReceivers();
-    _fftWorker.Stop();
-    _mainDisplayFft.Stop();
+    // Normally done already (by the owner, or the most derived destructor): this late, the parts
+    // of a derived device are gone while its threads might still call into them.
+    Shutdown();
     {
         std::lock_guard<std::mutex> lock(_idMutex);
         _ids.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(_receiversMutex);
-        _receivers.clear();
     }
     _fullIqBlock.Free();
     _fullIqLength = 0;
     _fftWorker.SetFftReadyCallback({});
     _mainDisplayFft.SetClientCallback({});
     _mainDisplayFft.SetNoiseFloorCallback({});
+}
+
+void CoreRadioIqDeviceBase::Shutdown() {
+    if (_shutDown.exchange(true)) {
+        return;
+    }
+    // Source first, then the pipeline, so that no thread of either reaches into the device any
+    // more; then the receivers, whose own threads deliver audio to it.
+    if (IsStarted()) {
+        Stop();
+    }
+    UnregisterListeners();
+    RemoveAllReceivers();
+    _fftWorker.Stop();
+    _mainDisplayFft.Stop();
+    // A receiver removed while a report to it was still running is destroyed when that report
+    // returns; wait for those too.
+    std::unique_lock<std::mutex> lock(_receiversMutex);
+    _reportsDone.wait(lock, [this] { return _retired.empty() && _destroying == 0; });
+    _receivers.clear();
 }
 
 void CoreRadioIqDeviceBase::RegisterListeners() {
@@ -273,7 +282,18 @@ bool CoreRadioIqDeviceBase::RemoveReceiver(receiverid_t receiverId) {
         }
         entry = it->second;
         _receivers.erase(it);
+        if (_reportPins.count(receiverId) != 0) {
+            // A report to this receiver is running (perhaps the very callback that removes it):
+            // the last one to return destroys the pair. Waiting here could wait for a host lock
+            // that the caller holds, or for the caller's own call.
+            _retired[receiverId] = entry;
+            return entry.first != nullptr && entry.second != nullptr;
+        }
     }
+    return DestroyReceiver(receiverId, entry);
+}
+
+bool CoreRadioIqDeviceBase::DestroyReceiver(receiverid_t receiverId, ReceiverEntry entry) {
     // Out of the table: no delivery reaches the pair any more, and both are stopped and destroyed
     // without the mutex, so a down-converter thread waiting for it can finish its delivery.
     const bool complete = entry.first != nullptr && entry.second != nullptr;
@@ -290,6 +310,64 @@ bool CoreRadioIqDeviceBase::RemoveReceiver(receiverid_t receiverId) {
     _mainDisplayFft.RemoveClient(receiverId);
     FreeReceiverId(receiverId);
     return complete;
+}
+
+std::vector<std::pair<receiverid_t, CoreRadioIqReceiver*>> CoreRadioIqDeviceBase::PinReceivers(
+    receiverid_t only) {
+    std::vector<std::pair<receiverid_t, CoreRadioIqReceiver*>> pinned;
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& [id, entry] : _receivers) {
+        if (entry.second != nullptr && (only == kEveryReceiver || id == only)) {
+            ++_reportPins[id];
+            pinned.emplace_back(id, entry.second);
+        }
+    }
+    return pinned;
+}
+
+void CoreRadioIqDeviceBase::UnpinReceiver(receiverid_t receiverId) {
+    ReceiverEntry entry;
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        auto pin = _reportPins.find(receiverId);
+        if (pin == _reportPins.end() || --pin->second > 0) {
+            return;
+        }
+        _reportPins.erase(pin);
+        auto retired = _retired.find(receiverId);
+        if (retired == _retired.end()) {
+            return;
+        }
+        entry = retired->second;
+        _retired.erase(retired);
+        ++_destroying;
+    }
+    DestroyReceiver(receiverId, entry);
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        --_destroying;
+    }
+    _reportsDone.notify_all();
+}
+
+template <typename F>
+void CoreRadioIqDeviceBase::ReportToReceivers(receiverid_t only, F&& report) {
+    // The reports reach host callbacks: they run with no engine lock held, so that a callback may
+    // take the host's own locks and call back into the device. A pinned receiver stays alive
+    // until its report returns, even when it is removed meanwhile.
+    const auto pinned = PinReceivers(only);
+    size_t done = 0;
+    try {
+        for (; done < pinned.size(); ++done) {
+            report(*pinned[done].second);
+            UnpinReceiver(pinned[done].first);
+        }
+    } catch (...) {
+        for (; done < pinned.size(); ++done) {
+            UnpinReceiver(pinned[done].first);
+        }
+        throw;
+    }
 }
 
 void CoreRadioIqDeviceBase::RemoveAllReceivers() {
@@ -533,57 +611,39 @@ void CoreRadioIqDeviceBase::OnDownconvertedIqReady(uint64_t receiverId,
 
 void CoreRadioIqDeviceBase::OnMainDisplayFftReady(unsigned long clientId, unsigned char* row,
                                                   unsigned int width) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    auto it = _receivers.find(clientId);
-    if (it != _receivers.end() && it->second.second != nullptr) {
-        it->second.second->OnDeviceDisplayFftReady(row, width);
+    if (clientId == 0 || clientId > kMaxReceiverId) {
+        return;
     }
+    ReportToReceivers(static_cast<receiverid_t>(clientId),
+                      [&](CoreRadioIqReceiver& receiver) { receiver.OnDeviceDisplayFftReady(row, width); });
 }
 
 void CoreRadioIqDeviceBase::OnFftNoiseFloorReady(float noiseFloor, unsigned int size) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (auto& [id, entry] : _receivers) {
-        if (entry.second != nullptr) {
-            entry.second->OnDeviceDisplayFftNoiseFloorReady(noiseFloor, size);
-        }
-    }
+    ReportToReceivers(kEveryReceiver, [&](CoreRadioIqReceiver& receiver) {
+        receiver.OnDeviceDisplayFftNoiseFloorReady(noiseFloor, size);
+    });
 }
 
 void CoreRadioIqDeviceBase::OnGainReady(float gain, uint32_t value) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (auto& [id, entry] : _receivers) {
-        if (entry.second != nullptr) {
-            entry.second->OnDeviceGainReady(gain, value);
-        }
-    }
+    ReportToReceivers(kEveryReceiver,
+                      [&](CoreRadioIqReceiver& receiver) { receiver.OnDeviceGainReady(gain, value); });
 }
 
 void CoreRadioIqDeviceBase::OnOverloadReady(bool overload) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (auto& [id, entry] : _receivers) {
-        if (entry.second != nullptr) {
-            entry.second->OnDeviceOverloadReady(overload);
-        }
-    }
+    ReportToReceivers(kEveryReceiver,
+                      [&](CoreRadioIqReceiver& receiver) { receiver.OnDeviceOverloadReady(overload); });
 }
 
 void CoreRadioIqDeviceBase::OnHdrModeReady(bool enabled) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (auto& [id, entry] : _receivers) {
-        if (entry.second != nullptr) {
-            entry.second->OnDeviceHdrModeReady(enabled);
-        }
-    }
+    ReportToReceivers(kEveryReceiver,
+                      [&](CoreRadioIqReceiver& receiver) { receiver.OnDeviceHdrModeReady(enabled); });
 }
 
 void CoreRadioIqDeviceBase::OnPlaybackStatsReady(uint64_t value1, uint64_t value2, bool flag) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (auto& [id, entry] : _receivers) {
-        if (entry.second != nullptr) {
-            entry.second->OnDevicePlaybackStatsReady(static_cast<uint32_t>(value1),
-                                                     static_cast<uint32_t>(value2), flag);
-        }
-    }
+    ReportToReceivers(kEveryReceiver, [&](CoreRadioIqReceiver& receiver) {
+        receiver.OnDevicePlaybackStatsReady(static_cast<uint32_t>(value1), static_cast<uint32_t>(value2),
+                                            flag);
+    });
 }
 
 void CoreRadioIqDeviceBase::OnGainCorrectionReady(float db) {

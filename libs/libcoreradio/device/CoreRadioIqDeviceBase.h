@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -29,16 +30,18 @@
 // FFT worker thread -> OnFftReady -> every down-converter; down-converter thread ->
 // OnDownconvertedIqReady -> its receiver; receiver thread -> OnAudioReady -> audio function.
 //
-// Locking: the receiver-table mutex is held for every delivery through the table and for every
-// per-receiver operation, but never while a receiver or down-converter is stopped or destroyed
-// (the entry is taken out first). The id mutex guards only the id table and is never held with
-// the receiver-table mutex. Display-FFT client operations are made while holding neither.
-// Start, Stop and SetDeviceSampleRate walk the table without the mutex: the owner serialises them
-// with the operations that change the table.
+// Locking: the receiver-table mutex is held for every sample delivery through the table and for
+// every per-receiver operation, but never while a receiver or down-converter is stopped or
+// destroyed (the entry is taken out first), nor while a report reaches a host callback (the
+// receiver is pinned instead, see ReportToReceivers). The id mutex guards only the id table and is never held
+// with the receiver-table mutex. Display-FFT client operations are made while holding neither. Start, Stop
+// and SetDeviceSampleRate walk the table without the mutex: the owner serialises them with the operations
+// that change the table.
 //
-// Teardown: Stop stops the source first, then the pipeline. The destructor stops a device that
-// is still started and removes every receiver that is still in the table before it lets go of
-// the source, so no receiver or down-converter thread outlives the device.
+// Teardown: Stop stops the source first, then the pipeline. Shutdown (by the owner before it
+// deletes the device, by the destructors otherwise) stops a device that is still started and
+// removes every receiver that is still in the table before it lets go of the source, so no
+// receiver or down-converter thread outlives the device or sees a part of it destroyed.
 class CoreRadioIqDeviceBase : public ICoreRadioDevice,
                               public ICoreRadioReceiverAudioSink,
                               public ICoreRadioSourceIqListener,
@@ -61,6 +64,11 @@ public:
 
     CoreRadioIqDeviceBase(ICoreRadioSource& source, uint32_t bufferLengthMs);
     ~CoreRadioIqDeviceBase() override;
+
+    // Stops the device (source, then pipeline) if it runs, detaches it from its source and
+    // removes every receiver, so that no thread reaches into it any more. Called before the
+    // device is destroyed, while every part of it is still whole; later calls do nothing.
+    void Shutdown() override;
 
     // Source open result -> device open result: 0 -> 0, 1 -> 101, 2 -> 1, 3..10 -> 103..110,
     // anything else -> 1.
@@ -280,7 +288,18 @@ protected:
     // it runs on input buffers of an earlier channel plan. The mutex is released meanwhile.
     void RestartReceiverOnStaleInput(std::unique_lock<std::mutex>& lock, receiverid_t receiverId);
 
+    static constexpr receiverid_t kEveryReceiver = 0;
+
 private:
+    // Stops and destroys a pair taken out of the table.
+    bool DestroyReceiver(receiverid_t receiverId, ReceiverEntry entry);
+    // Reports to every receiver in the table (or the one with id `only`) with no engine lock held
+    // during the calls.
+    template <typename F>
+    void ReportToReceivers(receiverid_t only, F&& report);
+    std::vector<std::pair<receiverid_t, CoreRadioIqReceiver*>> PinReceivers(receiverid_t only);
+    void UnpinReceiver(receiverid_t receiverId);
+
     void RegisterListeners();
     void UnregisterListeners();
     void DeliverFullIq(const complex_t* samples, uint32_t count);
@@ -294,6 +313,13 @@ private:
     uint32_t _fullIqFill = 0;
     std::map<receiverid_t, ReceiverEntry> _receivers;
     std::mutex _receiversMutex;
+    // Reports running outside the mutex, per receiver; a pinned receiver that is removed waits in
+    // _retired for its last report to return. Both guarded by the receiver-table mutex.
+    std::map<receiverid_t, uint32_t> _reportPins;
+    std::map<receiverid_t, ReceiverEntry> _retired;
+    uint32_t _destroying = 0;
+    std::condition_variable _reportsDone;
+    std::atomic<bool> _shutDown{false};
     std::mutex _idMutex;
     std::map<receiverid_t, bool> _ids;
     std::atomic<bool> _started{false};

@@ -392,7 +392,10 @@ void CoreRadioDeviceFftBase::ProcessMultiple(float* levels, uint32_t count) {
         callback = _clientCallback;
     }
     const double rate = _inputSampleRate;
-    std::lock_guard<std::mutex> lock(_clientMutex);
+    // Rows are made under the client lock and handed out after it is released: a client callback
+    // may add or remove clients (or wait for a thread that does) without deadlocking.
+    size_t rows = 0;
+    std::unique_lock<std::mutex> lock(_clientMutex);
     for (auto& [id, record] : _clients) {
         if (!record) {
             continue;
@@ -426,7 +429,17 @@ void CoreRadioDeviceFftBase::ProcessMultiple(float* levels, uint32_t count) {
         MapLevels(source, sourceCount, sourceRate, client.scale, client.offset, client.bottomLevel,
                   client.topLevel, client.row.data(), width);
         if (callback) {
-            (*callback)(id, client.row.data(), width);
+            if (_pendingRows.size() <= rows) {
+                _pendingRows.emplace_back();
+            }
+            _pendingRows[rows].first = id;
+            _pendingRows[rows].second.assign(client.row.begin(), client.row.end());
+            ++rows;
         }
+    }
+    lock.unlock();
+    for (size_t k = 0; k < rows; ++k) {
+        auto& [id, row] = _pendingRows[k];
+        (*callback)(id, row.data(), static_cast<unsigned int>(row.size()));
     }
 }

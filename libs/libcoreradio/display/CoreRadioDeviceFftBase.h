@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "display/ICoreRadioDeviceFft.h"
@@ -143,6 +144,8 @@ private:
 
     std::mutex _clientMutex;
     std::map<unsigned long, std::unique_ptr<Client>> _clients;
+    // The rows of one pass, handed out after the client lock is released (worker only).
+    std::vector<std::pair<unsigned long, std::vector<unsigned char>>> _pendingRows;
 
     // The callbacks are swapped whole under this lock and called outside it, so setting one while
     // rows are made is safe.

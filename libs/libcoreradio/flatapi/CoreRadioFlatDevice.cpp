@@ -22,7 +22,12 @@ ICoreRadioDevice& Device(ICoreRadioDevice* device) {
 }  // namespace
 
 KESTRUNE_ENTRY void delete_ICoreRadioDevice(ICoreRadioDevice* device) {
-    KESTRUNE_CALL({ delete device; });
+    KESTRUNE_CALL({
+        if (device != nullptr) {
+            device->Shutdown();
+        }
+        delete device;
+    });
 }
 
 KESTRUNE_ENTRY ICoreRadioSource* ICoreRadioDevice_GetSource(ICoreRadioDevice* device) {

@@ -55,6 +55,10 @@ public:
     // 0 on success, else the device's open result code.
     virtual uint32_t Open(const std::string& id, uint32_t option) = 0;
     virtual bool Close() = 0;
+    // Stops every thread that reaches into the device; it is then only fit to be destroyed.
+    // Whoever deletes a device calls this first: a destructor runs too late for that, once the
+    // parts of a derived device are gone.
+    virtual void Shutdown() {}
     virtual bool AddReceiver(receiverid_t* receiverId) = 0;
     virtual bool RemoveReceiver(receiverid_t receiverId) = 0;
     virtual void StartReceiver(receiverid_t receiverId) = 0;

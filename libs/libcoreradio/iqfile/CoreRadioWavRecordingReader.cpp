@@ -41,6 +41,16 @@ bool IdIs(const char* id, const char (&expected)[5]) {
     return std::memcmp(id, expected, 4) == 0;
 }
 
+// Chunk identifiers are four printable ASCII characters.
+bool LooksLikeChunkId(const uint8_t* id) {
+    for (int i = 0; i < 4; ++i) {
+        if (id[i] < 0x20 || id[i] > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void ConvertS16(const uint8_t* in, complex_t* out, uint32_t count) {
     for (uint32_t k = 0; k < count; ++k) {
         int16_t i;
@@ -209,9 +219,6 @@ bool CoreRadioWavRecordingReader::ParseSubChunks(bool rf64) {
             if (seenAuxi) {
                 _centerFrequency = auxiFrequency;
             }
-            if (_dataSize != 0 && _byteRate != 0) {
-                _duration = _dataSize / _byteRate;
-            }
             if (_formatTag == 1 && _blockAlign == 2) {
                 _sampleFormat = kSampleFormatU8;
             } else if (_formatTag == 1 && _blockAlign == 4) {
@@ -226,6 +233,11 @@ bool CoreRadioWavRecordingReader::ParseSubChunks(bool rf64) {
             }
             const uint32_t pair = BytesPerPair();
             _bodyBytes = _dataSize - _dataSize % pair;
+            // The header's byte-rate field is not trusted for the length: a file holding one
+            // sample pair could claim any duration with it.
+            if (_byteRate != 0) {
+                _duration = _bodyBytes / BytesPerSecond();
+            }
             return _duration >= 1;
         }
 
@@ -265,7 +277,20 @@ bool CoreRadioWavRecordingReader::ParseSubChunks(bool rf64) {
         if (position >= _fileSize) {
             return false;
         }
+        // Writers differ on the pad byte after an odd-sized chunk: step over it only when the
+        // next chunk plainly starts behind it and not right after the body.
+        if (size % 2 == 1) {
+            uint8_t next[5];
+            if (ReadAt(position, next, sizeof(next)) && !LooksLikeChunkId(next) &&
+                LooksLikeChunkId(next + 1)) {
+                ++position;
+            }
+        }
     }
+}
+
+uint64_t CoreRadioWavRecordingReader::BytesPerSecond() const {
+    return static_cast<uint64_t>(_sampleRate) * BytesPerPair();
 }
 
 uint32_t CoreRadioWavRecordingReader::BytesPerPair() const {
@@ -311,6 +336,23 @@ bool CoreRadioWavRecordingReader::Rewind(bool& rewoundWithoutData) {
     return true;
 }
 
+bool CoreRadioWavRecordingReader::RepeatPass(uint64_t& passStart, uint64_t& gathered, uint64_t needed) {
+    if (passStart == kNoPass) {
+        passStart = gathered;
+        return false;
+    }
+    // The buffer holds one whole pass from the first pair on: the rest of the block repeats it,
+    // in copies that double in size.
+    const uint64_t pass = gathered - passStart;
+    while (gathered < needed) {
+        const uint64_t copy = std::min(gathered - passStart, needed - gathered);
+        std::memcpy(_readBuffer + gathered, _readBuffer + passStart, static_cast<size_t>(copy));
+        gathered += copy;
+    }
+    _position = (needed - passStart) % pass;
+    return true;
+}
+
 uint32_t CoreRadioWavRecordingReader::Read(complex_t* out, uint32_t count) {
     if (!_opened || !_valid || out == nullptr || count == 0) {
         return 0;
@@ -329,11 +371,17 @@ uint32_t CoreRadioWavRecordingReader::Read(complex_t* out, uint32_t count) {
     }
 
     uint64_t gathered = 0;
+    // Where in the buffer the first pass from the first pair began: a body much shorter than
+    // the block is read from the file once, not once per pass.
+    uint64_t passStart = kNoPass;
     bool rewoundWithoutData = false;
     while (gathered < needed) {
         if (_position >= _bodyBytes) {
             if (!Rewind(rewoundWithoutData)) {
                 return 0;  // the data cannot be read at all: never spin
+            }
+            if (RepeatPass(passStart, gathered, needed)) {
+                break;
             }
             continue;
         }
@@ -353,6 +401,9 @@ uint32_t CoreRadioWavRecordingReader::Read(complex_t* out, uint32_t count) {
             gathered -= partial;
             if (!Rewind(rewoundWithoutData)) {
                 return 0;
+            }
+            if (RepeatPass(passStart, gathered, needed)) {
+                break;
             }
             continue;
         }

@@ -53,7 +53,7 @@ public:
     uint64_t GetCurrentSeconds() const;
     void SetEof(bool eof) { _eof = eof; }
 
-    // Length of the recording in whole seconds.
+    // Length of the recording in whole seconds, from the data size and the sample rate.
     uint64_t GetDuration() const { return _duration; }
     // Centre frequency from the "auxi" chunk in Hz; 0 without one.
     uint64_t GetCenterFrequency() const { return _centerFrequency; }
@@ -78,6 +78,13 @@ private:
     // Starts the data again at its first pair; false when that already happened during this read
     // without any byte in between (the data cannot be read at all).
     bool Rewind(bool& rewoundWithoutData);
+    // After a rewind: the first one marks where a pass from the first pair begins in the read
+    // buffer (false); at the next, that pass is whole and fills the rest of the block (true).
+    bool RepeatPass(uint64_t& passStart, uint64_t& gathered, uint64_t needed);
+    // Bytes per second at the header's sample rate, whatever its byte-rate field says.
+    uint64_t BytesPerSecond() const;
+
+    static constexpr uint64_t kNoPass = ~uint64_t{0};
 
     uint64_t _dataSize = 0;
     uint64_t _dataOffset = 0;

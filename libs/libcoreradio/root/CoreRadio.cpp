@@ -137,6 +137,7 @@ uint32_t CoreRadio::OpenDevice(const std::string& kind, CoreRadioDeviceType type
     if (it != _devices.end() && it->second != nullptr) {
         // Cannot happen while the id table is consistent; a stale entry is not leaked all the same.
         ICoreRadioSource* staleSource = it->second->GetSource();
+        it->second->Shutdown();
         delete it->second;
         delete staleSource;
     }
@@ -184,6 +185,7 @@ bool CoreRadio::CloseDevice(uint64_t handle) {
     // Only then does the source go.
     device->Stop();
     device->Close();
+    device->Shutdown();
     _devices.erase(it);
     delete device;
     delete source;

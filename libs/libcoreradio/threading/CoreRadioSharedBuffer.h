@@ -15,8 +15,9 @@
 //  - DropReference: drop a counted reference; the last drop gives the block back.
 //  - GiveBack: a user that took the block from its owner and did not share it gives it back
 //    without counting.
-// The release function runs while the block's mutex is held and takes the owner's lock, so the
-// lock order is always: block mutex first, then the owner's mutex.
+// The release function runs after the block's mutex is released: once it has handed the block
+// back, the owner may destroy it at any moment, so the giving thread touches nothing of the block
+// afterwards (not even its mutex or the release function itself).
 template <typename T>
 struct CoreRadioSharedBuffer {
     using ReleaseFunction = std::function<void(CoreRadioSharedBuffer<T>*)>;
@@ -45,29 +46,41 @@ struct CoreRadioSharedBuffer {
     // a holder that never counted a reference (the count is already 0) gives the block back as
     // well: otherwise the block would never return and its owner would wait for it forever.
     void DropReference() {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (referenceCount > 0) {
-            --referenceCount;
+        ReleaseFunction release;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (referenceCount > 0) {
+                --referenceCount;
+            }
+            if (referenceCount == 0) {
+                release = releaseFunction;
+            }
         }
-        if (referenceCount == 0) {
-            CallRelease();
-        }
+        CallRelease(release);
     }
 
     // Gives the block back without counting (the caller took it and did not share it).
     void GiveBack() {
-        std::lock_guard<std::mutex> lock(mutex);
-        CallRelease();
+        ReleaseFunction release;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = releaseFunction;
+        }
+        CallRelease(release);
     }
 
     // Gives the block back only when no counted reference is held: for a holder that kept the
     // block without a reference of its own and lets go of it unused.
     void GiveBackIfUnreferenced() {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (referenceCount <= 0) {
-            referenceCount = 0;
-            CallRelease();
+        ReleaseFunction release;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (referenceCount <= 0) {
+                referenceCount = 0;
+                release = releaseFunction;
+            }
         }
+        CallRelease(release);
     }
 
     int GetReferenceCount() {
@@ -76,9 +89,10 @@ struct CoreRadioSharedBuffer {
     }
 
 private:
-    void CallRelease() {
-        if (releaseFunction) {
-            releaseFunction(this);
+    // Last use of the block by this thread: only its address goes to the owner.
+    void CallRelease(const ReleaseFunction& release) {
+        if (release) {
+            release(this);
         }
     }
 };

@@ -155,7 +155,7 @@ public:
     }
 
 private:
-    // The release function of every block: called under the block's mutex. A block that is
+    // The release function of every block (called without the block's mutex). A block that is
     // already on the free list (given back twice) is not queued again, so it is never filled
     // twice at once.
     void GiveBack(Buffer* buffer) {

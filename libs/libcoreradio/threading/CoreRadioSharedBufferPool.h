@@ -122,7 +122,7 @@ public:
     }
 
 private:
-    // The release function of every block: called under the block's mutex. A block that is
+    // The release function of every block (called without the block's mutex). A block that is
     // already free (given back twice) is not queued again, so it can never be lent twice at once
     // nor make WaitUntilComplete return while another block is still out.
     void GiveBack(Buffer* buffer) {

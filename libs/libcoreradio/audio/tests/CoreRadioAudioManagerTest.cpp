@@ -6,6 +6,7 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -454,19 +455,60 @@ TEST_F(AudioManager, DeviceListWithoutASoundCardIsJustDefault) {
     EXPECT_FALSE(sink.Start());
 }
 
+// A sound card that accepts the stream, then fails every write (a full disk behind the file
+// plugin): PortAudio ends the stream by itself.
+const char kFailingWritesRoute[] =
+    "pcm.!default {\n"
+    "    type plug\n"
+    "    slave {\n"
+    "        pcm { type file slave.pcm { type null } file \"/dev/full\" format \"raw\" }\n"
+    "        format S16_LE\n"
+    "        rate 48000\n"
+    "        channels 2\n"
+    "    }\n"
+    "}\n";
+
+// The same failing sound card, restarted again and again while a writer keeps writing: a stream
+// that reported an error is never started or drained again (alsa-lib's file plugin aborts the
+// process when a failed stream is driven further), only a freshly opened one plays.
+TEST_F(AudioManager, FailedStreamIsOnlyAbortedAndRestartsAsANewStream) {
+    WriteAsoundrc(Home(), kFailingWritesRoute);
+    {
+        CoreRadioAudioSinkPortAudioImpl sink;
+        ASSERT_TRUE(sink.Open(0, kRate, kBlock, 0.0));
+        ASSERT_TRUE(sink.Start());
+        ASSERT_TRUE(veltrix::testing::WaitUntil([&] { return sink.IsLost(); }, kTimeout));
+        EXPECT_FALSE(sink.IsStarted());
+        EXPECT_FALSE(sink.Start());
+        sink.Stop();
+        ASSERT_TRUE(sink.Open(0, kRate, kBlock, 0.0));
+        EXPECT_FALSE(sink.IsLost());
+        EXPECT_TRUE(sink.Start());
+        sink.Close();
+    }
+
+    CoreRadioAudioManager manager;
+    audioinput_t id = 0;
+    ASSERT_TRUE(manager.CreateInput(id, /*blocking=*/true));
+    ASSERT_TRUE(manager.SetInputMute(id, false));
+    std::atomic<bool> stop{false};
+    auto writer = std::async(std::launch::async, [&] {
+        while (!stop) {
+            WriteTone(manager, id, Tone{1000.0, 1000.0}, 0, 4 * kBlock);
+        }
+    });
+    for (int round = 0; round < 10; ++round) {
+        EXPECT_TRUE(veltrix::testing::WaitUntil([&] { return !manager.IsInputPlaying(id); }, kTimeout));
+        EXPECT_TRUE(manager.SetInputOutputDevice(id, 0));  // reopens and restarts the stream
+    }
+    stop = true;
+    ASSERT_EQ(writer.wait_for(kTimeout), std::future_status::ready);
+    writer.get();
+    EXPECT_TRUE(manager.RemoveInput(id));
+}
+
 TEST_F(AudioManager, StreamThatFailsWhilePlayingNoLongerHoldsUpABlockingWriter) {
-    // The sound card accepts the stream, then every write to it fails (a full disk behind the
-    // file plugin): PortAudio ends the stream by itself.
-    WriteAsoundrc(Home(),
-                  "pcm.!default {\n"
-                  "    type plug\n"
-                  "    slave {\n"
-                  "        pcm { type file slave.pcm { type null } file \"/dev/full\" format \"raw\" }\n"
-                  "        format S16_LE\n"
-                  "        rate 48000\n"
-                  "        channels 2\n"
-                  "    }\n"
-                  "}\n");
+    WriteAsoundrc(Home(), kFailingWritesRoute);
     CoreRadioAudioManager manager;
     audioinput_t id = 0;
     ASSERT_TRUE(manager.CreateInput(id, /*blocking=*/true));

@@ -307,6 +307,88 @@ TEST_F(ConfigStoreTest, MalformedSectionTextIsRefusedAndChangesNothing) {
     EXPECT_EQ(store.GetConfig(), document);
 }
 
+std::string Nested(const std::string& open, const std::string& inner, const std::string& close, int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) {
+        text += open;
+    }
+    text += inner;
+    for (int i = 0; i < levels; ++i) {
+        text += close;
+    }
+    return text;
+}
+
+TEST_F(ConfigStoreTest, SectionTextNestedTooDeeplyOrTooLongIsRefusedAndChangesNothing) {
+    CoreRadioCommonConfig store(file_.string());
+    ASSERT_TRUE(store.SetGlobalSettingsConfig(R"({"kept":true})"));
+    const std::string before = ReadFile(file_);
+    const Json document = store.GetConfig();
+
+    const std::string texts[] = {
+        // Indented, this one would have written a 70 MB file that the next start refuses.
+        Nested("[", "", "]", 8400),
+        // These overflowed the stack when copied or printed.
+        Nested("[", "1", "]", 100000),
+        Nested("{\"a\":", "1", "}", 20000),
+        Nested("[", "", "]", 40),
+        "\"" + std::string(5 * 1024 * 1024, 'x') + "\"",
+    };
+    for (const std::string& text : texts) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(store.SetGlobalSettingsConfig(text)) << text.size();
+        EXPECT_FALSE(store.SetDockWindowConfig(text, "1")) << text.size();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("nested too deeply"), std::string::npos);
+    }
+    EXPECT_EQ(store.GetConfig(), document);
+    EXPECT_EQ(ReadFile(file_), before);
+
+    // Settings as deep as real ones still go in.
+    EXPECT_TRUE(store.SetGlobalSettingsConfig(Nested("{\"a\":", "1", "}", 20)));
+    EXPECT_TRUE(store.SetDockWindowConfig(Nested("[", "", "]", 20), "1"));
+}
+
+TEST_F(ConfigStoreTest, SettingsThatWouldMakeAFileTooLargeToLoadAreNeverWritten) {
+    CoreRadioCommonConfig store(file_.string());
+    ASSERT_TRUE(store.SetModuleSettingsConfig(R"({"kept":true})"));
+    const std::string before = ReadFile(file_);
+
+    // Under the depth and length bounds, yet each value lands on its own line behind 30 levels of
+    // indentation: far over the 64 MiB that loading accepts.
+    std::string many = "0";
+    for (int i = 0; i < 700000; ++i) {
+        many += ",0";
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.SetGlobalSettingsConfig(Nested("[", many, "]", 29)));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("largest file that can be loaded"), std::string::npos);
+    EXPECT_EQ(ReadFile(file_), before);
+    EXPECT_EQ(store.GetGlobalSettingsConfig(), "null");
+}
+
+TEST_F(ConfigStoreTest, FileSectionNestedTooDeeplyIsLeftOutAndTheOthersLoad) {
+    const std::string deepSections[] = {Nested("[", "", "]", 100000), Nested("{\"a\":", "1", "}", 40)};
+    for (const std::string& deep : deepSections) {
+        WriteFile(file_, R"({"module_settings": {"kept": true}, "global_settings": )" + deep +
+                             R"(, "networkserver_sources": [{"display_name": "alpha", "port": 4464}]})");
+        testing::internal::CaptureStderr();
+        CoreRadioCommonConfig store(file_.string());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "Settings sections nested too deeply were not loaded: 1\n");
+        EXPECT_EQ(store.GetGlobalSettingsConfig(), "null");
+        EXPECT_EQ(Json::parse(store.GetModuleSettingsConfig()), Json::parse(R"({"kept": true})"));
+        ASSERT_EQ(store.GetNetworkServerConfig().size(), 1u);
+        EXPECT_EQ(store.GetNetworkServerConfig()[0].port, 4464);
+
+        // The next save keeps every section that loaded.
+        EXPECT_TRUE(store.SetApplicationStateConfig("1"));
+        CoreRadioCommonConfig reloaded(file_.string());
+        EXPECT_EQ(reloaded.GetConfig(), store.GetConfig());
+    }
+}
+
 TEST_F(ConfigStoreTest, FailedWriteReturnsFalseAndKeepsTheFile) {
     CoreRadioCommonConfig store(file_.string());
     ASSERT_TRUE(store.SetGlobalSettingsConfig("1"));

@@ -303,11 +303,19 @@ static void OnPlayback(uint64_t id, uint32_t length, uint32_t position, uint32_t
     pthread_mutex_unlock(&hostMutex);
 }
 
+/* A time-out only guards against a hang: under ThreadSanitizer (on a busy machine) the engine runs
+   many times slower than the recording's real time. */
+#if defined(__SANITIZE_THREAD__)
+#define TIMEOUT_SCALE 5
+#else
+#define TIMEOUT_SCALE 1
+#endif
+
 /* Waits until predicate() holds (checked under the host mutex) or the time-out passes. */
 static int WaitFor(int (*predicate)(void), int seconds) {
     struct timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += seconds;
+    deadline.tv_sec += (time_t)seconds * TIMEOUT_SCALE;
     pthread_mutex_lock(&hostMutex);
     int ok = predicate();
     while (!ok) {

@@ -51,11 +51,12 @@ bool WaitUntil(Predicate predicate) {
 
 struct CountingGain : ICoreRadioReceiverGainCallback {
     void Execute(uint64_t, float gain, uint32_t) override {
-        // Touches the object's own memory, so a call after delete is caught by the sanitizer.
-        sum += gain;
+        // Touches the object's own memory, so a call after delete is caught by the sanitizer;
+        // atomically, since engine threads call at the same time.
+        sum.fetch_add(gain);
         calls.fetch_add(1);
     }
-    float sum = 0;
+    std::atomic<float> sum{0.0f};
     std::atomic<int> calls{0};
 };
 

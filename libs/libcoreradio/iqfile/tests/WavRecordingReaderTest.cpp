@@ -392,6 +392,11 @@ TEST_F(WavReaderTest, HeaderFormsAreAcceptedOrRefused) {
         {"fmt of 40 bytes", Build("RIFF", {{"fmt ", Fmt(1, 2, kRate, 4, 24)}, {"data", second}}), true},
         {"fmt of 14 bytes", Build("RIFF", {{"fmt ", [&] { Bytes f = Fmt(1, 2, kRate, 4); f.resize(14); return f; }()}, {"data", second}}), false},
         {"odd unknown chunk before fmt", Build("RIFF", {{"JUNK", Bytes(7, 0)}, {"fmt ", Fmt(1, 2, kRate, 4)}, {"data", second}}), true},
+        {"odd unknown chunk and its pad byte before fmt", Build("RIFF", {{"JUNK", Bytes(8, 0), 7u}, {"fmt ", Fmt(1, 2, kRate, 4)}, {"data", second}}), true},
+        {"odd chunk and its pad byte before data", Build("RIFF", {{"fmt ", Fmt(1, 2, kRate, 4)}, {"LIST", Bytes{'a', 'b', 'c', 0}, 3u}, {"data", second}}), true},
+        {"byte rate field half the real one", Build("RIFF", {{"fmt ", Fmt(1, 2, kRate, 4, 0, 2 * kRate)}, {"data", second}}), true},
+        {"one pair claiming 2 s at 64 MS/s by its byte rate", Build("RIFF", {{"fmt ", Fmt(1, 2, 64'000'000, 2, 0, 1)}, {"data", Bytes{128, 128}}}), false},
+        {"byte rate field far above the real one", Build("RIFF", {{"fmt ", Fmt(1, 2, kRate, 4, 0, 1u << 30)}, {"data", second}}), true},
         {"8-bit pairs", Build("RIFF", {{"fmt ", Fmt(1, 2, kRate, 2)}, {"data", Bytes(2 * kRate, 128)}}), true},
         {"float pairs", Build("RIFF", {{"fmt ", Fmt(3, 2, kRate, 8)}, {"data", secondF32}}), true},
         {"mono", Build("RIFF", {{"fmt ", Fmt(1, 1, kRate, 2)}, {"data", second}}), false},
@@ -563,6 +568,39 @@ TEST_F(WavReaderTest, DataThatDisappearsEndsTheReadInsteadOfSpinning) {
     EXPECT_EQ(reader.Read(out.data(), 700), 0u);
     EXPECT_EQ(out[0].re, 7.0f);
     EXPECT_EQ(reader.Read(out.data(), 700), 0u);
+}
+
+// Read and pread calls this process made so far.
+uint64_t ReadCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "syscr:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+TEST_F(WavReaderTest, BodyFarShorterThanTheBlockIsReadFromTheFileOnce) {
+    std::string path = Write("short.wav", RiffS16(1000, 1000));
+    CoreRadioWavRecordingReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    ASSERT_TRUE(reader.IsValid());
+    // Three pairs are left after opening; a block of 50000 pairs repeats them.
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(reader.GetDataOffset() + 3 * 4)), 0);
+
+    std::vector<complex_t> out(50000);
+    const uint64_t before = ReadCalls();
+    ASSERT_EQ(reader.Read(out.data(), 50000), 50000u);
+    ASSERT_EQ(reader.Read(out.data(), 50000), 50000u);
+    EXPECT_LT(ReadCalls() - before, 50u) << "one file read per pass of the body";
+    // The second block goes on where the first stopped (50000 = 3 x 16666 + 2).
+    for (size_t k : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{49998}, size_t{49999}}) {
+        EXPECT_EQ(out[k].re, S16Value(static_cast<int>((k + 2) % 3))) << k;
+        EXPECT_EQ(out[k].im, S16Value(-static_cast<int>((k + 2) % 3))) << k;
+    }
 }
 
 TEST_F(WavReaderTest, OpenAndClose) {

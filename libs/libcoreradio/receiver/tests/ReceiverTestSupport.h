@@ -20,11 +20,12 @@
 #include "receiver/CoreRadioIqReceiver.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
+#include "testing/WaitUntil.h"
 
 namespace veltrix::receivertest {
 
 using namespace std::chrono_literals;
-constexpr auto kTimeout = 30s;
+constexpr auto kTimeout = 30s * veltrix::testing::kTimeoutScale;
 constexpr double kAudioRate = 48000.0;
 constexpr uint32_t kBufferMs = 50;
 constexpr uint32_t kAudioBlockFrames = 2400;  // 50 ms at 48 kHz

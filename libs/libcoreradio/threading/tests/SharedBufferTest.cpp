@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/WaitUntil.h"
 #include "threading/CoreRadioBuffer.h"
 #include "threading/CoreRadioComplex.h"
 #include "threading/CoreRadioSharedBuffer.h"
@@ -169,6 +170,50 @@ TEST(SharedBufferPool, StopNeverWaitsForADroppedBlock) {
 }
 
 // ---- FIFO ----
+
+// The owner may destroy a block as soon as it is back; the thread that gave it back must be done
+// with it by then (ThreadSanitizer and AddressSanitizer see any later touch of the block).
+TEST(SharedBufferPool, ABlockGivenBackOnAnotherThreadCanBeDestroyedAtOnce) {
+    for (int round = 0; round < 200; ++round) {
+        CoreRadioSharedBufferPool<float> pool;
+        pool.CreateBuffers(2, 16);
+        auto* shared = pool.Take();
+        auto* plain = pool.Take();
+        ASSERT_NE(shared, nullptr);
+        ASSERT_NE(plain, nullptr);
+        shared->AddReference();
+        shared->AddReference();
+        std::thread first([shared] { shared->DropReference(); });
+        std::thread second([shared, plain] {
+            shared->DropReference();
+            plain->GiveBack();
+        });
+        if (round % 2 == 0) {
+            pool.Stop();
+            pool.DestroyBuffers();
+        } else {
+            pool.CreateBuffers(1, 8);  // waits for the old blocks, then destroys them
+        }
+        first.join();
+        second.join();
+    }
+}
+
+TEST(SharedBufferFifo, ABlockGivenBackOnAnotherThreadCanBeDestroyedByReset) {
+    CoreRadioSharedBufferFifo<float> fifo;
+    std::vector<float> samples(16, 1.0f);
+    for (int round = 0; round < 200; ++round) {
+        fifo.Reset(2, 16);
+        ASSERT_EQ(fifo.Put(samples.data(), 16, false), 16u);
+        auto* block = fifo.Take();
+        ASSERT_NE(block, nullptr);
+        std::thread consumer([block] { block->GiveBack(); });
+        ASSERT_TRUE(
+            veltrix::testing::WaitUntil([&] { return fifo.GetFreeCount() == 2; }, std::chrono::seconds(30)));
+        fifo.Reset(2, 16);
+        consumer.join();
+    }
+}
 
 TEST(SharedBufferFifo, BlocksFillAcrossCallsAndNonBlockingProducerDropsTheRest) {
     CoreRadioSharedBufferFifo<float> fifo;
