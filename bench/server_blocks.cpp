@@ -4,6 +4,7 @@
 // Opus per 20 ms packet and the full-IQ conversion.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -61,8 +62,9 @@ void BM_AudioReceiversAt2Msps(benchmark::State& state) {
     const uint32_t block = CoreRadioIqDeviceBase::CalculateBlockLength(kRate, 20);
     uint64_t seconds = 0;
     for (auto _ : state) {
-        for (size_t done = 0; done + block <= second.size(); done += block) {
-            manager.GetFftWorker().OnIqReady(const_cast<complex_t*>(second.data() + done), block, true);
+        for (size_t done = 0; done < second.size(); done += block) {
+            const auto count = static_cast<uint32_t>(std::min<size_t>(block, second.size() - done));
+            manager.GetFftWorker().OnIqReady(const_cast<complex_t*>(second.data() + done), count, true);
         }
         ++seconds;
         // Audio of this second out of every receiver (less the pipeline's latency).
