@@ -167,6 +167,10 @@ public:
         int32_t center = 0;
     };
     SelectionEdges GetSelectionEdges() const;
+    // The network session's own id of this receiver: the tag that the internal callbacks pass
+    // beside the receiver id (0 until a session sets it, before the receiver starts).
+    void SetClientReceiverId(uint32_t clientReceiverId) { SetContextId(clientReceiverId); }
+    uint32_t GetClientReceiverId() const { return GetContextId(); }
     uint32_t GetBandwidth() const { return _bandwidth.load(std::memory_order_acquire); }
     uint32_t GetBlockLength() const;
     uint32_t GetExtraStages() const;
