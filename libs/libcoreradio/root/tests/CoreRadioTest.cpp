@@ -366,8 +366,8 @@ TEST_F(EngineRoot, OpenResultsAndHandles) {
         {"FILE", 1, notARecording, 0, false, 107, 0},
         {"Tolvan", 1, "0", 1, false, 108, 0},  // no front end can be selected
         {"NETWORK-Tolvan", 2, "", 0, false, 103, 0},
-        {"NETWORK-Tolvan", 2, "server.example:50000", 0, false, 104, 0},
-        {"NETWORK-Tolvan", 3, "server.example:50000", 0, false, 104, 0},
+        {"NETWORK-Tolvan", 2, "server.example:50000", 0, false, 103, 0},
+        {"NETWORK-Tolvan", 3, "host=127.0.0.1;port=0", 0, false, 104, 0},
         {"NETWORK-Tolvan", 4, "no address", 0, false, 103, 0},
         {"SCRIPTED", 1, "", 0, false, 0, 3},  // failures left no handle behind
     };
