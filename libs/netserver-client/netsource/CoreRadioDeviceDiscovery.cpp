@@ -44,7 +44,8 @@ int OpenIpv4Socket(const sockaddr_in& local, int port) {
     bound.sin_family = AF_INET;
     bound.sin_addr.s_addr = htonl(INADDR_ANY);
     bound.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1) && SetOption(fd, SOL_SOCKET, SO_REUSEPORT, 1) &&
+    const bool ok = SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1) &&
+                    SetOption(fd, SOL_SOCKET, SO_REUSEPORT, 1) &&
                     SetOption(fd, IPPROTO_IP, IP_MULTICAST_TTL, static_cast<unsigned char>(1)) &&
                     SetOption(fd, IPPROTO_IP, IP_MULTICAST_LOOP, static_cast<unsigned char>(1)) &&
                     SetOption(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, group) &&
@@ -70,7 +71,8 @@ int OpenIpv6Socket(int port) {
     bound.sin6_family = AF_INET6;
     bound.sin6_addr = in6addr_any;
     bound.sin6_port = htons(static_cast<uint16_t>(port));
-    const bool ok = SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1) && SetOption(fd, SOL_SOCKET, SO_REUSEPORT, 1) &&
+    const bool ok = SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1) &&
+                    SetOption(fd, SOL_SOCKET, SO_REUSEPORT, 1) &&
                     SetOption(fd, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, 1) &&
                     SetOption(fd, IPPROTO_IPV6, IPV6_MULTICAST_LOOP, 1u) &&
                     SetOption(fd, IPPROTO_IPV6, IPV6_ADD_MEMBERSHIP, group) &&
@@ -110,8 +112,8 @@ std::vector<CoreRadioDeviceDiscovery::Interface> CoreRadioDeviceDiscovery::Eligi
         return eligible;
     }
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || !(entry->ifa_flags & IFF_UP) || !(entry->ifa_flags & IFF_MULTICAST) ||
-            (entry->ifa_flags & (IFF_LOOPBACK | IFF_POINTOPOINT))) {
+        if (entry->ifa_addr == nullptr || !(entry->ifa_flags & IFF_UP) ||
+            !(entry->ifa_flags & IFF_MULTICAST) || (entry->ifa_flags & (IFF_LOOPBACK | IFF_POINTOPOINT))) {
             continue;
         }
         Interface candidate;
@@ -123,7 +125,8 @@ std::vector<CoreRadioDeviceDiscovery::Interface> CoreRadioDeviceDiscovery::Eligi
             std::memcpy(&candidate.address, &address, sizeof address);
         } else if (entry->ifa_addr->sa_family == AF_INET6) {
             const auto& address = *reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
-            static const uint8_t mappedLoopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 1};
+            static const uint8_t mappedLoopback[16] = {0, 0, 0,    0,    0,   0, 0, 0,
+                                                       0, 0, 0xff, 0xff, 127, 0, 0, 1};
             if (address.sin6_scope_id != 0 || IN6_IS_ADDR_LOOPBACK(&address.sin6_addr) ||
                 std::memcmp(&address.sin6_addr, mappedLoopback, 16) == 0) {
                 continue;
@@ -138,7 +141,8 @@ std::vector<CoreRadioDeviceDiscovery::Interface> CoreRadioDeviceDiscovery::Eligi
     return eligible;
 }
 
-int CoreRadioDeviceDiscovery::OpenClientSockets(const std::vector<Interface>& interfaces, int capacity, int port) {
+int CoreRadioDeviceDiscovery::OpenClientSockets(const std::vector<Interface>& interfaces, int capacity,
+                                                int port) {
     const size_t limit = std::min(static_cast<size_t>(std::max(capacity, 0)), kMaxSockets);
     int opened = 0;
     for (const Interface& candidate : interfaces) {
@@ -171,9 +175,10 @@ int CoreRadioDeviceDiscovery::OpenClientSockets(const std::vector<Interface>& in
 void CoreRadioDeviceDiscovery::SendQueries(uint16_t destinationPort) {
     for (size_t i = 0; i < _sockets.size(); ++i) {
         // A socket on the mDNS port itself asks for multicast answers.
-        const uint16_t qclass = _boundPorts[i] == kMdnsPort
-                                    ? CoreRadioMdnsMessage::kClassIn
-                                    : (CoreRadioMdnsMessage::kClassIn | CoreRadioMdnsMessage::kUnicastResponse);
+        const uint16_t qclass =
+            _boundPorts[i] == kMdnsPort
+                ? CoreRadioMdnsMessage::kClassIn
+                : (CoreRadioMdnsMessage::kClassIn | CoreRadioMdnsMessage::kUnicastResponse);
         const std::vector<uint8_t> query =
             CoreRadioMdnsMessage::BuildQuery(kServiceName, CoreRadioMdnsMessage::kTypePtr, qclass);
         sockaddr_storage destination{};
@@ -191,9 +196,8 @@ void CoreRadioDeviceDiscovery::SendQueries(uint16_t destinationPort) {
             inet_pton(AF_INET, "224.0.0.251", &to.sin_addr);
             length = sizeof to;
         }
-        if (query.empty() ||
-            sendto(_sockets[i], query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&destination),
-                   length) < 0) {
+        if (query.empty() || sendto(_sockets[i], query.data(), query.size(), 0,
+                                    reinterpret_cast<const sockaddr*>(&destination), length) < 0) {
             std::printf("Failed to send mDNS query %s\n", std::strerror(errno));
         }
     }
@@ -211,7 +215,7 @@ void CoreRadioDeviceDiscovery::Run(const Network& network) {
     std::vector<pollfd> polls(_sockets.size());
     const auto deadline = Clock::now() + network.overallLimit;
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             break;
         }

@@ -41,7 +41,8 @@ size_t SkipName(const uint8_t* message, size_t size, size_t offset) {
 
 }  // namespace
 
-std::vector<uint8_t> CoreRadioMdnsMessage::BuildQuery(const std::string& name, uint16_t type, uint16_t qclass) {
+std::vector<uint8_t> CoreRadioMdnsMessage::BuildQuery(const std::string& name, uint16_t type,
+                                                      uint16_t qclass) {
     std::vector<uint8_t> out(kHeaderSize, 0);
     out[5] = 1;  // one question
     size_t start = 0;

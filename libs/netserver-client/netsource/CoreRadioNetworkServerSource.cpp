@@ -36,8 +36,8 @@ std::string ValueOf(const std::map<std::string, std::string>& pairs, const char*
     return found == pairs.end() ? std::string() : found->second;
 }
 
-void AppendEntry(CoreRadioDeviceList& devices, uint32_t deviceType, const std::string& name, const std::string& id,
-                 bool discovered, bool tolvanN) {
+void AppendEntry(CoreRadioDeviceList& devices, uint32_t deviceType, const std::string& name,
+                 const std::string& id, bool discovered, bool tolvanN) {
     coreradio_device_t entry;
     entry.type = "NETWORK-Tolvan";
     entry.deviceType = deviceType;
@@ -107,16 +107,18 @@ std::string CoreRadioNetworkServerSource::ResolveConfiguredHost(const NetworkSer
     return server.ip_address.empty() ? "0.0.0.0" : server.ip_address;
 }
 
-void CoreRadioNetworkServerSource::AppendConfiguredEntries(CoreRadioDeviceList& devices,
-                                                           const std::vector<NetworkServerSourceConfig>& servers) {
+void CoreRadioNetworkServerSource::AppendConfiguredEntries(
+    CoreRadioDeviceList& devices, const std::vector<NetworkServerSourceConfig>& servers) {
     for (const NetworkServerSourceConfig& server : servers) {
         // Credentials stay in the store: the id reaches the device list, listings and settings keys.
-        const std::string id = "host=" + ResolveConfiguredHost(server) + ";port=" + std::to_string(server.port);
+        const std::string id =
+            "host=" + ResolveConfiguredHost(server) + ";port=" + std::to_string(server.port);
         if (server.tolvann) {
             AppendEntry(devices, kDeviceTypeChannelIq, server.display_name + " (IQ Lite)", id, false, true);
         }
         AppendEntry(devices, kDeviceTypeAudio, server.display_name + " (Compact)", id, false, server.tolvann);
-        AppendEntry(devices, kDeviceTypeFullIq, server.display_name + " (Full IQ)", id, false, server.tolvann);
+        AppendEntry(devices, kDeviceTypeFullIq, server.display_name + " (Full IQ)", id, false,
+                    server.tolvann);
     }
 }
 
@@ -143,8 +145,8 @@ bool CoreRadioNetworkServerSource::Enumerate(CoreRadioDeviceList& devices, bool 
     return !devices.empty();
 }
 
-void CoreRadioNetworkServerSource::FindStoredCredentials(const std::string& host, uint16_t port, std::string& user,
-                                                         std::string& password) {
+void CoreRadioNetworkServerSource::FindStoredCredentials(const std::string& host, uint16_t port,
+                                                         std::string& user, std::string& password) {
     if (!_configuredServers) {
         return;
     }
@@ -290,7 +292,8 @@ void CoreRadioNetworkServerSource::InstallCallbacks() {
     // Bulk data from a server that failed the authenticity check goes no further.
     client.SetSamplesCallback([this](const complex_t* samples, uint32_t count) {
         if (!_serverUnverified) {
-            iqListeners.Notify(&ICoreRadioSourceIqListener::OnIqReady, const_cast<complex_t*>(samples), count);
+            iqListeners.Notify(&ICoreRadioSourceIqListener::OnIqReady, const_cast<complex_t*>(samples),
+                               count);
         }
     });
     client.SetRemoteAudioCallback([this](uint32_t id, const uint8_t* data, uint32_t length) {
@@ -307,14 +310,16 @@ void CoreRadioNetworkServerSource::InstallCallbacks() {
     });
     client.SetRemoteMainDisplayCallback([this](uint32_t id, const uint8_t* data, uint32_t length) {
         if (!_serverUnverified) {
-            remoteMainDisplayListeners.Notify(&ICoreRadioSourceRemoteMainDisplayListener::OnRemoteMainDisplayReady,
-                                              static_cast<uint64_t>(id), const_cast<uint8_t*>(data), length);
+            remoteMainDisplayListeners.Notify(
+                &ICoreRadioSourceRemoteMainDisplayListener::OnRemoteMainDisplayReady,
+                static_cast<uint64_t>(id), const_cast<uint8_t*>(data), length);
         }
     });
     client.SetRemoteChannelIqCallback([this](uint32_t id, const complex_t* samples, uint32_t count) {
         if (!_serverUnverified) {
             remoteChannelIqListeners.Notify(&ICoreRadioSourceRemoteChannelIqListener::OnRemoteChannelIqReady,
-                                            static_cast<uint64_t>(id), const_cast<complex_t*>(samples), count);
+                                            static_cast<uint64_t>(id), const_cast<complex_t*>(samples),
+                                            count);
         }
     });
     client.SetRemoteCompressedChannelIqCallback([this](uint32_t id, const uint8_t* data, uint32_t length) {
@@ -327,8 +332,8 @@ void CoreRadioNetworkServerSource::InstallCallbacks() {
 
     client.SetRemotePowerMeasurementCallback([this](uint32_t id, float a, float b, float c) {
         remotePowerMeasurementListeners.Notify(
-            &ICoreRadioSourceRemotePowerMeasurementListener::OnRemotePowerMeasurementReady, static_cast<uint64_t>(id),
-            a, b, c);
+            &ICoreRadioSourceRemotePowerMeasurementListener::OnRemotePowerMeasurementReady,
+            static_cast<uint64_t>(id), a, b, c);
     });
     client.SetRemoteWfmStereoUpdateCallback([this](uint32_t id, bool stereo) {
         remoteWfmStereoListeners.Notify(&ICoreRadioSourceRemoteWfmStereoListener::OnRemoteWfmStereoChanged,
@@ -355,11 +360,12 @@ void CoreRadioNetworkServerSource::InstallCallbacks() {
         record.queuePosition = info.queuePosition;
         record.information1 = info.secondField;
         record.information2 = info.thirdField;
-        remoteInformationListeners.Notify(&ICoreRadioSourceRemoteInformationListener::OnRemoteInformationReady,
-                                          record);
+        remoteInformationListeners.Notify(
+            &ICoreRadioSourceRemoteInformationListener::OnRemoteInformationReady, record);
     });
     client.SetGainUpdateCallback([this](float correction) {
-        gainCorrectionListeners.Notify(&ICoreRadioSourceGainCorrectionListener::OnGainCorrectionReady, correction);
+        gainCorrectionListeners.Notify(&ICoreRadioSourceGainCorrectionListener::OnGainCorrectionReady,
+                                       correction);
     });
     client.SetGainCallback([this](float gain, uint32_t value) {
         gainListeners.Notify(&ICoreRadioSourceGainListener::OnGainReady, gain, value);
@@ -367,8 +373,9 @@ void CoreRadioNetworkServerSource::InstallCallbacks() {
     client.SetOverloadUpdateCallback([this](bool overloaded) {
         overloadListeners.Notify(&ICoreRadioSourceOverloadListener::OnOverloadReady, overloaded);
     });
-    client.SetHdrEnableCallback(
-        [this](bool enabled) { hdrModeListeners.Notify(&ICoreRadioSourceHdrModeListener::OnHdrModeReady, enabled); });
+    client.SetHdrEnableCallback([this](bool enabled) {
+        hdrModeListeners.Notify(&ICoreRadioSourceHdrModeListener::OnHdrModeReady, enabled);
+    });
 }
 
 void CoreRadioNetworkServerSource::ConnectedCallback(const NetworkServerHello_t& hello) {
@@ -478,8 +485,8 @@ void CoreRadioNetworkServerSource::WorkerThreadLoop() {
             CoreRadioSourceNetworkStatistics statistics;
             statistics.receivedRate = _statistics.GetReceivedRate();
             statistics.roundTripTime = static_cast<uint32_t>(_statistics.GetRoundTripTime());
-            networkStatisticsListeners.Notify(&ICoreRadioSourceNetworkStatisticsListener::OnNetworkStatisticsReady,
-                                              statistics);
+            networkStatisticsListeners.Notify(
+                &ICoreRadioSourceNetworkStatisticsListener::OnNetworkStatisticsReady, statistics);
             statisticsTicks = 0;
         }
         previousBytes = bytes;
@@ -681,13 +688,13 @@ CoreRadioSourceRemoteOptions CoreRadioNetworkServerSource::GetRemoteOptions() {
 }
 
 // Getters of the remote front end's state: 0/false while closed.
-#define VELTRIX_STATE_GETTER(type, name, member) \
-    type CoreRadioNetworkServerSource::name() {  \
-        if (!_opened) {                          \
-            return type{};                       \
-        }                                        \
+#define VELTRIX_STATE_GETTER(type, name, member)       \
+    type CoreRadioNetworkServerSource::name() {        \
+        if (!_opened) {                                \
+            return type{};                             \
+        }                                              \
         std::lock_guard<std::mutex> lock(_stateMutex); \
-        return member;                           \
+        return member;                                 \
     }
 
 VELTRIX_STATE_GETTER(bool, GetAgcEnable, _agcEnable)
