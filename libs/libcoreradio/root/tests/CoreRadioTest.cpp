@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "device/tests/DeviceTestSupport.h"
 #include "interfaces/ICoreRadioSourceIqListener.h"
 #include "root/CoreRadio.h"
+#include "testing/DeviceTestSupport.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/SyntheticIqSource.h"
