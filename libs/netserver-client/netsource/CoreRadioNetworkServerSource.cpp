@@ -48,6 +48,14 @@ void AppendEntry(CoreRadioDeviceList& devices, uint32_t deviceType, const std::s
     devices.push_back(std::move(entry));
 }
 
+std::mutex defaultDiscoveryMutex;
+CoreRadioDeviceDiscovery::Network defaultDiscovery;
+
+CoreRadioDeviceDiscovery::Network DefaultDiscovery() {
+    std::lock_guard<std::mutex> lock(defaultDiscoveryMutex);
+    return defaultDiscovery;
+}
+
 constexpr uint32_t kDeviceTypeFullIq = 2;
 constexpr uint32_t kDeviceTypeAudio = 3;
 constexpr uint32_t kDeviceTypeChannelIq = 4;
@@ -55,7 +63,15 @@ constexpr uint32_t kDeviceTypeChannelIq = 4;
 }  // namespace
 
 CoreRadioNetworkServerSource::CoreRadioNetworkServerSource()
-    : CoreRadioWorkerThread("CoreRadioNetworkServerSource"), _configuredServers(&StoredServers) {}
+    : CoreRadioWorkerThread("CoreRadioNetworkServerSource"),
+      _configuredServers(&StoredServers),
+      _discovery(DefaultDiscovery()) {}
+
+void CoreRadioNetworkServerSource::SetDefaultDiscoveryNetwork(
+    const CoreRadioDeviceDiscovery::Network& network) {
+    std::lock_guard<std::mutex> lock(defaultDiscoveryMutex);
+    defaultDiscovery = network;
+}
 
 CoreRadioNetworkServerSource::~CoreRadioNetworkServerSource() {
     StopWorkerThread();

@@ -65,6 +65,9 @@ public:
     // The stored servers (the engine's config store by default).
     void SetConfiguredServers(ConfiguredServers servers) { _configuredServers = std::move(servers); }
     void SetDiscoveryNetwork(const CoreRadioDeviceDiscovery::Network& network) { _discovery = network; }
+    // What sources made from now on discover on (the engine makes its own temporary sources to
+    // list devices); tests point it away from the host's real interfaces.
+    static void SetDefaultDiscoveryNetwork(const CoreRadioDeviceDiscovery::Network& network);
 
     // The id text as key/value pairs: pieces between semicolons, each "key=value" with a non-empty
     // key and value; a later key replaces an earlier one.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "interfaces/ICoreRadioSourceIqListener.h"
+#include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 #include "root/CoreRadio.h"
 #include "testing/DeviceTestSupport.h"
 #include "testing/SignalGenerator.h"
@@ -455,7 +456,12 @@ TEST_F(EngineRoot, DeviceListIsACopyThatARefreshCannotPullAway) {
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first.front().type, "FILE");
     EXPECT_EQ(first.front().deviceType, 1u);
+    // Discovery on, but on no interface at all: tests send nothing beyond the loopback.
+    CoreRadioDeviceDiscovery::Network offline;
+    offline.interfaces = [] { return std::vector<CoreRadioDeviceDiscovery::Interface>{}; };
+    CoreRadioNetworkServerSource::SetDefaultDiscoveryNetwork(offline);
     ASSERT_TRUE(root.RefreshDeviceList(true));
+    CoreRadioNetworkServerSource::SetDefaultDiscoveryNetwork({});
     EXPECT_EQ(root.GetDeviceList().size(), 1u);
     ASSERT_TRUE(root.InitialiseDevices(false));
     EXPECT_EQ(root.GetDeviceList().size(), 2u);
