@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "CoreRadio.h"
@@ -138,7 +139,11 @@ public:
     // The enumeration conversions: every value crosses by number, also one that has no name.
     template <typename To, typename From>
     static To Convert(From value) {
-        return static_cast<To>(static_cast<std::underlying_type_t<From>>(value));
+        if constexpr (std::is_enum_v<From>) {
+            return static_cast<To>(static_cast<std::underlying_type_t<From>>(value));
+        } else {
+            return static_cast<To>(value);
+        }
     }
 
 private:

@@ -1,20 +1,35 @@
 #pragma once
 
-// An open device of the engine, reached by its handle. The engine keeps the device; this proxy
-// never deletes it.
+// An open device of the engine, reached by its handle (see EngineObjectProxy).
 
-#include "EngineProxy.h"
+#include <cstdint>
+
+#include "EngineObjectProxy.h"
+#include "ICoreRadioReceiver.h"
 
 namespace veltrix::native {
 
-class ICoreRadioDevice : public EngineProxy<ICoreRadioDevice> {
+class ICoreRadioDevice : public EngineObjectProxy<ICoreRadioDevice> {
 public:
     static constexpr const char* kClassName = "ICoreRadioDevice";
 
-    ICoreRadioDevice(void* address, bool owns) : EngineProxy(address, false) {}
+    ICoreRadioDevice(void* address, bool /*owns: never*/) : EngineObjectProxy(address) {}
 
-    // Never called: the proxy owns nothing.
-    static void DeleteEngineObject(void*) {}
+    // The receiver of that id, null when the device has none.
+    ICoreRadioReceiver Receiver(uint64_t receiverId) const {
+        return ICoreRadioReceiver(coreradiobackend::ICoreRadioDevice_GetReceiver(Address(), receiverId),
+                                  false);
+    }
+
+#define PROXY_METHOD_ICoreRadioReceiver(Method)
+#define PROXY_METHOD_ICoreRadioDevice(Method)                                     \
+    template <typename... A>                                                      \
+    auto Method(A... arguments) const {                                           \
+        return Invoke(coreradiobackend::ICoreRadioDevice_##Method, arguments...); \
+    }
+#include "nativebackend/KestruneProxyMethods.inc"
+#undef PROXY_METHOD_ICoreRadioDevice
+#undef PROXY_METHOD_ICoreRadioReceiver
 };
 
 }  // namespace veltrix::native

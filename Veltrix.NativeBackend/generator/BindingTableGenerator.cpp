@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "flatapi/KestruneDeviceEntries.h"
 #include "flatapi/KestruneEntries.h"
@@ -87,6 +88,23 @@ struct FlatType<R (*)(A...)> {
     }
 };
 
+// A line that names the parameters too, for test libraries that define every entry:
+// ECHO(name, result, (T0 a0, T1 a1), (a0, a1)).
+template <typename R, typename... A, size_t... I>
+void EmitNamed(std::ostream& out, const char* name, std::index_sequence<I...>) {
+    std::string parameters;
+    std::string arguments;
+    ((parameters += (I ? ", " : "") + ("std::type_identity_t<" + FlatName<A>() + "> a") + std::to_string(I)),
+     ...);
+    ((arguments += (I ? ", a" : "a") + std::to_string(I)), ...);
+    out << "ECHO(" << name << ", " << FlatName<R>() << ", (" << parameters << "), (" << arguments << "))\n";
+}
+
+template <typename R, typename... A>
+void EmitNamed(std::ostream& out, const char* name, R (*)(A...)) {
+    EmitNamed<R, A...>(out, name, std::index_sequence_for<A...>{});
+}
+
 template <typename R, typename... A>
 void Emit(std::ostream& out, const char* name, R (*)(A...)) {
     // The three registrations run before the table is usable, so they are told apart.
@@ -95,11 +113,17 @@ void Emit(std::ostream& out, const char* name, R (*)(A...)) {
         << FlatType<R (*)(A...)>::ArgumentList() << "))\n";
 }
 
+const char* const kNames[] = {
+#define KESTRUNE_BINDING_NAME(name) #name,
+#include "KestruneBindingNames.inc"
+#undef KESTRUNE_BINDING_NAME
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " <output file>\n";
+    if (argc != 2 && argc != 4) {
+        std::cerr << "usage: " << argv[0] << " <table file> [<named table file> <proxy method file>]\n";
         return 2;
     }
     std::ofstream out(argv[1], std::ios::trunc);
@@ -108,5 +132,32 @@ int main(int argc, char** argv) {
 #include "KestruneBindingNames.inc"
 #undef KESTRUNE_BINDING_NAME
     out.close();
+    if (argc == 4) {
+        // The methods of the device and receiver proxies: every entry of the two classes.
+        std::ofstream methods(argv[3], std::ios::trunc);
+        methods << "// Written by the build from the engine's entry lists; do not edit.\n";
+        for (const char* name : kNames) {
+            for (const char* proxy : {"ICoreRadioDevice_", "ICoreRadioReceiver_"}) {
+                const size_t length = std::strlen(proxy);
+                if (std::strncmp(name, proxy, length) == 0) {
+                    methods << "PROXY_METHOD_" << std::string(proxy, length - 1) << "(" << (name + length)
+                            << ")\n";
+                }
+            }
+        }
+        methods.close();
+        if (!methods) {
+            return 1;
+        }
+        std::ofstream named(argv[2], std::ios::trunc);
+        named << "// Written by the build from the engine's entry declarations; do not edit.\n";
+#define KESTRUNE_BINDING_NAME(name) EmitNamed(named, #name, static_cast<decltype(&name)>(nullptr));
+#include "KestruneBindingNames.inc"
+#undef KESTRUNE_BINDING_NAME
+        named.close();
+        if (!named) {
+            return 1;
+        }
+    }
     return out ? 0 : 1;
 }

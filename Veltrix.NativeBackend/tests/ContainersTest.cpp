@@ -136,9 +136,9 @@ TEST(Containers, StringListNodesFollowTheListAndStaleOrForeignNodesAreRefused) {
     EXPECT_FALSE(list.First());
 }
 
-using EngineRoot = TempHomeTest;
+using RootProxy = TempHomeTest;
 
-TEST_F(EngineRoot, ServerRecordsAreStoredAndReadBackInOrder) {
+TEST_F(RootProxy, ServerRecordsAreStoredAndReadBackInOrder) {
     Home().RouteAlsaToNull();
     CoreRadio root;
     struct Server {
@@ -207,7 +207,7 @@ TEST_F(EngineRoot, ServerRecordsAreStoredAndReadBackInOrder) {
 
 // The engine keeps its device list: walking it through fresh proxies, again after another refresh,
 // frees neither the list nor leaks an iterator (both would show under the sanitizers).
-TEST_F(EngineRoot, WalkingTheDeviceListLeaksNoIteratorAndNeverFreesTheList) {
+TEST_F(RootProxy, WalkingTheDeviceListLeaksNoIteratorAndNeverFreesTheList) {
     Home().RouteAlsaToNull();
     CoreRadio root;
     for (int round = 0; round < 2; ++round) {
@@ -227,7 +227,7 @@ TEST_F(EngineRoot, WalkingTheDeviceListLeaksNoIteratorAndNeverFreesTheList) {
     EXPECT_GT(root.GetDeviceList().Count(), 0);
 }
 
-TEST_F(EngineRoot, ProxiesDeleteOnlyWhatTheyOwnAndRefuseANullAddress) {
+TEST_F(RootProxy, ProxiesDeleteOnlyWhatTheyOwnAndRefuseANullAddress) {
     Home().RouteAlsaToNull();
     CoreRadio root;
 

@@ -8,11 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CoreRadio.h"
+#include "CoreRadioNativeBackendImpl.h"
 #include "coreradiobackend.h"
 
 using veltrix::native::coreradiobackend;
@@ -112,6 +116,45 @@ int StubFirstCallRace() {
     return 0;
 }
 
+// Runs posted calls at once: the echo library never calls back.
+class InlineDispatcher : public veltrix::native::IUiDispatcher {
+public:
+    void Post(std::function<void()> call) override { call(); }
+};
+
+int EchoRoutes() {
+    using Backend = veltrix::ICoreRadioBackend;
+    veltrix::native::CoreRadioNativeBackendImpl backend([] { return std::make_unique<InlineDispatcher>(); });
+    auto clear = reinterpret_cast<void (*)()>(Stub("KestruneEchoClear"));
+    auto answer = reinterpret_cast<void (*)(int64_t)>(Stub("KestruneEchoSetAnswer"));
+    auto log = reinterpret_cast<const char* (*)()>(Stub("KestruneEchoLog"));
+
+    auto audio = backend.CreateReceiverAudioCallback(nullptr);
+    clear();
+    for (const Backend::Callback& token : {audio, Backend::Callback{}}) {
+        try {
+            backend.SetDeviceIqCallback(1, token);
+            std::printf("invalid=accepted\n");
+        } catch (const std::invalid_argument& e) {
+            std::printf("invalid=%s\n", e.what());
+        }
+    }
+    backend.SetReceiverAgcRefLevel(1, 2, 30);
+    backend.SetMainDisplayFftRate(1, 25);
+    backend.SetMainDisplayFftWindow(1, Backend::FftWindowType::Blackman);
+    backend.SetReceiverAudioWfmDeemphasisIndex(1, 2, Backend::WfmDeemphasisTimeConstant::TimeConstant75us);
+    backend.SetReceiverAgcMaxGain(1, 2, 1.5f);
+    backend.SetReceiverTuneOffset(1, 2, -12345);
+    backend.SetReceiverIsRdsbStandard(1, 2, true);
+    backend.GetDeviceHdrEnable(1);
+    answer(8);
+    std::printf("demodulator=%d\n", static_cast<int>(backend.GetReceiverDemodulator(1, 2)));
+    answer(1);
+    backend.ExecuteServer({"--server", "--port", "50001", "Ünï"});
+    std::printf("%s", log());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +167,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "stub-missing-entry") {
         return StubMissingEntry();
+    }
+    if (mode == "echo-routes") {
+        return EchoRoutes();
     }
     if (mode == "stub-first-call-race") {
         return StubFirstCallRace();

@@ -1,0 +1,28 @@
+#pragma once
+
+// Posts calls to the Qt application's thread, in arrival order, through a queued invocation on a
+// context object that lives there. The context belongs to this dispatcher: calls not yet run when
+// it goes are dropped with it.
+
+#include <QObject>
+#include <QPointer>
+
+#include "IUiDispatcher.h"
+
+namespace veltrix::native {
+
+class QtUiDispatcher final : public IUiDispatcher {
+public:
+    QtUiDispatcher();
+    ~QtUiDispatcher() override;
+
+    void Post(std::function<void()> call) override;
+
+    // A factory for the backend: one dispatcher per adapter.
+    static UiDispatcherFactory Factory();
+
+private:
+    QPointer<QObject> context_;
+};
+
+}  // namespace veltrix::native
