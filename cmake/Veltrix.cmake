@@ -12,18 +12,23 @@ target_include_directories(veltrix_engine_options INTERFACE
 target_compile_options(veltrix_engine_options INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden)
 target_link_libraries(veltrix_engine_options INTERFACE Threads::Threads)
 
-# veltrix_engine_area(<name> [DEPS area...] [LIBS target...] [TEST_LIBS target...])
+# veltrix_engine_area(<name> [DEPS area...] [SUBDIRS folder...] [LIBS target...] [TEST_LIBS target...])
 #   DEPS      other areas this one uses (by area name, without the cr_ prefix)
+#   SUBDIRS   folders below the area whose *.cpp files belong to the area's library too
 #   LIBS      third-party targets the area's code uses
 #   TEST_LIBS extra targets for the area's tests only
 function(veltrix_engine_area name)
-    cmake_parse_arguments(A "" "" "DEPS;LIBS;TEST_LIBS" ${ARGN})
+    cmake_parse_arguments(A "" "" "DEPS;SUBDIRS;LIBS;TEST_LIBS" ${ARGN})
     set(deps)
     foreach(d IN LISTS A_DEPS)
         list(APPEND deps cr_${d})
     endforeach()
 
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(sub IN LISTS A_SUBDIRS)
+        file(GLOB sub_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+        list(APPEND srcs ${sub_srcs})
+    endforeach()
     if(srcs)
         add_library(cr_${name} STATIC ${srcs})
         target_link_libraries(cr_${name} PUBLIC veltrix_engine_options ${deps} ${A_LIBS})

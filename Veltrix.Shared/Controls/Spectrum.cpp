@@ -1,5 +1,7 @@
 #include "Spectrum.h"
 
+#include "ControlPainting.h"
+
 #include <QtCore/QLocale>
 #include <QtGui/QCursor>
 #include <QtGui/QFontMetricsF>
@@ -13,42 +15,13 @@
 
 #include "Veltrix.Shared/SaturatingCast.h"
 
+using namespace ControlPainting;
+
 namespace {
 
-const QColor Light(0xF5, 0xF5, 0xF5);
 constexpr int LevelAxisLeftX = 20;
 constexpr int LevelAxisRightInset = 40;
 constexpr int BandFrameTop = 80;
-
-QColor FromArgb(quint32 argb) {
-    return QColor::fromRgba(argb);
-}
-
-QPen PlainPen(const QColor& colour, qreal width = 1.0) {
-    QPen pen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    return pen;
-}
-
-// Numbers follow the user's locale for the decimal separator but never group digits.
-QLocale DisplayLocale() {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
-// One or two decimals: 12.5 stays 12.5, 12.25 stays 12.25, 12 becomes 12.0.
-QString FormatOneOrTwoDecimals(double value) {
-    QString text = DisplayLocale().toString(value, 'f', 2);
-    if (text.endsWith(QLatin1Char('0'))) {
-        text.chop(1);
-    }
-    return text;
-}
-
-QString FormatShortest(double value) {
-    return DisplayLocale().toString(value, 'g', 15);
-}
 
 }  // namespace
 
@@ -75,22 +48,7 @@ public:
     }
     void SelectedNotchChanged(uint32_t id) override { emit _owner.OnSelectedNotchChanged(id); }
     void Redraw() override { _owner.update(); }
-    void CursorChanged(SpectrumCursor cursor) override {
-        switch (cursor) {
-            case SpectrumCursor::Arrow:
-                _owner.setCursor(Qt::ArrowCursor);
-                break;
-            case SpectrumCursor::HorizontalResize:
-                _owner.setCursor(Qt::SizeHorCursor);
-                break;
-            case SpectrumCursor::Move:
-                _owner.setCursor(Qt::SizeAllCursor);
-                break;
-            case SpectrumCursor::Hand:
-                _owner.setCursor(Qt::PointingHandCursor);
-                break;
-        }
-    }
+    void CursorChanged(SpectrumCursor cursor) override { _owner.setCursor(CursorShape(cursor)); }
 
 private:
     Spectrum& _owner;
@@ -126,16 +84,7 @@ Spectrum::~Spectrum() = default;
 
 void Spectrum::OnBinsReady(std::span<const uint8_t> row) {
     _bins.Push(row);
-    // One queued redraw at a time: rows arriving before it runs are drawn together.
-    if (!_redrawPending.exchange(true)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                _redrawPending.store(false);
-                update();
-            },
-            Qt::QueuedConnection);
-    }
+    _redraw.Request(this);
 }
 
 void Spectrum::Redraw() {
@@ -554,9 +503,7 @@ void Spectrum::keyReleaseEvent(QKeyEvent* event) {
 // ---- Drawing ------------------------------------------------------------------------------
 
 QFont Spectrum::FontOfSize(double pixelSize) const {
-    QFont font = _typeFace;
-    font.setPixelSize(static_cast<int>(pixelSize));
-    return font;
+    return ControlPainting::FontOfSize(_typeFace, pixelSize);
 }
 
 QSizeF Spectrum::MeasureText(const QString& text, double pixelSize) const {
@@ -566,22 +513,11 @@ QSizeF Spectrum::MeasureText(const QString& text, double pixelSize) const {
 
 void Spectrum::DrawText(QPainter& painter, const QString& text, double pixelSize, const QColor& colour,
                         QPointF topLeft) {
-    const QFont font = FontOfSize(pixelSize);
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(QPointF(topLeft.x(), topLeft.y() + QFontMetricsF(font).ascent()), text);
+    ControlPainting::DrawText(painter, FontOfSize(pixelSize), text, colour, topLeft);
 }
 
 void Spectrum::DrawReadout(QPainter& painter, const QString& text, int x, int y) {
-    constexpr double size = 10;
-    const QSizeF extent = MeasureText(text, size);
-    // Near the right edge the readout flips to the left of the cursor line.
-    const double offset = x + 40 + extent.width() > _view.width ? -(extent.width() + 20) : 20;
-    const QRectF box(x + offset - 8, y - 2, extent.width() + 20, extent.height() + 6);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(FromArgb(0x50646464));
-    painter.drawRoundedRect(box, std::min(box.width() / 2, 10.0), std::min(box.height() / 2, 10.0));
-    DrawText(painter, text, size, Light, QPointF(x + offset, y));
+    DrawCursorLabel(painter, _typeFace, text, x, y, _view.width);
 }
 
 Spectrum::BackgroundKey Spectrum::CurrentBackgroundKey(qreal devicePixelRatio) const {
@@ -996,45 +932,12 @@ void Spectrum::DrawMainFilter(QPainter& painter) {
     const SpectrumFilterCoordinates c = _view.GetMainFilterCoordinates();
     const double bottom = _view.PlotBottom();
     if (_view.showMainFilter && bottom > 0) {
-        static constexpr quint32 passbandGradientSteps[] = {0x20CCCCCC, 0x50888888, 0x20888888,
-                                                            0x20888888, 0x20888888, 0x20888888};
-        constexpr int steps = std::size(passbandGradientSteps);
-        QLinearGradient gradient(QPointF(0, 0), QPointF(0, _view.height));
-        for (int i = 0; i < steps; ++i) {
-            gradient.setColorAt(static_cast<double>(i) / (steps - 1), FromArgb(passbandGradientSteps[i]));
-        }
-        painter.setOpacity(0.95);
-        painter.fillRect(QRectF(c.left, 0, c.width, bottom), QBrush(gradient));
-        painter.setOpacity(1.0);
+        FillPassband(painter, c, _view.height, bottom);
     }
     if (_plotShowMainFilterCenterLine) {
-        const QPen line = PlainPen(_view.notchEditEnabled ? QColor(Qt::white) : FromArgb(0xFFFF0000));
-        const QPen edge =
-            PlainPen(_interaction->CursorType() == SpectrumCursor::HorizontalResize ? FromArgb(0xFFA9A9A9)
-                                                                                    : FromArgb(0xFF2F4F4F));
-        const auto vertical = [&](const QPen& pen, double x) {
-            painter.setPen(pen);
-            painter.drawLine(QPointF(x, 0), QPointF(x, bottom));
-        };
-        switch (_view.filterType) {
-            case SpectrumFilter::INDEPENDENT:
-                vertical(line, c.left);
-                vertical(line, c.right);
-                break;
-            case SpectrumFilter::DSB:
-                vertical(edge, c.left);
-                vertical(edge, c.right);
-                break;
-            case SpectrumFilter::USB:
-                vertical(edge, c.right);
-                break;
-            case SpectrumFilter::LSB:
-                vertical(edge, c.left);
-                break;
-        }
-        if (_view.filterType != SpectrumFilter::INDEPENDENT) {
-            vertical(line, c.frequencyLine);
-        }
+        DrawPassbandLines(painter, c, _view.filterType, bottom,
+                          _interaction->CursorType() == SpectrumCursor::HorizontalResize,
+                          _view.notchEditEnabled ? QColor(Qt::white) : FromArgb(0xFFFF0000), true);
     }
     if (_plotDrawStationIdentifier && !_plotStationIdentifier.isEmpty()) {
         const QSizeF extent = MeasureText(_plotStationIdentifier, 10);

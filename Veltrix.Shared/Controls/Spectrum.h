@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 
+#include "CoalescedUpdate.h"
 #include "SpectrumBins.h"
 #include "SpectrumFrequencyAxis.h"
 #include "SpectrumInteraction.h"
@@ -354,7 +355,7 @@ private:
     SpectrumBins _bins;
     SpectrumPeakDetector _peaks;
     SpectrumFrequencyAxis _axis;
-    std::atomic<bool> _redrawPending{false};
+    CoalescedUpdate _redraw;
 
     QImage _background;
     BackgroundKey _backgroundKey;

@@ -32,6 +32,7 @@ void SpectrumBins::Push(std::span<const uint8_t> row) {
         _present = true;
         _resetPointAverage = true;
     }
+    _pending = true;
     const float a = _averaging;
     if (a < 1.0f && !_resetPointAverage) {
         const float history = 1.0f - a;

@@ -36,12 +36,29 @@ public:
         return true;
     }
 
+    // For a consumer that draws each new row once (the waterfall): calls take(bins) under the lock
+    // when a row arrived since the last row taken; take returns whether it used the row, and an
+    // unused row stays pending until a later one replaces it.
+    template <typename Take>
+    bool TakePending(Take&& take) {
+        std::lock_guard lock(_lock);
+        if (!_present || !_pending) {
+            return false;
+        }
+        if (!take(std::span<const float>(_bins))) {
+            return false;
+        }
+        _pending = false;
+        return true;
+    }
+
 private:
     mutable std::mutex _lock;
     std::vector<float> _bins;
     std::vector<float> _peakHoldBins;
     bool _present = false;
     bool _resetPointAverage = false;
+    bool _pending = false;
     float _averaging = 0.45f;
     std::atomic<bool> _peakHoldEnabled{false};
 };

@@ -1,0 +1,89 @@
+// The protocol client's receive path fed from memory: deframe, decipher, dispatch and convert,
+// in random read sizes, for one second of stream per iteration. Each iteration's time is the CPU
+// cost of one stream second; stream_s_per_s is its inverse.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "netserver-client/client/NetworkServerClient.h"
+#include "netserver-client/protocol/NetworkServerHelloKeys.h"
+#include "netserver-client/protocol/NetworkServerMessage.h"
+#include "netserver-client/protocol/NetworkServerPayload.h"
+
+namespace {
+
+struct Stream {
+    std::vector<uint8_t> bytes;
+    std::vector<size_t> reads;
+};
+
+// One second of traffic: `receivers` streams (id 1..n; 0 means full IQ without an id) of
+// `rate` complex samples per second each, in frames of `samplesPerFrame`. Framed under the key
+// a client holds before its first Hello, which the deframer then uses.
+Stream MakeStream(unsigned type, unsigned receivers, double rate, size_t samplesPerFrame) {
+    const std::vector<uint32_t> key(kNetworkServerHelloKey.begin(), kNetworkServerHelloKey.end());
+    const bool withId = type != 203;
+    std::mt19937 rng(7);
+    Stream stream;
+    std::vector<uint8_t> payload((withId ? 4 : 0) + samplesPerFrame * 4);
+    for (uint8_t& b : payload) {
+        b = static_cast<uint8_t>(rng());
+    }
+    std::vector<uint8_t> frame(payload.size() + 32);
+    const size_t framesPerReceiver = static_cast<size_t>(rate / static_cast<double>(samplesPerFrame));
+    for (size_t f = 0; f < framesPerReceiver; ++f) {
+        for (unsigned r = 0; r < (withId ? receivers : 1); ++r) {
+            if (withId) {
+                NetworkServerPayload::PutU32(payload.data(), r + 1);
+            }
+            const size_t size =
+                NetworkServerMessage::WriteFrame(static_cast<uint8_t>(type), payload.data(), payload.size(),
+                                                 frame.data(), frame.size(), key, kNetworkServerHelloMask);
+            stream.bytes.insert(stream.bytes.end(), frame.begin(),
+                                frame.begin() + static_cast<std::ptrdiff_t>(size));
+        }
+    }
+    // Socket reads of random sizes, up to the transport's 64 KiB.
+    for (size_t offset = 0; offset < stream.bytes.size();) {
+        const size_t read = std::min<size_t>(1 + rng() % (64 * 1024), stream.bytes.size() - offset);
+        stream.reads.push_back(read);
+        offset += read;
+    }
+    return stream;
+}
+
+void Feed(benchmark::State& state, const Stream& stream) {
+    NetworkServerClient client("127.0.0.1", 9);
+    double sum = 0.0;
+    client.SetSamplesCallback([&sum](const complex_t* s, uint32_t n) { sum += n > 0 ? s[n - 1].re : 0.0f; });
+    client.SetRemoteChannelIqCallback(
+        [&sum](uint32_t, const complex_t* s, uint32_t n) { sum += n > 0 ? s[n - 1].re : 0.0f; });
+    for (auto _ : state) {
+        size_t offset = 0;
+        for (size_t read : stream.reads) {
+            client.ClientDataReceived(stream.bytes.data() + offset, read);
+            offset += read;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.bytes.size()));
+    state.counters["stream_s_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FullIq10MsPerSecond(benchmark::State& state) {
+    static const Stream stream = MakeStream(203, 0, 10e6, 200'000);  // 800 KB frames
+    Feed(state, stream);
+}
+BENCHMARK(BM_FullIq10MsPerSecond)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ChannelIq8Receivers250kPerSecond(benchmark::State& state) {
+    static const Stream stream = MakeStream(216, 8, 250e3, 4096);
+    Feed(state, stream);
+}
+BENCHMARK(BM_ChannelIq8Receivers250kPerSecond)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "tolvan/src/usb/quensa_usb_host.h"
+
+struct libusb_context;
+struct libusb_device;
+
+namespace quensa::usb {
+
+// The production host over libusb-1.0. Each listed device is held by a reference until the next
+// listing or exit, so a token stays valid while the caller decides which device to open.
+class LibusbHost : public Host {
+public:
+    LibusbHost() = default;
+    ~LibusbHost() override;
+
+    int init() override;
+    void exit() override;
+    int listDevices(std::vector<DeviceInfo>& devices) override;
+    int open(uint64_t token, std::unique_ptr<Handle>& handle) override;
+    int handleEvents(unsigned timeoutMs) override;
+
+private:
+    void releaseListed();
+
+    std::mutex _guard;
+    libusb_context* _context = nullptr;
+    std::vector<libusb_device*> _listed;
+};
+
+}  // namespace quensa::usb

@@ -1,0 +1,175 @@
+#include "NetworkServerClientKeys.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "NetworkServerClientVerify.h"
+#include "NetworkServerOpenSsl.h"
+#include "common/CoreRadioPlatformCommonFactory.h"
+
+namespace {
+
+constexpr unsigned kKeyBits = 2048;
+// Larger files are not keys; never read them whole.
+constexpr std::uintmax_t kMaxKeyFileSize = 64 * 1024;
+
+std::mutex& CreationLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string ReadKeyFile(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) ||
+        std::filesystem::file_size(path, error) > kMaxKeyFileSize || error) {
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : std::string{};
+}
+
+// Written beside the target and renamed over it, so that no reader ever sees half a key.
+bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text, mode_t mode) {
+    std::string temporary = path.string() + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = fchmod(fd, mode) == 0;
+    size_t written = 0;
+    while (ok && written < text.size()) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        ok = n > 0;
+        written += ok ? static_cast<size_t>(n) : 0;
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(temporary.c_str(), path.c_str()) == 0) {
+        return true;
+    }
+    unlink(temporary.c_str());
+    return false;
+}
+
+NetworkServerKey LoadPrivateKey(const std::string& pem) {
+    NetworkServerBio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    if (!bio) {
+        return nullptr;
+    }
+    return NetworkServerKey(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+}
+
+std::string PemOf(EVP_PKEY* key, bool privateHalf) {
+    NetworkServerBio bio(BIO_new(BIO_s_mem()));
+    if (!bio) {
+        return {};
+    }
+    const int ok = privateHalf
+                       ? PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr)
+                       : PEM_write_bio_PUBKEY(bio.get(), key);
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    if (ok != 1 || length <= 0 || data == nullptr) {
+        return {};
+    }
+    return std::string(data, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+NetworkServerClientKeys::NetworkServerClientKeys()
+    : folder_(CoreRadioPlatformCommonFactory::GetInstance()->GetConfigPath()) {}
+
+NetworkServerClientKeys::NetworkServerClientKeys(std::filesystem::path settingsFolder)
+    : folder_(std::move(settingsFolder)) {}
+
+std::string NetworkServerClientKeys::RecoverPr() {
+    if (folder_.empty()) {
+        return {};
+    }
+    std::lock_guard<std::mutex> lock(CreationLock());
+    const std::filesystem::path privatePath = folder_ / kPrivateKeyFile;
+    const std::filesystem::path publicPath = folder_ / kPublicKeyFile;
+    std::error_code error;
+    if (std::filesystem::exists(privatePath, error)) {
+        // An existing file is the installation's identity: never replaced, even when unreadable.
+        std::string pem = ReadKeyFile(privatePath);
+        auto key = LoadPrivateKey(pem);
+        if (!key) {
+            return {};
+        }
+        if (!std::filesystem::exists(publicPath, error)) {
+            WriteFileAtomically(publicPath, PemOf(key.get(), false), 0644);
+        }
+        return pem;
+    }
+    std::filesystem::create_directories(folder_, error);
+    NetworkServerKey key(EVP_RSA_gen(kKeyBits));
+    if (!key) {
+        return {};
+    }
+    const std::string privatePem = PemOf(key.get(), true);
+    const std::string publicPem = PemOf(key.get(), false);
+    if (privatePem.empty() || publicPem.empty() || !WriteFileAtomically(publicPath, publicPem, 0644) ||
+        !WriteFileAtomically(privatePath, privatePem, 0600)) {
+        return {};
+    }
+    return privatePem;
+}
+
+std::string NetworkServerClientKeys::RecoverPu() {
+    if (folder_.empty()) {
+        return {};
+    }
+    return ReadKeyFile(folder_ / kPublicKeyFile);
+}
+
+std::vector<std::string> NetworkServerClientKeys::TrustedPublicKeys() {
+    std::vector<std::string> keys;
+    if (folder_.empty()) {
+        return keys;
+    }
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder_ / kTrustedFolder, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().extension() == ".pem") {
+            files.push_back(it->path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        std::string pem = ReadKeyFile(file);
+        if (!pem.empty()) {
+            keys.push_back(std::move(pem));
+        }
+    }
+    std::string own = RecoverPu();
+    if (!own.empty()) {
+        keys.push_back(std::move(own));
+    }
+    return keys;
+}
+
+bool NetworkServerClientKeys::VerifyTrusted(const uint8_t* message, size_t size,
+                                            const std::string& signature) {
+    for (const std::string& key : TrustedPublicKeys()) {
+        if (NetworkServerClientVerify::Verify(key, message, size, signature)) {
+            return true;
+        }
+    }
+    return false;
+}

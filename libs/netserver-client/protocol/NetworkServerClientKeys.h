@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Where the authenticity keys live. Nothing is built in: a key that shipped with every copy would
+// let anyone answer challenges. A server installation makes its own RSA key on first use, in the
+// settings folder; a client trusts the public keys it has been given (trusted-servers/*.pem in the
+// settings folder) and the public half of its own installation's key.
+class NetworkServerClientKeys {
+public:
+    static constexpr char kPrivateKeyFile[] = "server-key.pem";
+    static constexpr char kPublicKeyFile[] = "server-key.pub.pem";
+    static constexpr char kTrustedFolder[] = "trusted-servers";
+
+    // The user's settings folder (none when no home folder is known).
+    NetworkServerClientKeys();
+    explicit NetworkServerClientKeys(std::filesystem::path settingsFolder);
+
+    // Server end: this installation's private key (PEM). Made on first use, together with its
+    // public half; empty when it can be neither read nor made.
+    std::string RecoverPr();
+    // This installation's own public key (PEM), empty when there is none.
+    std::string RecoverPu();
+    // Client end: every public key a server may prove itself with.
+    std::vector<std::string> TrustedPublicKeys();
+    // Whether any trusted key verifies the signature over the message.
+    bool VerifyTrusted(const uint8_t* message, size_t size, const std::string& signature);
+
+private:
+    std::filesystem::path folder_;
+};

@@ -1,0 +1,178 @@
+#pragma once
+
+// A simulated USB bus for the device service's tests: SimUsbHost holds SimTolvanDevices and
+// completes their transfers inside handleEvents, so the service's own event thread (or the
+// test's) runs the completions as it would on real hardware.
+//
+// A SimTolvanDevice answers the bridge's vendor requests (registers, register-4 readback,
+// function address, EEPROM), keeps the alternate setting with its isochronous geometry (bulk on
+// setting 3) and, between the start (0x43) and stop (0x45) requests, streams 1024-byte packets
+// with continuous sample numbers whose payload a pluggable producer fills. Pacing is either by
+// credit (transfers complete only against bytes the test grants: deterministic, never an
+// overflow) or in real time at the sample rate. Faults: short bulk transfers, a bulk stream that
+// starts 512 bytes into a packet, injected completion statuses and an unplug at a chosen packet.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tolvan/src/usb/quensa_usb_host.h"
+
+namespace veltrix::testing {
+
+class SimUsbHost;
+class SimTransfer;
+
+class SimTolvanDevice {
+public:
+    struct Identity {
+        uint16_t vid = 0x1111;
+        uint16_t pid = 0x2222;
+        uint16_t bcdDevice = 0x0300;
+        std::string serial = "SIM0000001";
+        uint8_t bus = 1;
+        uint8_t port = 1;
+    };
+
+    // One control request as the device saw it: setup fields and the data stage (sent or
+    // returned).
+    struct ControlRecord {
+        uint8_t requestType;
+        uint8_t request;
+        uint16_t value;
+        uint16_t index;
+        uint16_t length;
+        std::vector<uint8_t> data;
+
+        bool operator==(const ControlRecord&) const = default;
+    };
+
+    enum class Pacing { Credit, RealTime };
+
+    // Fills the 1008-byte payload of the packet whose first sample is sampNum.
+    using SampleProducer = std::function<void(uint32_t sampNum, uint8_t* payload)>;
+
+    static constexpr int kPacketBytes = 1024;
+
+    SimTolvanDevice();
+    explicit SimTolvanDevice(Identity identity);
+
+    const Identity& identity() const { return _identity; }
+
+    // ---- Set-up ----
+    void setSamplesPerPacket(uint32_t samples);
+    void setProducer(SampleProducer producer);
+    // Real time: bytes flow at sampleRateHz / samplesPerPacket packets per second.
+    void setPacing(Pacing pacing, double sampleRateHz = 0.0);
+    void grantBytes(uint64_t bytes);
+    // Grants the bytes once the device has seen this many transfer submissions in all (to feed a
+    // stream only after it was restarted, for example).
+    void grantBytesAfterSubmissions(uint64_t bytes, uint64_t submissions);
+    void setRegisterReadback(uint32_t value);
+    void setFunctionAddress(uint8_t value);
+    void setEeprom(std::vector<uint8_t> bytes);
+
+    // ---- Faults ----
+    // The next count bulk transfers complete with half their length (and carry no stream data).
+    void shortBulkTransfers(int count);
+    // The next bulk stream starts 512 bytes into its first packet.
+    void startBulkMidPacket();
+    // The next count completions end with this status instead of data.
+    void failTransfers(quensa::usb::TransferStatus status, int count);
+    // The device leaves the bus when the stream reaches this packet (counted from the first
+    // packet ever streamed).
+    void unplugAtPacket(uint64_t packet);
+    void unplug();
+
+    // ---- What happened ----
+    std::vector<ControlRecord> requests() const;
+    void clearRequests();
+    // Last value written to each register byte.
+    std::map<uint8_t, uint32_t> registers() const;
+    int alternateSetting() const;
+    bool streaming() const;
+    bool unplugged() const;
+    uint64_t packetsStreamed() const;
+    uint64_t submissions() const;
+    uint64_t completions() const;
+    // Transfers submitted and not yet completed.
+    size_t pending() const;
+
+private:
+    friend class SimUsbHost;
+    friend class SimTransfer;
+    friend class SimHandle;
+
+    struct Core {
+        std::mutex guard;
+        std::condition_variable changed;
+    };
+
+    int control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+                uint16_t length);
+    // With the core locked: the transfers that can complete now, their results filled in.
+    void collect(std::vector<SimTransfer*>& ready, std::chrono::steady_clock::time_point& wakeAt);
+    void produce(uint8_t* out, uint64_t bytes);
+    void writePacket(uint64_t packet, uint8_t* out);
+    uint64_t bytesAllowed(std::chrono::steady_clock::time_point now) const;
+
+    Identity _identity;
+    std::shared_ptr<Core> _core;
+    // Everything below is guarded by _core->guard.
+    uint32_t _samplesPerPacket = 504;
+    SampleProducer _producer;
+    Pacing _pacing = Pacing::Credit;
+    double _sampleRateHz = 0.0;
+    uint64_t _credit = 0;
+    uint64_t _laterCredit = 0;
+    uint64_t _laterCreditAt = UINT64_MAX;
+    uint32_t _register4 = 0;
+    uint8_t _functionAddress = 0;
+    std::vector<uint8_t> _eeprom = std::vector<uint8_t>(256, 0xFF);
+    int _shortBulk = 0;
+    bool _midPacketStart = false;
+    quensa::usb::TransferStatus _failStatus = quensa::usb::TransferStatus::Completed;
+    int _failCount = 0;
+    uint64_t _unplugAt = UINT64_MAX;
+    bool _unplugged = false;
+    std::vector<ControlRecord> _requests;
+    std::map<uint8_t, uint32_t> _registers;
+    int _alternate = 0;
+    bool _streaming = false;
+    uint64_t _streamByte = 0;  // position in the packet stream
+    uint64_t _streamStartByte = 0;
+    std::chrono::steady_clock::time_point _streamStart;
+    uint64_t _submissions = 0;
+    uint64_t _completions = 0;
+    std::deque<SimTransfer*> _pending;
+};
+
+class SimUsbHost : public quensa::usb::Host {
+public:
+    SimUsbHost();
+
+    // Devices join the bus before the host is used.
+    void addDevice(std::shared_ptr<SimTolvanDevice> device);
+
+    int init() override;
+    void exit() override;
+    int listDevices(std::vector<quensa::usb::DeviceInfo>& devices) override;
+    int open(uint64_t token, std::unique_ptr<quensa::usb::Handle>& handle) override;
+    int handleEvents(unsigned timeoutMs) override;
+
+    int initCount() const { return _inits; }
+
+private:
+    std::shared_ptr<SimTolvanDevice::Core> _core;
+    std::vector<std::shared_ptr<SimTolvanDevice>> _devices;
+    int _inits = 0;
+};
+
+}  // namespace veltrix::testing
