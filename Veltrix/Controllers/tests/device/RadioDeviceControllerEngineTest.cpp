@@ -1,6 +1,7 @@
 // The device path on the real engine with an IQ recording: two AM stations around 100 MHz.
 
 #include <gtest/gtest.h>
+#include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -89,7 +90,11 @@ protected:
         home_.emplace();
         home_->RouteAlsaToWavFile();
     }
-    static void TearDownTestSuite() { home_.reset(); }
+    static void TearDownTestSuite() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        home_.reset();
+    }
     static veltrix::testing::TempHome& Home() { return *home_; }
 
     void SetUp() override {
@@ -117,9 +122,13 @@ protected:
         fileIndex_ = static_cast<int32_t>(file - devices.begin());
     }
     void TearDown() override {
+        QCoreApplication::processEvents();
         controller_.reset();
         host_.reset();
         backend_.reset();
+        // Adapters released on an engine thread leave their dispatchers to the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
     }
 
     int Rows() {
