@@ -1,8 +1,10 @@
 #include "Veltrix/Controllers/RadioDeviceController.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "Veltrix.Shared/SaturatingCast.h"
@@ -105,9 +107,36 @@ RadioDeviceController::~RadioDeviceController() {
     }
 }
 
+namespace {
+
+// Work handed from an engine thread to the controller's thread. A plain posted event touches
+// only the receiver's thread on the way, so the engine's threads take on no Qt state of their own.
+class PostedCall final : public QEvent {
+public:
+    explicit PostedCall(std::function<void()> call) : QEvent(Kind()), call_(std::move(call)) {}
+    static QEvent::Type Kind() {
+        static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return kind;
+    }
+    void Run() { call_(); }
+
+private:
+    std::function<void()> call_;
+};
+
+}  // namespace
+
 template <typename Call>
 void RadioDeviceController::Post(Call&& call) {
-    QMetaObject::invokeMethod(this, std::forward<Call>(call), Qt::QueuedConnection);
+    QCoreApplication::postEvent(this, new PostedCall(std::forward<Call>(call)));
+}
+
+bool RadioDeviceController::event(QEvent* e) {
+    if (e->type() == PostedCall::Kind()) {
+        static_cast<PostedCall*>(e)->Run();
+        return true;
+    }
+    return QObject::event(e);
 }
 
 std::string RadioDeviceController::GetDeviceDisplayName() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QEvent>
 #include <QtCore/QFuture>
 #include <QtCore/QObject>
 
@@ -283,6 +284,10 @@ public:
 #define RDC_PROPERTY(Type, Name, Kind, Access, Holder, Operation) RDC_##Holder##_##Kind(Type, Name, Access)
     RADIO_DEVICE_CONTROLLER_PROPERTIES(RDC_PROPERTY)
 #undef RDC_PROPERTY
+
+protected:
+    // Runs the work the engine's threads posted here.
+    bool event(QEvent* e) override;
 
 private:
     void Notify(const char* propertyName) {
