@@ -1,0 +1,683 @@
+// The device list and the open/start/stop/close road of a device path, and the two settings
+// sections it writes.
+
+#include <QtConcurrent/QtConcurrent>
+#include <QtCore/QPointer>
+#include <QtCore/QPromise>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+
+#include "Veltrix.Module/IModuleControllerEvent.h"
+#include "Veltrix/Controllers/ModuleController.h"
+#include "Veltrix/Controllers/RadioDeviceController.h"
+#include "Veltrix/Models/HardwareSettingsModel.h"
+#include "Veltrix/Shell/CryptoSha256.h"
+#include "Veltrix/Shell/MessageBox.h"
+#include "Veltrix/Shell/TolvanNVersionChecker.h"
+
+namespace {
+
+constexpr const char* kFileSource = "FILE";
+constexpr const char* kNetworkTolvanSource = "NETWORK-Tolvan";
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (true) {
+        const size_t end = text.find(separator, begin);
+        parts.push_back(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        if (end == std::string::npos) {
+            return parts;
+        }
+        begin = end + 1;
+    }
+}
+
+// A whole-text integer with optional surrounding white space and sign.
+std::optional<long long> ParseInteger(const std::string& text) {
+    const QString trimmed = QString::fromStdString(text).trimmed();
+    bool ok = false;
+    const long long value = trimmed.toLongLong(&ok);
+    return ok ? std::optional<long long>(value) : std::nullopt;
+}
+
+// Firmware 1.0.0 to 1.0.5 of a networked TolvanN front end cannot serve this program.
+bool NeedsFirmwareUpdate(const std::string& version) {
+    if (version.empty()) {
+        return false;
+    }
+    const auto parts = Split(version, '.');
+    if (parts.size() != 3 || parts[0] != "1" || parts[1] != "0") {
+        return false;
+    }
+    const auto patch = ParseInteger(parts[2]);
+    return patch && *patch < 6;
+}
+
+}  // namespace
+
+void RadioDeviceController::RefreshDeviceList() {
+    AvailableDeviceModel placeholder;
+    placeholder.SetDisplayName(std::string("Refreshing..."));
+    Devices_ = {placeholder};
+    SetRefreshDevicesComplete(false);
+    Close();
+
+    Backend* backend = &_backend;
+    auto finish = [this](const std::vector<Backend::Device>& list) {
+        Devices_.clear();
+        for (const auto& device : list) {
+            AvailableDeviceModel entry;
+            entry.SetDisplayName(device.displayName);
+            entry.SetId(device.id);
+            entry.SetType(device.type);
+            entry.SetBreadcrum(device.breadcrum);
+            entry.SetDeviceType(static_cast<AvailableDeviceModel::DeviceTypeNumber>(device.deviceType));
+            entry.SetHasSecondaryReceiver(device.hasSecondaryReceiver);
+            entry.SetAutoDiscovered(device.autoDiscovered);
+            entry.SetTolvanN(device.tolvanN);
+            Devices_.push_back(std::move(entry));
+        }
+        Notify("Devices");
+        SetRefreshDevicesComplete(true);
+        if (_moduleController) {
+            _moduleController->PostEvent(
+                IModuleControllerEvent(IModuleControllerEvent::EventType::SourceReady, DeviceId_));
+        }
+    };
+    QtConcurrent::run([backend] {
+        backend->RefreshDeviceList(true);
+        return backend->GetDeviceList();
+    })
+        .then(this, finish)
+        // An engine that failed to list its devices leaves an empty list, not a refresh that
+        // never ends.
+        .onFailed(this, [finish] { finish({}); });
+}
+
+void RadioDeviceController::Start(int32_t deviceIndex) {
+    // A Start that is still waiting for the file dialog or the version query owns the open:
+    // a second one would open a second device and lose the first.
+    if (startPending_) {
+        return;
+    }
+    if (Started_) {
+        Stop();
+        return;
+    }
+    if (_deviceHandle != 0) {
+        StartDevice();
+        return;
+    }
+    StartClosed(deviceIndex);
+}
+
+void RadioDeviceController::StartClosed(int32_t index) {
+    PickedDevice picked{index, {}};
+    if (DeviceId_ == DeviceIdentifier::Primary) {
+        if (index < 0 || static_cast<size_t>(index) >= Devices_.size()) {
+            return;
+        }
+        picked.entry = Devices_[static_cast<size_t>(index)];
+    } else {
+        if (!_primaryDevice) {
+            return;
+        }
+        const auto list = _primaryDevice->Devices();
+        if (index < 0 || static_cast<size_t>(index) >= list.size()) {
+            return;
+        }
+        picked.entry = list[static_cast<size_t>(index)];
+    }
+
+    const std::string type = picked.entry.Type().value_or("");
+    if (type == kFileSource) {
+        if (onRequestIqFileDialog_.HasSubscribers() && IQFilename_.empty()) {
+            startPending_ = true;
+            QPointer<QObject> self(this);
+            auto answered = std::make_shared<std::atomic<bool>>(false);
+            IqFileDialogCompletion done = [this, self, picked, answered](std::optional<std::string> path) {
+                if (answered->exchange(true) || !self) {
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [this, picked, path = std::move(path)] {
+                        startPending_ = false;
+                        // A cancelled dialog opens nothing.
+                        if (!path) {
+                            return;
+                        }
+                        SetIQFilename(*path);
+                        StartWithFile(picked);
+                    },
+                    Qt::QueuedConnection);
+            };
+            onRequestIqFileDialog_.Raise(done);
+            return;
+        }
+        StartWithFile(std::move(picked));
+        return;
+    }
+    if (type == kNetworkTolvanSource && picked.entry.AutoDiscovered()) {
+        startPending_ = true;
+        PerformTolvanNVersionCheck(picked.entry.Id().value_or(""))
+            .then(this, [this, picked](bool noticeShown) {
+                startPending_ = false;
+                if (!noticeShown) {
+                    OpenPicked(picked);
+                }
+            });
+        return;
+    }
+    OpenPicked(std::move(picked));
+}
+
+void RadioDeviceController::StartWithFile(PickedDevice picked) {
+    if (picked.index >= 0 && static_cast<size_t>(picked.index) < Devices_.size()) {
+        Devices_[static_cast<size_t>(picked.index)].SetId(IQFilename_);
+    }
+    picked.entry.SetId(IQFilename_);
+    SetShowFileControls(true);
+    OpenPicked(std::move(picked));
+}
+
+void RadioDeviceController::OpenPicked(PickedDevice picked) {
+    if (_deviceHandle != 0) {
+        return;
+    }
+    const auto& entry = picked.entry;
+    const std::string type = entry.Type().value_or("");
+    const std::string id = entry.Id().value_or("");
+    std::string openId = id;
+    if (type == kNetworkTolvanSource && !UserName_.empty() && !Password_.empty() &&
+        id.find("user=") == std::string::npos && id.find("password=") == std::string::npos) {
+        // The password itself never leaves the controller, only its digest.
+        openId += ";user=" + UserName_ + ";password=" + CryptoSha256::Sha256(Password_);
+    }
+    uint64_t handle = 0;
+    const auto result = _backend.OpenDevice(type, static_cast<Backend::DeviceType>(entry.DeviceType()),
+                                            openId, entry.Breadcrum(), handle);
+    if (result != Backend::OpenResult::NoFailure) {
+        HandleOpenFailure(entry, result);
+        if (type == kFileSource) {
+            SetIQFilename(std::string());
+        }
+        return;
+    }
+    _deviceHandle = handle;
+    SelectedDeviceIndex_ = picked.index;
+    _deviceIdentifier = id;
+    Opened_ = true;
+    if (DeviceId_ == DeviceIdentifier::Primary && _moduleController) {
+        _moduleController->PostEvent(
+            IModuleControllerEvent(IModuleControllerEvent::EventType::SourceChanged, DeviceId_));
+    }
+    StartDevice();
+}
+
+void RadioDeviceController::HandleOpenFailure(const AvailableDeviceModel&, Backend::OpenResult result) {
+    switch (result) {
+        case Backend::OpenResult::SourceAuthenticationRequired:
+            if (onAuthenticationRequired_.HasSubscribers()) {
+                onAuthenticationRequired_.Raise(false);
+            }
+            break;
+        case Backend::OpenResult::SourceAuthenticationFailure:
+            // Rejected credentials are not sent again with the next Start.
+            Password_.clear();
+            UserName_.clear();
+            if (onAuthenticationRequired_.HasSubscribers()) {
+                onAuthenticationRequired_.Raise(true);
+            }
+            break;
+        default:
+            if (onOpenFailure_.HasSubscribers()) {
+                onOpenFailure_.Raise(Backend::GetOpenFailureMessage(result));
+            }
+            break;
+    }
+}
+
+void RadioDeviceController::InstallCallbacks() {
+    const uint64_t d = _deviceHandle;
+    const uint64_t r = _receiverHandle;
+    _backend.SetDeviceParamsChangedCallback(d, callbacks_[ParamsChanged]);
+    _backend.SetDeviceIqCallback(d, callbacks_[DeviceIq]);
+    _backend.SetDeviceRemoteInformationCallback(d, callbacks_[RemoteInformation]);
+    _backend.SetDeviceNetworkStatisticsCallback(d, callbacks_[NetworkStatistics]);
+    _backend.SetDeviceDisconnectedCallback(d, callbacks_[Disconnected]);
+    _backend.SetDeviceGainChangedCallback(d, r, callbacks_[GainChanged]);
+    _backend.SetDeviceHdrStatusCallback(d, r, callbacks_[HdrStatus]);
+    _backend.SetMainDisplayFftCallback(d, r, callbacks_[MainFft]);
+    _backend.SetAuxDisplayFftCallback(d, r, callbacks_[AuxFft]);
+    _backend.SetAudioDisplayFftCallback(d, r, callbacks_[AudioFft]);
+    _backend.SetPowerMeasurementCallback(d, r, callbacks_[PowerMeasurement]);
+    _backend.SetOverloadStatusCallback(d, r, callbacks_[Overload]);
+    _backend.SetReceiverWfmStereoCallback(d, r, callbacks_[WfmStereo]);
+    _backend.SetReceiverAudioCallback(d, r, callbacks_[ReceiverAudio]);
+    _backend.SetPlaybackStatusCallback(d, r, callbacks_[PlaybackStatus]);
+    _backend.SetMpxFftCallback(d, r, callbacks_[MpxFft]);
+    _backend.SetRdsConstellationCallback(d, r, callbacks_[RdsConstellation]);
+    _backend.SetRdsUpdateCallback(d, r, callbacks_[RdsUpdate]);
+    _backend.SetReceiverSamOffsetCallback(d, r, callbacks_[SamOffset]);
+}
+
+void RadioDeviceController::StartDevice() {
+    const uint64_t d = _deviceHandle;
+    if (!_backend.StartDevice(d)) {
+        return;
+    }
+    if (_receiverHandle == 0 && !_backend.AddReceiver(d, _receiverHandle)) {
+        return;
+    }
+    const uint64_t r = _receiverHandle;
+    InstallCallbacks();
+
+    _backend.SetReceiverSamReportOffsetEnable(d, r, false);
+    ReportSamOffsetEnable_ = false;
+    _backend.StartReceiver(d, r);
+    _backend.SetReceiverMainDisplayCenterOffset(d, r, _device.ViewOffset(), _device.ViewZoom());
+    _backend.SetReceiverAuxDisplayFftEnable(d, r, true);
+    _backend.SetReceiverAudioFftEnable(d, r, true);
+    _backend.SetReceiverMpxFftEnable(d, r, true);
+    _backend.SetReceiverMainDisplayPrescaleDisable(d, r);
+    _displayPrescaleEnabled = false;
+
+    const double maxSampleRate = _backend.GetDeviceMaxSampleRate(d);
+    const uint64_t maxCenterFrequency = _backend.GetDeviceMaxCenterFrequency(d);
+    const double maxDemodBandwidth = _backend.GetReceiverMaxDemodBandwidth(d, r);
+    double sampleRate = _backend.GetDeviceSampleRate(d);
+    uint64_t centerFrequency = _backend.GetDeviceCenterFrequency(d);
+    double ppmCorrection = _backend.GetDevicePpmCorrection(d);
+    uint32_t antenna = _backend.GetDeviceAntennaInput(d);
+    bool biasT = _backend.GetDeviceBiasTEnabled(d);
+    bool repeat = _backend.GetDeviceRepeatEnabled(d);
+    bool dabNotch = _backend.GetDeviceDabNotchEnabled(d);
+    bool rfNotch = _backend.GetDeviceRfNotchEnabled(d);
+    bool refClkOutput = _backend.GetDeviceRefClkOutputEnabled(d);
+    uint32_t ifGr = _backend.GetDeviceIfGainReduction(d);
+    uint32_t lnaState = _backend.GetDeviceLnaState(d);
+    const bool hdr = _backend.GetDeviceHdrEnable(d);
+    int32_t setPoint = _backend.GetDeviceSetPoint(d);
+    bool deviceAgc = _backend.GetDeviceAgcEnable(d);
+    uint32_t ifAgcAttack = _backend.GetDeviceIfAgcAttack(d);
+    uint32_t ifAgcDecay = _backend.GetDeviceIfAgcDecay(d);
+    uint32_t ifAgcDecayDelay = _backend.GetDeviceIfAgcDecayDelay(d);
+    uint32_t ifAgcDecayThreshold = _backend.GetDeviceIfAgcDecayThreshold(d);
+    const bool supportsWidebandNoiseBlanker = _backend.GetDeviceSupportsWidebandNoiseBlanker(d);
+    const bool supportsPpmCorrection = _backend.GetDeviceSupportsPpmCorrection(d);
+    const bool supportsFullIq = _backend.GetDeviceSupportsFullIq(d);
+    const bool supportsDiversity = _backend.GetDeviceSupportsDiversity(d);
+    const bool supportsHdr = _backend.GetDeviceSupportsHdrMode(d);
+    const bool supportsMultipleVrx = _backend.GetDeviceSupportsMultipleVrx(d);
+    const bool supportsZeroIf = _backend.GetDeviceSupportsZeroIfMode(d);
+    const bool canSetDisplayFftSize = _backend.GetDeviceCanSetDisplayFftSize(d);
+    const bool hasMultipleAntennas = _backend.GetDeviceHasMultipleAntennas(d);
+    const uint32_t displayFftRateMin = _backend.GetDeviceDisplayFftRateMin(d);
+    const uint32_t displayFftRateMax = _backend.GetDeviceDisplayFftRateMax(d);
+    const uint32_t displayFftRateDefault = _backend.GetDeviceDisplayFftDefault(d);
+    const bool hasBiasT = _backend.GetDeviceHasBiasT(d);
+    const bool supportsStreamSeeking = _backend.GetDeviceSupportsStreamSeeking(d);
+    const bool hasRfNotch = _backend.GetDeviceHasRfNotch(d);
+    const bool hasDabNotch = _backend.GetDeviceHasDabNotch(d);
+    const bool hasRefClkOutput = _backend.GetDeviceHasRefClkOutput(d);
+    const bool exclusive = _backend.GetDeviceHaveExclusiveControl(d);
+    const bool supportsAuxFft = _backend.GetDeviceSupportsAuxDisplayFft(d);
+    const bool supportsAudioFft = _backend.GetDeviceSupportsAudioFft(d);
+    const bool supportsMpxFft = _backend.GetDeviceSupportsMpxFft(d);
+    const bool supportsNetworkStatistics = _backend.GetDeviceSupportsNetworkStatistics(d);
+    const bool supportsRemoteInformation = _backend.GetDeviceSupportsRemoteInformation(d);
+
+    if (exclusive && !_deviceStateLoaded) {
+        std::optional<HardwareSettingsModel> saved;
+        try {
+            saved = HardwareSettingsModel::FromJson(_backend.GetDeviceStateConfig(_deviceIdentifier));
+        } catch (const std::exception&) {
+            // A damaged section is as good as none: the device keeps its own values.
+        }
+        if (saved) {
+            // A section without them reads 0, which no front end can run at.
+            if (saved->DeviceSampleRate() > 0) {
+                sampleRate = std::min(saved->DeviceSampleRate(), maxSampleRate);
+            }
+            if (saved->DeviceCenterFrequency() != 0) {
+                centerFrequency = saved->DeviceCenterFrequency();
+            }
+            ppmCorrection = saved->DevicePpmCorrection();
+            antenna = saved->SelectedAntenna();
+            deviceAgc = saved->DeviceAgcEnable();
+            rfNotch = saved->RfNotchEnabled();
+            dabNotch = saved->DabNotchEnabled();
+            biasT = saved->BiasTEnabled();
+            repeat = saved->RepeatEnabled();
+            ifGr = saved->IfGr();
+            lnaState = saved->LnaState();
+            setPoint = saved->SetPoint();
+            refClkOutput = saved->RefClkOutputEnabled();
+            ifAgcAttack = saved->IfAgcAttack();
+            ifAgcDecay = saved->IfAgcDecay();
+            ifAgcDecayDelay = saved->IfAgcDecayDelay();
+            ifAgcDecayThreshold = saved->IfAgcDecayThreshold();
+        }
+        _deviceStateLoaded = true;
+    }
+
+    AntennaMax_ = _backend.GetDeviceAntennaMax(d, centerFrequency);
+    Notify("AntennaMax");
+    BuildAvailableAntennasList();
+    Notify("AvailableAntennas");
+
+    SetStarted(true);
+    SendDisplayWidths();
+
+    WfmStereoStatus_ = false;
+    StationIdentifier_.clear();
+    RemoteUsersCount_ = 0;
+    RemoteUserQueuePosition_ = 0;
+    RemoteEthernetLinkSpeed_ = 0;
+    RemoteWifiRssi_ = 0;
+    NetworkBitrate_ = 0;
+    NetworkRtt_ = 0;
+    LnaStateMin_ = 0;
+    LnaStateMax_ = _backend.GetDeviceLnaStateMax(d, centerFrequency);
+    SetPointMin_ = _backend.GetDeviceSetPointMin(d, sampleRate);
+    SetPointMax_ = _backend.GetDeviceSetPointMax(d);
+
+    SetViewZoom(0);
+    SetViewOffset(0);
+    if (DisplayBandFrameEnabled_) {
+        DisplayBandFrameEnabled_ = false;
+        Notify("DisplayBandFrameEnabled");
+    }
+
+    SetHaveExclusiveControl(exclusive);
+    SetSupportsHdrMode(supportsHdr);
+    SetSupportsFullIQ(supportsFullIq);
+    SetSupportsDiversity(supportsDiversity);
+    SetSupportsMultipleVrx(supportsMultipleVrx);
+    SetSupportsAuxDisplayFft(supportsAuxFft);
+    SetSupportsAudioFft(supportsAudioFft);
+    SetSupportsMpxFft(supportsMpxFft);
+    SetSupportsZeroIfMode(supportsZeroIf);
+    SetSupportsStreamSeeking(supportsStreamSeeking);
+    SetSupportsPpmCorrection(supportsPpmCorrection);
+    SetSupportsWidebandNoiseBlanker(supportsWidebandNoiseBlanker);
+    SetSupportsNetworkStatistics(supportsNetworkStatistics);
+    SetSupportsRemoteInformation(supportsRemoteInformation);
+    SetCanSetDisplayFftSize(canSetDisplayFftSize);
+    SetHasMultipleAntennas(hasMultipleAntennas);
+    SetHasBiasT(hasBiasT);
+    SetHasRfNotch(hasRfNotch);
+    SetHasRefClkOutput(hasRefClkOutput);
+    SetHasDabNotch(hasDabNotch);
+    SetDeviceMaxSampleRate(maxSampleRate);
+    SetDeviceMaxCenterFrequency(maxCenterFrequency);
+    SetDeviceSampleRate(sampleRate);
+    UpdateDevicePpmCorrection(ppmCorrection);
+    SetVirtualSampleRate(sampleRate);
+    SetDeviceCenterFrequency(centerFrequency);
+    SetVirtualCenterFrequency(centerFrequency);
+    SetSelectedAntenna(antenna);
+    // The main receiver always starts on the centre.
+    UpdateTunedFrequency(centerFrequency);
+    SetDeviceAgcEnable(deviceAgc);
+    SetLnaState(lnaState);
+    SetSetPoint(setPoint);
+    SetIfGr(ifGr);
+    SetIfAgcAttack(ifAgcAttack);
+    SetIfAgcDecay(ifAgcDecay);
+    SetIfAgcDecayDelay(ifAgcDecayDelay);
+    SetIfAgcDecayThreshold(ifAgcDecayThreshold);
+    SetDabNotchEnabled(dabNotch);
+    SetRfNotchEnabled(rfNotch);
+    SetBiasTEnabled(biasT);
+    SetRepeatEnabled(repeat);
+    SetRefClkOutputEnabled(refClkOutput);
+    SetDemodSampleRate(maxDemodBandwidth);
+    SetDisplayFftRateMin(displayFftRateMin);
+    SetDisplayFftRateMax(displayFftRateMax);
+    SetDisplayFftRate(displayFftRateDefault);
+
+    CanSetSampleRate_ = true;
+    CanSetAntennaInput_ = true;
+    _device.SetWidebandNoiseBlankerEnable(false);
+    _device.SetHdrModeActive(hdr);
+    if (hdr && exclusive) {
+        UpdateHdrEnable(false);
+    }
+    if (_device.SupportsDiversity() && _device.DiversityEnabled()) {
+        UpdateDiversityEnabled(false);
+    }
+
+    for (const char* name : {"DeviceMaxCenterFrequency",
+                             "DeviceSampleRate",
+                             "DeviceCenterFrequency",
+                             "VirtualSampleRate",
+                             "VirtualCenterFrequency",
+                             "DeviceTunedFrequency",
+                             "CanSetDisplayFftSize",
+                             "HasMultipleAntennas",
+                             "SelectedAntenna",
+                             "DeviceAgcEnable",
+                             "LnaState",
+                             "SetPoint",
+                             "IfAgcAttack",
+                             "IfAgcDecay",
+                             "IfAgcDecayDelay",
+                             "IfAgcDecayThreshold",
+                             "IfGr",
+                             "DabNotchEnabled",
+                             "RfNotchEnabled",
+                             "BiasTEnabled",
+                             "HdrModeActive",
+                             "RepeatEnabled",
+                             "RefClkOutputEnabled",
+                             "HasBiasT",
+                             "SupportsStreamSeeking",
+                             "HasRfNotch",
+                             "HasDabNotch",
+                             "HasRefClkOutput",
+                             "SupportsMultipleVrx",
+                             "SupportsZeroIfMode",
+                             "SupportsPpmCorrection",
+                             "SupportsWidebandNoiseBlanker",
+                             "WidebandNoiseBlankerEnable",
+                             "WfmStereoStatus",
+                             "SupportsDiversity",
+                             "DiversityEnabled",
+                             "SupportsFullIQ",
+                             "SupportsAuxDisplayFft",
+                             "SupportsAudioFft",
+                             "SupportsMpxFft",
+                             "SupportsRemoteInformation",
+                             "SupportsNetworkStatistics",
+                             "DeviceMaxSampleRate",
+                             "CanSetSampleRate",
+                             "CanSetAntennaInput",
+                             "HaveExclusiveControl",
+                             "IsActiveAudioDisplaySource",
+                             "LnaStateMin",
+                             "LnaStateMax",
+                             "SetPointMin",
+                             "SetPointMax",
+                             "IQFilename",
+                             "ShowFileControls",
+                             "RemoteEthernetLinkSpeed",
+                             "RemoteWifiRssi",
+                             "RemoteUsersCount",
+                             "RemoteUserQueuePosition",
+                             "NetworkBitrate",
+                             "NetworkRtt"}) {
+        Notify(name);
+    }
+
+    ApplyDeviceSettings();
+    ApplyReceiverSettings();
+    ApplyDisplaySettings();
+    ApplyAudioSettings();
+}
+
+void RadioDeviceController::SendDisplayWidths() {
+    if (!Started_) {
+        return;
+    }
+    _backend.SetReceiverMainDisplayOutputWidth(_deviceHandle, _receiverHandle,
+                                               WholePixels(MainDisplayWidth_));
+    _backend.SetReceiverAuxDisplayFftOutputWidth(_deviceHandle, _receiverHandle,
+                                                 WholePixels(AuxDisplayWidth_));
+    _backend.SetReceiverAudioFftOutputWidth(_deviceHandle, _receiverHandle, WholePixels(AudioDisplayWidth_));
+    _backend.SetReceiverMpxFftOutputWidth(_deviceHandle, _receiverHandle, WholePixels(MpxDisplayWidth_));
+}
+
+void RadioDeviceController::Stop() {
+    if (!Started_) {
+        return;
+    }
+    if (_deviceHandle != 0) {
+        _backend.StopDevice(_deviceHandle);
+    }
+    _device.SetOverloadActive(false);
+    Notify("OverloadActive");
+    SetStarted(false);
+}
+
+void RadioDeviceController::CloseEngineObjects() {
+    if (_deviceHandle == 0) {
+        return;
+    }
+    if (_receiverHandle != 0) {
+        _backend.StopReceiver(_deviceHandle, _receiverHandle);
+        _backend.RemoveReceiver(_deviceHandle, _receiverHandle);
+        _receiverHandle = 0;
+    }
+    _backend.StopDevice(_deviceHandle);
+    _backend.CloseDevice(_deviceHandle);
+    _deviceHandle = 0;
+}
+
+void RadioDeviceController::Close() {
+    if (!Opened_) {
+        return;
+    }
+    if (_deviceHandle != 0) {
+        CloseEngineObjects();
+        ActiveNotches_.clear();
+        UserName_.clear();
+        Password_.clear();
+    }
+    if (DeviceId_ == DeviceIdentifier::Primary) {
+        SaveDeviceState();
+        _deviceStateLoaded = false;
+    }
+    SetStarted(false);
+    SetOpened(false);
+}
+
+void RadioDeviceController::UpdateIqFileName(const std::string& fileName) {
+    const bool wasStarted = Started_;
+    if (wasStarted) {
+        Stop();
+        Close();
+    }
+    IQFilename_ = fileName;
+    // Only the file source takes a path: a hardware entry keeps its id, and an empty list has
+    // no entry to write.
+    if (SelectedDeviceIndex_ >= 0 && static_cast<size_t>(SelectedDeviceIndex_) < Devices_.size()) {
+        auto& entry = Devices_[static_cast<size_t>(SelectedDeviceIndex_)];
+        if (entry.Type().value_or("") == kFileSource) {
+            entry.SetId(fileName);
+        }
+    }
+    if (wasStarted) {
+        Start(SelectedDeviceIndex_);
+    }
+}
+
+void RadioDeviceController::SaveApplicationState() {
+    if (DeviceId_ != DeviceIdentifier::Primary) {
+        return;
+    }
+    _backend.SetApplicationStateConfig(RadioDeviceModel::ToJson(_device));
+    if (_moduleController) {
+        _moduleController->SaveModuleSettings();
+    }
+}
+
+void RadioDeviceController::LoadApplicationState() {
+    try {
+        if (auto loaded = RadioDeviceModel::FromJson(_backend.GetApplicationStateConfig())) {
+            _device = std::move(*loaded);
+        }
+    } catch (const std::exception&) {
+        // A damaged section leaves the defaults; it is written whole again on close.
+    }
+}
+
+void RadioDeviceController::SaveDeviceState() {
+    HardwareSettingsModel state;
+    state.SetDeviceCenterFrequency(_device.DeviceCenterFrequency());
+    state.SetDeviceSampleRate(_device.DeviceSampleRate());
+    state.SetDevicePpmCorrection(_device.DevicePpmCorrection());
+    state.SetSelectedAntenna(_device.SelectedAntenna());
+    state.SetIfGr(_device.IfGr());
+    state.SetIfAgcAttack(_device.IfAgcAttack());
+    state.SetIfAgcDecay(_device.IfAgcDecay());
+    state.SetIfAgcDecayDelay(_device.IfAgcDecayDelay());
+    state.SetIfAgcDecayThreshold(_device.IfAgcDecayThreshold());
+    state.SetLnaState(_device.LnaState());
+    state.SetSetPoint(_device.SetPoint());
+    state.SetDeviceAgcEnable(_device.DeviceAgcEnable());
+    state.SetBiasTEnabled(_device.BiasTEnabled());
+    state.SetRepeatEnabled(_device.RepeatEnabled());
+    state.SetDabNotchEnabled(_device.DabNotchEnabled());
+    state.SetRfNotchEnabled(_device.RfNotchEnabled());
+    state.SetRefClkOutputEnabled(_device.RefClkOutputEnabled());
+    _backend.SetDeviceStateConfig(_deviceIdentifier, HardwareSettingsModel::ToJson(state));
+}
+
+QFuture<bool> RadioDeviceController::PerformTolvanNVersionCheck(const std::string& id) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    auto future = promise->future();
+    auto finish = [promise](bool noticeShown) {
+        promise->addResult(noticeShown);
+        promise->finish();
+    };
+
+    // Discovered ids read "host=<address>;port=<port>": the host is the part that says so.
+    std::string host;
+    for (const auto& part : Split(id, ';')) {
+        if (part.rfind("host=", 0) == 0) {
+            host = part.substr(5);
+            break;
+        }
+    }
+    if (host.empty()) {
+        finish(false);
+        return future;
+    }
+
+    const QString message =
+        QStringLiteral(
+            "A firmware update is available for your device.\n\nPlease visit the following URL to "
+            "obtain the latest firmware and software.\n\n") +
+        QString::fromStdString(versionCheck_.firmwarePageAddress);
+    TolvanNVersionChecker::GetVersion(QString::fromStdString(host), versionCheck_.port)
+        .then(this,
+              [this, finish, message](const TolvanNFirmwareVersion& version) {
+                  if (!NeedsFirmwareUpdate(version.Version)) {
+                      finish(false);
+                      return;
+                  }
+                  MessageBox::Show(nullptr, QStringLiteral("Update Required"), message,
+                                   MessageBoxButtons::Dismiss, MessageBoxIcon::Warning)
+                      .then(this, [finish](MessageBoxResult) { finish(true); })
+                      .onFailed(this, [finish] { finish(false); });
+              })
+        .onFailed(this, [finish] { finish(false); });
+    return future;
+}

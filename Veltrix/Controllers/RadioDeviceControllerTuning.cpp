@@ -1,0 +1,343 @@
+// Tuning with re-centring of the front end, the demodulation filter, band framing, display
+// geometry and the notches of the main receiver.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Veltrix.Shared/SaturatingCast.h"
+#include "Veltrix/Controllers/RadioDeviceController.h"
+
+namespace {
+
+// The re-centring margin is a single-precision constant; widened it is 0.800000011920929, which
+// decides the last hertz of the floors below.
+constexpr double kRecentreFactor = static_cast<double>(0.8f);
+
+int64_t AsSigned(uint64_t value) {
+    return static_cast<int64_t>(std::min<uint64_t>(value, std::numeric_limits<int64_t>::max()));
+}
+
+uint64_t AsFrequency(int64_t value) {
+    return value < 0 ? 0 : static_cast<uint64_t>(value);
+}
+
+}  // namespace
+
+void RadioDeviceController::UpdateTunedFrequency(uint64_t frequency) {
+    if (Started_) {
+        _backend.SetReceiverTuneOffset(_deviceHandle, _receiverHandle, AsSigned(frequency));
+    }
+    _device.SetDeviceTunedFrequency(frequency);
+    Notify("DeviceTunedFrequency");
+}
+
+void RadioDeviceController::UpdateCenterFrequency(uint64_t frequency) {
+    if (Started_) {
+        _backend.SetDeviceCenterFrequency(_deviceHandle, frequency);
+        ClampLnaState(frequency);
+        ClampAntenna(frequency);
+    }
+    _device.SetDeviceCenterFrequency(frequency);
+    _device.SetVirtualCenterFrequency(frequency);
+    Notify("DeviceCenterFrequency");
+    Notify("VirtualCenterFrequency");
+}
+
+void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
+    if (!Opened_ || _receiverHandle == 0) {
+        UpdateTunedFrequency(frequency);
+        return;
+    }
+    const bool framingOrHdr = _device.HdrModeActive() || _displayPrescaleEnabled;
+    const bool mayRecentre = HaveExclusiveControl_ && !framingOrHdr;
+
+    const double halfSpan = _device.VirtualSampleRate() * 0.5 / static_cast<double>(_device.ViewScale());
+    const double halfRate = _device.VirtualSampleRate() * 0.5;
+    const int64_t centre = AsSigned(_device.VirtualCenterFrequency()) + _device.ViewOffset();
+    int64_t lo = TruncateSaturating<int64_t>(static_cast<double>(centre) - halfSpan);
+    int64_t hi = TruncateSaturating<int64_t>(static_cast<double>(centre) + halfSpan);
+    const auto bw = static_cast<int64_t>(_device.FilterBandwidth());
+    switch (_backend.GetReceiverDemodulator(_deviceHandle, _receiverHandle)) {
+        case Backend::Demodulator::AM:
+        case Backend::Demodulator::NFM:
+        case Backend::Demodulator::WFM:
+        case Backend::Demodulator::CW:
+        case Backend::Demodulator::SAM:
+            lo += bw / 2;
+            hi -= bw / 2;
+            break;
+        case Backend::Demodulator::USB:
+            hi -= bw;
+            break;
+        case Backend::Demodulator::LSB:
+            lo += bw;
+            break;
+        default:
+            break;
+    }
+
+    int64_t f = AsSigned(frequency);
+    if (lo <= f && f <= hi) {
+        UpdateTunedFrequency(frequency);
+        return;
+    }
+
+    // Keep the receiver's place in the window: the centre moves by as much as the receiver.
+    const int64_t vc = AsSigned(_device.VirtualCenterFrequency());
+    int64_t previous = AsSigned(_device.DeviceTunedFrequency());
+    if (previous < lo || previous > hi) {
+        previous = vc;
+    }
+    int64_t newCentre = f + (vc - previous);
+    if (!framingOrHdr && halfSpan >= static_cast<double>(newCentre)) {
+        newCentre = TruncateSaturating<int64_t>(halfSpan * kRecentreFactor);
+    }
+    if (!framingOrHdr && halfRate * kRecentreFactor > static_cast<double>(newCentre)) {
+        newCentre = TruncateSaturating<int64_t>(halfRate * kRecentreFactor);
+    }
+    bool capped = false;
+    if (newCentre > AsSigned(DeviceMaxCenterFrequency_)) {
+        newCentre = AsSigned(DeviceMaxCenterFrequency_);
+        capped = true;
+    }
+
+    if (mayRecentre) {
+        UpdateCenterFrequency(AsFrequency(newCentre));
+        if (capped && f > hi) {
+            f = hi;
+        }
+    } else {
+        f = std::max(lo, std::min(f, hi));
+    }
+    UpdateTunedFrequency(AsFrequency(f));
+}
+
+void RadioDeviceController::UpdateOverrideCenterFrequency(uint64_t frequency) {
+    if (!Opened_ || !HaveExclusiveControl_ || _device.HdrModeActive() || _displayPrescaleEnabled) {
+        return;
+    }
+    const auto lowest = TruncateSaturating<uint64_t>(_device.DeviceSampleRate() * 0.5);
+    const uint64_t highest = DeviceMaxCenterFrequency_;
+    // A front end whose top is below half its sample rate has no centre to offer.
+    if (highest < lowest) {
+        return;
+    }
+    const uint64_t centre = std::clamp(frequency, lowest, highest);
+    if (centre != _device.DeviceCenterFrequency()) {
+        UpdateCenterFrequency(centre);
+    }
+    UpdateTunedFrequency(centre);
+    Notify("DeviceCenterFrequency");
+    Notify("VirtualCenterFrequency");
+    Notify("DeviceTunedFrequency");
+    UpdateCenterFrequency(_device.DeviceCenterFrequency());
+}
+
+void RadioDeviceController::UpdateFilterBandwidth(uint32_t bandwidth) {
+    constexpr uint32_t kNarrowest = 100;
+    constexpr uint32_t kWidestWhileStopped = 10000;
+    uint32_t value = 0;
+    if (Started_) {
+        const auto widest = TruncateSaturating<uint32_t>(
+            _backend.GetReceiverMaxDemodBandwidth(_deviceHandle, _receiverHandle));
+        const auto demodulator = _backend.GetReceiverDemodulator(_deviceHandle, _receiverHandle);
+        const bool singleSided = demodulator == Backend::Demodulator::USB ||
+                                 demodulator == Backend::Demodulator::LSB ||
+                                 demodulator == Backend::Demodulator::CW;
+        const uint32_t limit = singleSided ? widest / 2 : widest;
+        value = std::min(std::max(bandwidth, kNarrowest), limit);
+        _backend.SetReceiverBandwidth(_deviceHandle, _receiverHandle, value);
+    } else {
+        value = std::clamp(bandwidth, kNarrowest, kWidestWhileStopped);
+    }
+    _device.SetFilterBandwidth(value);
+    Notify("FilterBandwidth");
+    BandwidthChanged();
+}
+
+void RadioDeviceController::BandwidthChanged() {
+    const auto bw = static_cast<int32_t>(std::min<uint32_t>(_device.FilterBandwidth(), INT32_MAX));
+    const int32_t half = bw / 2;
+    int32_t lower = -half;
+    int32_t upper = half;
+    int32_t offset = 0;
+    switch (_device.Demodulator()) {
+        case ::Demodulator::USB:
+            lower = 0;
+            upper = bw;
+            break;
+        case ::Demodulator::LSB:
+            lower = -bw;
+            upper = 0;
+            break;
+        case ::Demodulator::CW:
+            offset = _device.CwShiftFrequencyOffset();
+            lower = offset - half;
+            upper = offset + half;
+            break;
+        default:
+            break;
+    }
+    if (lower != _device.SelectionFilterLower()) {
+        UpdateSelectionFilterLower(lower);
+    }
+    if (upper != _device.SelectionFilterUpper()) {
+        UpdateSelectionFilterUpper(upper);
+    }
+    SelectionFilterOffset_ = offset;
+}
+
+void RadioDeviceController::UpdateSelectionFilterLower(int32_t lower) {
+    if (Started_) {
+        _backend.SetReceiverSelectionFilterLower(_deviceHandle, _receiverHandle, lower);
+    }
+    _device.SetSelectionFilterLower(lower);
+    Notify("SelectionFilterLower");
+}
+
+void RadioDeviceController::UpdateSelectionFilterUpper(int32_t upper) {
+    if (Started_) {
+        _backend.SetReceiverSelectionFilterUpper(_deviceHandle, _receiverHandle, upper);
+    }
+    _device.SetSelectionFilterUpper(upper);
+    Notify("SelectionFilterUpper");
+}
+
+double RadioDeviceController::SetDisplayPrescale(int64_t displayOffset, double requestedBandwidth) {
+    double bandwidth = 0.0;
+    if (Started_) {
+        _displayPrescaleEnabled = true;
+        bandwidth = _backend.SetReceiverMainDisplayPrescaleEnable(_deviceHandle, _receiverHandle,
+                                                                  displayOffset, requestedBandwidth);
+    }
+    _device.SetVirtualSampleRate(bandwidth);
+    const int64_t lowerEdge = displayOffset + AsSigned(_device.DeviceCenterFrequency());
+    _device.SetVirtualCenterFrequency(
+        TruncateSaturating<uint64_t>(static_cast<double>(lowerEdge) + bandwidth * 0.5));
+    Notify("VirtualSampleRate");
+    Notify("VirtualCenterFrequency");
+    Notify("DisplayBandFrameEnabled");
+    Notify("DisplayBandFrameStart");
+    Notify("DisplayBandFrameEnd");
+    return bandwidth;
+}
+
+void RadioDeviceController::SetDisplayPrescaleDisable() {
+    if (!Started_) {
+        return;
+    }
+    _displayPrescaleEnabled = false;
+    _backend.SetReceiverMainDisplayPrescaleDisable(_deviceHandle, _receiverHandle);
+    SetVirtualSampleRate(_device.DeviceSampleRate());
+    SetVirtualCenterFrequency(_device.DeviceCenterFrequency());
+}
+
+void RadioDeviceController::SetMainDisplayViewZoom(uint32_t zoom) {
+    if (Started_) {
+        _backend.SetReceiverMainDisplayCenterOffset(_deviceHandle, _receiverHandle, _device.ViewOffset(),
+                                                    zoom);
+    }
+}
+
+void RadioDeviceController::SetMainDisplayViewOffset(int64_t offset) {
+    if (Started_) {
+        _backend.SetReceiverMainDisplayOffset(_deviceHandle, _receiverHandle, offset);
+    }
+}
+
+void RadioDeviceController::SetAudioFftEnabled(bool enable) {
+    if (Started_) {
+        _backend.SetReceiverAudioFftEnable(_deviceHandle, _receiverHandle, enable);
+    }
+}
+
+void RadioDeviceController::SetAuxFftEnabled(bool enable) {
+    if (Started_) {
+        _backend.SetReceiverAuxDisplayFftEnable(_deviceHandle, _receiverHandle, enable);
+    }
+}
+
+void RadioDeviceController::SetMpxFftEnabled(bool enable) {
+    if (Started_) {
+        _backend.SetReceiverMpxFftEnable(_deviceHandle, _receiverHandle, enable);
+    }
+}
+
+void RadioDeviceController::DisplayRouter_SelectedSourceChanged() {
+    Notify("IsActiveAudioDisplaySource");
+    Notify("RdsDecoderEnable");
+    Notify("FillSpectrum");
+    Notify("FrequencyTicks");
+    const bool selected = IsSelectedSource();
+    if (Started_) {
+        SetAuxFftEnabled(selected);
+        SetAudioFftEnabled(selected);
+        SetMpxFftEnabled(selected);
+        if (selected) {
+            _backend.ResetReceiverRdsDecoder(_deviceHandle, _receiverHandle);
+        }
+    }
+}
+
+bool RadioDeviceController::NotchOffsetInRange(int64_t offset) const {
+    const auto reach = TruncateSaturating<int64_t>(_device.DemodSampleRate() * 0.5);
+    return -reach <= offset && offset <= reach;
+}
+
+namespace {
+int32_t EngineOffset(int64_t offset) {
+    return static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
+// The table changes only with the engine's consent, so a refused notch is never drawn.
+bool RadioDeviceController::InsertReceiverNotch(int64_t offset, uint32_t bandwidth, uint32_t& notchId) {
+    notchId = 0;
+    if (!Started_ || !NotchOffsetInRange(offset)) {
+        return false;
+    }
+    const bool added =
+        _backend.AddReceiverNotch(_deviceHandle, _receiverHandle, notchId, bandwidth, EngineOffset(offset));
+    if (added) {
+        ActiveNotches_[notchId] = {offset, bandwidth};
+    }
+    return added;
+}
+
+bool RadioDeviceController::RemoveReceiverNotch(uint32_t notchId) {
+    if (!Started_) {
+        return false;
+    }
+    const bool removed = _backend.RemoveReceiverNotch(_deviceHandle, _receiverHandle, notchId);
+    if (removed) {
+        ActiveNotches_.erase(notchId);
+    }
+    return removed;
+}
+
+bool RadioDeviceController::SetReceiverNotchOffset(uint32_t notchId, int64_t offset) {
+    const auto entry = ActiveNotches_.find(notchId);
+    if (!Started_ || entry == ActiveNotches_.end() || !NotchOffsetInRange(offset)) {
+        return false;
+    }
+    const bool moved =
+        _backend.SetReceiverNotchOffset(_deviceHandle, _receiverHandle, notchId, EngineOffset(offset));
+    if (moved) {
+        entry->second.first = offset;
+    }
+    return moved;
+}
+
+bool RadioDeviceController::SetReceiverNotchBandwidth(uint32_t notchId, uint32_t bandwidth) {
+    const auto entry = ActiveNotches_.find(notchId);
+    if (!Started_ || entry == ActiveNotches_.end()) {
+        return false;
+    }
+    const bool changed =
+        _backend.SetReceiverNotchBandwidth(_deviceHandle, _receiverHandle, notchId, bandwidth);
+    if (changed) {
+        entry->second.second = bandwidth;
+    }
+    return changed;
+}

@@ -1,0 +1,301 @@
+// The device path on the real engine with an IQ recording: two AM stations around 100 MHz.
+
+#include <gtest/gtest.h>
+#include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <complex>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CoreRadioNativeBackendImpl.h"
+#include "QtUiDispatcher.h"
+#include "Veltrix/Controllers/ColourPaletteController.h"
+#include "Veltrix/Controllers/DisplayRouterController.h"
+#include "Veltrix/Controllers/ModuleController.h"
+#include "Veltrix/Controllers/RadioDeviceController.h"
+#include "Veltrix/Models/AudioAgcProfilesController.h"
+#include "Veltrix/Models/GlobalSettingsProvider.h"
+#include "Veltrix/Models/tests/ModelsTestSupport.h"
+#include "testing/SignalGenerator.h"
+#include "testing/SignalMeasure.h"
+#include "testing/TempHome.h"
+#include "testing/WavFiles.h"
+
+namespace {
+
+using veltrix::native::CoreRadioNativeBackendImpl;
+using veltrix::native::QtUiDispatcher;
+
+constexpr int kWaitMs = 60000;
+constexpr uint64_t kCentreHz = 100'000'000;
+constexpr double kSampleRate = 2'000'000;
+constexpr double kAudioRate = 48'000;
+
+// Two seconds: a station at +100 kHz with 1 kHz and a weaker one at -150 kHz with 2 kHz.
+std::filesystem::path WriteRecording(const std::filesystem::path& path) {
+    veltrix::testing::SignalGenerator generator(kSampleRate);
+    generator.AddAm(100'000.0, 0.3, 1000.0, 0.8);
+    generator.AddAm(-150'000.0, 0.1, 2000.0, 0.8);
+    generator.AddNoise(-80.0);
+    veltrix::testing::IqWavOptions options;
+    options.sampleRate = static_cast<uint32_t>(kSampleRate);
+    options.centreFrequencyHz = static_cast<uint32_t>(kCentreHz);
+    veltrix::testing::IqWavWriter writer(path.string(), options);
+    std::vector<complex_t> block(200'000);
+    for (int i = 0; i < 20; ++i) {
+        generator.Generate(block.data(), block.size());
+        writer.Write(std::span<const complex_t>(block));
+    }
+    writer.Close();
+    return path;
+}
+
+// A module that keeps the main receiver's left channel and the device's IQ.
+class ProbeModule : public IModule {
+public:
+    void OnReceiverAudioAvailable(DeviceIdentifier, VrxIdentifier, std::span<const float> samples,
+                                  bool) override {
+        for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+            left.push_back(samples[i]);
+        }
+    }
+    void OnDeviceIqAvailable(DeviceIdentifier, std::span<const float> samples) override {
+        ++iqBlocks;
+        iq.insert(iq.end(), samples.begin(), samples.end());
+    }
+    void OnModuleControllerEvent(const IModuleControllerEvent&) override {}
+    void OnModuleScheduledEvent(const ModuleScheduledEvent&) override {}
+    void OnReceiverPropertyChanged(DeviceIdentifier, VrxIdentifier, const std::string&,
+                                   const std::string&) override {}
+    void OnGlobalSettingsPropertyChanged(const std::string&) override {}
+    void SetModuleController(IModuleController*) override {}
+    std::string Name() const override { return "Probe"; }
+
+    std::vector<float> left;
+    std::vector<float> iq;
+    int iqBlocks = 0;
+};
+
+// One HOME for the suite: the engine keeps the settings file it found first for the whole process.
+class RadioDeviceControllerEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_.emplace();
+        home_->RouteAlsaToWavFile();
+    }
+    static void TearDownTestSuite() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        home_.reset();
+    }
+    static veltrix::testing::TempHome& Home() { return *home_; }
+
+    void SetUp() override {
+        backend_ = std::make_unique<CoreRadioNativeBackendImpl>(QtUiDispatcher::Factory());
+        ASSERT_TRUE(backend_->Start());
+        host_ = std::make_unique<ModuleController>(
+            ModuleController::Services{store_, globalSettings_, router_, agcProfiles_, palettes_});
+        controller_ =
+            std::make_unique<RadioDeviceController>(*backend_, nullptr, &router_, host_.get(), &agcProfiles_);
+        controller_->OnMainFftAvailable().Subscribe([this](std::span<const uint8_t> bins) {
+            std::lock_guard lock(rowsMutex_);
+            ++rows_;
+            rowWidth_ = bins.size();
+            peakColumn_ = std::max_element(bins.begin(), bins.end()) - bins.begin();
+        });
+        controller_->OnOpenFailure().Subscribe(
+            [this](const std::string& message) { failures_.push_back(message); });
+        controller_->RefreshDeviceList();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return controller_->RefreshDevicesComplete(); }, kWaitMs));
+        const auto devices = controller_->Devices();
+        const auto file = std::find_if(devices.begin(), devices.end(), [](const auto& d) {
+            return d.Type() == std::optional<std::string>("FILE");
+        });
+        ASSERT_NE(file, devices.end());
+        fileIndex_ = static_cast<int32_t>(file - devices.begin());
+    }
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        controller_.reset();
+        host_.reset();
+        backend_.reset();
+        // Adapters released on an engine thread leave their dispatchers to the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    int Rows() {
+        std::lock_guard lock(rowsMutex_);
+        return rows_;
+    }
+    bool WaitForRows(int more) {
+        const int target = Rows() + more;
+        return QTest::qWaitFor([&] { return Rows() >= target; }, kWaitMs);
+    }
+    // Waits for this much new audio of the probe and returns its last second.
+    std::vector<float> FreshAudio(ProbeModule& probe, double seconds) {
+        probe.left.clear();
+        const auto wanted = static_cast<size_t>(seconds * kAudioRate);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return probe.left.size() >= wanted; }, kWaitMs));
+        const auto last = std::min(probe.left.size(), static_cast<size_t>(kAudioRate));
+        return {probe.left.end() - static_cast<std::ptrdiff_t>(last), probe.left.end()};
+    }
+    void StartFile(const std::filesystem::path& path) {
+        controller_->SetIQFilename(path.string());
+        controller_->Start(fileIndex_);
+    }
+
+    static inline std::optional<veltrix::testing::TempHome> home_;
+    models_test::InMemorySettingsStore store_;
+    GlobalSettingsProvider globalSettings_{store_};
+    DisplayRouterController router_;
+    AudioAgcProfilesController agcProfiles_{globalSettings_};
+    ColourPaletteController palettes_{globalSettings_};
+    std::unique_ptr<CoreRadioNativeBackendImpl> backend_;
+    std::unique_ptr<ModuleController> host_;
+    std::unique_ptr<RadioDeviceController> controller_;
+    int32_t fileIndex_ = -1;
+    std::vector<std::string> failures_;
+
+    std::mutex rowsMutex_;
+    int rows_ = 0;
+    size_t rowWidth_ = 0;
+    long peakColumn_ = -1;
+};
+
+TEST_F(RadioDeviceControllerEngineTest, ARecordingPlaysThroughThePathWithRowsAudioAndIq) {
+    controller_->SetMainDisplayWidth(1000);
+    StartFile(WriteRecording(Home().File("two-stations.wav")));
+    ASSERT_TRUE(controller_->Started());
+    EXPECT_EQ(controller_->DeviceCenterFrequency(), kCentreHz);
+    EXPECT_EQ(controller_->DeviceTunedFrequency(), kCentreHz);
+    EXPECT_FALSE(controller_->HaveExclusiveControl());
+    EXPECT_TRUE(controller_->SupportsMultipleVrx());
+    controller_->SetRepeatEnabled(true);
+
+    ASSERT_TRUE(WaitForRows(5));
+    {
+        std::lock_guard lock(rowsMutex_);
+        EXPECT_EQ(rowWidth_, 1000u);
+        EXPECT_NEAR(peakColumn_, 550, 1);
+    }
+
+    ProbeModule probe;
+    host_->Register(&probe);
+    controller_->SetDemodulator(::Demodulator::AM);
+    controller_->SetFilterBandwidth(10'000);
+    controller_->SetAudioCallbackReferences(1);
+    struct Station {
+        uint64_t frequency;
+        double toneHz;
+    };
+    for (const Station station : {Station{100'100'000, 1000.0}, Station{99'850'000, 2000.0}}) {
+        SCOPED_TRACE(station.toneHz);
+        controller_->SetDeviceTunedFrequency(station.frequency);
+        ASSERT_EQ(controller_->DeviceTunedFrequency(), station.frequency);
+        // The first second and a half lets the receiver's AGC settle on the new station.
+        const auto audio = FreshAudio(probe, 2.5);
+        veltrix::testing::ToneSnrOptions options;
+        options.toneHz = station.toneHz;
+        options.bandLowHz = 100.0;
+        options.bandHighHz = 5000.0;
+        const auto report = veltrix::testing::ToneSnr(audio, kAudioRate, options);
+        RecordProperty("snr_" + std::to_string(static_cast<int>(station.toneHz)) + "Hz_dB",
+                       std::to_string(report.snrDb));
+        EXPECT_GE(report.snrDb, 30.0) << "tone " << report.toneDb << " dB, noise " << report.noiseDb << " dB";
+    }
+    controller_->SetAudioCallbackReferences(0);
+
+    // IQ reaches the modules only while one of them counts itself in.
+    ASSERT_TRUE(WaitForRows(3));
+    EXPECT_EQ(probe.iqBlocks, 0);
+    controller_->SetIqCallbackReferences(1);
+    constexpr size_t kIqSamples = 1 << 17;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.iq.size() >= 2 * kIqSamples; }, kWaitMs));
+    controller_->SetIqCallbackReferences(0);
+    const int blocks = probe.iqBlocks;
+    ASSERT_TRUE(WaitForRows(10));
+    EXPECT_EQ(probe.iqBlocks, blocks);
+
+    const std::span<const std::complex<float>> iq(
+        reinterpret_cast<const std::complex<float>*>(probe.iq.data()), kIqSamples);
+    const double quiet = veltrix::testing::ToneLevelDb(iq, kSampleRate, 400'000.0);
+    EXPECT_GE(veltrix::testing::ToneLevelDb(iq, kSampleRate, 100'000.0), quiet + 30.0);
+    EXPECT_GE(veltrix::testing::ToneLevelDb(iq, kSampleRate, -150'000.0), quiet + 30.0);
+    host_->Unregister(&probe);
+}
+
+std::string RunPython(const std::string& script) {
+    const std::string command = "python3 -c '" + script + "'";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) {
+            output += buffer;
+        }
+        pclose(pipe);
+    }
+    return output;
+}
+
+TEST_F(RadioDeviceControllerEngineTest, TheEndOfTheRecordingStopsThePathAndCloseSavesTheDeviceState) {
+    const auto recording = WriteRecording(Home().File("two-stations.wav"));
+    StartFile(recording);
+    ASSERT_TRUE(controller_->Started());
+    controller_->SetRepeatEnabled(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller_->Started(); }, kWaitMs));
+    EXPECT_EQ(controller_->TotalTimeSeconds(), 2u);
+    EXPECT_TRUE(controller_->Opened());
+
+    controller_->Close();
+    EXPECT_FALSE(controller_->Opened());
+    const auto config = std::filesystem::path(backend_->GetSettingsPath()) / "config.json";
+    ASSERT_TRUE(std::filesystem::exists(config)) << config;
+    const std::string found = RunPython(
+        "import json,sys\n"
+        "root=json.load(open(\"" +
+        config.string() +
+        "\"))\n"
+        "s=root[\"device_" +
+        recording.string() +
+        "\"]\n"
+        "s=json.loads(s) if isinstance(s,str) else s\n"
+        "print(len(s), s[\"DeviceCenterFrequency\"], s[\"DeviceTunedFrequency\"])");
+    EXPECT_EQ(found, "18 100000000 0\n");
+}
+
+TEST_F(RadioDeviceControllerEngineTest, FilesThatCannotBePlayedAreReportedAndForgotten) {
+    const auto garbage = Home().File("garbage.wav");
+    std::ofstream(garbage) << std::string(4096, 'x');
+    StartFile(garbage);
+    EXPECT_FALSE(controller_->Opened());
+    EXPECT_EQ(controller_->IQFilename(), "");
+    StartFile(Home().File("missing.wav"));
+    EXPECT_FALSE(controller_->Opened());
+    EXPECT_EQ(failures_, (std::vector<std::string>{"File format is invalid", "File I/O error"}));
+}
+
+TEST_F(RadioDeviceControllerEngineTest, StartAndStopToggleCleanlyWhileRowsFlow) {
+    controller_->SetMainDisplayWidth(800);
+    StartFile(WriteRecording(Home().File("two-stations.wav")));
+    ASSERT_TRUE(controller_->Started());
+    controller_->SetRepeatEnabled(true);
+    for (int toggle = 0; toggle < 50; ++toggle) {
+        controller_->Start(fileIndex_);
+        ASSERT_EQ(controller_->Started(), toggle % 2 == 1) << toggle;
+        if (controller_->Started()) {
+            ASSERT_TRUE(WaitForRows(1)) << toggle;
+        }
+    }
+    EXPECT_TRUE(controller_->Started());
+    EXPECT_TRUE(WaitForRows(2));
+}
+
+}  // namespace
