@@ -212,7 +212,14 @@ TEST(CoreRadioFirDecim, CountsBlocksAndCascades) {
     fresh.SetCoefficients(h);
     std::vector<float> one = {1};
     EXPECT_EQ(fresh.Execute(one.data(), 1), 0u);
-    EXPECT_EQ(fresh.GetLine().GetPosition(), 0u);  // nothing was stored
+    {
+        // Nothing was stored: the stage goes on exactly as one that never saw the sample.
+        CoreRadioFirDecim<float> untouched;
+        untouched.SetCoefficients(h);
+        std::vector<float> a = Noise(100, 7), b = a;
+        ASSERT_EQ(fresh.Execute(a.data(), a.size()), untouched.Execute(b.data(), b.size()));
+        EXPECT_EQ(a, b);
+    }
 
     // Even-sized pieces give the same output as one block.
     const std::vector<float> input = Noise(4096, 2);
@@ -240,7 +247,7 @@ TEST(CoreRadioFirDecim, CountsBlocksAndCascades) {
     ASSERT_TRUE(CoreRadioFilterDesign::LowPass(h301, 301, 0.24, 1.0));
     CoreRadioFirDecim<complex_t> cstage;
     ASSERT_TRUE(cstage.SetCoefficients(h301));
-    EXPECT_EQ(cstage.GetLine().GetLineLength(), 812u);
+    EXPECT_EQ(cstage.GetTapCount(), 301u);
     std::vector<complex_t> c(3128, complex_t{1.0f, -1.0f});
     CoreRadioBuffer<complex_t> cb{c.data(), c.size()};
     EXPECT_EQ(cstage.Execute(cb), 1564u);
