@@ -133,11 +133,9 @@ void CoreRadioAgc::Execute(CoreRadioBuffer<float>& buffer) {
     float* e = exponents_.data();
 
     // The level of a sample is log10(|x| gain) = log10|x| + g: the logarithms of the input do not
-    // depend on the gain, so they are taken for the whole block in one pass the compiler
-    // vectorises, and the loop that carries g from sample to sample is left with additions.
-    for (size_t i = 0; i < n; ++i) {
-        e[i] = CoreRadioFastLog10(std::fabs(x[i]));
-    }
+    // depend on the gain, so they are taken for the whole block in one vectorised pass, and the loop that
+    // carries g from sample to sample is left with additions.
+    CoreRadioFastLog10Magnitude(x, e, n);
 
     float g = gainExp_;
     float level = lastLevel_;
@@ -176,13 +174,15 @@ void CoreRadioAgc::Execute(CoreRadioBuffer<float>& buffer) {
         }
     }
 
-    // Each sample is scaled by the gain it was measured with, again one vectorised pass.
+    // Each sample is scaled by the gain it was measured with, again in vectorised passes.
+    const float lastExponent = e[n - 1];
+    CoreRadioFastExp10(e, e, n);
     for (size_t i = 0; i < n; ++i) {
-        x[i] = CoreRadioFastExp10(e[i]) * x[i] * kOutputScale;
+        x[i] = e[i] * x[i] * kOutputScale;
     }
 
     gainExp_ = g;
-    lastGain_ = CoreRadioFastExp10(e[n - 1]);
+    lastGain_ = CoreRadioFastExp10(lastExponent);
     lastLevel_ = level;
     lastError_ = error;
     holdCounter_ = hold;

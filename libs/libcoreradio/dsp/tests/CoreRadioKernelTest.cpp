@@ -223,6 +223,34 @@ TEST(CoreRadioFastExpLog, StayWithinTheirErrorBoundsOverTheFloatRange) {
     EXPECT_EQ(CoreRadioFastExp10(-inf), 0.0f);
     EXPECT_EQ(CoreRadioFastExp10(39.0f), inf);
     EXPECT_TRUE(std::isnan(CoreRadioFastExp10(nan)));
+
+    // The block forms give the single forms' bits, for every length and alignment.
+    std::vector<float> values = {0.0f, -0.0f,  1.0f,    -1.0f,   inf,    -inf,
+                                 nan,  1e-45f, -3e-39f, 3.4e38f, 1e-20f, 38.0f};
+    const std::vector<float> noise = Noise(64, 5);
+    for (float v : noise) {
+        values.push_back(v * 40.0f);
+    }
+    for (uint32_t n : kLengths) {
+        for (uint32_t offset : kOffsets) {
+            if (offset + n > values.size()) {
+                continue;
+            }
+            SCOPED_TRACE("n " + std::to_string(n) + " offset " + std::to_string(offset));
+            std::vector<float> logs(n + 1, 7.0f), powers(n + 1, 7.0f);
+            CoreRadioFastLog10Magnitude(values.data() + offset, logs.data(), n);
+            CoreRadioFastExp10(values.data() + offset, powers.data(), n);
+            for (uint32_t i = 0; i < n; ++i) {
+                const float v = values[offset + i];
+                const float l = CoreRadioFastLog10(std::fabs(v));
+                const float p = CoreRadioFastExp10(v);
+                ASSERT_TRUE(l == logs[i] || (std::isnan(l) && std::isnan(logs[i]))) << v;
+                ASSERT_TRUE(p == powers[i] || (std::isnan(p) && std::isnan(powers[i]))) << v;
+            }
+            EXPECT_EQ(logs[n], 7.0f);
+            EXPECT_EQ(powers[n], 7.0f);
+        }
+    }
 }
 
 TEST(CoreRadioPhaseRotor, FollowsTheSineAndCosineOfAWanderingPhase) {
