@@ -36,8 +36,14 @@ void CoreRadioFirDecim<T>::ClearHistory() {
 }
 
 template <typename T>
-uint64_t CoreRadioFirDecim<T>::Execute(T* data, uint64_t n) {
-    if (taps_ == 0 || data == nullptr) {
+uint64_t CoreRadioFirDecim<T>::Execute(const T* in, uint64_t n, T* out) {
+    if (in == nullptr || out == nullptr) {
+        return n;
+    }
+    if (taps_ == 0) {
+        if (in != out) {
+            std::memmove(static_cast<void*>(out), in, sizeof(T) * n);
+        }
         return n;
     }
     const uint64_t outputs = n / kDecimation;
@@ -49,11 +55,12 @@ uint64_t CoreRadioFirDecim<T>::Execute(T* data, uint64_t n) {
     if (line_.size() < history + consumed) {
         line_.resize(history + consumed);
     }
-    std::memcpy(static_cast<void*>(line_.data() + history), data, sizeof(T) * consumed);
+    // The samples are summed from the line, so out may overwrite in.
+    std::memcpy(static_cast<void*>(line_.data() + history), in, sizeof(T) * consumed);
     if constexpr (std::is_same_v<T, complex_t>) {
-        CoreRadioDotProduct::DecimateComplex(working_.data(), line_.data(), taps_, outputs, data);
+        CoreRadioDotProduct::DecimateComplex(working_.data(), line_.data(), taps_, outputs, out);
     } else {
-        CoreRadioDotProduct::DecimateReal(working_.data(), line_.data(), taps_, outputs, data);
+        CoreRadioDotProduct::DecimateReal(working_.data(), line_.data(), taps_, outputs, out);
     }
     std::memmove(static_cast<void*>(line_.data()), line_.data() + consumed, sizeof(T) * history);
     return outputs;

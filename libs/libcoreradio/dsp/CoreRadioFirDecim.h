@@ -28,7 +28,10 @@ public:
 
     // Decimates n samples of data in place and returns the output count n / 2; with n odd the
     // last sample is not consumed.
-    uint64_t Execute(T* data, uint64_t n);
+    uint64_t Execute(T* data, uint64_t n) { return Execute(data, n, data); }
+    // The same from in to out (n / 2 samples); out may be in itself. Without coefficients the
+    // samples are copied over unchanged and n is returned.
+    uint64_t Execute(const T* in, uint64_t n, T* out);
     // The same over count samples of a block (count 0: the whole block; never more than it holds).
     // The block's length field is not changed.
     uint64_t Execute(CoreRadioBuffer<T>& block, uint32_t count = 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -8,6 +9,7 @@
 #include "dsp/CoreRadioFastConvolutionFilter.h"
 #include "dsp/CoreRadioFilterDesign.h"
 #include "dsp/CoreRadioFirDecim.h"
+#include "dsp/CoreRadioFirDecimCascade.h"
 #include "dsp/CoreRadioFirDecimatorReal.h"
 #include "dsp/CoreRadioFirFilterReal.h"
 #include "dsp/CoreRadioMovingAverageFilter.h"
@@ -269,6 +271,21 @@ TEST(CoreRadioFirDecim, CountsBlocksAndCascades) {
         EXPECT_EQ(cascade.Execute(vb), expected);
         if (stages == 0) {
             EXPECT_EQ(v[1002], 1.0f);
+        }
+    }
+    // From one array into another the cascade gives the in-place outputs and leaves its input
+    // alone; with no stages it copies.
+    for (uint32_t stages : {0u, 1u, 3u}) {
+        CoreRadioFirDecimCascade<float> inPlace, apart;
+        ASSERT_TRUE(inPlace.Configure(192000, stages, h));
+        ASSERT_TRUE(apart.Configure(192000, stages, h));
+        for (int round = 0; round < 3; ++round) {
+            const std::vector<float> input = Noise(1003, 10 + round);
+            std::vector<float> a = input, b(input.size(), 0.0f);
+            const uint64_t na = inPlace.Execute(a.data(), a.size(), a.data());
+            const uint64_t nb = apart.Execute(input.data(), input.size(), b.data());
+            ASSERT_EQ(na, nb);
+            ASSERT_TRUE(std::equal(a.begin(), a.begin() + na, b.begin())) << stages;
         }
     }
     EXPECT_FALSE(cascade.Configure(CoreRadioFirDecimatorReal::kMaxStages + 1, 192000));
