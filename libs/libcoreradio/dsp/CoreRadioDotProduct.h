@@ -42,6 +42,11 @@ public:
         decimKernel_.load(std::memory_order_relaxed)(pairedTaps, reinterpret_cast<const float*>(x), 2 * n, 4,
                                                      outputs, reinterpret_cast<float*>(out), true);
     }
+    // A plain FIR filter over a block: out[o] is the sum over x[o ... o + n - 1], computed as the
+    // decimating forms are.
+    static void SlideReal(const float* taps, const float* x, uint32_t n, uint64_t outputs, float* out) {
+        decimKernel_.load(std::memory_order_relaxed)(taps, x, n, 1, outputs, out, false);
+    }
     static void DecimateRealScalar(const float* taps, const float* x, uint32_t n, uint64_t outputs,
                                    float* out);
     static void DecimateComplexScalar(const float* pairedTaps, const complex_t* x, uint32_t n,

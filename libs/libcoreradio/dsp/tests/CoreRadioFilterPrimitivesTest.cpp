@@ -200,6 +200,29 @@ TEST(CoreRadioFirFilterReal, ImpulseBlocksRedesignAndFree) {
     }
 }
 
+TEST(CoreRadioFirFilterReal, BlocksMatchSampleBySampleStepsAcrossTailMoves) {
+    // Tap counts just below and above a power of two, blocks of uneven sizes that straddle the
+    // moves of the line's tail.
+    for (uint32_t taps : {1u, 7u, 31u, 33u, 127u}) {
+        const std::vector<float> h = Noise(taps, taps);
+        CoreRadioFirFilterReal block, step;
+        ASSERT_TRUE(block.SetCoefficients(h));
+        ASSERT_TRUE(step.SetCoefficients(h));
+        const std::vector<float> input = Noise(3000, 99);
+        std::vector<float> blocked = input;
+        size_t pos = 0;
+        for (size_t size : {1, 5, 64, 255, 256, 1000, 1419}) {
+            CoreRadioBuffer<float> b{blocked.data() + pos, size};
+            block.Execute(b);
+            pos += size;
+        }
+        ASSERT_EQ(pos, input.size());
+        for (size_t i = 0; i < input.size(); ++i) {
+            ASSERT_NEAR(blocked[i], step.Step(input[i]), 1e-5f) << taps << " " << i;
+        }
+    }
+}
+
 TEST(CoreRadioFirDecim, CountsBlocksAndCascades) {
     const std::vector<float> h = CoreRadioFirDecimatorReal::StageCoefficients(63, 0.25);
     ASSERT_EQ(h.size(), 63u);

@@ -101,6 +101,14 @@ TEST(CoreRadioDotProduct, BlockDecimationMatchesTheScalarSumsAndSplitsChangeNoBi
                 }
                 EXPECT_EQ(fast[outputs], -9.0f);  // nothing written past the last output
 
+                std::vector<float> slid(outputs + 1, -9.0f);
+                CoreRadioDotProduct::SlideReal(taps.data(), x, n, outputs, slid.data());
+                for (uint64_t o = 0; o < outputs; ++o) {
+                    ASSERT_NEAR(slid[o], CoreRadioDotProduct::RealScalar(taps.data(), x + o, n), tolerance)
+                        << o;
+                }
+                EXPECT_EQ(slid[outputs], -9.0f);
+
                 const auto* c = reinterpret_cast<const complex_t*>(x);
                 std::vector<complex_t> cfast(outputs + 1, complex_t{-9.0f, -9.0f}), cscalar(outputs + 1);
                 CoreRadioDotProduct::DecimateComplex(pairedTaps.data(), c, n, outputs, cfast.data());
