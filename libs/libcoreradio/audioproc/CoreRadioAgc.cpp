@@ -5,11 +5,18 @@
 #include <cstdint>
 #include <limits>
 
+#include "dsp/CoreRadioFastExpLog.h"
+
 namespace {
 
 constexpr float kOutputScale = 1.0e-6f;
-constexpr float kNonFiniteLevel = 1.0e-7f;
 constexpr float kLevelFloor = 1.0e-12f;
+// A sample whose scaled magnitude is not a finite float counts as this level: log10(1e-7 + 1e-12).
+constexpr float kNonFiniteLevelLog = -6.99999566f;
+// log10 of the largest finite float: a level above it overflowed.
+constexpr float kLog10FloatMax = 38.5318394f;
+// Above this level (1e-4) the floor of 1e-12 changes the logarithm by less than float rounding.
+constexpr float kFloorNegligible = -4.0f;
 
 bool IsUsableTime(float ms) {
     return std::isfinite(ms) && ms >= 0.0f;
@@ -115,12 +122,22 @@ void CoreRadioAgc::Execute(CoreRadioBuffer<float>& buffer) {
         Setup();
         setupNeeded_ = false;
     }
-    if (buffer.data == nullptr) {
+    if (buffer.data == nullptr || buffer.length == 0) {
         return;
     }
+    const size_t n = static_cast<size_t>(buffer.length);
+    float* x = buffer.data;
+    if (exponents_.size() < n) {
+        exponents_.resize(n);
+    }
+    float* e = exponents_.data();
+
+    // The level of a sample is log10(|x| gain) = log10|x| + g: the logarithms of the input do not
+    // depend on the gain, so they are taken for the whole block in one vectorised pass, and the loop that
+    // carries g from sample to sample is left with additions.
+    CoreRadioFastLog10Magnitude(x, e, n);
 
     float g = gainExp_;
-    float gain = lastGain_;
     float level = lastLevel_;
     float error = lastError_;
     int32_t hold = holdCounter_;
@@ -129,16 +146,18 @@ void CoreRadioAgc::Execute(CoreRadioBuffer<float>& buffer) {
     const float attackCoef = attackCoef_;
     const float releaseCoef = releaseCoef_;
     const int32_t holdLength = holdLength_;
-    float* x = buffer.data;
 
-    for (uint64_t i = 0; i < buffer.length; ++i) {
-        gain = std::pow(10.0f, g);
-        float v = std::fabs(x[i] * gain);
-        if (std::isnan(v) || v > std::numeric_limits<float>::max()) {
-            v = kNonFiniteLevel;
+    for (size_t i = 0; i < n; ++i) {
+        const float s = g + e[i];
+        e[i] = g;
+        if (!(s <= kLog10FloatMax)) {
+            // Overflowing or not a number (x infinite or NaN).
+            level = kNonFiniteLevelLog;
+        } else if (s > kFloorNegligible) {
+            level = s;
+        } else {
+            level = CoreRadioFastLog10(CoreRadioFastExp10(s) + kLevelFloor);
         }
-        x[i] = gain * x[i] * kOutputScale;
-        level = std::log10(v + kLevelFloor);
         error = ref - level;
         if (error > 0.0f) {
             if (hold >= 1) {
@@ -155,8 +174,15 @@ void CoreRadioAgc::Execute(CoreRadioBuffer<float>& buffer) {
         }
     }
 
+    // Each sample is scaled by the gain it was measured with, again in vectorised passes.
+    const float lastExponent = e[n - 1];
+    CoreRadioFastExp10(e, e, n);
+    for (size_t i = 0; i < n; ++i) {
+        x[i] = e[i] * x[i] * kOutputScale;
+    }
+
     gainExp_ = g;
-    lastGain_ = gain;
+    lastGain_ = CoreRadioFastExp10(lastExponent);
     lastLevel_ = level;
     lastError_ = error;
     holdCounter_ = hold;

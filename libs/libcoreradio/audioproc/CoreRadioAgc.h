@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "threading/CoreRadioBuffer.h"
 
@@ -69,4 +70,7 @@ private:
     float release_ = 2000.0f;
     float maxGain_ = 8.5f;
     float hold_ = 0.0f;
+    // Per-sample scratch of the block: the input's logarithms, then the gain exponents. Grows to
+    // the largest block and is reused.
+    std::vector<float> exponents_;
 };

@@ -36,6 +36,67 @@ __attribute__((target("avx2,fma"))) EvenOdd DotAvx2(const float* w, const float*
     return {lanes[0], lanes[1]};
 }
 
+__attribute__((target("avx2,fma"))) inline void StoreSum(__m256 acc, float* out, uint64_t o, bool paired) {
+    const __m128 half = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
+    const __m128 pair = _mm_add_ps(half, _mm_movehl_ps(half, half));
+    float lanes[4];
+    _mm_storeu_ps(lanes, pair);
+    if (paired) {
+        out[2 * o] = lanes[0];
+        out[2 * o + 1] = lanes[1];
+    } else {
+        out[o] = lanes[0] + lanes[1];
+    }
+}
+
+// Eight outputs at a time, one accumulator each: the eight independent chains hide the latency of
+// the fused multiply-add, and each load of the taps serves all eight. An output left over at the
+// end of the block runs the same single chain on its own, so its sum is bitwise the one it would
+// have had inside a group.
+__attribute__((target("avx2,fma"))) void DecimAvx2(const float* w, const float* x, uint32_t n,
+                                                   uint32_t stride, uint64_t outputs, float* out,
+                                                   bool paired) {
+    static const int32_t kMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+    const uint32_t whole = n & ~7u;
+    const uint32_t rest = n - whole;
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMasks + 8 - rest));
+    const __m256 tailTaps = rest != 0 ? _mm256_maskload_ps(w + whole, mask) : _mm256_setzero_ps();
+    constexpr uint64_t kGroup = 8;
+    uint64_t o = 0;
+    for (; o + kGroup <= outputs; o += kGroup) {
+        const float* p = x + o * stride;
+        __m256 acc[kGroup];
+        for (uint64_t g = 0; g < kGroup; ++g) {
+            acc[g] = _mm256_setzero_ps();
+        }
+        for (uint32_t k = 0; k < whole; k += 8) {
+            const __m256 t = _mm256_loadu_ps(w + k);
+            for (uint64_t g = 0; g < kGroup; ++g) {
+                acc[g] = _mm256_fmadd_ps(t, _mm256_loadu_ps(p + g * stride + k), acc[g]);
+            }
+        }
+        if (rest != 0) {
+            for (uint64_t g = 0; g < kGroup; ++g) {
+                acc[g] = _mm256_fmadd_ps(tailTaps, _mm256_maskload_ps(p + g * stride + whole, mask), acc[g]);
+            }
+        }
+        for (uint64_t g = 0; g < kGroup; ++g) {
+            StoreSum(acc[g], out, o + g, paired);
+        }
+    }
+    for (; o < outputs; ++o) {
+        const float* p = x + o * stride;
+        __m256 acc = _mm256_setzero_ps();
+        for (uint32_t k = 0; k < whole; k += 8) {
+            acc = _mm256_fmadd_ps(_mm256_loadu_ps(w + k), _mm256_loadu_ps(p + k), acc);
+        }
+        if (rest != 0) {
+            acc = _mm256_fmadd_ps(tailTaps, _mm256_maskload_ps(p + whole, mask), acc);
+        }
+        StoreSum(acc, out, o, paired);
+    }
+}
+
 EvenOdd DotSse(const float* w, const float* x, uint32_t n) {
     __m128 acc0 = _mm_setzero_ps();
     __m128 acc1 = _mm_setzero_ps();
@@ -59,11 +120,49 @@ EvenOdd DotSse(const float* w, const float* x, uint32_t n) {
     return sum;
 }
 
+void DecimSse(const float* w, const float* x, uint32_t n, uint32_t stride, uint64_t outputs, float* out,
+              bool paired) {
+    for (uint64_t o = 0; o < outputs; ++o) {
+        const EvenOdd sum = DotSse(w, x + o * stride, n);
+        if (paired) {
+            out[2 * o] = sum.even;
+            out[2 * o + 1] = sum.odd;
+        } else {
+            out[o] = sum.even + sum.odd;
+        }
+    }
+}
+
+bool HasAvx2Fma() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
 }  // namespace
 
+void CoreRadioDotProduct::ResolveDecim(const float* w, const float* x, uint32_t n, uint32_t stride,
+                                       uint64_t outputs, float* out, bool paired) {
+    const DecimKernel kernel = HasAvx2Fma() ? DecimAvx2 : DecimSse;
+    decimKernel_.store(kernel, std::memory_order_relaxed);
+    kernel(w, x, n, stride, outputs, out, paired);
+}
+
+void CoreRadioDotProduct::DecimateRealScalar(const float* taps, const float* x, uint32_t n, uint64_t outputs,
+                                             float* out) {
+    for (uint64_t o = 0; o < outputs; ++o) {
+        out[o] = RealScalar(taps, x + 2 * o, n);
+    }
+}
+
+void CoreRadioDotProduct::DecimateComplexScalar(const float* pairedTaps, const complex_t* x, uint32_t n,
+                                                uint64_t outputs, complex_t* out) {
+    for (uint64_t o = 0; o < outputs; ++o) {
+        out[o] = ComplexScalar(pairedTaps, x + 2 * o, n);
+    }
+}
+
 CoreRadioDotProduct::EvenOdd CoreRadioDotProduct::Resolve(const float* w, const float* x, uint32_t n) {
-    __builtin_cpu_init();
-    const Kernel kernel = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? DotAvx2 : DotSse;
+    const Kernel kernel = HasAvx2Fma() ? DotAvx2 : DotSse;
     kernel_.store(kernel, std::memory_order_relaxed);
     return kernel(w, x, n);
 }

@@ -29,6 +29,29 @@ public:
     static float RealScalar(const float* taps, const float* x, uint32_t n);
     static complex_t ComplexScalar(const float* pairedTaps, const complex_t* x, uint32_t n);
 
+    // The outputs of a decimate-by-2 filter over a whole block at once: out[o] is the sum over
+    // x[2o ... 2o + n - 1] (Real or Complex above). Several outputs share each load of the taps,
+    // which halves the memory traffic of one sum at a time. Every output is summed in the same
+    // order whatever its place in the block, so splitting a stream into other blocks changes no
+    // bit of it.
+    static void DecimateReal(const float* taps, const float* x, uint32_t n, uint64_t outputs, float* out) {
+        decimKernel_.load(std::memory_order_relaxed)(taps, x, n, 2, outputs, out, false);
+    }
+    static void DecimateComplex(const float* pairedTaps, const complex_t* x, uint32_t n, uint64_t outputs,
+                                complex_t* out) {
+        decimKernel_.load(std::memory_order_relaxed)(pairedTaps, reinterpret_cast<const float*>(x), 2 * n, 4,
+                                                     outputs, reinterpret_cast<float*>(out), true);
+    }
+    // A plain FIR filter over a block: out[o] is the sum over x[o ... o + n - 1], computed as the
+    // decimating forms are.
+    static void SlideReal(const float* taps, const float* x, uint32_t n, uint64_t outputs, float* out) {
+        decimKernel_.load(std::memory_order_relaxed)(taps, x, n, 1, outputs, out, false);
+    }
+    static void DecimateRealScalar(const float* taps, const float* x, uint32_t n, uint64_t outputs,
+                                   float* out);
+    static void DecimateComplexScalar(const float* pairedTaps, const complex_t* x, uint32_t n,
+                                      uint64_t outputs, complex_t* out);
+
     // Sum of w[k] x[k] for k < n with the even- and odd-indexed products kept apart (a complex
     // line has real parts at even and imaginary parts at odd indices).
     struct EvenOdd {
@@ -36,6 +59,10 @@ public:
         float odd;
     };
     using Kernel = EvenOdd (*)(const float* w, const float* x, uint32_t n);
+    // Sums over x + o * stride for o < outputs; paired: out gets (even, odd) per output,
+    // otherwise their sum.
+    using DecimKernel = void (*)(const float* w, const float* x, uint32_t n, uint32_t stride,
+                                 uint64_t outputs, float* out, bool paired);
 
 private:
     // Picks the kernel for this CPU, keeps it for every later call and runs it. Starting from
@@ -43,4 +70,7 @@ private:
     // initialiser can never find the kernel unset; callers inline the load and the call.
     static EvenOdd Resolve(const float* w, const float* x, uint32_t n);
     static inline std::atomic<Kernel> kernel_{&Resolve};
+    static void ResolveDecim(const float* w, const float* x, uint32_t n, uint32_t stride, uint64_t outputs,
+                             float* out, bool paired);
+    static inline std::atomic<DecimKernel> decimKernel_{&ResolveDecim};
 };

@@ -3,38 +3,56 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsp/CoreRadioFirLine.h"
 #include "threading/CoreRadioBuffer.h"
 #include "threading/CoreRadioComplex.h"
 
 // One FIR decimation stage with factor 2, for real (float) or complex (complex_t) samples with
-// real coefficients. Only the kept outputs are computed: of each input pair the first sample is
-// stored and filtered, the second only stored. Without coefficients it passes blocks unchanged
-// (and returns their full count).
+// real coefficients. Only the kept outputs are computed: each output is the filtered value at the
+// first sample of its input pair. A block is appended to the stored history and all its outputs
+// are summed in one pass over that straight line, several at a time. Without coefficients it
+// passes blocks unchanged (and returns their full count).
 template <typename T>
 class CoreRadioFirDecim {
 public:
     static constexpr uint32_t kDecimation = 2;
+    static constexpr uint32_t kMaxTaps = 1u << 20;
 
-    // Loads coefficients as CoreRadioFirFilterReal::SetCoefficients does.
-    bool SetCoefficients(const float* h, uint32_t count) { return line_.SetTaps(h, count); }
+    // Loads the coefficients h[0 .. count-1] (output y(n) = sum h[j] x(n - j)). With the same tap
+    // count as before only the coefficients change and the history is kept; otherwise the history
+    // is dimensioned anew and zeroed. Returns false (and changes nothing) for a count of 0, a
+    // count above kMaxTaps, a null pointer or a non-finite coefficient.
+    bool SetCoefficients(const float* h, uint32_t count);
     bool SetCoefficients(const std::vector<float>& h) {
         return SetCoefficients(h.data(), static_cast<uint32_t>(h.size()));
     }
 
     // Decimates n samples of data in place and returns the output count n / 2; with n odd the
     // last sample is not consumed.
-    uint64_t Execute(T* data, uint64_t n);
+    uint64_t Execute(T* data, uint64_t n) { return Execute(data, n, data); }
+    // The same from in to out (n / 2 samples); out may be in itself. Without coefficients the
+    // samples are copied over unchanged and n is returned.
+    uint64_t Execute(const T* in, uint64_t n, T* out);
     // The same over count samples of a block (count 0: the whole block; never more than it holds).
     // The block's length field is not changed.
     uint64_t Execute(CoreRadioBuffer<T>& block, uint32_t count = 0);
 
-    void ClearHistory() { line_.ClearHistory(); }
-    uint32_t GetTapCount() const { return line_.GetTapCount(); }
-    const CoreRadioFirLine<T>& GetLine() const { return line_; }
+    void ClearHistory();
+    uint32_t GetTapCount() const { return taps_; }
+    // Coefficient h[j] in design order.
+    float GetTap(uint32_t j) const { return working_[(taps_ - 1 - j) * kLanesPerTap]; }
 
 private:
-    CoreRadioFirLine<T> line_;
+    // Floats of working coefficients per tap: 2 for complex samples (each coefficient twice, so
+    // that the interleaved samples are summed as one float array).
+    static constexpr uint32_t kLanesPerTap = sizeof(T) / sizeof(float);
+
+    // Coefficients reversed, so that an output is a plain sum over its oldest-first samples.
+    std::vector<float> working_;
+    // The last taps - 1 consumed samples, then room for the block being decimated; it grows to
+    // the largest block seen and is reused from then on (only its first taps - 1 entries are kept
+    // between blocks).
+    std::vector<T> line_;
+    uint32_t taps_ = 0;
 };
 
 extern template class CoreRadioFirDecim<float>;

@@ -1,6 +1,7 @@
 #include "dsp/CoreRadioFirDecimCascade.h"
 
 #include <cmath>
+#include <cstring>
 
 template <typename T>
 bool CoreRadioFirDecimCascade<T>::Configure(double inputRate, uint32_t stages, const std::vector<float>& h) {
@@ -29,8 +30,23 @@ uint64_t CoreRadioFirDecimCascade<T>::Execute(CoreRadioBuffer<T>& block, uint64_
     if (block.data == nullptr) {
         return 0;
     }
-    for (auto& stage : stages_) {
-        n = stage->Execute(block.data, n);
+    return Execute(block.data, n, block.data);
+}
+
+template <typename T>
+uint64_t CoreRadioFirDecimCascade<T>::Execute(const T* in, uint64_t n, T* out) {
+    if (in == nullptr || out == nullptr) {
+        return 0;
+    }
+    if (stages_.empty()) {
+        if (in != out) {
+            std::memmove(static_cast<void*>(out), in, sizeof(T) * n);
+        }
+        return n;
+    }
+    n = stages_.front()->Execute(in, n, out);
+    for (size_t s = 1; s < stages_.size(); ++s) {
+        n = stages_[s]->Execute(out, n);
     }
     return n;
 }

@@ -27,6 +27,9 @@ public:
     // whole block, never more than it holds) and returns the number of samples left: count halved
     // once per stage. The block's length field is not changed.
     uint64_t Execute(CoreRadioBuffer<T>& block, uint64_t count = 0);
+    // The same from n samples of in to out, which needs room for n samples (the first stage
+    // writes its outputs there, the others decimate them in place). out may be in itself.
+    uint64_t Execute(const T* in, uint64_t n, T* out);
 
     uint32_t GetStageCount() const { return static_cast<uint32_t>(stages_.size()); }
     double GetInputRate() const { return inputRate_; }

@@ -36,11 +36,7 @@ void CoreRadioFirFilterReal::Execute(CoreRadioBuffer<float>& block, uint32_t cou
     if (n > block.length) {
         n = block.length;
     }
-    CoreRadioFirLine<float>& line = *state_;
-    float* data = block.data;
-    for (uint64_t i = 0; i < n; ++i) {
-        data[i] = line.Step(data[i]);
-    }
+    state_->Run(block.data, n);
 }
 
 float CoreRadioFirFilterReal::Step(float x) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -92,6 +93,26 @@ public:
     T Step(const T& x) {
         Push(x);
         return Dot();
+    }
+
+    // Steps over n real samples in place. Between two moves of the tail the newest samples of
+    // consecutive outputs overlap in one straight stretch of the line, so a whole stretch is
+    // stored first and its outputs are summed together, several per load of the coefficients.
+    void Run(float* data, uint64_t n) requires std::is_same_v<T, float> {
+        uint64_t i = 0;
+        while (i < n) {
+            const uint32_t room = period_ - 1 - position_;  // pushes left before the tail moves
+            if (room == 0) {
+                data[i] = Step(data[i]);
+                ++i;
+                continue;
+            }
+            const uint64_t m = std::min<uint64_t>(room, n - i);
+            std::memcpy(line_.get() + position_ + taps_, data + i, sizeof(float) * m);
+            CoreRadioDotProduct::SlideReal(working_.get(), line_.get() + position_ + 1, taps_, m, data + i);
+            position_ += static_cast<uint32_t>(m);
+            i += m;
+        }
     }
 
     bool IsEmpty() const { return taps_ == 0; }

@@ -34,6 +34,8 @@ public:
     uint64_t Execute(CoreRadioBuffer<complex_t>& block, uint64_t count = 0) {
         return cascade_.Execute(block, count);
     }
+    // The same from n samples of in to out (room for n samples; out may be in).
+    uint64_t Execute(const complex_t* in, uint64_t n, complex_t* out) { return cascade_.Execute(in, n, out); }
 
     uint32_t GetStageCount() const { return cascade_.GetStageCount(); }
     uint32_t GetTapCount() const { return taps_; }

@@ -285,15 +285,16 @@ void CoreRadioIqReceiver::WorkerThreadLoop() {
             buffer->GiveBack();
             break;
         }
-        // Copy the block out and give the buffer back at once, so the producer never waits for
-        // the chain.
+        // Take the block out and give the buffer back at once, so the producer never waits for
+        // the chain. The extra decimation reads the buffer itself, which spares a copy of the
+        // block at its full rate.
         const uint32_t n = buffer->length;
         _work.SetLength(n);
-        std::memcpy(static_cast<void*>(_work.Data()), buffer->data,
-                    static_cast<size_t>(n) * sizeof(complex_t));
-        buffer->GiveBack();
+        const bool configured = ApplyPendingSettings();
         CoreRadioBuffer<complex_t> block = _work.Buffer();
-        ProcessBlock(block);
+        block.length = _decimator.Execute(buffer->data, n, _work.Data());
+        buffer->GiveBack();
+        ProcessBlock(block, configured);
         {
             std::lock_guard<std::mutex> lock(_progressMutex);
             ++_processedBlocks;
@@ -302,7 +303,7 @@ void CoreRadioIqReceiver::WorkerThreadLoop() {
     }
 }
 
-void CoreRadioIqReceiver::ProcessBlock(CoreRadioBuffer<complex_t>& block) {
+bool CoreRadioIqReceiver::ApplyPendingSettings() {
     const bool configured = _configurePending.exchange(false, std::memory_order_acq_rel);
     if (configured) {
         ApplyConfiguration();
@@ -310,11 +311,11 @@ void CoreRadioIqReceiver::ProcessBlock(CoreRadioBuffer<complex_t>& block) {
     if (_agcSettingsChanged.exchange(false, std::memory_order_acq_rel)) {
         ApplyAgcSettings();
     }
+    return configured;
+}
 
-    // 1. Extra decimation, in place.
-    if (_decimator.GetStageCount() > 0) {
-        block.length = _decimator.Execute(block, block.length);
-    }
+void CoreRadioIqReceiver::ProcessBlock(CoreRadioBuffer<complex_t>& block, bool configured) {
+    // 1. The extra decimation has already been run as the block was taken in.
     const uint32_t count = static_cast<uint32_t>(block.length);
     // 2. Narrowband blanker.
     if (_blankerEnabled.load(std::memory_order_acquire)) {

@@ -208,7 +208,10 @@ private:
     };
 
     // ---- worker thread ----
-    void ProcessBlock(CoreRadioBuffer<complex_t>& block);
+    // Applies configuration and AGC settings stored since the last block; true when the chain
+    // was configured anew.
+    bool ApplyPendingSettings();
+    void ProcessBlock(CoreRadioBuffer<complex_t>& block, bool configured);
     // configured: a new configuration was applied before this block (everything is rebuilt).
     void Process(CoreRadioBuffer<complex_t>& block, bool configured);
     void ApplyConfiguration();

@@ -247,4 +247,49 @@ TEST(Agc, RejectsSettingsThatBreakTheGainAndSurvivesBadSamples) {
     }
 }
 
+// The levelling with library logarithms and powers in double, one sample at a time: the AGC's
+// cheaper per-block form must follow it to well below anything audible.
+std::vector<double> ReferenceAgc(const std::vector<float>& x, double ref, double maxGain, double attackMs,
+                                 double releaseMs) {
+    const double attack = 1.0 - std::pow(10.0, -(1.0 / kRate) / (attackMs / 1000.0));
+    const double release = 1.0 - std::pow(10.0, -(1.0 / kRate) / (releaseMs / 1000.0));
+    std::vector<double> y(x.size());
+    double g = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double gain = std::pow(10.0, g);
+        y[i] = gain * x[i] * 1.0e-6;
+        const double error = ref - std::log10(std::fabs(x[i] * gain) + 1.0e-12);
+        g += error * (error > 0.0 ? release : attack);
+        g = std::min(g, maxGain);
+    }
+    return y;
+}
+
+TEST(Agc, FollowsTheExactLevellingThroughBurstsAndSilence) {
+    // Quiet tone, a loud burst, silence (the gain climbs to its maximum), then a faint tone
+    // that reaches the floor region.
+    std::vector<float> x = Sine(1.0e-2, Samples(300));
+    const std::vector<float> loud = Sine(3.0e4, Samples(200), 700.0);
+    x.insert(x.end(), loud.begin(), loud.end());
+    x.insert(x.end(), Samples(1500), 0.0f);
+    const std::vector<float> faint = Sine(1.0e-14, Samples(300), 300.0);
+    x.insert(x.end(), faint.begin(), faint.end());
+
+    CoreRadioAgc agc;
+    ASSERT_TRUE(agc.Configure(kRate));
+    agc.SetRefLevel(120);
+    ASSERT_TRUE(agc.SetMaxGain(8.5f));
+    ASSERT_TRUE(agc.SetAttack(5.0f));
+    ASSERT_TRUE(agc.SetRelease(300.0f));
+    const std::vector<float> y = Process(agc, x);
+    const std::vector<double> expected = ReferenceAgc(x, agc.GetRefLevel(), 8.5, 5.0, 300.0);
+    double worst = 0.0;
+    for (size_t i = 0; i < y.size(); ++i) {
+        // Relative to the output, or to the set-point level (10^0.54 at 1e-6) where it is quiet.
+        worst = std::max(worst, std::fabs(y[i] - expected[i]) / std::max(std::fabs(expected[i]), 3.5e-6));
+    }
+    EXPECT_LT(worst, 1.0e-3);  // -60 dB against the programme
+    EXPECT_NEAR(agc.GetGainExponent(), 8.5f, 1e-3f);
+}
+
 }  // namespace

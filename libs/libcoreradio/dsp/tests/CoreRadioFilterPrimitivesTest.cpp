@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -8,6 +9,7 @@
 #include "dsp/CoreRadioFastConvolutionFilter.h"
 #include "dsp/CoreRadioFilterDesign.h"
 #include "dsp/CoreRadioFirDecim.h"
+#include "dsp/CoreRadioFirDecimCascade.h"
 #include "dsp/CoreRadioFirDecimatorReal.h"
 #include "dsp/CoreRadioFirFilterReal.h"
 #include "dsp/CoreRadioMovingAverageFilter.h"
@@ -198,6 +200,29 @@ TEST(CoreRadioFirFilterReal, ImpulseBlocksRedesignAndFree) {
     }
 }
 
+TEST(CoreRadioFirFilterReal, BlocksMatchSampleBySampleStepsAcrossTailMoves) {
+    // Tap counts just below and above a power of two, blocks of uneven sizes that straddle the
+    // moves of the line's tail.
+    for (uint32_t taps : {1u, 7u, 31u, 33u, 127u}) {
+        const std::vector<float> h = Noise(taps, taps);
+        CoreRadioFirFilterReal block, step;
+        ASSERT_TRUE(block.SetCoefficients(h));
+        ASSERT_TRUE(step.SetCoefficients(h));
+        const std::vector<float> input = Noise(3000, 99);
+        std::vector<float> blocked = input;
+        size_t pos = 0;
+        for (size_t size : {1, 5, 64, 255, 256, 1000, 1419}) {
+            CoreRadioBuffer<float> b{blocked.data() + pos, size};
+            block.Execute(b);
+            pos += size;
+        }
+        ASSERT_EQ(pos, input.size());
+        for (size_t i = 0; i < input.size(); ++i) {
+            ASSERT_NEAR(blocked[i], step.Step(input[i]), 1e-5f) << taps << " " << i;
+        }
+    }
+}
+
 TEST(CoreRadioFirDecim, CountsBlocksAndCascades) {
     const std::vector<float> h = CoreRadioFirDecimatorReal::StageCoefficients(63, 0.25);
     ASSERT_EQ(h.size(), 63u);
@@ -212,7 +237,14 @@ TEST(CoreRadioFirDecim, CountsBlocksAndCascades) {
     fresh.SetCoefficients(h);
     std::vector<float> one = {1};
     EXPECT_EQ(fresh.Execute(one.data(), 1), 0u);
-    EXPECT_EQ(fresh.GetLine().GetPosition(), 0u);  // nothing was stored
+    {
+        // Nothing was stored: the stage goes on exactly as one that never saw the sample.
+        CoreRadioFirDecim<float> untouched;
+        untouched.SetCoefficients(h);
+        std::vector<float> a = Noise(100, 7), b = a;
+        ASSERT_EQ(fresh.Execute(a.data(), a.size()), untouched.Execute(b.data(), b.size()));
+        EXPECT_EQ(a, b);
+    }
 
     // Even-sized pieces give the same output as one block.
     const std::vector<float> input = Noise(4096, 2);
@@ -240,7 +272,7 @@ TEST(CoreRadioFirDecim, CountsBlocksAndCascades) {
     ASSERT_TRUE(CoreRadioFilterDesign::LowPass(h301, 301, 0.24, 1.0));
     CoreRadioFirDecim<complex_t> cstage;
     ASSERT_TRUE(cstage.SetCoefficients(h301));
-    EXPECT_EQ(cstage.GetLine().GetLineLength(), 812u);
+    EXPECT_EQ(cstage.GetTapCount(), 301u);
     std::vector<complex_t> c(3128, complex_t{1.0f, -1.0f});
     CoreRadioBuffer<complex_t> cb{c.data(), c.size()};
     EXPECT_EQ(cstage.Execute(cb), 1564u);
@@ -262,6 +294,21 @@ TEST(CoreRadioFirDecim, CountsBlocksAndCascades) {
         EXPECT_EQ(cascade.Execute(vb), expected);
         if (stages == 0) {
             EXPECT_EQ(v[1002], 1.0f);
+        }
+    }
+    // From one array into another the cascade gives the in-place outputs and leaves its input
+    // alone; with no stages it copies.
+    for (uint32_t stages : {0u, 1u, 3u}) {
+        CoreRadioFirDecimCascade<float> inPlace, apart;
+        ASSERT_TRUE(inPlace.Configure(192000, stages, h));
+        ASSERT_TRUE(apart.Configure(192000, stages, h));
+        for (int round = 0; round < 3; ++round) {
+            const std::vector<float> input = Noise(1003, 10 + round);
+            std::vector<float> a = input, b(input.size(), 0.0f);
+            const uint64_t na = inPlace.Execute(a.data(), a.size(), a.data());
+            const uint64_t nb = apart.Execute(input.data(), input.size(), b.data());
+            ASSERT_EQ(na, nb);
+            ASSERT_TRUE(std::equal(a.begin(), a.begin() + na, b.begin())) << stages;
         }
     }
     EXPECT_FALSE(cascade.Configure(CoreRadioFirDecimatorReal::kMaxStages + 1, 192000));

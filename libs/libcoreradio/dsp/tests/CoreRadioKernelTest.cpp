@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -9,6 +11,7 @@
 #include "dsp/CoreRadioComplexMultiply.h"
 #include "dsp/CoreRadioDotProduct.h"
 #include "dsp/CoreRadioFastAtan2.h"
+#include "dsp/CoreRadioFastExpLog.h"
 #include "dsp/CoreRadioPhaseRotor.h"
 #include "dsp/CoreRadioSecondOrderSection.h"
 
@@ -73,6 +76,62 @@ TEST(CoreRadioDotProduct, FastFormsMatchTheScalarSumsForEveryLengthAndAlignment)
     EXPECT_EQ(none.im, 0.0f);
 }
 
+TEST(CoreRadioDotProduct, BlockDecimationMatchesTheScalarSumsAndSplitsChangeNoBit) {
+    const std::vector<float> taps = Noise(512, 3);
+    std::vector<float> pairedTaps(2 * taps.size());
+    for (size_t k = 0; k < taps.size(); ++k) {
+        pairedTaps[2 * k] = pairedTaps[2 * k + 1] = taps[k];
+    }
+    const std::vector<float> samples = Noise(4096, 4);
+    // Output counts below, at and beyond a group of eight, with groups and a remainder.
+    constexpr uint64_t kOutputs[] = {0, 1, 7, 8, 9, 17, 100};
+    for (uint32_t n : kLengths) {
+        for (uint64_t outputs : kOutputs) {
+            for (uint32_t offset : kOffsets) {
+                SCOPED_TRACE("n " + std::to_string(n) + " outputs " + std::to_string(outputs) + " offset " +
+                             std::to_string(offset));
+                const float tolerance =
+                    4.0f * static_cast<float>(n + 1) * static_cast<float>(n) * 1.2e-7f + 1e-6f;
+                const float* x = samples.data() + offset;
+                std::vector<float> fast(outputs + 1, -9.0f), scalar(outputs + 1, -9.0f);
+                CoreRadioDotProduct::DecimateReal(taps.data(), x, n, outputs, fast.data());
+                CoreRadioDotProduct::DecimateRealScalar(taps.data(), x, n, outputs, scalar.data());
+                for (uint64_t o = 0; o < outputs; ++o) {
+                    ASSERT_NEAR(fast[o], scalar[o], tolerance) << o;
+                }
+                EXPECT_EQ(fast[outputs], -9.0f);  // nothing written past the last output
+
+                std::vector<float> slid(outputs + 1, -9.0f);
+                CoreRadioDotProduct::SlideReal(taps.data(), x, n, outputs, slid.data());
+                for (uint64_t o = 0; o < outputs; ++o) {
+                    ASSERT_NEAR(slid[o], CoreRadioDotProduct::RealScalar(taps.data(), x + o, n), tolerance)
+                        << o;
+                }
+                EXPECT_EQ(slid[outputs], -9.0f);
+
+                const auto* c = reinterpret_cast<const complex_t*>(x);
+                std::vector<complex_t> cfast(outputs + 1, complex_t{-9.0f, -9.0f}), cscalar(outputs + 1);
+                CoreRadioDotProduct::DecimateComplex(pairedTaps.data(), c, n, outputs, cfast.data());
+                CoreRadioDotProduct::DecimateComplexScalar(pairedTaps.data(), c, n, outputs, cscalar.data());
+                for (uint64_t o = 0; o < outputs; ++o) {
+                    ASSERT_NEAR(cfast[o].re, cscalar[o].re, tolerance) << o;
+                    ASSERT_NEAR(cfast[o].im, cscalar[o].im, tolerance) << o;
+                }
+                EXPECT_EQ(cfast[outputs].re, -9.0f);
+
+                // Any output computed alone (as the last of a short block) is bitwise the one
+                // computed inside a group.
+                for (uint64_t o = 0; o < outputs; o += 5) {
+                    complex_t alone{};
+                    CoreRadioDotProduct::DecimateComplex(pairedTaps.data(), c + 2 * o, n, 1, &alone);
+                    ASSERT_EQ(alone.re, cfast[o].re) << o;
+                    ASSERT_EQ(alone.im, cfast[o].im) << o;
+                }
+            }
+        }
+    }
+}
+
 TEST(CoreRadioComplexMultiply, FastFormMatchesTheScalarProductsForEveryLengthAndAlignment) {
     const std::vector<float> x = Noise(1024, 3);
     const std::vector<float> h = Noise(1024, 4);
@@ -135,6 +194,71 @@ TYPED_TEST(CoreRadioFastAtan2Test, StaysWithinItsErrorBoundRoundTheCircle) {
     EXPECT_TRUE(std::isnan(CoreRadioFastAtan2(nan, T(1))));
     EXPECT_TRUE(std::isnan(CoreRadioFastAtan2(T(1), nan)));
     EXPECT_TRUE(std::isnan(CoreRadioFastAtan2(T(0), nan)));
+}
+
+TEST(CoreRadioFastExpLog, StayWithinTheirErrorBoundsOverTheFloatRange) {
+    double worstLog = 0.0;
+    // Every few thousandth of a decade from the smallest denormal to the largest float.
+    for (double d = -45.0; d <= 38.5; d += 0.00123) {
+        const float v = static_cast<float>(std::pow(10.0, d));
+        if (v == 0.0f || !std::isfinite(v)) {
+            continue;
+        }
+        // Beyond 1e-6 the result itself can only be held to its float rounding.
+        const double exact = std::log10(static_cast<double>(v));
+        worstLog = std::max(worstLog,
+                            std::fabs(CoreRadioFastLog10(v) - exact) / std::max(1.0, 8.0 * std::fabs(exact)));
+    }
+    EXPECT_LT(worstLog, 1.0e-6);
+    double worstExp = 0.0;
+    for (double d = -37.9; d <= 38.2; d += 0.00123) {
+        const float g = static_cast<float>(d);
+        const double exact = std::pow(10.0, static_cast<double>(g));
+        worstExp = std::max(worstExp, std::fabs(CoreRadioFastExp10(g) - exact) / exact);
+    }
+    EXPECT_LT(worstExp, 1.0e-6);
+    std::printf("fast log10 worst error %.3g, fast exp10 worst relative error %.3g\n", worstLog, worstExp);
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(CoreRadioFastLog10(0.0f), -inf);
+    EXPECT_EQ(CoreRadioFastLog10(inf), inf);
+    EXPECT_TRUE(std::isnan(CoreRadioFastLog10(nan)));
+    EXPECT_TRUE(std::isnan(CoreRadioFastLog10(-1.0f)));
+    EXPECT_EQ(CoreRadioFastLog10(1.0f), 0.0f);
+    EXPECT_EQ(CoreRadioFastExp10(0.0f), 1.0f);
+    EXPECT_EQ(CoreRadioFastExp10(-50.0f), 0.0f);
+    EXPECT_EQ(CoreRadioFastExp10(-inf), 0.0f);
+    EXPECT_EQ(CoreRadioFastExp10(39.0f), inf);
+    EXPECT_TRUE(std::isnan(CoreRadioFastExp10(nan)));
+
+    // The block forms give the single forms' bits, for every length and alignment.
+    std::vector<float> values = {0.0f, -0.0f,  1.0f,    -1.0f,   inf,    -inf,
+                                 nan,  1e-45f, -3e-39f, 3.4e38f, 1e-20f, 38.0f};
+    const std::vector<float> noise = Noise(64, 5);
+    for (float v : noise) {
+        values.push_back(v * 40.0f);
+    }
+    for (uint32_t n : kLengths) {
+        for (uint32_t offset : kOffsets) {
+            if (offset + n > values.size()) {
+                continue;
+            }
+            SCOPED_TRACE("n " + std::to_string(n) + " offset " + std::to_string(offset));
+            std::vector<float> logs(n + 1, 7.0f), powers(n + 1, 7.0f);
+            CoreRadioFastLog10Magnitude(values.data() + offset, logs.data(), n);
+            CoreRadioFastExp10(values.data() + offset, powers.data(), n);
+            for (uint32_t i = 0; i < n; ++i) {
+                const float v = values[offset + i];
+                const float l = CoreRadioFastLog10(std::fabs(v));
+                const float p = CoreRadioFastExp10(v);
+                ASSERT_TRUE(l == logs[i] || (std::isnan(l) && std::isnan(logs[i]))) << v;
+                ASSERT_TRUE(p == powers[i] || (std::isnan(p) && std::isnan(powers[i]))) << v;
+            }
+            EXPECT_EQ(logs[n], 7.0f);
+            EXPECT_EQ(powers[n], 7.0f);
+        }
+    }
 }
 
 TEST(CoreRadioPhaseRotor, FollowsTheSineAndCosineOfAWanderingPhase) {

@@ -40,10 +40,7 @@ TEST(FirDecimatorComplexTest, StageDesignAndDelayLine) {
     ASSERT_TRUE(decimator.Configure(62500.0, 1, 301, 0.24f));
     ASSERT_EQ(decimator.GetStageCount(), 1u);
     EXPECT_DOUBLE_EQ(decimator.GetOutputRate(), 31250.0);
-    const auto& line = decimator.GetStage(0).GetLine();
-    // 301 taps: P = 512, so the line holds 512 + 300 samples and wraps every 512.
-    EXPECT_EQ(line.GetLineLength(), 812u);
-    EXPECT_EQ(line.GetPeriod(), 512u);
+    EXPECT_EQ(decimator.GetStage(0).GetTapCount(), 301u);
 
     const std::vector<float> h = CoreRadioFirDecimatorComplex::StageCoefficients(301, 0.24f);
     ASSERT_EQ(h.size(), 301u);
