@@ -65,6 +65,8 @@ bool App::Start() {
     menu_ = DefaultMenu();
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
+    // Where the program's own QML modules live inside the binary.
+    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine_->setInitialProperties(
         {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel_.get())},
          {QStringLiteral("application"), QVariant::fromValue<QObject*>(this)}});

@@ -96,6 +96,8 @@ Item {
         id: toolComponent
         ColumnLayout {
             spacing: 0
+            // A tab row wider than its dock scrolls inside it rather than over its neighbours.
+            clip: true
             TabBar {
                 id: tabs
                 Layout.fillWidth: true
