@@ -84,13 +84,65 @@ def splitter_x(folder, geometry):
     return (candidates[0] + candidates[-1]) / 2
 
 
-def run_once(home, drag):
+def window_named(title):
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        if f'"{title}"' in line:
+            window_id = line.split()[0]
+            info = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True).stdout
+            values = dict((k.strip(), v.strip()) for k, _, v in (r.partition(":") for r in info.splitlines()))
+            if values.get("Map State") != "IsViewable":
+                continue
+            return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                    int(values["Width"]), int(values["Height"]))
+    return None
+
+
+def float_agc(config_path):
+    """Moves the AGC pane of the stored layout into a floating window, as the float button does."""
+    with open(config_path) as f:
+        config = json.load(f)
+    layout = config["dock_window"]["layout"]
+    ids = []
+
+    def walk(node):
+        if isinstance(node, dict):
+            if "$id" in node:
+                ids.append(int(node["$id"]))
+            for key, value in list(node.items()):
+                if key == "VisibleDockables":
+                    for child in list(value):
+                        if isinstance(child, dict) and child.get("Id") == "AGC" and "$type" in child:
+                            value.remove(child)
+                            found.append(child)
+                for child in (value if isinstance(value, list) else [value]):
+                    walk(child)
+
+    found = []
+    walk(layout)
+    agc = found[0]
+    next_id = max(ids) + 1
+    tools = {"$id": str(next_id + 2), "$type": "Veltrix.Dock.ToolDock", "VisibleDockables": [agc],
+             "ActiveDockable": {"$ref": agc["$id"]}}
+    window_root = {"$id": str(next_id + 1), "$type": "Veltrix.Dock.RootDock", "VisibleDockables": [tools],
+                   "ActiveDockable": {"$ref": tools["$id"]}}
+    window = {"$id": str(next_id), "$type": "Veltrix.Dock.DockWindow", "Id": "AGC", "X": 300, "Y": 200,
+              "Width": 400, "Height": 300, "Topmost": True, "Title": "AGC", "Layout": window_root}
+    layout["Windows"] = [window]
+    with open(config_path, "w") as f:
+        json.dump(config, f)
+
+
+def run_once(home, drag, floating=None):
     env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="xcb")
     env.pop("WAYLAND_DISPLAY", None)
     process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     try:
         title, geometry = wait_for("the main window", main_window)
         x = wait_for("the splitter", lambda: splitter_x(home, geometry))
+        if floating:
+            found = wait_for("the floating window", lambda: window_named(floating[0]))
+            assert found == floating[1], f"floating window at {found}, stored {floating[1]}"
         if drag:
             y = geometry[1] + geometry[3] // 2
             subprocess.run(["xdotool", "mousemove", str(int(x)), str(y), "mousedown", "1"], check=True)
@@ -126,6 +178,11 @@ def main():
         assert geometry2 == geometry, f"{geometry2} != {geometry}"
         assert config2["dock_window"] == config["dock_window"], "the layout changed on a plain restart"
         print(f"handle {dragged_x} -> {x2}, window {geometry}")
+
+        float_agc(os.path.join(home, ".veltrix", "config.json"))
+        _, _, _, config3 = run_once(home, drag=False, floating=("AGC", (300, 200, 400, 300)))
+        windows = config3["dock_window"]["layout"]["Windows"]
+        assert len(windows) == 1 and windows[0]["Title"] == "AGC" and windows[0]["Topmost"] is True, windows
     finally:
         shutil.rmtree(home, ignore_errors=True)
 

@@ -19,9 +19,9 @@ Window {
     onYChanged: if (dockWindow) dockWindow.y = y
     onWidthChanged: if (dockWindow) dockWindow.width = width
     onHeightChanged: if (dockWindow) dockWindow.height = height
-    // Closing by the program (shutdown) keeps the window in the layout; only the user docks back.
-    property bool closingForShutdown: false
-    onClosing: if (!closingForShutdown && dockWindow) dockWindow.dockBack()
+    // Set while the program shuts down: the window then stays in the layout for the next start.
+    property bool shutdown: false
+    onClosing: if (dockWindow && !shutdown) dockWindow.dockBack()
 
     DockHost {
         anchors.fill: parent

@@ -149,7 +149,10 @@ void MainWindowViewModel::SetWindowsToTop(RootDockNode& root) {
 void MainWindowViewModel::CloseAllDockWindows(RootDockNode&) {
     // The hosts keep the nodes' geometry current as they move, so closing them is all there is;
     // the windows stay in the layout for the next save.
-    emit CloseDockWindowsRequested();
+    if (!dockWindowsClosed_) {
+        dockWindowsClosed_ = true;
+        emit DockWindowsClosedChanged();
+    }
 }
 
 void MainWindowViewModel::CloseAllMainRadioViews(DockBaseNode& dock) {

@@ -31,6 +31,8 @@ class MainWindowViewModel : public QObject {
                    OverlayViewModelChanged)
     Q_PROPERTY(bool OverlayViewModelVisible READ OverlayViewModelVisible WRITE SetOverlayViewModelVisible
                    NOTIFY OverlayViewModelVisibleChanged)
+    // Set at shutdown: the floating windows' hosts go away while the windows stay in the layout.
+    Q_PROPERTY(bool DockWindowsClosed READ DockWindowsClosed NOTIFY DockWindowsClosedChanged)
 
 public:
     struct Services {
@@ -60,6 +62,8 @@ public:
     bool OverlayViewModelVisible() const { return overlayVisible_; }
     void SetOverlayViewModelVisible(bool value);
 
+    bool DockWindowsClosed() const { return dockWindowsClosed_; }
+
     Q_INVOKABLE void ToggleMuteCommand() { SetIsMuted(!IsMuted()); }
 
     void RestoreLayout();
@@ -79,8 +83,7 @@ signals:
     void IsMutedChanged();
     void OverlayViewModelChanged();
     void OverlayViewModelVisibleChanged();
-    // A floating window's host should close without docking its panes back.
-    void CloseDockWindowsRequested();
+    void DockWindowsClosedChanged();
 
 private:
     void Guarded(const char* step, const std::function<void()>& run);
@@ -97,4 +100,5 @@ private:
     bool isMuted_ = false;
     QObject* overlay_ = nullptr;
     bool overlayVisible_ = false;
+    bool dockWindowsClosed_ = false;
 };

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQml.Models
 import Veltrix.Dock
 
 // The dock area with the in-window overlay over it, and the layout's floating windows.
@@ -44,20 +45,15 @@ Item {
         }
     }
 
-    Repeater {
+    // Windows are not items, so they are made by an instantiator rather than a repeater.
+    Instantiator {
         model: mainView.viewModel && mainView.viewModel.Layout ? mainView.viewModel.Layout.windows : []
         delegate: DockWindowHost {
-            id: floating
-            required property var modelData
             dockWindow: modelData
             transientParent: mainView.Window.window
-            Connections {
-                target: mainView.viewModel
-                function onCloseDockWindowsRequested() {
-                    floating.closingForShutdown = true
-                    floating.close()
-                }
-            }
+            // Hidden, not closed, at shutdown: closing by the user docks the panes back.
+            shutdown: mainView.viewModel.DockWindowsClosed
+            visible: !shutdown
         }
     }
 }
