@@ -137,6 +137,20 @@ TEST(DefaultLayout, AddedReceiverPanesShareTheMainColumnInSinglePrecision) {
     EXPECT_TRUE(shell.factory.RemoveDockable(found[0]));
     EXPECT_FALSE(shell.factory.FindDocksByPrefix("VRX-Other", found));
     EXPECT_TRUE(found.empty());
+
+    // A pane the locator does not know still leaves the layout.
+    auto* stray = shell.factory.Make<ReceiverPaneNode>();
+    ToolDockNode* strayDock = shell.factory.AddDockable(stray, "SecondarySP", "Secondary SP", false);
+    shell.factory.RemoveDockableById("SecondarySP");
+    EXPECT_EQ(shell.factory.FindOwner(stray), nullptr);
+    EXPECT_EQ(shell.factory.FindOwner(strayDock), nullptr);
+    EXPECT_FALSE(shell.factory.RemoveDockable(stray));
+
+    // Once the main column is gone from where it is looked for, nothing is added.
+    auto& top = static_cast<DockBaseNode&>(*shell.factory.Root()->VisibleDockables[0]);
+    top.VisibleDockables.erase(top.VisibleDockables.begin());
+    EXPECT_EQ(shell.factory.AddDockable(shell.factory.Make<ReceiverPaneNode>(), "VRX-MainSP-9", "x", true),
+              nullptr);
 }
 
 TEST(DefaultLayout, RestoreDecidesBetweenTheStoredAndTheDefaultLayout) {
