@@ -4,6 +4,8 @@
 // engine to see exactly which entries an operation reaches, with which arguments.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -87,3 +89,22 @@ ECHO_EXPORT const char* KestruneEchoLog() {
     }
     return text.c_str();
 }
+
+namespace {
+
+// For a test that runs a whole program over this library: the calls are written to the file
+// named by KESTRUNE_ECHO_LOG when the program ends.
+struct LogAtExit {
+    ~LogAtExit() {
+        const char* path = std::getenv("KESTRUNE_ECHO_LOG");
+        if (!path) {
+            return;
+        }
+        if (std::FILE* file = std::fopen(path, "w")) {
+            std::fputs(KestruneEchoLog(), file);
+            std::fclose(file);
+        }
+    }
+} logAtExit;
+
+}  // namespace

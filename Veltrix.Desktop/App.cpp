@@ -1,0 +1,195 @@
+#include "App.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <csignal>
+
+#include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
+#include "Veltrix/Controllers/ModuleControllerSingleton.h"
+#include "Veltrix/Models/GlobalSettingsProviderSingleton.h"
+#include "Veltrix/Models/WindowConfigController.h"
+
+// The QML modules are linked statically; naming their registration keeps them in the program.
+void qml_register_types_Veltrix();
+void qml_register_types_Veltrix_Dock();
+void qml_register_types_Veltrix_Shared();
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnQuitSignal(int) {
+    const char byte = 1;
+    // Only async-signal-safe work here: the event loop picks the byte up.
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void Log(const std::string& message) {
+    qWarning().noquote() << QString::fromStdString(message);
+}
+
+}  // namespace
+
+App::App(veltrix::ICoreRadioBackend& backend, QObject* parent)
+    : QObject(parent), backend_(backend), store_(backend) {
+    volatile auto keep = &qml_register_types_Veltrix;
+    volatile auto keepDock = &qml_register_types_Veltrix_Dock;
+    volatile auto keepShared = &qml_register_types_Veltrix_Shared;
+    (void)keep;
+    (void)keepDock;
+    (void)keepShared;
+}
+
+App::~App() {
+    if (signalNotifier_) {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+}
+
+bool App::Start() {
+    // Everything made below reaches the engine through these two holders.
+    SettingsSectionStoreSingleton::Set(&store_);
+    veltrix::ICoreRadioBackendSingleton::Initialise(&backend_);
+
+    MainWindowViewModel::Services services{store_, layoutProvider_};
+    services.moduleHost = &ModuleControllerSingleton::Instance();
+    services.globalSettings = &GlobalSettingsProviderSingleton::Instance();
+    services.log = Log;
+    services.requestShutdown = [this] { quit(); };
+    viewModel_ = std::make_unique<MainWindowViewModel>(std::move(services));
+    menu_ = DefaultMenu();
+
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    // Where the program's own QML modules live inside the binary.
+    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine_->setInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel_.get())},
+         {QStringLiteral("application"), QVariant::fromValue<QObject*>(this)}});
+    engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/MainWindow.qml")));
+    if (engine_->rootObjects().isEmpty() ||
+        !qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst())) {
+        Log("The main window could not be built");
+        return false;
+    }
+    window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+
+    bool placed = false;
+    try {
+        if (const auto model = WindowConfigModel::FromJson(store_.GetApplicationWindowConfig())) {
+            windowConfig_ = *model;
+            WindowConfigController::Load(*window_, *model);
+            placed = true;
+        }
+    } catch (const std::exception&) {
+        // A placement that cannot be read leaves the window's own.
+        Log("The stored window placement could not be read");
+    }
+    if (placed) {
+        window_->setVisible(true);
+    } else {
+        window_->showMaximized();
+    }
+
+    connect(window_, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(OnMainWindowClosing()));
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &App::OnDesktopExit);
+    try {
+        backend_.RegisterMainWindow(window_.data());
+    } catch (const std::exception& e) {
+        Log(std::string("The main window could not be registered: ") + e.what());
+        return false;
+    }
+    InstallSignalHandlers();
+    return true;
+}
+
+void App::InstallSignalHandlers() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        Log("Ctrl-C and termination will not store the layout: no signal pipe");
+        return;
+    }
+    signalNotifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(signalNotifier_, &QSocketNotifier::activated, this, [this] {
+        char byte;
+        while (::read(signalPipe[0], &byte, 1) > 0) {
+        }
+        quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+std::vector<App::MenuItem> App::DefaultMenu() {
+    // The dialogs behind the first three entries come with their own work; until then they show
+    // disabled.
+    return {
+        {QStringLiteral("About Veltrix"), {}, false, {}},
+        {{}, {}, true, {}},
+        {QStringLiteral("Remote Devices Editor"), {}, false, {}},
+        {QStringLiteral("Preferences "), {}, false, {}},
+        {{}, {}, true, {}},
+        {QStringLiteral("Quit"), QStringLiteral("Ctrl+Q"), false, [this] { quit(); }},
+    };
+}
+
+QVariantList App::menuItems() const {
+    QVariantList items;
+    for (const auto& item : menu_) {
+        items.append(
+            QVariantMap{{QStringLiteral("text"), item.separator ? QString() : item.text},
+                        {QStringLiteral("shortcut"), item.shortcut},
+                        {QStringLiteral("separator"), item.separator},
+                        {QStringLiteral("enabled"), !item.separator && static_cast<bool>(item.run)}});
+    }
+    return items;
+}
+
+void App::triggerMenuItem(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= menu_.size() || !menu_[index].run) {
+        return;
+    }
+    // Called from QML: an exception would end the program.
+    try {
+        menu_[index].run();
+    } catch (const std::exception& e) {
+        Log(std::string("A menu command failed: ") + e.what());
+    }
+}
+
+void App::SetMenuItems(std::vector<MenuItem> items) {
+    menu_ = std::move(items);
+    emit menuItemsChanged();
+}
+
+void App::quit() {
+    if (window_ && window_->isVisible()) {
+        window_->close();
+    }
+    QCoreApplication::quit();
+}
+
+void App::OnMainWindowClosing() {
+    if (windowClosed_ || !window_) {
+        return;
+    }
+    windowClosed_ = true;
+    try {
+        windowConfig_ = WindowConfigController::Save(*window_);
+        store_.SetApplicationWindowConfig(WindowConfigModel::ToJson(windowConfig_));
+    } catch (...) {
+        Log("Closing: could not complete \"application_window\"");
+    }
+    viewModel_->CloseLayout();
+}
+
+void App::OnDesktopExit() {
+    viewModel_->CloseLayout();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+#include "BackendSettingsStore.h"
+#include "DesktopLayoutProvider.h"
+#include "Veltrix/Models/WindowConfigModel.h"
+#include "Veltrix/ViewModels/MainWindowViewModel.h"
+
+class QSocketNotifier;
+
+// The desktop application: creates the window view model and the main window, restores and
+// stores the window's placement, carries the application menu and runs the shutdown.
+class App : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList menuItems READ menuItems NOTIFY menuItemsChanged)
+
+public:
+    struct MenuItem {
+        QString text;
+        QString shortcut;
+        bool separator = false;
+        std::function<void()> run;  // empty: shown disabled
+    };
+
+    explicit App(veltrix::ICoreRadioBackend& backend, QObject* parent = nullptr);
+    ~App() override;
+
+    // False when the main window could not be built.
+    bool Start();
+
+    QVariantList menuItems() const;
+    Q_INVOKABLE void triggerMenuItem(int index);
+    // Quits through the same path as closing the window.
+    Q_INVOKABLE void quit();
+    // Replaces the application menu (the main receiver pane brings its own list).
+    void SetMenuItems(std::vector<MenuItem> items);
+
+    MainWindowViewModel* ViewModel() const { return viewModel_.get(); }
+    QQuickWindow* Window() const { return window_; }
+
+signals:
+    void menuItemsChanged();
+
+private slots:
+    void OnMainWindowClosing();
+    void OnDesktopExit();
+
+private:
+    void InstallSignalHandlers();
+    std::vector<MenuItem> DefaultMenu();
+
+    veltrix::ICoreRadioBackend& backend_;
+    BackendSettingsStore store_;
+    DesktopLayoutProvider layoutProvider_;
+    std::unique_ptr<MainWindowViewModel> viewModel_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QPointer<QQuickWindow> window_;
+    WindowConfigModel windowConfig_;
+    std::vector<MenuItem> menu_;
+    QSocketNotifier* signalNotifier_ = nullptr;
+    bool windowClosed_ = false;
+};

@@ -1,0 +1,50 @@
+#include "Program.h"
+
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <cstdio>
+#include <exception>
+
+#include "App.h"
+#include "CoreRadioBackendSingleton.h"
+
+bool Program::IsServerMode(const std::vector<std::string>& arguments) {
+    return !arguments.empty() && arguments.front() == "--server";
+}
+
+int Program::Main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+
+    veltrix::ICoreRadioBackend* backend = nullptr;
+    try {
+        backend = &veltrix::native::CoreRadioBackendSingleton::Instance();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Veltrix: the engine could not be loaded: %s\n", e.what());
+        return 1;
+    }
+    try {
+        // Its answer is of no use here: a server or a window that follows reports what fails.
+        backend->Start();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Veltrix: the engine could not be started: %s\n", e.what());
+    }
+
+    if (IsServerMode(arguments)) {
+        try {
+            backend->ExecuteServer(arguments);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Veltrix: the server ended with an error: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
+
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Veltrix"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    App app(*backend);
+    if (!app.Start()) {
+        return 1;
+    }
+    return QGuiApplication::exec();
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The in-window login panel of a remote device.
+Item {
+    id: view
+    property var viewModel: null
+
+    Rectangle {
+        anchors.centerIn: parent
+        width: 300
+        height: Math.max(250, content.implicitHeight)
+        radius: 6
+        color: "#2d2d2d"
+
+        ColumnLayout {
+            id: content
+            anchors.fill: parent
+            spacing: 0
+            Label {
+                Layout.margins: 10
+                text: "Login"
+                font.bold: true
+                font.pixelSize: 16
+            }
+            Label {
+                objectName: "LoginFailure"
+                Layout.margins: 10
+                visible: view.viewModel ? view.viewModel.AuthenticationFailure : false
+                text: "Username or password incorrect."
+                color: "#ff0000"
+            }
+            TextField {
+                objectName: "LoginUsername"
+                Layout.margins: 10
+                Layout.fillWidth: true
+                placeholderText: "Username"
+                text: view.viewModel ? view.viewModel.LoginUsername : ""
+                onTextEdited: view.viewModel.LoginUsername = text
+                onAccepted: view.viewModel.LoginBoxOkCommand()
+            }
+            RowLayout {
+                Layout.margins: 10
+                Layout.fillWidth: true
+                TextField {
+                    id: password
+                    objectName: "LoginPassword"
+                    Layout.fillWidth: true
+                    placeholderText: "Password"
+                    echoMode: reveal.checked ? TextInput.Normal : TextInput.Password
+                    passwordCharacter: "*"
+                    text: view.viewModel ? view.viewModel.LoginPassword : ""
+                    onTextEdited: view.viewModel.LoginPassword = text
+                    onAccepted: view.viewModel.LoginBoxOkCommand()
+                }
+                ToolButton {
+                    id: reveal
+                    objectName: "LoginRevealPassword"
+                    checkable: true
+                    text: "\u{1F441}"
+                }
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter | Qt.AlignBottom
+                Button {
+                    objectName: "LoginOk"
+                    Layout.margins: 10
+                    text: "Ok"
+                    highlighted: true
+                    onClicked: view.viewModel.LoginBoxOkCommand()
+                }
+                Button {
+                    objectName: "LoginCancel"
+                    Layout.margins: 10
+                    text: "Cancel"
+                    onClicked: view.viewModel.LoginBoxCloseCommand()
+                }
+            }
+        }
+    }
+}

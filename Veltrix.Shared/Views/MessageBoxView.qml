@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The in-window message panel. The link shows only a web address; any other marked word stays
+// plain text.
+Item {
+    id: view
+    property var viewModel: null
+
+    Rectangle {
+        anchors.centerIn: parent
+        width: content.implicitWidth
+        height: content.implicitHeight
+        radius: 6
+        color: "#2d2d2d"
+
+        ColumnLayout {
+            id: content
+            spacing: 0
+            Label {
+                objectName: "MessageBoxTitle"
+                Layout.margins: 10
+                text: view.viewModel ? view.viewModel.MessageBoxTitle : ""
+                textFormat: Text.PlainText
+                font.bold: true
+                font.pixelSize: 16
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.topMargin: 10
+                Layout.bottomMargin: 10
+                Layout.minimumWidth: 300
+                spacing: 0
+                Label {
+                    objectName: "MessageBoxTextBeforeUrl"
+                    text: view.viewModel ? view.viewModel.TextBeforeUrl + " " : ""
+                    textFormat: Text.PlainText
+                }
+                Label {
+                    objectName: "MessageBoxLink"
+                    readonly property bool isLink: view.viewModel && view.viewModel.Url.toString() !== ""
+                    text: view.viewModel ? view.viewModel.UrlText : ""
+                    textFormat: Text.PlainText
+                    color: isLink ? "#4aa3ff" : palette.windowText
+                    font.underline: isLink
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: parent.isLink
+                        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                        onClicked: view.viewModel.OpenLink()
+                    }
+                }
+                Label {
+                    objectName: "MessageBoxTextAfterUrl"
+                    text: view.viewModel ? " " + view.viewModel.TextAfterUrl : ""
+                    textFormat: Text.PlainText
+                }
+            }
+            Button {
+                objectName: "MessageBoxOk"
+                Layout.alignment: Qt.AlignHCenter | Qt.AlignBottom
+                Layout.margins: 10
+                text: view.viewModel ? view.viewModel.MessageBoxOkText : ""
+                onClicked: view.viewModel.MessageBoxOkCommand()
+            }
+        }
+    }
+}

@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Shows one dock node and, through further hosts, everything below it: a proportional dock as a
+// split view, a tool dock as tabs, a pane as its view.
+Item {
+    id: host
+    property var dock: null
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: {
+            if (!host.dock)
+                return null
+            switch (host.dock.kind) {
+            case "root":
+                return rootComponent
+            case "proportional":
+                return splitComponent
+            case "tool":
+                return toolComponent
+            default:
+                return paneComponent
+            }
+        }
+    }
+
+    Component {
+        id: rootComponent
+        Loader {
+            source: "DockHost.qml"
+            onLoaded: item.dock = Qt.binding(() => host.dock.items.length > 0 ? host.dock.items[0] : null)
+        }
+    }
+
+    Component {
+        id: splitComponent
+        SplitView {
+            id: split
+            objectName: "DockSplit_" + (host.dock.vertical ? "vertical" : "horizontal")
+            orientation: host.dock.vertical ? Qt.Vertical : Qt.Horizontal
+            readonly property real extent: orientation === Qt.Horizontal ? width : height
+            // The share left for children never sized, split evenly among them.
+            readonly property real unsetShare: {
+                let sized = 0, unset = 0
+                for (const child of host.dock.items) {
+                    if (isNaN(child.proportion))
+                        unset++
+                    else
+                        sized += child.proportion
+                }
+                return unset > 0 ? Math.max(0, 1 - sized) / unset : 0
+            }
+            readonly property int fillIndex: {
+                const items = host.dock.items
+                for (let i = items.length - 1; i >= 0; --i) {
+                    if (isNaN(items[i].proportion))
+                        return i
+                }
+                return items.length - 1
+            }
+
+            onResizingChanged: {
+                if (resizing || extent <= 0)
+                    return
+                for (let i = 0; i < count; ++i) {
+                    const child = itemAt(i)
+                    const size = orientation === Qt.Horizontal ? child.width : child.height
+                    child.dock.proportion = size / extent
+                }
+            }
+
+            Repeater {
+                model: host.dock.items
+                delegate: Loader {
+                    id: childHost
+                    required property var modelData
+                    required property int index
+                    readonly property var dock: modelData
+                    readonly property real share: isNaN(modelData.proportion) ? split.unsetShare : modelData.proportion
+                    SplitView.preferredWidth: split.orientation === Qt.Horizontal ? share * split.extent : -1
+                    SplitView.preferredHeight: split.orientation === Qt.Vertical ? share * split.extent : -1
+                    SplitView.fillWidth: split.orientation === Qt.Horizontal && index === split.fillIndex
+                    SplitView.fillHeight: split.orientation === Qt.Vertical && index === split.fillIndex
+                    SplitView.minimumWidth: 40
+                    SplitView.minimumHeight: 40
+                    source: "DockHost.qml"
+                    onLoaded: item.dock = modelData
+                }
+            }
+        }
+    }
+
+    Component {
+        id: toolComponent
+        ColumnLayout {
+            spacing: 0
+            // A tab row wider than its dock scrolls inside it rather than over its neighbours.
+            clip: true
+            TabBar {
+                id: tabs
+                Layout.fillWidth: true
+                currentIndex: host.dock.activeIndex
+                onCurrentIndexChanged: host.dock.activeIndex = currentIndex
+                Repeater {
+                    model: host.dock.items
+                    delegate: TabButton {
+                        id: tab
+                        required property var modelData
+                        objectName: "DockTab_" + modelData.dockId
+                        width: implicitWidth
+                        contentItem: RowLayout {
+                            spacing: 4
+                            Label {
+                                text: tab.modelData.title
+                                textFormat: Text.PlainText
+                            }
+                            ToolButton {
+                                objectName: "DockFloat_" + tab.modelData.dockId
+                                visible: tab.modelData.canFloat
+                                text: "\u2197"
+                                implicitHeight: 20
+                                implicitWidth: 20
+                                onClicked: {
+                                    const p = tab.mapToGlobal(0, 0)
+                                    tab.modelData.floatOut(p.x + 40, p.y + 40, 400, 300)
+                                }
+                            }
+                            ToolButton {
+                                objectName: "DockClose_" + tab.modelData.dockId
+                                visible: tab.modelData.canClose
+                                text: "\u2715"
+                                implicitHeight: 20
+                                implicitWidth: 20
+                                onClicked: tab.modelData.close()
+                            }
+                        }
+                    }
+                }
+            }
+            StackLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: tabs.currentIndex
+                Repeater {
+                    model: host.dock.items
+                    delegate: Loader {
+                        required property var modelData
+                        source: "DockHost.qml"
+                        onLoaded: item.dock = modelData
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: paneComponent
+        Rectangle {
+            objectName: "DockPane_" + host.dock.dockId
+            color: "#1e1e1e"
+            Label {
+                anchors.centerIn: parent
+                text: host.dock.placeholderText
+                textFormat: Text.PlainText
+                color: "#a0a0a0"
+            }
+        }
+    }
+}

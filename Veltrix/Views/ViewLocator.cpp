@@ -1,0 +1,98 @@
+#include "ViewLocator.h"
+
+#include <QMetaClassInfo>
+#include <QMutex>
+
+namespace {
+
+QString ClassInfo(const QMetaObject* meta, const char* name) {
+    const int index = meta->indexOfClassInfo(name);
+    return index < 0 ? QString() : QString::fromUtf8(meta->classInfo(index).value());
+}
+
+QString SimpleClassName(const QMetaObject* meta) {
+    QString name = QString::fromUtf8(meta->className());
+    const auto colons = name.lastIndexOf(QStringLiteral("::"));
+    return colons < 0 ? name : name.mid(colons + 2);
+}
+
+std::map<QString, QUrl>& Registry() {
+    static std::map<QString, QUrl> registry{
+        {QStringLiteral("Veltrix.Shared.Views.MessageBoxView, ") +
+             ViewLocator::PartDisplayName("Veltrix.Shared"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/Shared/MessageBoxView.qml"))},
+        {QStringLiteral("Veltrix.Shared.Views.LoginBoxView, ") +
+             ViewLocator::PartDisplayName("Veltrix.Shared"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/Shared/LoginBoxView.qml"))},
+    };
+    return registry;
+}
+
+QMutex registryMutex;
+
+}  // namespace
+
+QString ViewLocator::PartDisplayName(const QString& part) {
+    return part + QStringLiteral(", Version=1.0.0.0, Culture=neutral, PublicKeyToken=null");
+}
+
+QString ViewLocator::AssemblyQualifiedName(const QObject* data) {
+    if (!data) {
+        return {};
+    }
+    const QMetaObject* meta = data->metaObject();
+    const QString ns = ClassInfo(meta, "ViewModelNamespace");
+    const QString part = ClassInfo(meta, "ViewModelPart");
+    if (ns.isEmpty() || part.isEmpty()) {
+        return {};
+    }
+    return ns + u'.' + SimpleClassName(meta) + QStringLiteral(", ") + PartDisplayName(part);
+}
+
+bool ViewLocator::Match(const QObject* data) {
+    return data && ClassInfo(data->metaObject(), "Dockable") == QStringLiteral("true");
+}
+
+ViewLocator::Located ViewLocator::Locate(const QObject* data) {
+    const QString name = AssemblyQualifiedName(data);
+    if (name.isEmpty()) {
+        return {{}, QStringLiteral("Invalid Data Type")};
+    }
+    QString viewName = name;
+    viewName.replace(QStringLiteral("ViewModel"), QStringLiteral("View"));
+    QMutexLocker lock(&registryMutex);
+    const auto& registry = Registry();
+    const auto it = registry.find(viewName);
+    if (it == registry.end()) {
+        return {{}, QStringLiteral("Not Found: ") + viewName};
+    }
+    return {it->second, {}};
+}
+
+void ViewLocator::Register(const QString& assemblyQualifiedName, const QUrl& component) {
+    QMutexLocker lock(&registryMutex);
+    Registry()[assemblyQualifiedName] = component;
+}
+
+QVariantMap ViewLocator::locate(QObject* data) const {
+    const auto located = Locate(data);
+    if (located.view.isEmpty()) {
+        return {{QStringLiteral("text"), located.text}};
+    }
+    return {{QStringLiteral("view"), located.view}};
+}
+
+std::optional<QUrl> ViewLoader::TryLoad(const QString& locator) {
+    static const char* const views[] = {
+        "qrc:/qt/qml/Veltrix/MainView.qml",
+        "qrc:/qt/qml/Veltrix/MainWindow.qml",
+        "qrc:/qt/qml/Veltrix/Shared/LoginBoxView.qml",
+        "qrc:/qt/qml/Veltrix/Shared/MessageBoxView.qml",
+    };
+    for (const char* view : views) {
+        if (locator.compare(QLatin1String(view), Qt::CaseInsensitive) == 0) {
+            return QUrl(QString::fromLatin1(view));
+        }
+    }
+    return std::nullopt;
+}
