@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "device/CoreRadioIqDeviceBase.h"
 #include "interfaces/CoreRadioCallbackInvoke.h"
 
 CoreRadioNetworkAudioDevice::CoreRadioNetworkAudioDevice(ICoreRadioSource& source, uint32_t bufferLengthMs)
-    : ICoreRadioDevice(source, bufferLengthMs) {
+    : CoreRadioNetworkDeviceBase(source, bufferLengthMs) {
     RegisterListeners();
 }
 
@@ -29,8 +28,7 @@ CoreRadioNetworkAudioDevice::~CoreRadioNetworkAudioDevice() {
         }
         delete receiver;
     }
-    std::lock_guard<std::mutex> lock(_idMutex);
-    _ids.clear();
+    ReleaseAllReceiverIds();
 }
 
 void CoreRadioNetworkAudioDevice::RegisterListeners() {
@@ -74,17 +72,7 @@ void CoreRadioNetworkAudioDevice::UnregisterListeners() {
 // ---- lifecycle --------------------------------------------------------------------------------------
 
 uint32_t CoreRadioNetworkAudioDevice::Open(const std::string& id, uint32_t option) {
-    const uint32_t result = CoreRadioIqDeviceBase::MapSourceOpenResult(_source.Open(id, option));
-    if (result != CoreRadioIqDeviceBase::kOpenSuccess) {
-        return result;
-    }
-    const CoreRadioSourceRemoteOptions options = _source.GetRemoteOptions();
-    if (!options.allowAudio) {
-        _source.Close();
-        return kOpenModeNotAllowed;
-    }
-    _multipleReceivers = options.allowVirtualReceivers;
-    return CoreRadioIqDeviceBase::kOpenSuccess;
+    return OpenWithPermission(id, option, &CoreRadioSourceRemoteOptions::allowAudio, kOpenModeNotAllowed);
 }
 
 bool CoreRadioNetworkAudioDevice::Start() {
@@ -126,11 +114,6 @@ void CoreRadioNetworkAudioDevice::StopAllReceivers() {
 
 // ---- receivers --------------------------------------------------------------------------------------
 
-void CoreRadioNetworkAudioDevice::ReleaseId(receiverid_t receiverId) {
-    std::lock_guard<std::mutex> lock(_idMutex);
-    _ids.erase(receiverId);
-}
-
 CoreRadioNetworkAudioReceiver* CoreRadioNetworkAudioDevice::Find(uint64_t receiverId) {
     const auto it = _receivers.find(static_cast<receiverid_t>(receiverId));
     return it == _receivers.end() ? nullptr : it->second;
@@ -151,23 +134,13 @@ bool CoreRadioNetworkAudioDevice::AddReceiver(receiverid_t* receiverId) {
     if (receiverId == nullptr) {
         return false;
     }
-    receiverid_t id = 0;
-    {
-        std::lock_guard<std::mutex> idLock(_idMutex);
-        for (receiverid_t candidate = 1; candidate < kNoFreeId; ++candidate) {
-            if (_ids.count(candidate) == 0) {
-                id = candidate;
-                break;
-            }
-        }
-        if (id == 0) {
-            return false;
-        }
-        _ids.insert(id);
+    const receiverid_t id = TakeReceiverId();
+    if (id == 0) {
+        return false;
     }
     audioinput_t input = 0;
     if (!_createAudioInput || !_createAudioInput(input, false)) {
-        ReleaseId(id);
+        ReleaseReceiverId(id);
         return false;
     }
     // The server applies this receiver's volume; the local input passes it unchanged.
@@ -180,7 +153,7 @@ bool CoreRadioNetworkAudioDevice::AddReceiver(receiverid_t* receiverId) {
         if (_removeAudioInput) {
             _removeAudioInput(input);
         }
-        ReleaseId(id);
+        ReleaseReceiverId(id);
         delete receiver;
         return false;
     }
@@ -199,7 +172,7 @@ bool CoreRadioNetworkAudioDevice::RemoveReceiver(receiverid_t receiverId) {
         }
         receiver = it->second;
         _receivers.erase(it);
-        ReleaseId(receiverId);
+        ReleaseReceiverId(receiverId);
     }
     // Stopped before its input goes, so no decoded block is written to an input that is gone.
     receiver->Stop();
@@ -344,53 +317,10 @@ bool CoreRadioNetworkAudioDevice::SetReceiverNoiseReductionEnable(receiverid_t i
     return true;
 }
 
-// ---- main display -----------------------------------------------------------------------------------
-
-void CoreRadioNetworkAudioDevice::SetMainDisplayFftSize(uint32_t size) {
-    _source.SetRemoteDisplayFftBins(size);
-    _displayWidth = size;
-}
-void CoreRadioNetworkAudioDevice::SetMainDisplayTopLevel(uint64_t client, int db) {
-    _source.SetRemoteReceiverDisplayTopLevel(static_cast<uint32_t>(client), db);
-}
-void CoreRadioNetworkAudioDevice::SetMainDisplayBottomLevel(uint64_t client, int db) {
-    _source.SetRemoteReceiverDisplayBottomLevel(static_cast<uint32_t>(client), db);
-}
-void CoreRadioNetworkAudioDevice::SetMainDisplayOutputWidth(uint64_t client, uint32_t pixels) {
-    _source.SetRemoteReceiverMainDisplayWidth(static_cast<uint32_t>(client), pixels);
-}
-void CoreRadioNetworkAudioDevice::SetMainDisplayCenterOffset(uint64_t client, int64_t hz, uint32_t zoom) {
-    _source.SetRemoteReceiverDisplayZoom(static_cast<uint32_t>(client), hz, zoom);
-}
-void CoreRadioNetworkAudioDevice::SetMainDisplayOffset(uint64_t client, int64_t hz) {
-    _source.SetRemoteReceiverDisplayOffset(static_cast<uint32_t>(client), static_cast<uint64_t>(hz));
-}
-void CoreRadioNetworkAudioDevice::SetMainDisplayPrescaleDisable(uint64_t client) {
-    _source.SetRemoteReceiverDisplayPrescaleDisable(static_cast<uint32_t>(client));
-}
-
-double CoreRadioNetworkAudioDevice::SetMainDisplayPrescaleEnable(uint64_t client, int64_t offsetHz,
-                                                                 double bandwidthHz) {
-    const double rate = _source.GetDeviceSampleRate();
-    const uint32_t width = _displayWidth;
-    _source.SetRemoteReceiverDisplayPrescaleEnable(static_cast<uint32_t>(client), offsetHz, bandwidthHz);
-    // Before the width is known there are no bins to snap to.
-    if (width == 0 || !(rate > 0.0) || !std::isfinite(bandwidthHz)) {
-        return 0.0;
-    }
-    const double bin = rate / width;
-    const double bins = std::clamp(std::round(bandwidthHz / bin), 0.0, static_cast<double>(width));
-    return bins * bin;
-}
-
 // ---- listeners --------------------------------------------------------------------------------------
 
 void CoreRadioNetworkAudioDevice::OnParamsChanged(ParamsChangedType type) {
-    if (type == 0 || type == 10 || type > 17) {
-        return;
-    }
-    CoreRadioInvokeCallback(_paramsChangedCallback,
-                            static_cast<ICoreRadioDeviceParamsChangedCallback::ChangedParamType>(type));
+    PassParamsChanged(type, 17);
 }
 
 void CoreRadioNetworkAudioDevice::OnAudioReady(audioinput_t inputId, float* samples, uint32_t frames) {
@@ -429,7 +359,7 @@ void CoreRadioNetworkAudioDevice::OnRemoteRawAudioReady(uint64_t receiverId, int
         for (uint32_t i = 0; i < count; ++i) {
             int16_t value;
             std::memcpy(&value, bytes + 2 * static_cast<size_t>(i), sizeof value);
-            _rawAudio[i] = static_cast<float>(value) * kRawAudioScale;
+            _rawAudio[i] = static_cast<float>(value) * kSampleScale;
         }
         r.OnRawAudioReady(_rawAudio.data(), count);
     });
