@@ -175,6 +175,8 @@ TEST_F(NetworkAudioDevice, TwoOpusReceiversEachPlayTheirOwnTone) {
             veltrix::testing::ToneSnr(settled, 48000.0, {.bandLowHz = 100, .bandHighHz = 8000});
         EXPECT_NEAR(report.frequencyHz, tones[k], 1.0);
         EXPECT_GE(report.snrDb, 25.0);
+        RecordProperty("tone_hz_" + std::to_string(k), std::to_string(report.frequencyHz));
+        RecordProperty("snr_db_" + std::to_string(k), std::to_string(report.snrDb));
         std::lock_guard<std::mutex> lock(hooks_.mutex);
         EXPECT_GE(hooks_.written[Get(ids[k]).GetAudioInputId()], kPackets * 960)
             << "the audio manager got it too";
