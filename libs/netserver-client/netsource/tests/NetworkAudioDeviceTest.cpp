@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "codec/CoreRadioAudioOpusEncoder.h"
 #include "interfaces/ICoreRadioDeviceDisconnectedCallback.h"
 #include "interfaces/ICoreRadioReceiverMainDisplayFftCallback.h"
 #include "interfaces/ICoreRadioReceiverPowerMeasurementCallback.h"
@@ -28,6 +27,7 @@
 #include "netserver-client/protocol/NetworkServerRdsUpdateMessage.h"
 #include "testing/DeviceTestSupport.h"
 #include "testing/FakeProtocolServer.h"
+#include "testing/OpusTone.h"
 #include "testing/SignalMeasure.h"
 #include "testing/WaitUntil.h"
 
@@ -58,27 +58,9 @@ Bytes Zstd(const Bytes& content) {
     return out;
 }
 
-// 20 ms packets of a stereo tone, as a server encodes them: 48 kHz, 32 kbit/s, variable rate. At a
-// moderate level: louder pure tones make this codec setting spread more noise.
-std::vector<Bytes> OpusTone(double hz, size_t packets, float amplitude = 0.1f) {
-    CoreRadioAudioOpusEncoder encoder;
-    EXPECT_TRUE(encoder.Configure(48000.0, 32000, 2, true));
-    std::vector<Bytes> out;
-    std::vector<float> pcm(2 * 960);
-    size_t n = 0;
-    for (size_t p = 0; p < packets; ++p) {
-        for (size_t i = 0; i < 960; ++i, ++n) {
-            const float v =
-                amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * static_cast<double>(n) / 48000.0));
-            pcm[2 * i] = v;
-            pcm[2 * i + 1] = v;
-        }
-        Bytes packet(4000);
-        const int size = encoder.Encode(pcm.data(), 960, packet.data(), static_cast<uint32_t>(packet.size()));
-        EXPECT_GT(size, 0);
-        packet.resize(static_cast<size_t>(std::max(size, 0)));
-        out.push_back(std::move(packet));
-    }
+std::vector<Bytes> OpusTone(double hz, size_t packets) {
+    std::vector<Bytes> out = veltrix::testing::OpusTonePackets(hz, packets);
+    EXPECT_EQ(out.size(), packets);
     return out;
 }
 
