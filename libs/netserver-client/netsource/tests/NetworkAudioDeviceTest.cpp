@@ -25,6 +25,7 @@
 #include "netserver-client/protocol/NetworkServerMessages.h"
 #include "netserver-client/protocol/NetworkServerPowerMeasurementMessage.h"
 #include "netserver-client/protocol/NetworkServerRdsUpdateMessage.h"
+#include "netserver-client/protocol/NetworkServerSetReceiverAgcPropertyCommand.h"
 #include "testing/DeviceTestSupport.h"
 #include "testing/FakeProtocolServer.h"
 #include "testing/OpusTone.h"
@@ -416,6 +417,24 @@ TEST_F(NetworkAudioDevice, DisplayPrescaleSnapsToWholeBinsAndIsSafeBeforeTheWidt
     const double bin = rate / 1000.0;
     EXPECT_DOUBLE_EQ(device_.SetMainDisplayPrescaleEnable(1, 0, 5.15 * bin), 5.0 * bin);
     EXPECT_DOUBLE_EQ(device_.SetMainDisplayPrescaleEnable(1, 0, 2.0 * rate), rate);
+}
+
+TEST_F(NetworkAudioDevice, TheSquelchThresholdGoesToTheServerTruncatedTowardZero) {
+    const receiverid_t id = AddStartedReceiver();
+    ASSERT_TRUE(device_.SetReceiverSquelchThreshold(id, -80.7f));
+    // Not a number, or beyond what the wire's integer holds, is refused rather than converted.
+    EXPECT_FALSE(device_.SetReceiverSquelchThreshold(id, std::nanf("")));
+    EXPECT_FALSE(device_.SetReceiverSquelchThreshold(id, 1e30f));
+    EXPECT_FALSE(device_.SetReceiverAgcAttack(id, 1.0f));
+    ASSERT_TRUE(server_.WaitForMessage(41));
+    const auto sent = server_.Received(41);
+    ASSERT_EQ(sent.size(), 1u) << "one property, and no AGC attack";
+    NetworkServerSetReceiverAgcPropertyCommand command(sent[0].payload.data(),
+                                                       static_cast<uint32_t>(sent[0].payload.size()));
+    ASSERT_TRUE(command.parse());
+    EXPECT_EQ(command.receiverId, id);
+    EXPECT_EQ(command.selector, NetworkServerSetReceiverAgcPropertyCommand::SquelchThreshold);
+    EXPECT_EQ(command.squelchThreshold, -80);
 }
 
 struct Disconnected : ICoreRadioDeviceDisconnectedCallback {
