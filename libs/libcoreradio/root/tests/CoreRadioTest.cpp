@@ -298,7 +298,11 @@ TEST_F(EngineRoot, TwoCompactAudioReceiversOfAServerPlayThroughTheirOwnSoundCard
         const std::vector<std::vector<uint8_t>> streams[2] = {
             veltrix::testing::OpusTonePackets(tones[0], kPackets),
             veltrix::testing::OpusTonePackets(tones[1], kPackets)};
+        // At the server's pace: the sound-card queues hold a fraction of a second and drop the rest.
+        auto due = std::chrono::steady_clock::now();
         for (size_t p = 0; p < kPackets; ++p) {
+            due += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(due);
             for (int k = 0; k < 2; ++k) {
                 std::vector<uint8_t> payload =
                     veltrix::testing::FakeProtocolServer::Words({static_cast<uint32_t>(ids[k])});
