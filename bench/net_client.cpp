@@ -15,6 +15,7 @@
 #include "codec/CoreRadioAudioOpusDecoder.h"
 #include "codec/CoreRadioAudioOpusEncoder.h"
 #include "netserver-client/client/NetworkServerClient.h"
+#include "netserver-client/netsource/CoreRadioNetworkChannelIqReceiver.h"
 #include "netserver-client/netsource/CoreRadioZstdDecompressor.h"
 #include "netserver-client/protocol/NetworkServerHelloKeys.h"
 #include "netserver-client/protocol/NetworkServerMessage.h"
@@ -133,5 +134,33 @@ void BM_ZstdDisplayLine(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * width));
 }
 BENCHMARK(BM_ZstdDisplayLine)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMicrosecond);
+
+// One zstd-compressed channel-IQ block (level 12, 16-bit pairs) decompressed and converted to
+// complex floats per iteration: 50 ms of an AM channel (31,250 S/s) and of a WFM channel (250 kS/s).
+void BM_ZstdChannelBlock(benchmark::State& state) {
+    struct NoSink : ICoreRadioReceiverAudioSink {
+        void OnAudioReady(audioinput_t, float*, uint32_t) override {}
+    } sink;
+    const size_t samples = static_cast<size_t>(state.range(0));
+    std::vector<uint8_t> block(4 * samples);
+    std::mt19937 rng(5);
+    for (size_t i = 0; i < samples; ++i) {
+        const auto re = static_cast<int16_t>(8000.0 * std::cos(0.01 * static_cast<double>(i)) + rng() % 64);
+        const auto im = static_cast<int16_t>(8000.0 * std::sin(0.01 * static_cast<double>(i)) + rng() % 64);
+        block[4 * i] = static_cast<uint8_t>(re & 0xff);
+        block[4 * i + 1] = static_cast<uint8_t>((re >> 8) & 0xff);
+        block[4 * i + 2] = static_cast<uint8_t>(im & 0xff);
+        block[4 * i + 3] = static_cast<uint8_t>((im >> 8) & 0xff);
+    }
+    std::vector<uint8_t> frame(ZSTD_compressBound(block.size()));
+    frame.resize(ZSTD_compress(frame.data(), frame.size(), block.data(), block.size(), 12));
+    // Not started: the block is decompressed and converted, then turned away at the input.
+    CoreRadioNetworkChannelIqReceiver receiver(sink, 1, 1);
+    for (auto _ : state) {
+        receiver.OnCompressedChannelIqReady(frame.data(), static_cast<uint32_t>(frame.size()));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * samples));
+}
+BENCHMARK(BM_ZstdChannelBlock)->Arg(1568)->Arg(12504)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,20 +1,407 @@
 #include "netserver-client/netsource/CoreRadioNetworkAudioDevice.h"
 
-CoreRadioNetworkAudioDevice::CoreRadioNetworkAudioDevice(ICoreRadioSource& source, uint32_t bufferLengthMs)
-    : CoreRadioIqDeviceBase(source, bufferLengthMs) {}
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
-CoreRadioNetworkAudioDevice::~CoreRadioNetworkAudioDevice() = default;
+#include "interfaces/CoreRadioCallbackInvoke.h"
+
+CoreRadioNetworkAudioDevice::CoreRadioNetworkAudioDevice(ICoreRadioSource& source, uint32_t bufferLengthMs)
+    : CoreRadioNetworkDeviceBase(source, bufferLengthMs) {
+    RegisterListeners();
+}
+
+CoreRadioNetworkAudioDevice::~CoreRadioNetworkAudioDevice() {
+    // Off every list first: an unregister waits for a running notification, so afterwards no
+    // source thread can reach a receiver.
+    UnregisterListeners();
+    // Receivers left registered would keep decoding into this device's sink after it is gone.
+    std::map<receiverid_t, CoreRadioNetworkAudioReceiver*> receivers;
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        receivers.swap(_receivers);
+    }
+    for (auto& [id, receiver] : receivers) {
+        receiver->Stop();
+        if (_removeAudioInput) {
+            _removeAudioInput(receiver->GetAudioInputId());
+        }
+        delete receiver;
+    }
+    ReleaseAllReceiverIds();
+}
+
+void CoreRadioNetworkAudioDevice::RegisterListeners() {
+    _source.paramsChangeListeners.Register(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
+    _source.overloadListeners.Register(static_cast<ICoreRadioSourceOverloadListener*>(this));
+    _source.remoteAudioListeners.Register(static_cast<ICoreRadioSourceRemoteAudioListener*>(this));
+    _source.remoteRawAudioListeners.Register(static_cast<ICoreRadioSourceRemoteRawAudioListener*>(this));
+    _source.remoteMainDisplayListeners.Register(
+        static_cast<ICoreRadioSourceRemoteMainDisplayListener*>(this));
+    _source.gainListeners.Register(static_cast<ICoreRadioSourceGainListener*>(this));
+    _source.remotePowerMeasurementListeners.Register(
+        static_cast<ICoreRadioSourceRemotePowerMeasurementListener*>(this));
+    _source.disconnectedListeners.Register(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+    _source.remoteWfmStereoListeners.Register(static_cast<ICoreRadioSourceRemoteWfmStereoListener*>(this));
+    _source.remoteRdsUpdateListeners.Register(static_cast<ICoreRadioSourceRemoteRdsUpdateListener*>(this));
+    _source.remoteInformationListeners.Register(
+        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
+    _source.networkStatisticsListeners.Register(
+        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
+}
+
+void CoreRadioNetworkAudioDevice::UnregisterListeners() {
+    _source.paramsChangeListeners.Unregister(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
+    _source.overloadListeners.Unregister(static_cast<ICoreRadioSourceOverloadListener*>(this));
+    _source.remoteAudioListeners.Unregister(static_cast<ICoreRadioSourceRemoteAudioListener*>(this));
+    _source.remoteRawAudioListeners.Unregister(static_cast<ICoreRadioSourceRemoteRawAudioListener*>(this));
+    _source.remoteMainDisplayListeners.Unregister(
+        static_cast<ICoreRadioSourceRemoteMainDisplayListener*>(this));
+    _source.gainListeners.Unregister(static_cast<ICoreRadioSourceGainListener*>(this));
+    _source.remotePowerMeasurementListeners.Unregister(
+        static_cast<ICoreRadioSourceRemotePowerMeasurementListener*>(this));
+    _source.disconnectedListeners.Unregister(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+    _source.remoteWfmStereoListeners.Unregister(static_cast<ICoreRadioSourceRemoteWfmStereoListener*>(this));
+    _source.remoteRdsUpdateListeners.Unregister(static_cast<ICoreRadioSourceRemoteRdsUpdateListener*>(this));
+    _source.remoteInformationListeners.Unregister(
+        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
+    _source.networkStatisticsListeners.Unregister(
+        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
+}
+
+// ---- lifecycle --------------------------------------------------------------------------------------
 
 uint32_t CoreRadioNetworkAudioDevice::Open(const std::string& id, uint32_t option) {
-    const uint32_t result = MapSourceOpenResult(_source.Open(id, option));
-    if (result != kOpenSuccess) {
-        return result;
+    return OpenWithPermission(id, option, &CoreRadioSourceRemoteOptions::allowAudio, kOpenModeNotAllowed);
+}
+
+bool CoreRadioNetworkAudioDevice::Start() {
+    _displayWidth = _source.GetRemoteDisplayFftSize();
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        for (const auto& entry : _receivers) {
+            _source.StartRemoteReceiver(static_cast<uint32_t>(entry.first));
+        }
     }
-    const CoreRadioSourceRemoteOptions options = _source.GetRemoteOptions();
-    if (!options.allowAudio) {
-        _source.Close();
-        return kOpenModeNotAllowed;
+    return _source.Start();
+}
+
+bool CoreRadioNetworkAudioDevice::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        for (const auto& entry : _receivers) {
+            _source.StopRemoteReceiver(static_cast<uint32_t>(entry.first));
+        }
     }
-    _multipleReceivers = options.allowVirtualReceivers;
-    return kOpenSuccess;
+    return _source.Stop();
+}
+
+void CoreRadioNetworkAudioDevice::StartAllReceivers() {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (const auto& entry : _receivers) {
+        entry.second->Start();
+        _source.StartRemoteReceiver(static_cast<uint32_t>(entry.first));
+    }
+}
+
+void CoreRadioNetworkAudioDevice::StopAllReceivers() {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (const auto& entry : _receivers) {
+        entry.second->Stop();
+        _source.StopRemoteReceiver(static_cast<uint32_t>(entry.first));
+    }
+}
+
+// ---- receivers --------------------------------------------------------------------------------------
+
+CoreRadioNetworkAudioReceiver* CoreRadioNetworkAudioDevice::Find(uint64_t receiverId) {
+    const auto it = _receivers.find(static_cast<receiverid_t>(receiverId));
+    return it == _receivers.end() ? nullptr : it->second;
+}
+
+template <typename Event>
+void CoreRadioNetworkAudioDevice::WithReceiver(uint64_t receiverId, Event&& event) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    if (CoreRadioNetworkAudioReceiver* receiver = Find(receiverId)) {
+        event(*receiver);
+    } else {
+        ++_unknownReceiverEvents;
+    }
+}
+
+bool CoreRadioNetworkAudioDevice::AddReceiver(receiverid_t* receiverId) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    if (receiverId == nullptr) {
+        return false;
+    }
+    const receiverid_t id = TakeReceiverId();
+    if (id == 0) {
+        return false;
+    }
+    audioinput_t input = 0;
+    if (!_createAudioInput || !_createAudioInput(input, false)) {
+        ReleaseReceiverId(id);
+        return false;
+    }
+    // The server applies this receiver's volume; the local input passes it unchanged.
+    if (_audioOutputGainEnabled) {
+        _audioOutputGainEnabled(input, false);
+    }
+    auto* receiver = new CoreRadioNetworkAudioReceiver(*this, id, input);
+    receiver->Configure(0, 0, kAudioSampleRate, _audioBufferLength, 0, false);
+    if (!_source.AddRemoteReceiver(static_cast<uint32_t>(id))) {
+        if (_removeAudioInput) {
+            _removeAudioInput(input);
+        }
+        ReleaseReceiverId(id);
+        delete receiver;
+        return false;
+    }
+    _receivers[id] = receiver;
+    *receiverId = id;
+    return true;
+}
+
+bool CoreRadioNetworkAudioDevice::RemoveReceiver(receiverid_t receiverId) {
+    CoreRadioNetworkAudioReceiver* receiver = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        const auto it = _receivers.find(receiverId);
+        if (it == _receivers.end()) {
+            return false;
+        }
+        receiver = it->second;
+        _receivers.erase(it);
+        ReleaseReceiverId(receiverId);
+    }
+    // Stopped before its input goes, so no decoded block is written to an input that is gone.
+    receiver->Stop();
+    if (_removeAudioInput) {
+        _removeAudioInput(receiver->GetAudioInputId());
+    }
+    delete receiver;
+    return _source.RemoveRemoteReceiver(static_cast<uint32_t>(receiverId));
+}
+
+void CoreRadioNetworkAudioDevice::StartReceiver(receiverid_t receiverId) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    if (CoreRadioNetworkAudioReceiver* receiver = Find(receiverId)) {
+        receiver->Start();
+        _source.StartRemoteReceiver(static_cast<uint32_t>(receiverId));
+    }
+}
+
+void CoreRadioNetworkAudioDevice::StopReceiver(receiverid_t receiverId) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    if (CoreRadioNetworkAudioReceiver* receiver = Find(receiverId)) {
+        receiver->Stop();
+        _source.StopRemoteReceiver(static_cast<uint32_t>(receiverId));
+    }
+}
+
+ICoreRadioReceiver* CoreRadioNetworkAudioDevice::GetReceiver(receiverid_t receiverId) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    return Find(receiverId);
+}
+
+// ---- receiver settings ------------------------------------------------------------------------------
+
+bool CoreRadioNetworkAudioDevice::SetReceiverTuneOffset(receiverid_t id, int64_t hz) {
+    return _source.SetRemoteReceiverTunedOffset(static_cast<uint32_t>(id), hz);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverBandwidth(receiverid_t id, uint32_t hz) {
+    return _source.SetRemoteReceiverBandwidth(static_cast<uint32_t>(id), hz);
+}
+
+bool CoreRadioNetworkAudioDevice::SetReceiverDemodulator(receiverid_t id,
+                                                         ICoreRadioReceiver::Demodulator demodulator) {
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        CoreRadioNetworkAudioReceiver* receiver = Find(id);
+        if (receiver == nullptr) {
+            return false;
+        }
+        receiver->SetDemodulator(demodulator);
+    }
+    return _source.SetRemoteReceiverDemodulator(static_cast<uint32_t>(id), demodulator);
+}
+
+bool CoreRadioNetworkAudioDevice::SetReceiverAudioVolume(receiverid_t id, uint32_t percent) {
+    return _source.SetRemoteReceiverAudioGainPercent(static_cast<uint32_t>(id), percent);
+}
+
+bool CoreRadioNetworkAudioDevice::SetReceiverAudioMute(receiverid_t id, bool mute) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    CoreRadioNetworkAudioReceiver* receiver = Find(id);
+    return receiver != nullptr && _audioInputMute && _audioInputMute(receiver->GetAudioInputId(), mute);
+}
+
+bool CoreRadioNetworkAudioDevice::SetReceiverAudioRouting(receiverid_t id,
+                                                          CoreRadioAudioRoutingProcessor::RoutingMode mode) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    CoreRadioNetworkAudioReceiver* receiver = Find(id);
+    return receiver != nullptr && _audioRouting && _audioRouting(receiver->GetAudioInputId(), mode);
+}
+
+bool CoreRadioNetworkAudioDevice::SetReceiverAudioOutputDevice(receiverid_t id, int device) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    CoreRadioNetworkAudioReceiver* receiver = Find(id);
+    return receiver != nullptr && _audioOutputDevice &&
+           _audioOutputDevice(receiver->GetAudioInputId(), device);
+}
+
+bool CoreRadioNetworkAudioDevice::SetReceiverAudioFilterEnable(receiverid_t id, bool enable) {
+    return _source.SetRemoteReceiverAudioFilterEnable(static_cast<uint32_t>(id), enable);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverAudioLimitersEnable(receiverid_t id, bool enable) {
+    return _source.SetRemoteReceiverAudioLimitersEnable(static_cast<uint32_t>(id), enable);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverAudioAmLowCut(receiverid_t id, uint32_t hz) {
+    return _source.SetRemoteReceiverAudioAmLowCut(static_cast<uint32_t>(id), hz);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverAudioSsbLowCut(receiverid_t id, uint32_t hz) {
+    return _source.SetRemoteReceiverAudioSsbLowCut(static_cast<uint32_t>(id), hz);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverAudioWfmStereoEnable(receiverid_t id, bool enable) {
+    return _source.SetRemoteReceiverAudioWfmStereoEnable(static_cast<uint32_t>(id), enable);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverAudioWfmDeemphasisIndex(receiverid_t id, uint32_t index) {
+    return _source.SetRemoteReceiverAudioWfmDeemphasisIndex(static_cast<uint32_t>(id), index);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverAudioWfmLowCut(receiverid_t id, uint32_t hz) {
+    return _source.SetRemoteReceiverAudioWfmLowCut(static_cast<uint32_t>(id), hz);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverAudioWfmHighCut(receiverid_t id, uint32_t hz) {
+    return _source.SetRemoteReceiverAudioWfmHighCut(static_cast<uint32_t>(id), hz);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverAudioNfmLowCut(receiverid_t id, uint32_t hz) {
+    return _source.SetRemoteReceiverAudioNfmLowCut(static_cast<uint32_t>(id), hz);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverAgcEnable(receiverid_t id, bool enable) {
+    return _source.SetRemoteReceiverAgcEnable(static_cast<uint32_t>(id), enable);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverAgcThreshold(receiverid_t id, uint32_t threshold) {
+    return _source.SetRemoteReceiverAgcThreshold(static_cast<uint32_t>(id), threshold);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverPowerMeasurementMode(
+    receiverid_t id, ICoreRadioReceiver::PowerMeasurementMode mode) {
+    return _source.SetRemoteReceiverPowerMeasurementMode(static_cast<uint32_t>(id), mode);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverSquelchEnable(receiverid_t id, bool enable) {
+    return _source.SetRemoteReceiverSquelchEnable(static_cast<uint32_t>(id), enable);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverSquelchThreshold(receiverid_t id, float threshold) {
+    // Truncated toward zero; a value outside int (or NaN) has no meaning as a threshold.
+    if (!std::isfinite(threshold) || std::fabs(threshold) > 2.0e9f) {
+        return false;
+    }
+    return _source.SetRemoteReceiverSquelchThreshold(static_cast<uint32_t>(id), static_cast<int>(threshold));
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverRdsDecoderEnable(receiverid_t id, bool enable) {
+    return _source.SetRemoteReceiverRdsDecoderEnable(id, enable);
+}
+bool CoreRadioNetworkAudioDevice::ResetReceiverRdsDecoder(receiverid_t id) {
+    return _source.RemoteReceiverResetRds(id);
+}
+bool CoreRadioNetworkAudioDevice::SetReceiverCwShiftFrequency(receiverid_t id, int hz) {
+    return _source.SetRemoteReceiverCwShiftFrequencyOffset(id, hz);
+}
+
+bool CoreRadioNetworkAudioDevice::SetReceiverNoiseReductionEnable(receiverid_t id, bool enable) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    CoreRadioNetworkAudioReceiver* receiver = Find(id);
+    if (receiver == nullptr) {
+        return false;
+    }
+    receiver->SetNoiseReductionEnable(enable);
+    return true;
+}
+
+// ---- listeners --------------------------------------------------------------------------------------
+
+void CoreRadioNetworkAudioDevice::OnParamsChanged(ParamsChangedType type) {
+    PassParamsChanged(type, 17);
+}
+
+void CoreRadioNetworkAudioDevice::OnAudioReady(audioinput_t inputId, float* samples, uint32_t frames) {
+    if (_audio) {
+        _audio(inputId, samples, frames);
+    }
+}
+
+void CoreRadioNetworkAudioDevice::OnRemoteInformationReady(
+    const CoreRadioSourceRemoteInformation& information) {
+    CoreRadioInvokeCallback(_remoteInformationCallback, information.connectedClients,
+                            information.queuePosition, information.information1, information.information2);
+}
+
+void CoreRadioNetworkAudioDevice::OnNetworkStatisticsReady(
+    const CoreRadioSourceNetworkStatistics& statistics) {
+    CoreRadioInvokeCallback(_networkStatisticsCallback, statistics.receivedRate, statistics.roundTripTime);
+}
+
+void CoreRadioNetworkAudioDevice::OnRemoteAudioReady(uint64_t receiverId, uint8_t* packet, uint32_t length) {
+    WithReceiver(receiverId,
+                 [&](CoreRadioNetworkAudioReceiver& r) { r.OnCompressedAudioReady(packet, length); });
+}
+
+void CoreRadioNetworkAudioDevice::OnRemoteRawAudioReady(uint64_t receiverId, int16_t* samples,
+                                                        uint32_t count) {
+    WithReceiver(receiverId, [&](CoreRadioNetworkAudioReceiver& r) {
+        if (samples == nullptr || count == 0) {
+            return;
+        }
+        if (_rawAudio.size() < count) {
+            _rawAudio.assign(count, 0.0f);
+        }
+        // The samples sit at an arbitrary offset in the frame.
+        const auto* bytes = reinterpret_cast<const uint8_t*>(samples);
+        for (uint32_t i = 0; i < count; ++i) {
+            int16_t value;
+            std::memcpy(&value, bytes + 2 * static_cast<size_t>(i), sizeof value);
+            _rawAudio[i] = static_cast<float>(value) * kSampleScale;
+        }
+        r.OnRawAudioReady(_rawAudio.data(), count);
+    });
+}
+
+void CoreRadioNetworkAudioDevice::OnRemoteMainDisplayReady(uint64_t receiverId, uint8_t* row,
+                                                           uint32_t length) {
+    WithReceiver(receiverId,
+                 [&](CoreRadioNetworkAudioReceiver& r) { r.OnCompressedMainDisplayReady(row, length); });
+}
+
+void CoreRadioNetworkAudioDevice::OnRemotePowerMeasurementReady(uint64_t receiverId, float value1,
+                                                                float value2, float value3) {
+    WithReceiver(receiverId, [&](CoreRadioNetworkAudioReceiver& r) {
+        r.OnRemotePowerMeasurementReady(value1, value2, value3);
+    });
+}
+
+void CoreRadioNetworkAudioDevice::OnRemoteWfmStereoChanged(uint64_t receiverId, bool stereo) {
+    WithReceiver(receiverId,
+                 [&](CoreRadioNetworkAudioReceiver& r) { r.OnRemoteWfmStereoStatusReady(stereo); });
+}
+
+void CoreRadioNetworkAudioDevice::OnRemoteRdsUpdateReady(uint64_t receiverId,
+                                                         const CoreRadioRdsGroupDecoderUpdate& update) {
+    WithReceiver(receiverId, [&](CoreRadioNetworkAudioReceiver& r) { r.OnRemoteRdsUpdateReady(update); });
+}
+
+void CoreRadioNetworkAudioDevice::OnOverloadReady(bool overload) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (const auto& entry : _receivers) {
+        entry.second->OnDeviceOverloadReady(overload);
+    }
+}
+
+void CoreRadioNetworkAudioDevice::OnGainReady(float gain, uint32_t value) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (const auto& entry : _receivers) {
+        entry.second->OnDeviceGainReady(gain, value);
+    }
+}
+
+void CoreRadioNetworkAudioDevice::OnDisconnectedReady(uint32_t reason) {
+    CoreRadioInvokeCallback(_disconnectedCallback, reason);
 }

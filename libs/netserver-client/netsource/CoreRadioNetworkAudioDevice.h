@@ -1,24 +1,121 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
-#include "device/CoreRadioIqDeviceBase.h"
+#include "interfaces/ICoreRadioReceiverAudioSink.h"
+#include "netserver-client/netsource/CoreRadioNetworkAudioReceiver.h"
+#include "netserver-client/netsource/CoreRadioNetworkDeviceBase.h"
 
-// The device for remote demodulated audio (device type 3) on a remote-server source. Until the remote-device
-// client is part of the engine it carries the IQ device base's machinery; what is its own is the open rule:
-// the source's result mapped as for every IQ device, and on success the server must allow this device's mode,
-// else the source is closed again and the result is 4.
-class CoreRadioNetworkAudioDevice : public CoreRadioIqDeviceBase {
+// The compact audio device (device type 3): the server runs the receivers and sends their audio,
+// display lines and status; this side keeps no IQ pipeline. Receiver and device settings are
+// forwarded to the server through the source; mute, routing and output device stay local because
+// they act on the local audio input of each receiver.
+class CoreRadioNetworkAudioDevice : public CoreRadioNetworkDeviceBase,
+                                    public ICoreRadioSourceParamsChangeListener,
+                                    public ICoreRadioReceiverAudioSink,
+                                    public ICoreRadioSourceOverloadListener,
+                                    public ICoreRadioSourceRemoteAudioListener,
+                                    public ICoreRadioSourceRemoteRawAudioListener,
+                                    public ICoreRadioSourceRemoteMainDisplayListener,
+                                    public ICoreRadioSourceGainListener,
+                                    public ICoreRadioSourceRemotePowerMeasurementListener,
+                                    public ICoreRadioSourceDisconnectedListener,
+                                    public ICoreRadioSourceRemoteWfmStereoListener,
+                                    public ICoreRadioSourceRemoteRdsUpdateListener,
+                                    public ICoreRadioSourceRemoteInformationListener,
+                                    public ICoreRadioSourceNetworkStatisticsListener {
 public:
     static constexpr uint32_t kOpenModeNotAllowed = 4;
 
     CoreRadioNetworkAudioDevice(ICoreRadioSource& source, uint32_t bufferLengthMs);
     ~CoreRadioNetworkAudioDevice() override;
 
+    bool Start() override;
+    bool Stop() override;
     uint32_t Open(const std::string& id, uint32_t option) override;
-    bool GetSupportsMultipleVrx() override { return _multipleReceivers; }
+    bool AddReceiver(receiverid_t* receiverId) override;
+    bool RemoveReceiver(receiverid_t receiverId) override;
+    void StartReceiver(receiverid_t receiverId) override;
+    void StopReceiver(receiverid_t receiverId) override;
+    ICoreRadioReceiver* GetReceiver(receiverid_t receiverId) override;
+
+    bool SetReceiverTuneOffset(receiverid_t receiverId, int64_t hz) override;
+    bool SetReceiverBandwidth(receiverid_t receiverId, uint32_t hz) override;
+    bool SetReceiverDemodulator(receiverid_t receiverId,
+                                ICoreRadioReceiver::Demodulator demodulator) override;
+    bool SetReceiverAudioVolume(receiverid_t receiverId, uint32_t percent) override;
+    bool SetReceiverAudioMute(receiverid_t receiverId, bool mute) override;
+    bool SetReceiverAudioRouting(receiverid_t receiverId,
+                                 CoreRadioAudioRoutingProcessor::RoutingMode mode) override;
+    bool SetReceiverAudioOutputDevice(receiverid_t receiverId, int device) override;
+    bool SetReceiverAudioFilterEnable(receiverid_t receiverId, bool enable) override;
+    bool SetReceiverAudioLimitersEnable(receiverid_t receiverId, bool enable) override;
+    bool SetReceiverAudioAmLowCut(receiverid_t receiverId, uint32_t hz) override;
+    bool SetReceiverAudioSsbLowCut(receiverid_t receiverId, uint32_t hz) override;
+    bool SetReceiverAudioWfmStereoEnable(receiverid_t receiverId, bool enable) override;
+    bool SetReceiverAudioWfmDeemphasisIndex(receiverid_t receiverId, uint32_t index) override;
+    bool SetReceiverAudioWfmLowCut(receiverid_t receiverId, uint32_t hz) override;
+    bool SetReceiverAudioWfmHighCut(receiverid_t receiverId, uint32_t hz) override;
+    bool SetReceiverAudioNfmLowCut(receiverid_t receiverId, uint32_t hz) override;
+    bool SetReceiverAgcEnable(receiverid_t receiverId, bool enable) override;
+    bool SetReceiverAgcThreshold(receiverid_t receiverId, uint32_t threshold) override;
+    bool SetReceiverAgcAttack(receiverid_t, float) override { return false; }
+    bool SetReceiverAgcRelease(receiverid_t, float) override { return false; }
+    bool SetReceiverAgcHold(receiverid_t, float) override { return false; }
+    bool SetReceiverPowerMeasurementMode(receiverid_t receiverId,
+                                         ICoreRadioReceiver::PowerMeasurementMode mode) override;
+    bool SetReceiverSquelchEnable(receiverid_t receiverId, bool enable) override;
+    bool SetReceiverSquelchThreshold(receiverid_t receiverId, float threshold) override;
+    bool SetReceiverRdsDecoderEnable(receiverid_t receiverId, bool enable) override;
+    bool AddReceiverNotch(receiverid_t, uint32_t*, uint32_t, int) override { return false; }
+    bool RemoveReceiverNotch(receiverid_t, uint32_t) override { return false; }
+    bool SetReceiverNotchBandwidth(receiverid_t, uint32_t, uint32_t) override { return false; }
+    bool SetReceiverNotchOffset(receiverid_t, uint32_t, int) override { return false; }
+    bool ResetReceiverRdsDecoder(receiverid_t receiverId) override;
+    bool SetReceiverIsRbdsStandard(receiverid_t, bool) override { return false; }
+    bool SetReceiverCwShiftFrequency(receiverid_t receiverId, int hz) override;
+    bool SetReceiverNarrowbandNoiseBlankerEnable(receiverid_t, bool) override { return false; }
+    bool SetReceiverNarrowbandNoiseBlankerThreshold(receiverid_t, uint32_t) override { return false; }
+    bool SetReceiverNoiseReductionEnable(receiverid_t receiverId, bool enable) override;
+
+    void OnParamsChanged(ParamsChangedType type) override;
+    void OnAudioReady(audioinput_t inputId, float* samples, uint32_t frames) override;
+    void OnRemoteRdsUpdateReady(uint64_t receiverId, const CoreRadioRdsGroupDecoderUpdate& update) override;
+    void OnRemoteInformationReady(const CoreRadioSourceRemoteInformation& information) override;
+    void OnNetworkStatisticsReady(const CoreRadioSourceNetworkStatistics& statistics) override;
+    void OnRemoteAudioReady(uint64_t receiverId, uint8_t* packet, uint32_t length) override;
+    void OnRemoteRawAudioReady(uint64_t receiverId, int16_t* samples, uint32_t count) override;
+    void OnRemoteMainDisplayReady(uint64_t receiverId, uint8_t* row, uint32_t length) override;
+    void OnRemotePowerMeasurementReady(uint64_t receiverId, float value1, float value2,
+                                       float value3) override;
+    void OnRemoteWfmStereoChanged(uint64_t receiverId, bool stereo) override;
+    void OnOverloadReady(bool overload) override;
+    void OnGainReady(float gain, uint32_t value) override;
+    void OnDisconnectedReady(uint32_t reason) override;
+
+    void StartAllReceivers();
+    void StopAllReceivers();
+    void ConfigureAllReceivers() {}
+
+    // Events from the server for receivers this device does not have.
+    uint64_t GetUnknownReceiverEvents() const { return _unknownReceiverEvents; }
 
 private:
-    bool _multipleReceivers = false;
+    void RegisterListeners();
+    void UnregisterListeners();
+    // The receiver under the id; the receiver mutex must be held.
+    CoreRadioNetworkAudioReceiver* Find(uint64_t receiverId);
+    template <typename Event>
+    void WithReceiver(uint64_t receiverId, Event&& event);
+
+    std::mutex _receiversMutex;
+    std::map<receiverid_t, CoreRadioNetworkAudioReceiver*> _receivers;
+    std::vector<float> _rawAudio;  // used under the receiver mutex
+    std::atomic<uint64_t> _unknownReceiverEvents{0};
 };

@@ -1,21 +1,500 @@
 #include "netserver-client/netsource/CoreRadioNetworkChannelIqDevice.h"
 
+#include <cmath>
+
+#include "device/CoreRadioIqDeviceBase.h"
+#include "interfaces/CoreRadioCallbackInvoke.h"
+
 CoreRadioNetworkChannelIqDevice::CoreRadioNetworkChannelIqDevice(ICoreRadioSource& source,
                                                                  uint32_t bufferLengthMs)
-    : CoreRadioIqDeviceBase(source, bufferLengthMs) {}
+    : CoreRadioNetworkDeviceBase(source, bufferLengthMs) {
+    RegisterListeners();
+}
 
-CoreRadioNetworkChannelIqDevice::~CoreRadioNetworkChannelIqDevice() = default;
+CoreRadioNetworkChannelIqDevice::~CoreRadioNetworkChannelIqDevice() {
+    // Off every list first: an unregister waits for a running notification, so afterwards no
+    // source thread can reach a receiver.
+    UnregisterListeners();
+    // Receivers left registered would keep demodulating into this device's sink after it is gone.
+    std::map<receiverid_t, CoreRadioNetworkChannelIqReceiver*> receivers;
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        receivers.swap(_receivers);
+    }
+    for (auto& [id, receiver] : receivers) {
+        receiver->Stop();
+        if (_removeAudioInput) {
+            _removeAudioInput(receiver->GetAudioInputId());
+        }
+        delete receiver;
+    }
+    ReleaseAllReceiverIds();
+}
+
+void CoreRadioNetworkChannelIqDevice::RegisterListeners() {
+    _source.paramsChangeListeners.Register(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
+    _source.overloadListeners.Register(static_cast<ICoreRadioSourceOverloadListener*>(this));
+    _source.remoteMainDisplayListeners.Register(
+        static_cast<ICoreRadioSourceRemoteMainDisplayListener*>(this));
+    _source.gainListeners.Register(static_cast<ICoreRadioSourceGainListener*>(this));
+    _source.gainCorrectionListeners.Register(static_cast<ICoreRadioSourceGainCorrectionListener*>(this));
+    _source.remotePowerMeasurementListeners.Register(
+        static_cast<ICoreRadioSourceRemotePowerMeasurementListener*>(this));
+    _source.remoteChannelIqListeners.Register(static_cast<ICoreRadioSourceRemoteChannelIqListener*>(this));
+    _source.remoteCompressedChannelIqListeners.Register(
+        static_cast<ICoreRadioSourceRemoteCompressedChannelIqListener*>(this));
+    _source.remoteNoiseFloorListeners.Register(static_cast<ICoreRadioSourceRemoteNoiseFloorListener*>(this));
+    _source.networkStatisticsListeners.Register(
+        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
+    _source.remoteInformationListeners.Register(
+        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
+    // Every device kind reports a lost server; without this a dropped session went silent.
+    _source.disconnectedListeners.Register(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+}
+
+void CoreRadioNetworkChannelIqDevice::UnregisterListeners() {
+    _source.paramsChangeListeners.Unregister(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
+    _source.overloadListeners.Unregister(static_cast<ICoreRadioSourceOverloadListener*>(this));
+    _source.remoteMainDisplayListeners.Unregister(
+        static_cast<ICoreRadioSourceRemoteMainDisplayListener*>(this));
+    _source.gainListeners.Unregister(static_cast<ICoreRadioSourceGainListener*>(this));
+    _source.gainCorrectionListeners.Unregister(static_cast<ICoreRadioSourceGainCorrectionListener*>(this));
+    _source.remotePowerMeasurementListeners.Unregister(
+        static_cast<ICoreRadioSourceRemotePowerMeasurementListener*>(this));
+    _source.remoteChannelIqListeners.Unregister(static_cast<ICoreRadioSourceRemoteChannelIqListener*>(this));
+    _source.remoteCompressedChannelIqListeners.Unregister(
+        static_cast<ICoreRadioSourceRemoteCompressedChannelIqListener*>(this));
+    _source.remoteNoiseFloorListeners.Unregister(
+        static_cast<ICoreRadioSourceRemoteNoiseFloorListener*>(this));
+    _source.networkStatisticsListeners.Unregister(
+        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
+    _source.remoteInformationListeners.Unregister(
+        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
+    _source.disconnectedListeners.Unregister(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+}
+
+// ---- lifecycle --------------------------------------------------------------------------------------
 
 uint32_t CoreRadioNetworkChannelIqDevice::Open(const std::string& id, uint32_t option) {
-    const uint32_t result = MapSourceOpenResult(_source.Open(id, option));
-    if (result != kOpenSuccess) {
-        return result;
+    return OpenWithPermission(id, option, &CoreRadioSourceRemoteOptions::allowChannelIq, kOpenModeNotAllowed);
+}
+
+bool CoreRadioNetworkChannelIqDevice::ConfigureReceiver(CoreRadioNetworkChannelIqReceiver& receiver) {
+    const double bandwidth = receiver.GetDesiredInputBandwidth(true);
+    const double rate = _source.GetDeviceSampleRate();
+    const uint32_t exponent = CoreRadioIqDeviceBase::CalculateDecimationExponent(rate, bandwidth);
+    const auto id = static_cast<uint64_t>(receiver.GetReceiverId());
+    _source.SetRemoteReceiverDecimation(id, exponent);
+    // The server delivers the channel at exactly rate / 2^n; the receiver resamples locally.
+    _source.SetRemoteReceiverResamplerRate(id, 0.0);
+    receiver.Configure(rate, std::ldexp(rate, -static_cast<int>(exponent)), kAudioSampleRate,
+                       _audioBufferLength, 0, false);
+    receiver.OnDeviceGainCorrectionReady(_gainCorrection);
+    return true;
+}
+
+void CoreRadioNetworkChannelIqDevice::ConfigureAllReceivers() {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& entry : _receivers) {
+        ConfigureReceiver(*entry.second);
     }
-    const CoreRadioSourceRemoteOptions options = _source.GetRemoteOptions();
-    if (!options.allowChannelIq) {
-        _source.Close();
-        return kOpenModeNotAllowed;
+}
+
+bool CoreRadioNetworkChannelIqDevice::StartLocked() {
+    _displayWidth = _source.GetRemoteDisplayFftSize();
+    for (auto& entry : _receivers) {
+        ConfigureReceiver(*entry.second);
     }
-    _multipleReceivers = options.allowVirtualReceivers;
-    return kOpenSuccess;
+    for (auto& entry : _receivers) {
+        _source.StartRemoteReceiver(static_cast<uint32_t>(entry.first));
+        entry.second->Start();
+    }
+    _started = true;
+    return _source.Start();
+}
+
+bool CoreRadioNetworkChannelIqDevice::StopLocked() {
+    for (auto& entry : _receivers) {
+        entry.second->Stop();
+        _source.StopRemoteReceiver(static_cast<uint32_t>(entry.first));
+    }
+    _started = false;
+    return _source.Stop();
+}
+
+bool CoreRadioNetworkChannelIqDevice::Start() {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    return StartLocked();
+}
+
+bool CoreRadioNetworkChannelIqDevice::Stop() {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    return StopLocked();
+}
+
+bool CoreRadioNetworkChannelIqDevice::SetDeviceSampleRate(double rate) {
+    // Every channel is cut from the device rate, so a running device is restarted around it.
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    const bool wasStarted = _started;
+    if (wasStarted) {
+        StopLocked();
+    }
+    const bool result = _source.SetSampleRate(rate);
+    if (wasStarted) {
+        StartLocked();
+    }
+    return result;
+}
+
+void CoreRadioNetworkChannelIqDevice::StartAllReceivers() {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& entry : _receivers) {
+        entry.second->Start();
+        _source.StartRemoteReceiver(static_cast<uint32_t>(entry.first));
+    }
+}
+
+void CoreRadioNetworkChannelIqDevice::StopAllReceivers() {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& entry : _receivers) {
+        entry.second->Stop();
+        _source.StopRemoteReceiver(static_cast<uint32_t>(entry.first));
+    }
+}
+
+// ---- receivers --------------------------------------------------------------------------------------
+
+CoreRadioNetworkChannelIqReceiver* CoreRadioNetworkChannelIqDevice::Find(uint64_t receiverId) {
+    const auto it = _receivers.find(static_cast<receiverid_t>(receiverId));
+    return it == _receivers.end() ? nullptr : it->second;
+}
+
+template <typename Apply>
+bool CoreRadioNetworkChannelIqDevice::WithReceiver(uint64_t receiverId, Apply&& apply) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    CoreRadioNetworkChannelIqReceiver* receiver = Find(receiverId);
+    if (receiver == nullptr) {
+        return false;
+    }
+    apply(*receiver);
+    return true;
+}
+
+template <typename Function, typename... Args>
+bool CoreRadioNetworkChannelIqDevice::CallAudioFunction(receiverid_t receiverId, const Function& function,
+                                                        Args... args) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    CoreRadioNetworkChannelIqReceiver* receiver = Find(receiverId);
+    return receiver != nullptr && function && function(receiver->GetAudioInputId(), args...);
+}
+
+bool CoreRadioNetworkChannelIqDevice::AddReceiver(receiverid_t* receiverId) {
+    if (receiverId == nullptr) {
+        return false;
+    }
+    const receiverid_t id = TakeReceiverId();
+    if (id == 0) {
+        return false;
+    }
+    audioinput_t input = 0;
+    if (!_createAudioInput || !_createAudioInput(input, false)) {
+        ReleaseReceiverId(id);
+        return false;
+    }
+    // A server that does not make the channel still leaves a working receiver that hears nothing.
+    _source.AddRemoteRawReceiver(static_cast<uint32_t>(id));
+    auto* receiver = new CoreRadioNetworkChannelIqReceiver(*this, id, input);
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    ConfigureReceiver(*receiver);
+    _receivers[id] = receiver;
+    *receiverId = id;
+    return true;
+}
+
+bool CoreRadioNetworkChannelIqDevice::RemoveReceiver(receiverid_t receiverId) {
+    CoreRadioNetworkChannelIqReceiver* receiver = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        const auto it = _receivers.find(receiverId);
+        if (it == _receivers.end()) {
+            return false;
+        }
+        receiver = it->second;
+        _receivers.erase(it);
+        ReleaseReceiverId(receiverId);
+    }
+    const bool removed = _source.RemoveRemoteReceiver(static_cast<uint32_t>(receiverId));
+    // Stopped before its input goes, so no block is written to an input that is gone.
+    receiver->Stop();
+    if (_removeAudioInput) {
+        _removeAudioInput(receiver->GetAudioInputId());
+    }
+    delete receiver;
+    return removed;
+}
+
+void CoreRadioNetworkChannelIqDevice::StartReceiver(receiverid_t receiverId) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    if (CoreRadioNetworkChannelIqReceiver* receiver = Find(receiverId)) {
+        receiver->Start();
+        _source.StartRemoteReceiver(static_cast<uint32_t>(receiverId));
+    }
+}
+
+void CoreRadioNetworkChannelIqDevice::StopReceiver(receiverid_t receiverId) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    if (CoreRadioNetworkChannelIqReceiver* receiver = Find(receiverId)) {
+        receiver->Stop();
+        _source.StopRemoteReceiver(static_cast<uint32_t>(receiverId));
+    }
+}
+
+ICoreRadioReceiver* CoreRadioNetworkChannelIqDevice::GetReceiver(receiverid_t receiverId) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    return Find(receiverId);
+}
+
+bool CoreRadioNetworkChannelIqDevice::SetReceiverTuneOffset(receiverid_t id, int64_t hz) {
+    const auto centre = static_cast<int64_t>(_source.GetDeviceCenterFrequency());
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    CoreRadioNetworkChannelIqReceiver* receiver = Find(id);
+    if (receiver == nullptr) {
+        return false;
+    }
+    // The server centres the channel on the frequency; locally it is an offset from the centre.
+    receiver->SetTuneOffset(hz - centre);
+    return _source.SetRemoteReceiverTunedOffset(static_cast<uint32_t>(id), hz);
+}
+
+bool CoreRadioNetworkChannelIqDevice::SetReceiverDemodulator(receiverid_t id,
+                                                             ICoreRadioReceiver::Demodulator demodulator) {
+    using R = ICoreRadioReceiver;
+    CoreRadioNetworkChannelIqReceiver* receiver = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        receiver = Find(id);
+        if (receiver == nullptr) {
+            return false;
+        }
+        if ((receiver->GetDemodulator() == R::Wfm) == (demodulator == R::Wfm)) {
+            receiver->SetDemodulator(demodulator);
+            return true;
+        }
+        _receivers.erase(id);
+    }
+    // The channel width changes: the receiver is rebuilt around a new channel.
+    _source.StopRemoteReceiver(static_cast<uint32_t>(id));
+    receiver->Stop();
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    receiver->SetDemodulator(demodulator);
+    ConfigureReceiver(*receiver);
+    receiver->Start();
+    _source.StartRemoteReceiver(static_cast<uint32_t>(id));
+    _receivers[id] = receiver;
+    return true;
+}
+
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioVolume(receiverid_t id, uint32_t percent) {
+    return CallAudioFunction(id, _audioInputVolume, percent);
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioMute(receiverid_t id, bool mute) {
+    return CallAudioFunction(id, _audioInputMute, mute);
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioRouting(
+    receiverid_t id, CoreRadioAudioRoutingProcessor::RoutingMode mode) {
+    return CallAudioFunction(id, _audioRouting, mode);
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioOutputDevice(receiverid_t id, int device) {
+    return CallAudioFunction(id, _audioOutputDevice, device);
+}
+
+using ChannelReceiver = CoreRadioNetworkChannelIqReceiver;
+
+bool CoreRadioNetworkChannelIqDevice::SetReceiverBandwidth(receiverid_t id, uint32_t hz) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetBandwidth(hz); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioFilterEnable(receiverid_t id, bool enable) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetAudioFilteringEnabled(enable); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioLimitersEnable(receiverid_t id, bool enable) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetAudioLimitersEnabled(enable); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioAmLowCut(receiverid_t id, uint32_t hz) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetAmLowCutFrequency(hz); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioSsbLowCut(receiverid_t id, uint32_t hz) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetSsbLowCutFrequency(hz); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioNfmLowCut(receiverid_t id, uint32_t hz) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetNfmLowCutFrequency(hz); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioWfmStereoEnable(receiverid_t id, bool enable) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetWfmStereoEnabled(enable); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioWfmDeemphasisIndex(receiverid_t id, uint32_t index) {
+    // The time constants are 0, 50 and 75 (us); a value outside what the type can hold is refused.
+    if (index > 127) {
+        return false;
+    }
+    const auto timeConstant = static_cast<CoreRadioWfmDemphasisFilter::TimeConstant>(index);
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetWFmDeemphasisMode(timeConstant); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioWfmLowCut(receiverid_t id, uint32_t hz) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetWfmLowCutFrequency(hz); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioWfmHighCut(receiverid_t id, uint32_t hz) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetWfmHighCutFrequency(hz); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAgcEnable(receiverid_t id, bool enable) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetAgcEnable(enable); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAgcThreshold(receiverid_t id, uint32_t threshold) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetAgcRefLevel(threshold); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAgcAttack(receiverid_t id, float value) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetAgcAttack(value); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAgcRelease(receiverid_t id, float value) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetAgcRelease(value); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverAgcHold(receiverid_t id, float value) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetAgcHold(value); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverPowerMeasurementMode(
+    receiverid_t id, ICoreRadioReceiver::PowerMeasurementMode mode) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetPowerMeasurementMode(mode); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverSquelchEnable(receiverid_t id, bool enable) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetSquelchEnable(enable); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverSquelchThreshold(receiverid_t id, float threshold) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetSquelchThreshold(threshold); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverRdsDecoderEnable(receiverid_t id, bool enable) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetRdsDecoderEnable(enable); });
+}
+bool CoreRadioNetworkChannelIqDevice::AddReceiverNotch(receiverid_t id, uint32_t* notchId, uint32_t bandwidth,
+                                                       int offset) {
+    if (notchId == nullptr) {
+        return false;
+    }
+    return WithReceiver(id, [&](ChannelReceiver& r) {
+        uint32_t notch = 0;
+        r.AddNotch(notch, bandwidth, offset);
+        *notchId = notch;
+    });
+}
+bool CoreRadioNetworkChannelIqDevice::RemoveReceiverNotch(receiverid_t id, uint32_t notchId) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.RemoveNotch(notchId); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverNotchBandwidth(receiverid_t id, uint32_t notchId,
+                                                                uint32_t bandwidth) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetNotchBandwidth(notchId, bandwidth); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverNotchOffset(receiverid_t id, uint32_t notchId, int offset) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetNotchOffset(notchId, offset); });
+}
+bool CoreRadioNetworkChannelIqDevice::ResetReceiverRdsDecoder(receiverid_t id) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.ResetRdsDecoder(); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverIsRbdsStandard(receiverid_t id, bool isRbds) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetIsRdsbStandard(isRbds); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverCwShiftFrequency(receiverid_t id, int hz) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetCwShiftFrequencyOffset(hz); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverNarrowbandNoiseBlankerEnable(receiverid_t id, bool enable) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetNarrowbandNoiseBlankerEnable(enable); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverNarrowbandNoiseBlankerThreshold(receiverid_t id,
+                                                                                 uint32_t threshold) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetNarrowbandNoiseBlankerThreshold(threshold); });
+}
+bool CoreRadioNetworkChannelIqDevice::SetReceiverNoiseReductionEnable(receiverid_t id, bool enable) {
+    return WithReceiver(id, [&](ChannelReceiver& r) { r.SetNoiseReductionEnable(enable); });
+}
+
+// ---- listeners --------------------------------------------------------------------------------------
+
+void CoreRadioNetworkChannelIqDevice::OnParamsChanged(ParamsChangedType type) {
+    PassParamsChanged(type, 18);
+}
+
+void CoreRadioNetworkChannelIqDevice::OnAudioReady(audioinput_t inputId, float* samples, uint32_t frames) {
+    if (_audio) {
+        _audio(inputId, samples, frames);
+    }
+}
+
+void CoreRadioNetworkChannelIqDevice::OnRemoteInformationReady(
+    const CoreRadioSourceRemoteInformation& information) {
+    CoreRadioInvokeCallback(_remoteInformationCallback, information.connectedClients,
+                            information.queuePosition, information.information1, information.information2);
+}
+
+void CoreRadioNetworkChannelIqDevice::OnNetworkStatisticsReady(
+    const CoreRadioSourceNetworkStatistics& statistics) {
+    CoreRadioInvokeCallback(_networkStatisticsCallback, statistics.receivedRate, statistics.roundTripTime);
+}
+
+void CoreRadioNetworkChannelIqDevice::OnRemoteChannelIqReady(uint64_t receiverId, complex_t* samples,
+                                                             uint32_t count) {
+    if (!WithReceiver(receiverId, [&](ChannelReceiver& r) { r.OnIqReady(samples, count); })) {
+        ++_unknownReceiverEvents;
+    }
+}
+
+void CoreRadioNetworkChannelIqDevice::OnRemoteCompressedChannelIqReady(uint64_t receiverId, uint8_t* data,
+                                                                       uint32_t length) {
+    if (!WithReceiver(receiverId, [&](ChannelReceiver& r) { r.OnCompressedChannelIqReady(data, length); })) {
+        ++_unknownReceiverEvents;
+    }
+}
+
+void CoreRadioNetworkChannelIqDevice::OnRemoteMainDisplayReady(uint64_t receiverId, uint8_t* row,
+                                                               uint32_t length) {
+    if (!WithReceiver(receiverId, [&](ChannelReceiver& r) { r.OnCompressedMainDisplayReady(row, length); })) {
+        ++_unknownReceiverEvents;
+    }
+}
+
+void CoreRadioNetworkChannelIqDevice::OnRemotePowerMeasurementReady(uint64_t receiverId, float value1,
+                                                                    float value2, float value3) {
+    // The power is measured locally on the channel; the receiver ignores the server's.
+    WithReceiver(receiverId,
+                 [&](ChannelReceiver& r) { r.OnRemotePowerMeasurementReady(value1, value2, value3); });
+}
+
+void CoreRadioNetworkChannelIqDevice::OnRemoteNoiseFloorReady(uint64_t, float floor, uint32_t width) {
+    // The floor is the front end's, so every receiver shares it whatever id it came with.
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& entry : _receivers) {
+        entry.second->OnDeviceDisplayFftNoiseFloorReady(floor, width);
+    }
+}
+
+void CoreRadioNetworkChannelIqDevice::OnOverloadReady(bool overload) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& entry : _receivers) {
+        entry.second->OnDeviceOverloadReady(overload);
+    }
+}
+
+void CoreRadioNetworkChannelIqDevice::OnGainReady(float gain, uint32_t value) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& entry : _receivers) {
+        entry.second->OnDeviceGainReady(gain, value);
+    }
+}
+
+void CoreRadioNetworkChannelIqDevice::OnGainCorrectionReady(float db) {
+    _gainCorrection = db;
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    for (auto& entry : _receivers) {
+        entry.second->OnDeviceGainCorrectionReady(db);
+    }
+}
+
+void CoreRadioNetworkChannelIqDevice::OnDisconnectedReady(uint32_t reason) {
+    CoreRadioInvokeCallback(_disconnectedCallback, reason);
 }

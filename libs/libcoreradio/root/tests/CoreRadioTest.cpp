@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,8 @@
 #include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 #include "root/CoreRadio.h"
 #include "testing/DeviceTestSupport.h"
+#include "testing/FakeProtocolServer.h"
+#include "testing/OpusTone.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/SyntheticIqSource.h"
@@ -302,6 +305,83 @@ TEST_F(EngineRoot, ThreeStationsOfARecordingPlayThroughTheirOwnSoundCardStreams)
         ASSERT_GT(played.size(), static_cast<size_t>(0.4 * 48000.0));
         const auto heard = veltrix::testing::SkipSeconds(played, 48000.0, 0.05);
         ExpectStationHeard(heard, k);
+    }
+}
+
+TEST_F(EngineRoot, TwoCompactAudioReceiversOfAServerPlayThroughTheirOwnSoundCardStreams) {
+    RouteAlsaToCaptures(Home(), 2);
+    veltrix::testing::FakeProtocolServer server;
+    veltrix::devicetest::AudioCapture captures[2];
+    const double tones[2] = {1000.0, 2000.0};
+    constexpr size_t kPackets = 50;  // 1 s of 20 ms packets
+    {
+        CoreRadio root;
+        uint64_t handle = 0;
+        auto opened = std::async(std::launch::async, [&] {
+            return root.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio,
+                                   "host=127.0.0.1;port=" + std::to_string(server.Port()), 0, &handle);
+        });
+        ASSERT_TRUE(server.WaitForClient());
+        ASSERT_TRUE(server.SendHello(veltrix::testing::FakeProtocolServer::DefaultHello()));
+        ASSERT_EQ(opened.get(), 0u);
+        ICoreRadioDevice* device = root.GetDevice(handle);
+        ASSERT_NE(device, nullptr);
+
+        const std::vector<std::string> outputs = root.GetAudioManager()->GetDeviceList();
+        receiverid_t ids[2];
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_TRUE(device->AddReceiver(&ids[k]));
+            device->GetReceiver(ids[k])->SetAudioCallback(&captures[k]);
+            ASSERT_TRUE(device->SetReceiverAudioMute(ids[k], false));
+            const int output = IndexOf(outputs, "veltrix_capture" + std::to_string(k + 1) + " [ALSA]");
+            ASSERT_GT(output, 0) << "capture device " << k + 1 << " not listed";
+            ASSERT_TRUE(device->SetReceiverAudioOutputDevice(ids[k], output));
+            device->StartReceiver(ids[k]);
+        }
+        ASSERT_TRUE(device->Start());
+        const std::vector<std::vector<uint8_t>> streams[2] = {
+            veltrix::testing::OpusTonePackets(tones[0], kPackets),
+            veltrix::testing::OpusTonePackets(tones[1], kPackets)};
+        // At the server's pace: the sound-card queues hold a fraction of a second and drop the rest.
+        auto due = std::chrono::steady_clock::now();
+        for (size_t p = 0; p < kPackets; ++p) {
+            due += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(due);
+            for (int k = 0; k < 2; ++k) {
+                std::vector<uint8_t> payload =
+                    veltrix::testing::FakeProtocolServer::Words({static_cast<uint32_t>(ids[k])});
+                payload.insert(payload.end(), streams[k][p].begin(), streams[k][p].end());
+                ASSERT_TRUE(server.SendFrame(211, payload));
+            }
+            for (auto& capture : captures) {
+                ASSERT_TRUE(capture.WaitForFrames((p + 1) * 960)) << "packet " << p;
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            device->GetReceiver(ids[k])->SetAudioCallback(nullptr);
+        }
+        // Closing removes the audio inputs, which finishes the capture files.
+        EXPECT_TRUE(root.CloseDevice(handle));
+    }
+
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE("receiver " + std::to_string(k + 1));
+        const auto reported = captures[k].Left();
+        const auto report = veltrix::testing::ToneSnr(veltrix::testing::SkipSeconds(reported, 48000.0, 0.1),
+                                                      48000.0, {.bandLowHz = 100, .bandHighHz = 8000});
+        EXPECT_NEAR(report.frequencyHz, tones[k], 1.0);
+        EXPECT_GE(report.snrDb, 25.0);
+
+        // What its sound-card stream played: its own tone, the other receiver's far below.
+        const WavFile wav =
+            veltrix::testing::ReadWav(Home().File("capture" + std::to_string(k + 1) + ".wav").string());
+        ASSERT_EQ(wav.channels, 2);
+        const std::vector<float> played = PlayedLeft(wav);
+        ASSERT_GT(played.size(), static_cast<size_t>(0.5 * 48000.0));
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(played, 48000.0, 200.0, 5000.0), tones[k], 2.0);
+        EXPECT_GT(veltrix::testing::ToneLevelDb(played, 48000.0, tones[k]) -
+                      veltrix::testing::ToneLevelDb(played, 48000.0, tones[1 - k]),
+                  20.0);
     }
 }
 

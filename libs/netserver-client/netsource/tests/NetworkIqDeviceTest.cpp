@@ -14,14 +14,17 @@
 #include <thread>
 #include <vector>
 
+#include "interfaces/ICoreRadioDeviceDisconnectedCallback.h"
 #include "interfaces/ICoreRadioDeviceParamsChangedCallback.h"
 #include "netserver-client/netsource/CoreRadioNetworkIqDevice.h"
 #include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
+#include "netserver-client/protocol/NetworkServerMessages.h"
 #include "testing/DeviceTestSupport.h"
 #include "testing/FakeProtocolServer.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/SyntheticIqSource.h"
+#include "testing/WaitUntil.h"
 
 namespace {
 
@@ -171,6 +174,35 @@ TEST_F(NetworkIqDeviceSession, AServerThatWithholdsFullIqIsClosedAgain) {
     EXPECT_EQ(Open(device, hello), 2u);
     EXPECT_TRUE(server_.WaitForClientClose());
     EXPECT_FALSE(source_.Close()) << "already closed";
+}
+
+TEST_F(NetworkIqDeviceSession, AServerThatSaysGoodByeRaisesTheReason) {
+    struct Disconnected : ICoreRadioDeviceDisconnectedCallback {
+        void Execute(uint32_t why) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            reasons.push_back(why);
+        }
+        std::mutex mutex;
+        std::vector<uint32_t> reasons;
+    } disconnected;
+    CoreRadioNetworkIqDevice device(source_, kBufferMs);
+    device.SetDisconnectedCallback(&disconnected);
+    ASSERT_EQ(Open(device, FakeProtocolServer::DefaultHello()), 0u);
+    NetworkServerGoodByeMessage goodbye;
+    goodbye.value = 5;
+    ASSERT_TRUE(server_.SendMessage(goodbye));
+    server_.Close();
+    ASSERT_TRUE(veltrix::testing::WaitUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(disconnected.mutex);
+            return !disconnected.reasons.empty();
+        },
+        std::chrono::seconds(20)));
+    {
+        std::lock_guard<std::mutex> lock(disconnected.mutex);
+        EXPECT_EQ(disconnected.reasons, std::vector<uint32_t>{5});
+    }
+    device.SetDisconnectedCallback(nullptr);
 }
 
 TEST_F(NetworkIqDeviceSession, ThreeStationsStreamedByTheServerReachTheirReceivers) {
