@@ -66,19 +66,22 @@ void CoreRadioNetworkAudioReceiver::OnCompressedAudioReady(uint8_t* packet, uint
     if (!IsWorkerThreadRunning() || packet == nullptr) {
         return;
     }
-    Queue::Message* message = _queue.TakeFree();
+    Queue::Message* message = _queue.PopFree();
     if (message == nullptr) {
         ++_queueFull;
         return;
     }
     if (length > message->capacity) {
         ++_oversized;
-        _queue.Free(message);
+        _queue.PushFree(message);
         return;
     }
     std::memcpy(message->data.data(), packet, length);
-    message->used = length;
-    _queue.QueueFilled(message);
+    message->length = length;
+    if (!_queue.PushFilled(message)) {
+        _queue.PushFree(message);
+        return;
+    }
     std::lock_guard<std::mutex> lock(_workerMutex);
     _workerCondition.notify_one();
 }
@@ -96,14 +99,14 @@ void CoreRadioNetworkAudioReceiver::WorkerThreadLoop() {
             if (!IsWorkerThreadRunning()) {
                 return;
             }
-            message = _queue.TakeFilled();
+            message = _queue.PopFilled();
         }
         if (message == nullptr) {
             continue;
         }
-        const uint32_t frames = _decoder.Decode(message->data.data(), static_cast<uint32_t>(message->used),
+        const uint32_t frames = _decoder.Decode(message->data.data(), static_cast<uint32_t>(message->length),
                                                 audio.data(), kDecodeFrames);
-        _queue.Free(message);
+        _queue.PushFree(message);
         if (frames == 0) {
             ++_undecodable;
             continue;
