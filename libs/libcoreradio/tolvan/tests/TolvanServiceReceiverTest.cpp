@@ -626,26 +626,35 @@ TEST_F(ServiceReceiverTest, AClientHoldingEverySlotCostsBlocksButNeverStopsTheSt
     EXPECT_EQ(Uninit(), 0u);
 }
 
-TEST_F(ServiceReceiverTest, UnplugPostsOneRemovalParksTheThreadAndTearsDown) {
+TEST_F(ServiceReceiverTest, UnplugPostsOneRemovalParksTheThreadAndDeliversNoPartBlock) {
     Defaults();
     Make(kTolvanB);
     ASSERT_EQ(Init(), 0u);
     ASSERT_TRUE(WaitBlocks(4, *master));
-    device->unplugAtPacket(device->packetsStreamed() + 1000);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const auto e = master->eventsSeen();
-            return std::any_of(e.begin(), e.end(),
-                               [](auto& x) { return x.kind == quensa_api_Event_Removed; });
-        },
-        kLong));
+    // Mid-block: packet 4k + 2 of the stream is the first the front end never sends.
+    const uint64_t lost = (device->packetsStreamed() / 4 + 300) * 4 + 2;
+    device->unplugAtPacket(lost);
+    const auto removals = [&] {
+        const auto e = master->eventsSeen();
+        return std::count_if(e.begin(), e.end(), [](auto& x) { return x.kind == quensa_api_Event_Removed; });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return removals() > 0; }, kLong));
     ASSERT_TRUE(WaitUntil([&] { return rx->pauseAck != 0; }, kLong));
-    const size_t delivered = master->blockCount();
     EXPECT_EQ(Uninit(), 0u);
+    EXPECT_EQ(removals(), 1);
+    // The block the lost packet belongs to never reaches the client, so nothing delivered reaches
+    // past the last packet that arrived.
+    const auto blocks = master->blocks();
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_LE(blocks.back().a.firstSample + blocks.back().a.sampleCount, uint32_t(lost) * 252u);
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        EXPECT_EQ(blocks[k].number, k + 1);
+        if (k > 0) {
+            EXPECT_EQ(blocks[k].a.firstSample, blocks[k - 1].a.firstSample + 1008u);
+        }
+    }
     Destroy();
     EXPECT_EQ(ThreadCount(), threadsBefore + 1);  // the test's USB pump
-    ASSERT_TRUE(master == nullptr);
-    (void)delivered;
 }
 
 // ---- Master and slave ----
