@@ -18,6 +18,7 @@
 
 #include "testing/SimTolvanFrontEnd.h"
 #include "testing/SimUsbHost.h"
+#include "testing/TolvanClientRings.h"
 #include "testing/WaitUntil.h"
 #include "tolvan/quensa_api/src/quensa_api_comms.h"
 #include "tolvan/quensa_api/src/quensa_api_log_sink.h"
@@ -29,10 +30,10 @@ namespace {
 using namespace std::chrono_literals;
 using veltrix::testing::SimTolvanFrontEnd;
 using veltrix::testing::SimUsbHost;
+using veltrix::testing::TolvanClientRings;
 using veltrix::testing::WaitUntil;
 using Toggle = SimTolvanFrontEnd::Toggle;
 
-constexpr uint64_t kUsbBlockBytes = 384 * 1024;
 constexpr uint8_t kTolvanB = 255, kTolvanD = 2, kTolvanE = 3, kTolvanF = 4;
 constexpr auto kLong = 20s;
 
@@ -46,140 +47,6 @@ int ThreadCount() {
     }
     return n;
 }
-
-// One client's data and event rings, made as the device object makes them, and the client's
-// two reader threads. The data reader keeps the sim's credit topped up as it frees slots.
-class ClientRings {
-public:
-    struct Block {
-        quensa_api_StreamCbParamsT a;
-        uint32_t reset, number;
-        std::vector<int16_t> i, q;
-    };
-    struct Event {
-        uint32_t kind, tuner, value;
-    };
-
-    ClientRings(const std::string& root, std::shared_ptr<SimTolvanFrontEnd> device)
-        : _device(std::move(device)) {
-        Make(root + "Data", sizeof(quensa_api_DataSlotT) * 8, data, _dataEntries);
-        Make(root + "Event", sizeof(quensa_api_EventSlotT) * 8, events, _eventEntries);
-        _dataReader = std::thread([this] { ReadData(); });
-        _eventReader = std::thread([this] { ReadEvents(); });
-    }
-
-    ~ClientRings() {
-        _stop = true;
-        _dataReader.join();
-        _eventReader.join();
-        for (auto* entries : {&_dataEntries, &_eventEntries}) {
-            quensa_SharedSemaphoreDestroy(entries->freeSem);
-            quensa_SharedSemaphoreDestroy(entries->filledSem);
-            void* block = entries->block;
-            quensa_SharedMemoryDestroy(entries->memory, &block);
-        }
-    }
-
-    std::vector<Block> blocks() {
-        std::lock_guard lock(_mutex);
-        return _blocks;
-    }
-    std::vector<Event> eventsSeen() {
-        std::lock_guard lock(_mutex);
-        return _events;
-    }
-    size_t blockCount() {
-        std::lock_guard lock(_mutex);
-        return _blocks.size();
-    }
-    // While held, the reader leaves the filled slots alone.
-    std::atomic<bool> hold{false};
-    std::atomic<bool> keepSamples{false};
-    std::atomic<bool> feed{true};
-
-    quensa_apiService_tolvan_ring data;
-    quensa_apiService_tolvan_ring events;
-
-private:
-    struct Entries {
-        shared_resource_t* memory = nullptr;
-        shared_resource_t* freeSem = nullptr;
-        shared_resource_t* filledSem = nullptr;
-        void* block = nullptr;
-    };
-
-    static void Make(const std::string& name, size_t size, quensa_apiService_tolvan_ring& ring, Entries& e) {
-        ASSERT_EQ(quensa_SharedMemoryCreate(&e.memory, (name + "Map").c_str(), size, &e.block), 0);
-        ASSERT_EQ(quensa_SharedSemaphoreCreate(&e.freeSem, (name + "Sem").c_str(), 8, 8), 0);
-        ASSERT_EQ(quensa_SharedSemaphoreCreate(&e.filledSem, (name + "RSem").c_str(), 0, 8), 0);
-        ring.slots = static_cast<uint8_t*>(e.block);
-        ring.freeSem = e.freeSem;
-        ring.filledSem = e.filledSem;
-    }
-
-    // Credit as the client consumes: the next USB block once the ring is empty and the front end
-    // has streamed what it was granted.
-    void Feed() {
-        const uint64_t streamed = _device->packetsStreamed() * 1024;
-        if (feed && _granted <= streamed) {
-            _device->grantBytes(kUsbBlockBytes);
-            _granted += kUsbBlockBytes;
-        }
-    }
-
-    void ReadData() {
-        uint32_t index = 0;
-        while (!_stop) {
-            if (hold) {
-                Feed();
-                std::this_thread::yield();
-                continue;
-            }
-            if (quensa_SharedSemaphoreWait(_dataEntries.filledSem, 2) != 0) {
-                Feed();
-                continue;
-            }
-            const auto* slot = reinterpret_cast<const quensa_api_DataSlotT*>(data.slots) + index;
-            Block b{slot->paramsA, slot->reset, slot->blockNumber, {}, {}};
-            if (keepSamples) {
-                b.i.assign(slot->xiA, slot->xiA + slot->paramsA.sampleCount);
-                b.q.assign(slot->xqA, slot->xqA + slot->paramsA.sampleCount);
-            }
-            {
-                std::lock_guard lock(_mutex);
-                _blocks.push_back(std::move(b));
-            }
-            index = (index + 1) % 8;
-            quensa_SharedSemaphoreRelease(_dataEntries.freeSem, 1, nullptr);
-        }
-    }
-
-    void ReadEvents() {
-        uint32_t index = 0;
-        while (!_stop) {
-            if (quensa_SharedSemaphoreWait(_eventEntries.filledSem, 5) != 0) {
-                continue;
-            }
-            const auto* slot = reinterpret_cast<const quensa_api_EventSlotT*>(events.slots) + index;
-            {
-                std::lock_guard lock(_mutex);
-                _events.push_back(
-                    {slot->eventId, slot->tuner, slot->params.powerOverloadParams.overloadState});
-            }
-            index = (index + 1) % 8;
-            quensa_SharedSemaphoreRelease(_eventEntries.freeSem, 1, nullptr);
-        }
-    }
-
-    std::shared_ptr<SimTolvanFrontEnd> _device;
-    Entries _dataEntries, _eventEntries;
-    uint64_t _granted = 0;
-    std::atomic<bool> _stop{false};
-    std::mutex _mutex;
-    std::vector<Block> _blocks;
-    std::vector<Event> _events;
-    std::thread _dataReader, _eventReader;
-};
 
 class ServiceReceiverTest : public testing::Test {
 protected:
@@ -251,9 +118,9 @@ protected:
         device->setTwoTuners(hw == kTolvanE);
         rx = std::make_unique<quensa_apiService_tolvan>();
         rx->quensa_apiService_tolvan_constructor(hw, handle.get(), eMode, 0, tuner, &log, 0);
-        master = std::make_unique<ClientRings>("m" + std::to_string(++serial), device);
+        master = std::make_unique<TolvanClientRings>("m" + std::to_string(++serial), device);
         if (slaveRings) {
-            slave = std::make_unique<ClientRings>("s" + std::to_string(serial), device);
+            slave = std::make_unique<TolvanClientRings>("s" + std::to_string(serial), device);
         }
         rx->setRings(&master->data, &master->events, slave ? &slave->data : nullptr,
                      slave ? &slave->events : nullptr);
@@ -275,7 +142,7 @@ protected:
         return Command([&] { return rx->Uninit(); });
     }
 
-    bool WaitBlocks(size_t count, ClientRings& rings) {
+    bool WaitBlocks(size_t count, TolvanClientRings& rings) {
         return WaitUntil([&] { return rings.blockCount() >= count; }, kLong);
     }
 
@@ -300,7 +167,7 @@ protected:
     std::shared_ptr<SimTolvanFrontEnd> device = std::make_shared<SimTolvanFrontEnd>();
     std::unique_ptr<quensa::usb::Handle> handle;
     quensa_apiService_tolvan_log log{0};
-    std::unique_ptr<ClientRings> master, slave;
+    std::unique_ptr<TolvanClientRings> master, slave;
     std::unique_ptr<quensa_apiService_tolvan> rx;
     quensa_api_DevParamsT dev{};
     quensa_api_RxChannelParamsT chA{}, chB{};
@@ -318,7 +185,8 @@ struct Spectrum {
     double imageDb;
     double binHz;
 };
-Spectrum Measure(const std::vector<ClientRings::Block>& blocks, double rate, double toneHz, double span) {
+Spectrum Measure(const std::vector<TolvanClientRings::Block>& blocks, double rate, double toneHz,
+                 double span) {
     std::vector<std::complex<double>> x;
     for (const auto& b : blocks) {
         for (size_t k = 0; k < b.i.size(); ++k) {
