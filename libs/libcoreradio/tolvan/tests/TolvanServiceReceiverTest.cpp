@@ -527,9 +527,14 @@ TEST_F(ServiceReceiverTest, UnplugPostsOneRemovalParksTheThreadAndDeliversNoPart
 
 // ---- Master and slave ----
 
-TEST_F(ServiceReceiverTest, SlaveStartsOnlyWhileTheMasterStreamsAndHoldsTheMasterUp) {
+TEST_F(ServiceReceiverTest, SlaveStartsOnlyWhileTheMasterStreamsAndGetsTheOtherTunersStream) {
     Defaults(6e6);
+    chB.rfFreq.rfHz = 200e6;
+    device->addCarrier({100e6 + 123e3, -10.0});
+    device->addCarrier({200e6 + 50e3, -10.0});
     Make(kTolvanE, 4, 1, true);
+    master->keepSamples = true;
+    slave->keepSamples = true;
     EXPECT_EQ(Command([&] { return rx->InitSlave(); }), 15u);
     ASSERT_EQ(Init(), 0u);
     ASSERT_TRUE(WaitUntil(
@@ -541,8 +546,18 @@ TEST_F(ServiceReceiverTest, SlaveStartsOnlyWhileTheMasterStreamsAndHoldsTheMaste
         },
         kLong));
     ASSERT_EQ(Command([&] { return rx->InitSlave(); }), 0u);
-    ASSERT_TRUE(WaitBlocks(8, *master));
-    ASSERT_TRUE(WaitBlocks(8, *slave));
+    const size_t m0 = master->blockCount(), s0 = slave->blockCount();
+    ASSERT_TRUE(WaitBlocks(m0 + 24, *master));
+    ASSERT_TRUE(WaitBlocks(s0 + 24, *slave));
+    // Each ring carries its own tuner's real stream, down-converted.
+    const auto late = [](std::vector<TolvanClientRings::Block> b, size_t from) {
+        b.erase(b.begin(), b.begin() + ptrdiff_t(from));
+        return b;
+    };
+    const Spectrum a = Measure(late(master->blocks(), m0 + 12), 2e6, 123e3, 250e3);
+    const Spectrum b = Measure(late(slave->blocks(), s0 + 12), 2e6, 50e3, 250e3);
+    EXPECT_NEAR(a.peakHz, 123e3, a.binHz);
+    EXPECT_NEAR(b.peakHz, 50e3, b.binHz);
     EXPECT_EQ(Uninit(), 16u);
     EXPECT_EQ(rx->runState, 5);
     EXPECT_EQ(Command([&] { return rx->UninitSlave(); }), 0u);
