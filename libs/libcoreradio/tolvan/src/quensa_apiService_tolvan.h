@@ -314,7 +314,9 @@ private:
     static void* streamEntry(void* self);
     uint32_t waitForHandshake(const std::atomic<uint32_t>& pending, const std::atomic<uint32_t>* next);
     uint32_t applySampleRate(uint32_t tuner, uint32_t& reason);
-    uint32_t applyTunerBits(uint32_t tuner, quensa_apiService_tolvan_channel& ch, uint32_t& reason);
+    // portSwitched: the TolvanE AM-port step ran, which ends the update.
+    uint32_t applyTunerBits(uint32_t tuner, quensa_apiService_tolvan_channel& ch, uint32_t& reason,
+                            bool& portSwitched);
     uint32_t applyGain(uint32_t tuner, quensa_apiService_tolvan_channel& ch);
     void parkTuner(uint32_t tuner);
     quensa_apiService_tolvan_ring* _masterData = nullptr;

@@ -139,13 +139,12 @@ uint32_t quensa_apiService_tolvan::Init() {
     if (tuner == 3) {
         initState(2, 0);
     }
-    for (const quensa_apiService_tolvan_channel* ch : {&chanA, &chanB}) {
-        auto& c = const_cast<quensa_apiService_tolvan_channel&>(*ch);
-        c.overloadCount = 0;
-        c.overloadReported = 0;
-        c.correctedReported = 0;
-        c.reReportCount = 0;
-        c.reReportPeriod = 1000;
+    for (quensa_apiService_tolvan_channel* c : {&chanA, &chanB}) {
+        c->overloadCount = 0;
+        c->overloadReported = 0;
+        c->correctedReported = 0;
+        c->reReportCount = 0;
+        c->reReportPeriod = 1000;
     }
     if (CreateGainMappingTable(tuner) == 0) {
         log(3, __func__, "Tuner%d: gain mapping table not supported for hwVersion %d", int(tuner), hwVersion);
@@ -422,7 +421,7 @@ uint32_t quensa_apiService_tolvan::applySampleRate(uint32_t tunerSel, uint32_t& 
 }
 
 uint32_t quensa_apiService_tolvan::applyTunerBits(uint32_t t, quensa_apiService_tolvan_channel& ch,
-                                                  uint32_t& reason) {
+                                                  uint32_t& reason, bool& portSwitched) {
     const auto fail = [&](const char* step, uint32_t r) {
         log(3, __func__, "Tuner%d: %s err=%d", int(t), step, int(r));
         return r;
@@ -554,8 +553,7 @@ uint32_t quensa_apiService_tolvan::applyTunerBits(uint32_t t, quensa_apiService_
             return fail("tolvanEAmPortSelect", r);
         }
         // The AM-port change is applied alone: what follows waits for the next update.
-        reason &= ~kGain;
-        reason |= 0x1;  // marks "stop here" for the caller
+        portSwitched = true;
         return 0;
     }
     if ((reason & 0x20000000) != 0) {
@@ -642,7 +640,6 @@ uint32_t quensa_apiService_tolvan::Update(uint32_t tunerSel, uint32_t reason, ui
         if (clientDevice != nullptr) {
             deviceParams = *clientDevice;
         }
-        const bool c = hwVersion == quensa_api_Hw_TolvanC;
         struct DeviceStep {
             uint32_t bit;
             const char* name;
@@ -694,7 +691,6 @@ uint32_t quensa_apiService_tolvan::Update(uint32_t tunerSel, uint32_t reason, ui
             {0x1000, "tolvanEExternalReferenceControl",
              [](Rx& rx, uint32_t, uint32_t&) { return rx.tolvanEExternalReferenceControl(1); }},
         };
-        (void)c;
         for (const DeviceStep& s : steps) {
             if ((reason & s.bit) == 0) {
                 continue;
@@ -748,13 +744,11 @@ uint32_t quensa_apiService_tolvan::Update(uint32_t tunerSel, uint32_t reason, ui
             return lastFailure;
         }
     }
-    // The low bit is reused below as "the AM-port step ended this update".
-    uint32_t tunerReason = reason & ~0x7FFFu;
-    tunerReason |= reason & kGain;
-    if (const uint32_t r = applyTunerBits(tunerSel, ch, tunerReason); r != 0) {
+    bool portSwitched = false;
+    if (const uint32_t r = applyTunerBits(tunerSel, ch, reason, portSwitched); r != 0) {
         return r;
     }
-    if ((tunerReason & 0x1) != 0) {
+    if (portSwitched) {
         return 0;
     }
     if ((reasonExt1 & 0x40) != 0) {
@@ -763,7 +757,7 @@ uint32_t quensa_apiService_tolvan::Update(uint32_t tunerSel, uint32_t reason, ui
             client->slaveRfReset = 0;
         }
     }
-    if ((tunerReason & kGain) != 0) {
+    if ((reason & kGain) != 0) {
         return applyGain(tunerSel, ch);
     }
     return 0;

@@ -455,7 +455,7 @@ uint32_t quensa_apiService_tolvan::initRfFreqDependentHw(uint32_t tunerSel, uint
         }
         quensa_apiService_tolvan_channel& tc = channel(t);
         tc.nonDefaultLo = 0;
-        log(1, __func__, "Tuner%d: tunerReg0=0x%x, firstLoFreq=%d", int(t), 0u, tc.lo);
+        log(1, __func__, "Tuner%d: firstLoFreq=%d", int(t), tc.lo);
         TunerSelect(t);
         uint32_t trim[6] = {};
         bridge_Readback001Trim(&trim[0], &trim[1], &trim[2], &trim[3], &trim[4], &trim[5]);
