@@ -564,6 +564,25 @@ TEST_F(ServiceReceiverTest, SlaveStartsOnlyWhileTheMasterStreamsAndGetsTheOtherT
     EXPECT_EQ(Uninit(), 0u);
 }
 
+TEST_F(ServiceReceiverTest, UnplugWithASlaveTellsEachClientOnce) {
+    Defaults(6e6);
+    Make(kTolvanE, 4, 1, true);
+    ASSERT_EQ(Init(), 0u);
+    ASSERT_EQ(Command([&] { return rx->InitSlave(); }), 0u);
+    ASSERT_TRUE(WaitBlocks(4, *slave));
+    device->unplug();
+    const auto removals = [](TolvanClientRings& rings) {
+        const auto e = rings.eventsSeen();
+        return std::count_if(e.begin(), e.end(), [](auto& x) { return x.kind == quensa_api_Event_Removed; });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return removals(*master) > 0 && removals(*slave) > 0; }, kLong));
+    ASSERT_TRUE(WaitUntil([&] { return rx->pauseAck != 0; }, kLong));
+    EXPECT_EQ(Command([&] { return rx->UninitSlave(); }), 0u);
+    EXPECT_EQ(Uninit(), 0u);
+    EXPECT_EQ(removals(*master), 1);
+    EXPECT_EQ(removals(*slave), 1);
+}
+
 TEST_F(ServiceReceiverTest, SlaveStartAgainstAFrontEndThatNeverConfirmsReturns) {
     Defaults(6e6);
     Make(kTolvanE, 4, 1, true);
