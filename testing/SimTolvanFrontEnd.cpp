@@ -291,24 +291,37 @@ void SimTolvanFrontEnd::produce(uint32_t sampNum, uint8_t* payload) {
     const double sigma = std::pow(10.0, _noise / 20.0) / std::sqrt(2.0);
     std::normal_distribution<double> noise(0.0, sigma);
     const int bits = n == 252 ? 14 : n == 336 ? 12 : n == 384 ? 10 : realOnly ? 14 : 8;
-    for (uint32_t k = 0; k < n; ++k) {
-        const double time = (static_cast<double>(sampNum) + k) / fs;
+    // Two tuners at a low IF: each sends its real signal, tuner A on I and tuner B on Q.
+    const Tuner& t2 = _tuners[1];
+    const bool twoReal = _twoTuners && !zeroIf && t2.bandWord != 0 && t2.ifField != 3;
+    const double lo2 = t2.synthHz - t2.loOffsetHz();
+    const double gain2 = std::pow(10.0, -gainReductionDb(t2) / 20.0);
+    const auto scene = [&](double time, double tunerLo, bool complex) {
         std::complex<double> x{0.0, 0.0};
         for (const Carrier& c : _carriers) {
             double a = std::pow(10.0, c.dBFS / 20.0);
             if (c.amDepth != 0.0) {
                 a *= 1.0 + c.amDepth * std::cos(2.0 * kPi * c.amToneHz * time);
             }
-            if (zeroIf) {
-                x += std::polar(a, 2.0 * kPi * (c.hz - lo) * time);
+            if (complex) {
+                x += std::polar(a, 2.0 * kPi * (c.hz - tunerLo) * time);
             } else {
-                x += a * std::cos(2.0 * kPi * (lo - c.hz) * time);
+                x += a * std::cos(2.0 * kPi * (tunerLo - c.hz) * time);
             }
         }
-        x *= gain;
+        return x;
+    };
+    for (uint32_t k = 0; k < n; ++k) {
+        const double time = (static_cast<double>(sampNum) + k) / fs;
+        std::complex<double> x = scene(time, lo, zeroIf) * gain;
+        if (twoReal) {
+            x.imag(scene(time, lo2, false).real() * gain2);
+        }
         x += std::complex<double>(noise(_rng), realOnly ? 0.0 : noise(_rng));
         const double i = x.real() + _dcI;
-        const double q = _iqGain * (x.imag() * std::cos(_iqPhase) + x.real() * std::sin(_iqPhase)) + _dcQ;
+        const double q =
+            twoReal ? x.imag() + _dcQ
+                    : _iqGain * (x.imag() * std::cos(_iqPhase) + x.real() * std::sin(_iqPhase)) + _dcQ;
         const int32_t qi = Quantise(i, bits);
         const int32_t qq = Quantise(q, bits);
         switch (bits) {

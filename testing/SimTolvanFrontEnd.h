@@ -4,7 +4,8 @@
 // words through register 9, the sample-rate synthesiser in registers 3 and 4, the packet format
 // in register 7, the GPIO configuration in register 8 and the GPIO extenders), confirms the
 // synthesiser, rate and gain writes by flipping the packet headers' toggle bits a set number of
-// packets later, and streams an RF scene as the decoded tuner would receive it.
+// packets later, and streams an RF scene as the decoded tuner would receive it (the two-tuner
+// model at a low IF: each tuner's real signal, tuner A on I and tuner B on Q).
 
 #include <cstdint>
 #include <map>

@@ -71,6 +71,7 @@ void DeviceRemoved(void* context, int reason) {
     if (receiver->logger != nullptr) {
         receiver->logger->log(3, "devRemovedCallback", "device removed (%d)", reason);
     }
+    receiver->devRemovedCallback(reason);
 }
 
 }  // namespace
@@ -875,9 +876,7 @@ void quensa_apiService_tolvan::reportGain(uint32_t tunerSel, quensa_apiService_t
     params.gainParams.lnaReductionDb =
         static_cast<uint32_t>(std::max(ch.totalGr - std::max(ch.grInUse, 0), 0));
     params.gainParams.gainDb = ch.params.gain.gainReport.current;
-    if (_eventSink) {
-        _eventSink(quensa_api_Event_Gain, tunerSel, params);
-    }
+    eventRequest(quensa_api_Event_Gain, tunerSel, params);
 }
 
 uint32_t quensa_apiService_tolvan::setGrLimits(uint32_t tunerSel) {

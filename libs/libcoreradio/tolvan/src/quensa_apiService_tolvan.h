@@ -22,6 +22,18 @@
 #include "tolvan/src/quensa_apiService_tolvan_utilities.h"
 
 class quensa_apiService_tolvan_log;
+struct shared_resource_t;
+struct quensa_thread_t;
+
+// One client's ring (data or events) as the device object made it: the slot block, the
+// free-slot semaphore the producer waits on and the filled-slot one it releases.
+struct quensa_apiService_tolvan_ring {
+    uint8_t* slots = nullptr;
+    shared_resource_t* freeSem = nullptr;
+    shared_resource_t* filledSem = nullptr;
+    uint32_t writeIndex = 0;
+    uint32_t blocks = 0;
+};
 
 // One tuner's state.
 struct quensa_apiService_tolvan_channel {
@@ -50,6 +62,14 @@ struct quensa_apiService_tolvan_channel {
     tolvan_ChannelStateT dsp;
     quensa_api_StreamCbParamsT stream{};
     int32_t agcUserUpdate = 0;
+    // Overload reporting.
+    int32_t overloadCount = 0;
+    uint8_t overloadReported = 0;
+    uint8_t correctedReported = 0;
+    uint32_t reReportCount = 0;
+    uint32_t reReportPeriod = 1000;
+    // The AGC settings changed; the stream thread recomputes its loop coefficients.
+    std::atomic<uint32_t> agcReconfigure{0};
 };
 
 class quensa_apiService_tolvan : public quensa_apiService_tolvan_bridge, public tolvan_GainProgrammer {
@@ -68,6 +88,62 @@ public:
                                               uint32_t tolvanEMode, uint32_t dualRate8192, uint32_t tuner,
                                               quensa_apiService_tolvan_log* log, int32_t devIdx);
     void setEventSink(EventSink sink) { _eventSink = std::move(sink); }
+
+    // ---- Lifetime and commands (the command threads hold apiMtx and then grMtx) ----
+    uint32_t PostConstruct(quensa_api_DevParamsT* device, quensa_api_RxChannelParamsT* chA,
+                           quensa_api_RxChannelParamsT* chB, quensa_api_InternalParamsT* internal);
+    void PreDestruct();
+    void PostDestruct() {}
+    uint32_t Init();
+    uint32_t Uninit();
+    uint32_t InitSlave();
+    uint32_t UninitSlave();
+    uint32_t Update(uint32_t tuner, uint32_t reason, uint32_t reasonExt1, uint32_t withDevice);
+    uint32_t InternalUpdate(uint32_t reason);
+    uint32_t InternalUpdateSlave(uint32_t reason) {
+        return reason != 0 ? uint32_t(quensa_api_InvalidParam) : 0u;
+    }
+    uint32_t SwapTuner(uint32_t newTuner, quensa_api_RxChannelParamsT* chA, quensa_api_RxChannelParamsT* chB);
+    uint32_t LockThenUninit();
+    uint32_t LockThenUninitSlave();
+    uint32_t Start(uint32_t withToggles);
+    void Stop();
+    uint32_t AttachToSlaveDevice();
+    uint32_t DetachFromSlaveDevice();
+    uint32_t sendEventRequest(uint32_t kind, uint32_t tuner, const quensa_api_EventParamsT& params) {
+        return eventRequest(kind, tuner, params);
+    }
+    // The rings the stream thread and the events write into; any may be null.
+    void setRings(quensa_apiService_tolvan_ring* masterData, quensa_apiService_tolvan_ring* masterEvents,
+                  quensa_apiService_tolvan_ring* slaveData, quensa_apiService_tolvan_ring* slaveEvents);
+
+    // ---- Hardware programming ----
+    uint32_t initHw(uint32_t tuner, uint32_t full);
+    uint32_t initRfFreqDependentHw(uint32_t tuner, uint32_t fromUpdate);
+    uint32_t ProgramFs();
+    uint32_t ProgramRf(uint32_t tuner);
+    uint32_t ProgramGr(uint32_t tuner, int32_t fromAgc, int32_t reportValue);
+    uint32_t initGpioDualExtender(uint32_t tuner);
+    uint32_t tolvanETunerChannelConfig(uint32_t config, uint32_t write);
+    uint32_t tolvanFHdrEnable();
+    uint32_t setPpm();
+    uint32_t resetSlaveUpdateFlags(uint32_t tuner);
+    uint32_t dcOffsetIQimbalanceControl(uint32_t tuners);
+    uint32_t decimateControl(uint32_t tuners);
+    uint32_t agcControl(uint32_t tuners);
+    uint32_t adsbControl(uint32_t tuners);
+    uint32_t overloadMsgAck(uint32_t tuners);
+    // Posts one event into the client's ring; waits for a free slot until the receiver shuts down.
+    uint32_t eventRequest(uint32_t kind, uint32_t tuner, const quensa_api_EventParamsT& params);
+
+    // ---- Stream thread ----
+    void StreamPause();
+    void StreamUnpause();
+    double PowerEstimation(uint32_t tuner, quensa_apiService_tolvan_channel& state, const int16_t* i,
+                           const int16_t* q, uint32_t count);
+    void devRemovedCallback(int code);
+    // Blocks the stream thread had no free slot for.
+    std::atomic<uint64_t> discardedBlocks{0};
 
     // ---- Working state ----
     // Copies the client's blocks in and builds the records of tuner (1, 2 or 3); withDevice also
@@ -177,6 +253,17 @@ public:
     std::atomic<uint32_t> syncDeferred{kNoSyncDeferred};
     bool syncSawUpperHalf = false;
     std::atomic<uint32_t> decimatorReset{0};
+    std::atomic<uint32_t> forceFsChanged{0};
+
+    // Stream thread handshakes.
+    std::atomic<uint32_t> pauseRequest{1};
+    std::atomic<uint32_t> pauseAck{0};
+    std::atomic<uint32_t> readError{0};
+    std::atomic<uint32_t> shutDown{0};
+    std::atomic<uint32_t> streamActive{1};
+    std::atomic<uint32_t> masterHold{0};
+    std::atomic<uint32_t> stalled{0};
+    std::atomic<uint32_t> slavePresent{0};
 
     // Last value written to each GPIO extender register.
     struct GpioShadows {
@@ -223,6 +310,20 @@ private:
     // wrapped: the stream has passed the counter's wrap, so a deferred point is written now.
     uint32_t programSyncUpdate(bool wrapped);
     uint32_t readBlock();
+    void streamThread();
+    static void* streamEntry(void* self);
+    uint32_t waitForHandshake(const std::atomic<uint32_t>& pending, const std::atomic<uint32_t>* next);
+    uint32_t applySampleRate(uint32_t tuner, uint32_t& reason);
+    // portSwitched: the TolvanE AM-port step ran, which ends the update.
+    uint32_t applyTunerBits(uint32_t tuner, quensa_apiService_tolvan_channel& ch, uint32_t& reason,
+                            bool& portSwitched);
+    uint32_t applyGain(uint32_t tuner, quensa_apiService_tolvan_channel& ch);
+    void parkTuner(uint32_t tuner);
+    quensa_apiService_tolvan_ring* _masterData = nullptr;
+    quensa_apiService_tolvan_ring* _masterEvents = nullptr;
+    quensa_apiService_tolvan_ring* _slaveData = nullptr;
+    quensa_apiService_tolvan_ring* _slaveEvents = nullptr;
+    quensa_thread_t* _streamThread = nullptr;
     void log(int32_t level, const char* function, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
 
