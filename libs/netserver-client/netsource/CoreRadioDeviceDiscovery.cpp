@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -106,6 +107,12 @@ CoreRadioDeviceDiscovery::~CoreRadioDeviceDiscovery() {
 
 std::vector<CoreRadioDeviceDiscovery::Interface> CoreRadioDeviceDiscovery::EligibleInterfaces() {
     std::vector<Interface> eligible;
+    // VELTRIX_DISCOVERY=off keeps discovery off the network (no multicast query leaves the
+    // machine): the test suites set it, and so can a listener who wants no announcements sent.
+    if (const char* setting = std::getenv("VELTRIX_DISCOVERY");
+        setting != nullptr && std::string(setting) == "off") {
+        return eligible;
+    }
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
         std::printf("Unable to get interface addresses\n");
