@@ -97,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             default:
                 pcm.resize(length / 2);
-                std::memcpy(pcm.data(), payload.data(), 2 * pcm.size());
+                if (!pcm.empty()) {
+                    std::memcpy(pcm.data(), payload.data(), 2 * pcm.size());
+                }
                 devices.audio.OnRemoteRawAudioReady(receiver, pcm.data(), static_cast<uint32_t>(pcm.size()));
                 break;
         }
