@@ -8,7 +8,14 @@
 #include <random>
 #include <vector>
 
+#include <zstd.h>
+
+#include <cmath>
+
+#include "codec/CoreRadioAudioOpusDecoder.h"
+#include "codec/CoreRadioAudioOpusEncoder.h"
 #include "netserver-client/client/NetworkServerClient.h"
+#include "netserver-client/netsource/CoreRadioZstdDecompressor.h"
 #include "netserver-client/protocol/NetworkServerHelloKeys.h"
 #include "netserver-client/protocol/NetworkServerMessage.h"
 #include "netserver-client/protocol/NetworkServerPayload.h"
@@ -85,5 +92,46 @@ void BM_ChannelIq8Receivers250kPerSecond(benchmark::State& state) {
     Feed(state, stream);
 }
 BENCHMARK(BM_ChannelIq8Receivers250kPerSecond)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One 20 ms Opus packet of a 1 kHz stereo tone (48 kHz, 32 kbit/s VBR) decoded per iteration.
+void BM_OpusDecodePer20MsPacket(benchmark::State& state) {
+    constexpr uint32_t kFrames = 960;
+    std::vector<float> tone(2 * kFrames);
+    for (uint32_t i = 0; i < kFrames; ++i) {
+        tone[2 * i] = tone[2 * i + 1] =
+            0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
+    }
+    CoreRadioAudioOpusEncoder encoder;
+    encoder.Configure(48000.0, 32000, 2, true);
+    std::vector<uint8_t> packet(4000);
+    const int length =
+        encoder.Encode(tone.data(), kFrames, packet.data(), static_cast<uint32_t>(packet.size()));
+    CoreRadioAudioOpusDecoder decoder;
+    decoder.Configure(48000.0, 2);
+    std::vector<float> audio(2 * kFrames);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            decoder.Decode(packet.data(), static_cast<uint32_t>(std::max(length, 0)), audio.data(), kFrames));
+    }
+}
+BENCHMARK(BM_OpusDecodePer20MsPacket)->Unit(benchmark::kMicrosecond);
+
+// One zstd-compressed main-display line (level 22, as servers send them) per iteration.
+void BM_ZstdDisplayLine(benchmark::State& state) {
+    const size_t width = static_cast<size_t>(state.range(0));
+    std::vector<uint8_t> line(width);
+    std::mt19937 rng(3);
+    for (size_t i = 0; i < width; ++i) {
+        line[i] = static_cast<uint8_t>(80 + static_cast<int>(rng() % 24) + (i % 200 == 0 ? 100 : 0));
+    }
+    std::vector<uint8_t> frame(ZSTD_compressBound(width));
+    frame.resize(ZSTD_compress(frame.data(), frame.size(), line.data(), line.size(), 22));
+    CoreRadioZstdDecompressor decompressor(65536);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decompressor.Decompress(frame.data(), frame.size()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * width));
+}
+BENCHMARK(BM_ZstdDisplayLine)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -25,13 +25,29 @@ uint32_t CoreRadioNetworkIqDevice::Open(const std::string& id, uint32_t option) 
         return result;
     }
     if (!_source.GetRemoteOptions().allowFullIq) {
-        _source.Close();
+        CoreRadioIqDeviceBase::Close();
         return kOpenModeNotAllowed;
     }
     return kOpenSuccess;
 }
 
+bool CoreRadioNetworkIqDevice::Start() {
+    const bool started = CoreRadioIqDeviceBase::Start();
+    _source.SetRemoteIqStreamEnable(true);
+    return started;
+}
+
+bool CoreRadioNetworkIqDevice::Stop() {
+    const bool stopped = CoreRadioIqDeviceBase::Stop();
+    _source.SetRemoteIqStreamEnable(false);
+    return stopped;
+}
+
 void CoreRadioNetworkIqDevice::OnParamsChanged(ParamsChangedType type) {
+    // 10 is never raised; the HDR mode (18) reaches this kind through the source's HDR listener.
+    if (type == 0 || type == 10 || type > 17) {
+        return;
+    }
     CoreRadioInvokeCallback(_paramsChangedCallback,
                             static_cast<ICoreRadioDeviceParamsChangedCallback::ChangedParamType>(type));
 }

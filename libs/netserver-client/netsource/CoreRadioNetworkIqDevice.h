@@ -25,7 +25,12 @@ public:
     // The source's result mapped as for every IQ device; a server that does not allow full IQ is
     // closed again and gives 2.
     uint32_t Open(const std::string& id, uint32_t option) override;
+    // The local pipeline and the source first, then the server's IQ stream on (whatever the base
+    // answered); Stop turns the stream off again after the base has stopped.
+    bool Start() override;
+    bool Stop() override;
 
+    bool GetCanSetCenterFrequency() override { return true; }
     bool GetSupportsRemoteInformation() override { return true; }
     bool GetSupportsNetworkStatistics() override { return true; }
     bool GetSupportsPpmCorrection() override { return false; }

@@ -1,58 +1,903 @@
 #include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 
-#include <cctype>
+#include <cstdio>
+#include <utility>
+
+#include "common/CoreRadioCommonNetwork.h"
+#include "config/CoreRadioCommonConfig.h"
+#include "netserver-client/client/NetworkServerClient.h"
+#include "netserver-client/protocol/NetworkServerLoginHash.h"
+
+namespace {
+
+std::vector<NetworkServerSourceConfig> StoredServers() {
+    const std::string path = CoreRadioCommonConfig::GetConfigFileName();
+    return CoreRadioCommonConfig::GetInstance(path.c_str())->GetNetworkServerConfig();
+}
+
+// The decimal number at the start of the text (optional sign, then digits), to its low 16 bits;
+// 0 when the text does not start with a number. Wraps rather than overflows on long digit runs.
+uint16_t LeadingPort(const std::string& text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint32_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = (value * 10 + static_cast<uint32_t>(text[i] - '0')) & 0xffffu;
+    }
+    return static_cast<uint16_t>(negative ? (0x10000u - value) & 0xffffu : value);
+}
+
+std::string ValueOf(const std::map<std::string, std::string>& pairs, const char* key) {
+    const auto found = pairs.find(key);
+    return found == pairs.end() ? std::string() : found->second;
+}
+
+void AppendEntry(CoreRadioDeviceList& devices, uint32_t deviceType, const std::string& name,
+                 const std::string& id, bool discovered, bool tolvanN) {
+    coreradio_device_t entry;
+    entry.type = "NETWORK-Tolvan";
+    entry.deviceType = deviceType;
+    entry.displayName = name;
+    entry.id = id;
+    entry.autoDiscovered = discovered;
+    entry.tolvanN = tolvanN;
+    devices.push_back(std::move(entry));
+}
+
+std::mutex defaultDiscoveryMutex;
+CoreRadioDeviceDiscovery::Network defaultDiscovery;
+
+CoreRadioDeviceDiscovery::Network DefaultDiscovery() {
+    std::lock_guard<std::mutex> lock(defaultDiscoveryMutex);
+    return defaultDiscovery;
+}
+
+constexpr uint32_t kDeviceTypeFullIq = 2;
+constexpr uint32_t kDeviceTypeAudio = 3;
+constexpr uint32_t kDeviceTypeChannelIq = 4;
+
+}  // namespace
 
 CoreRadioNetworkServerSource::CoreRadioNetworkServerSource()
-    : CoreRadioWorkerThread("CoreRadioNetworkServerSource") {}
+    : CoreRadioWorkerThread("CoreRadioNetworkServerSource"),
+      _configuredServers(&StoredServers),
+      _discovery(DefaultDiscovery()) {}
+
+void CoreRadioNetworkServerSource::SetDefaultDiscoveryNetwork(
+    const CoreRadioDeviceDiscovery::Network& network) {
+    std::lock_guard<std::mutex> lock(defaultDiscoveryMutex);
+    defaultDiscovery = network;
+}
 
 CoreRadioNetworkServerSource::~CoreRadioNetworkServerSource() {
     StopWorkerThread();
 }
 
-bool CoreRadioNetworkServerSource::HasNetworkAddress(const std::string& id) {
-    const std::string address = id.substr(0, id.find(';'));
-    const size_t colon = address.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 >= address.size()) {
-        return false;
-    }
-    const std::string port = address.substr(colon + 1);
-    if (port.size() > 5) {
-        return false;
-    }
-    uint32_t value = 0;
-    for (char c : port) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) {
-            return false;
+std::map<std::string, std::string> CoreRadioNetworkServerSource::GetPairs(const std::string& text) {
+    std::map<std::string, std::string> pairs;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) {
+            end = text.size();
         }
-        value = value * 10 + static_cast<uint32_t>(c - '0');
+        const std::string piece = text.substr(start, end - start);
+        const size_t equals = piece.find('=');
+        if (equals != std::string::npos && equals > 0 && equals + 1 < piece.size() &&
+            piece.find('=', equals + 1) == std::string::npos) {
+            pairs[piece.substr(0, equals)] = piece.substr(equals + 1);
+        }
+        start = end + 1;
     }
-    return value >= 1 && value <= 65535;
+    return pairs;
+}
+
+std::list<std::string> CoreRadioNetworkServerSource::AntennaSetToStrings(uint8_t model) {
+    switch (model) {
+        case 2:
+            return {"Port A", "Port B", "HiZ Port"};
+        case 3:
+        case 31:
+            return {"Tuner 1 50 ohm", "Tuner 2 50 ohm", "HiZ Port"};
+        case 4:
+        case 5:
+        case 7:
+            return {"Antenna A", "Antenna B", "Antenna C"};
+        default:
+            return {};
+    }
+}
+
+std::string CoreRadioNetworkServerSource::ResolveConfiguredHost(const NetworkServerSourceConfig& server) {
+    if (server.host_name.empty()) {
+        return server.ip_address;
+    }
+    std::string resolved;
+    if (CoreRadioCommonNetwork::GetHostByName(server.host_name, resolved)) {
+        return resolved;
+    }
+    return server.ip_address.empty() ? "0.0.0.0" : server.ip_address;
+}
+
+void CoreRadioNetworkServerSource::AppendConfiguredEntries(
+    CoreRadioDeviceList& devices, const std::vector<NetworkServerSourceConfig>& servers) {
+    for (const NetworkServerSourceConfig& server : servers) {
+        // Credentials stay in the store: the id reaches the device list, listings and settings keys.
+        const std::string id =
+            "host=" + ResolveConfiguredHost(server) + ";port=" + std::to_string(server.port);
+        if (server.tolvann) {
+            AppendEntry(devices, kDeviceTypeChannelIq, server.display_name + " (IQ Lite)", id, false, true);
+        }
+        AppendEntry(devices, kDeviceTypeAudio, server.display_name + " (Compact)", id, false, server.tolvann);
+        AppendEntry(devices, kDeviceTypeFullIq, server.display_name + " (Full IQ)", id, false,
+                    server.tolvann);
+    }
+}
+
+void CoreRadioNetworkServerSource::AppendDiscoveredEntries(CoreRadioDeviceList& devices,
+                                                           const CoreRadioDeviceDiscovery::Items& items) {
+    for (const auto& [instance, item] : items) {
+        const std::string id = "host=" + item.ipv4Address + ";port=" + std::to_string(item.port);
+        const std::string name = "TolvanN (" + item.serial;
+        AppendEntry(devices, kDeviceTypeChannelIq, name + ") (IQ Lite)", id, true, true);
+        AppendEntry(devices, kDeviceTypeAudio, name + ") (Compact)", id, true, true);
+        AppendEntry(devices, kDeviceTypeFullIq, name + ") (Full IQ)", id, true, true);
+    }
 }
 
 bool CoreRadioNetworkServerSource::Enumerate(CoreRadioDeviceList& devices, bool discover) {
+    if (discover) {
+        CoreRadioDeviceDiscovery discovery;
+        discovery.Run(_discovery);
+        AppendDiscoveredEntries(devices, discovery.GetItems());
+    }
+    if (_configuredServers) {
+        AppendConfiguredEntries(devices, _configuredServers());
+    }
     return !devices.empty();
 }
 
-uint32_t CoreRadioNetworkServerSource::Open(const std::string& id, uint32_t option) {
-    if (_open) {
+void CoreRadioNetworkServerSource::FindStoredCredentials(const std::string& host, uint16_t port,
+                                                         std::string& user, std::string& password) {
+    if (!_configuredServers) {
+        return;
+    }
+    for (const NetworkServerSourceConfig& server : _configuredServers()) {
+        if (server.port == port && ResolveConfiguredHost(server) == host) {
+            user = server.user_name;
+            password = server.password;
+            return;
+        }
+    }
+}
+
+void CoreRadioNetworkServerSource::Warn(const std::string& line) {
+    if (_warn) {
+        _warn(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
+void CoreRadioNetworkServerSource::DestroyClient() {
+    // A connection that ends here was never handed to a device: nobody is told.
+    _client->SetDisconnectedCallback({});
+    _client.reset();
+}
+
+uint32_t CoreRadioNetworkServerSource::Open(const std::string& id, uint32_t /*option*/) {
+    if (_client) {
         return kOpenAlreadyOpen;
     }
-    if (!HasNetworkAddress(id)) {
+    const std::map<std::string, std::string> pairs = GetPairs(id);
+    if (pairs.count("host") == 0 || pairs.count("port") == 0) {
         return kOpenNoAddress;
     }
-    // No remote-device client in this build: the server cannot be reached.
-    return kOpenNotAccepted;
+    _host = pairs.at("host");
+    _port = LeadingPort(pairs.at("port"));
+    std::string user = ValueOf(pairs, "user");
+    std::string password = ValueOf(pairs, "password");
+    if (pairs.count("user") == 0 && pairs.count("password") == 0) {
+        FindStoredCredentials(_host, _port, user, password);
+    }
+
+    _opened = false;
+    _client = std::make_unique<NetworkServerClient>(_host, _port, 0);
+    InstallCallbacks();
+    if (!_client->Connect(true, _timing.connectWait)) {
+        DestroyClient();
+        return kOpenNoConnection;
+    }
+    if (!_client->WaitHello(_timing.replyWait)) {
+        _client->Disconnect();
+        DestroyClient();
+        return kOpenNoHello;
+    }
+    bool loginRequired = false;
+    {
+        std::lock_guard<std::mutex> lock(_stateMutex);
+        loginRequired = _remoteOptions.loginRequired;
+    }
+    if (loginRequired) {
+        if (user.empty() || password.empty()) {
+            DestroyClient();
+            return kOpenNoCredentials;
+        }
+        // The login hash is only worth sending to a server that has proved who it is: an impostor
+        // would otherwise collect a hash over a nonce of its choosing, ready for offline guessing.
+        if (!ChallengeServer() || !PerformLogin(user, password)) {
+            DestroyClient();
+            return kOpenLoginFailed;
+        }
+    }
+    _opened = true;
+    if (!IsWorkerThreadRunning()) {
+        StartWorkerThread();
+    }
+    return kOpenSuccess;
+}
+
+bool CoreRadioNetworkServerSource::ChallengeServer() {
+    if (!_client->SendAuthRequest() || !_client->WaitAuthResponse(_timing.replyWait)) {
+        return false;
+    }
+    return _client->serverVerified;
+}
+
+bool CoreRadioNetworkServerSource::PerformLogin(const std::string& user, const std::string& password) {
+    std::string nonce;
+    {
+        std::lock_guard<std::mutex> lock(_stateMutex);
+        nonce = _nonce;
+    }
+    const std::string digest = NetworkServerLoginHash::Compute(nonce, password);
+    if (!_client->SendLogin(user, digest)) {
+        return false;
+    }
+    if (!_client->WaitLoginResponse(_timing.replyWait)) {
+        return false;
+    }
+    return _client->loginAccepted;
 }
 
 bool CoreRadioNetworkServerSource::Close() {
-    _open = false;
+    if (!_opened) {
+        return false;
+    }
+    _client->SetDisconnectedCallback({});
+    StopWorkerThread();
+    _client->Disconnect();
+    DestroyClient();
+    _opened = false;
+    _started = false;
+    std::lock_guard<std::mutex> lock(_stateMutex);
+    _nonce.clear();
     return true;
 }
 
 bool CoreRadioNetworkServerSource::Start() {
-    return false;
+    if (!_opened) {
+        return false;
+    }
+    _started = true;
+    return _client->RequestUpdates();
 }
 
 bool CoreRadioNetworkServerSource::Stop() {
+    if (!_opened) {
+        return false;
+    }
+    _started = false;
+    return true;
+}
+
+void CoreRadioNetworkServerSource::InstallCallbacks() {
+    NetworkServerClient& client = *_client;
+    client.SetConnectedCallback([this](const NetworkServerHello_t& hello) { ConnectedCallback(hello); });
+    client.SetUpdateCallback([this](const NetworkServerUpdate_t& update) { UpdateCallback(update); });
+    client.SetDisconnectedCallback([this, &client] {
+        disconnectedListeners.Notify(&ICoreRadioSourceDisconnectedListener::OnDisconnectedReady,
+                                     client.goodbyeReason.load());
+    });
+    client.SetPongCallback([this](int64_t roundTripMs) { _statistics.SetRoundTripTime(roundTripMs); });
+
+    // Bulk data from a server that failed the authenticity check goes no further.
+    client.SetSamplesCallback([this](const complex_t* samples, uint32_t count) {
+        if (!_serverUnverified) {
+            iqListeners.Notify(&ICoreRadioSourceIqListener::OnIqReady, const_cast<complex_t*>(samples),
+                               count);
+        }
+    });
+    client.SetRemoteAudioCallback([this](uint32_t id, const uint8_t* data, uint32_t length) {
+        if (!_serverUnverified) {
+            remoteAudioListeners.Notify(&ICoreRadioSourceRemoteAudioListener::OnRemoteAudioReady,
+                                        static_cast<uint64_t>(id), const_cast<uint8_t*>(data), length);
+        }
+    });
+    client.SetRemoteRawAudioCallback([this](uint32_t id, const int16_t* samples, uint32_t count) {
+        if (!_serverUnverified) {
+            remoteRawAudioListeners.Notify(&ICoreRadioSourceRemoteRawAudioListener::OnRemoteRawAudioReady,
+                                           static_cast<uint64_t>(id), const_cast<int16_t*>(samples), count);
+        }
+    });
+    client.SetRemoteMainDisplayCallback([this](uint32_t id, const uint8_t* data, uint32_t length) {
+        if (!_serverUnverified) {
+            remoteMainDisplayListeners.Notify(
+                &ICoreRadioSourceRemoteMainDisplayListener::OnRemoteMainDisplayReady,
+                static_cast<uint64_t>(id), const_cast<uint8_t*>(data), length);
+        }
+    });
+    client.SetRemoteChannelIqCallback([this](uint32_t id, const complex_t* samples, uint32_t count) {
+        if (!_serverUnverified) {
+            remoteChannelIqListeners.Notify(&ICoreRadioSourceRemoteChannelIqListener::OnRemoteChannelIqReady,
+                                            static_cast<uint64_t>(id), const_cast<complex_t*>(samples),
+                                            count);
+        }
+    });
+    client.SetRemoteCompressedChannelIqCallback([this](uint32_t id, const uint8_t* data, uint32_t length) {
+        if (!_serverUnverified) {
+            remoteCompressedChannelIqListeners.Notify(
+                &ICoreRadioSourceRemoteCompressedChannelIqListener::OnRemoteCompressedChannelIqReady,
+                static_cast<uint64_t>(id), const_cast<uint8_t*>(data), length);
+        }
+    });
+
+    client.SetRemotePowerMeasurementCallback([this](uint32_t id, float a, float b, float c) {
+        remotePowerMeasurementListeners.Notify(
+            &ICoreRadioSourceRemotePowerMeasurementListener::OnRemotePowerMeasurementReady,
+            static_cast<uint64_t>(id), a, b, c);
+    });
+    client.SetRemoteWfmStereoUpdateCallback([this](uint32_t id, bool stereo) {
+        remoteWfmStereoListeners.Notify(&ICoreRadioSourceRemoteWfmStereoListener::OnRemoteWfmStereoChanged,
+                                        static_cast<uint64_t>(id), stereo);
+    });
+    client.SetRemoteNoiseFloorUpdateCallback([this](uint32_t id, float floor, uint32_t value) {
+        remoteNoiseFloorListeners.Notify(&ICoreRadioSourceRemoteNoiseFloorListener::OnRemoteNoiseFloorReady,
+                                         static_cast<uint64_t>(id), floor, value);
+    });
+    client.SetRemoteRdsUpdateCallback([this](uint32_t id, const NetworkServerRdsUpdate_t& update) {
+        CoreRadioRdsGroupDecoderUpdate record;
+        record._updateType = static_cast<CoreRadioRdsGroupDecoder::RdsUpdateType>(update.updateType);
+        record._piCode = update.piCode;
+        record._programService = update.programService;
+        record._radioText = update.radioText;
+        record._programType = update.programType;
+        record._isAText = update.isAText;
+        remoteRdsUpdateListeners.Notify(&ICoreRadioSourceRemoteRdsUpdateListener::OnRemoteRdsUpdateReady,
+                                        static_cast<uint64_t>(id), record);
+    });
+    client.SetRemoteInformationUpdateCallback([this](const NetworkServerInformationUpdate_t& info) {
+        CoreRadioSourceRemoteInformation record;
+        record.connectedClients = info.connectedClients;
+        record.queuePosition = info.queuePosition;
+        record.information1 = info.secondField;
+        record.information2 = info.thirdField;
+        remoteInformationListeners.Notify(
+            &ICoreRadioSourceRemoteInformationListener::OnRemoteInformationReady, record);
+    });
+    client.SetGainUpdateCallback([this](float correction) {
+        gainCorrectionListeners.Notify(&ICoreRadioSourceGainCorrectionListener::OnGainCorrectionReady,
+                                       correction);
+    });
+    client.SetGainCallback([this](float gain, uint32_t value) {
+        gainListeners.Notify(&ICoreRadioSourceGainListener::OnGainReady, gain, value);
+    });
+    client.SetOverloadUpdateCallback([this](bool overloaded) {
+        overloadListeners.Notify(&ICoreRadioSourceOverloadListener::OnOverloadReady, overloaded);
+    });
+    client.SetHdrEnableCallback([this](bool enabled) {
+        hdrModeListeners.Notify(&ICoreRadioSourceHdrModeListener::OnHdrModeReady, enabled);
+    });
+}
+
+void CoreRadioNetworkServerSource::ConnectedCallback(const NetworkServerHello_t& hello) {
+    std::lock_guard<std::mutex> lock(_stateMutex);
+    _sampleRate = hello.sampleRate;
+    _centerFrequency = hello.centerFrequency;
+    _exclusiveControl = hello.exclusiveControl;
+    _dabNotch = hello.dabNotch;
+    _rfNotch = hello.rfNotch;
+    _refClkOutput = hello.refClockOutput;
+    _antenna = hello.antenna;
+    _agcEnable = hello.agcEnable;
+    _hdrMode = hello.hdrMode;
+    _lnaState = hello.lnaState;
+    _ifGainReduction = hello.gainReduction;
+    _remoteDisplayFftRate = hello.displayFftRate;
+    _remoteDisplayFftSize = hello.displayFftSize;
+    _setPoint = hello.setPoint;
+    _ifAgcAttack = hello.ifAgcAttack;
+    _ifAgcDecay = hello.ifAgcDecay;
+    _ifAgcDecayDelay = hello.ifAgcDecayDelay;
+    _ifAgcDecayThreshold = hello.ifAgcDecayThreshold;
+    _biasT = hello.biasT;
+    _hasBiasT = hello.hasBiasT;
+    _hasRefClkOutput = hello.hasRefClockOutput;
+    _hasDabNotch = hello.hasDabNotch;
+    _hasRfNotch = hello.hasRfNotch;
+    _supportsHdr = hello.supportsHdr;
+    _hardwareModel = hello.hardwareModel;
+    _remoteOptions.allowWfm = hello.wfmAllowed;
+    _remoteOptions.allowWfmStereo = hello.wfmStereoAllowed;
+    _remoteOptions.allowRds = hello.rdsAllowed;
+    _remoteOptions.allowFullIq = hello.fullIqAllowed;
+    _remoteOptions.allowChannelIq = hello.channelIqAllowed;
+    _remoteOptions.allowAudio = hello.audioAllowed;
+    _remoteOptions.sessionLimit = hello.sessionLimitMinutes;
+    _remoteOptions.idleSessionLimit = hello.idleLimitMinutes;
+    _remoteOptions.allowVirtualReceivers = hello.virtualReceiversAllowed;
+    _remoteOptions.reserved = hello.reserved;
+    _remoteOptions.loginRequired = hello.loginRequired;
+    _nonce = hello.nonce;
+    _antennaNames = AntennaSetToStrings(hello.hardwareModel);
+}
+
+void CoreRadioNetworkServerSource::UpdateCallback(const NetworkServerUpdate_t& update) {
+    std::lock_guard<std::mutex> lock(_stateMutex);
+    auto apply = [this](auto& stored, const auto& value, ParamsChangedType kind) {
+        if (stored != value) {
+            stored = value;
+            NotifyParamChangedListeners(kind);
+        }
+    };
+    using P = ICoreRadioSourceParamsChangeListener;
+    // A NaN rate differs from everything, itself included: it counts as a change.
+    if (update.sampleRate != _sampleRate) {
+        _sampleRate = update.sampleRate;
+        NotifyParamChangedListeners(P::ParamSampleRate);
+    }
+    apply(_centerFrequency, update.centerFrequency, P::ParamCenterFrequency);
+    apply(_antenna, update.antenna, P::ParamAntenna);
+    apply(_agcEnable, update.agcEnable, P::ParamAgcEnable);
+    apply(_ifGainReduction, update.gainReduction, P::ParamIfGainReduction);
+    apply(_lnaState, update.lnaState, P::ParamLnaState);
+    apply(_setPoint, update.setPoint, P::ParamSetPoint);
+    apply(_ifAgcAttack, update.ifAgcAttack, P::ParamIfAgcAttack);
+    apply(_ifAgcDecay, update.ifAgcDecay, P::ParamIfAgcDecay);
+    apply(_ifAgcDecayDelay, update.ifAgcDecayDelay, P::ParamIfAgcDecayDelay);
+    apply(_ifAgcDecayThreshold, update.ifAgcDecayThreshold, P::ParamIfAgcDecayThreshold);
+    apply(_dabNotch, update.dabNotch, P::ParamDabNotch);
+    apply(_rfNotch, update.rfNotch, P::ParamRfNotch);
+    apply(_refClkOutput, update.refClockOutput, P::ParamRefClkOutput);
+    apply(_biasT, update.biasT, P::ParamBiasT);
+    apply(_exclusiveControl, update.exclusiveControl, P::ParamExclusiveControl);
+    apply(_hdrMode, update.hdrMode, P::ParamHdrMode);
+}
+
+void CoreRadioNetworkServerSource::SignalWorkerThread() {
+    std::lock_guard<std::mutex> lock(_tickMutex);
+    _tickSignal.notify_all();
+}
+
+void CoreRadioNetworkServerSource::WorkerThreadLoop() {
+    _serverUnverified = false;
+    _sessionTicks = 0;
+    uint32_t statisticsTicks = 0;
+    uint32_t authenticityTicks = 0;
+    uint64_t previousBytes = 0;
+    while (true) {
+        {
+            std::unique_lock<std::mutex> lock(_tickMutex);
+            _tickSignal.wait_for(lock, _timing.tick, [this] { return !IsWorkerThreadRunning(); });
+        }
+        if (!IsWorkerThreadRunning()) {
+            return;
+        }
+        NetworkServerClient* client = _client.get();
+        if (client == nullptr) {
+            continue;
+        }
+        ++_sessionTicks;
+        client->SendServerPing();
+        const uint64_t bytes = client->GetBytesReceived();
+        if (bytes > previousBytes) {
+            _statistics.SetReceivedRate((bytes - previousBytes) * 8 / 1024);
+        }
+        if (++statisticsTicks >= kStatisticsEveryTicks) {
+            CoreRadioSourceNetworkStatistics statistics;
+            statistics.receivedRate = _statistics.GetReceivedRate();
+            statistics.roundTripTime = static_cast<uint32_t>(_statistics.GetRoundTripTime());
+            networkStatisticsListeners.Notify(
+                &ICoreRadioSourceNetworkStatisticsListener::OnNetworkStatisticsReady, statistics);
+            statisticsTicks = 0;
+        }
+        previousBytes = bytes;
+        if (authenticityTicks < kVerdictTick) {
+            ++authenticityTicks;
+            if (authenticityTicks == kChallengeTick) {
+                client->SendAuthRequest();
+            }
+            if (authenticityTicks == kVerdictTick && !client->serverVerified) {
+                _serverUnverified = true;
+                Warn("remote server " + _host + ":" + std::to_string(_port) +
+                     " did not prove its identity; its sample, audio and display data are dropped");
+            }
+        }
+    }
+}
+
+template <typename Command>
+bool CoreRadioNetworkServerSource::IfOpened(Command command) {
+    if (!_opened) {
+        return false;
+    }
+    return command(*_client);
+}
+
+uint64_t CoreRadioNetworkServerSource::GetDeviceCenterFrequency() {
+    if (!_opened) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(_stateMutex);
+    return _centerFrequency;
+}
+
+bool CoreRadioNetworkServerSource::SetCenterFrequency(uint64_t hz) {
+    return IfOpened([&](NetworkServerClient& client) {
+        {
+            std::lock_guard<std::mutex> lock(_stateMutex);
+            _centerFrequency = hz;
+        }
+        return client.SetCenterFrequency(hz);
+    });
+}
+
+bool CoreRadioNetworkServerSource::SetSampleRate(double rate) {
+    if (!_opened) {
+        return false;
+    }
+    const auto send = [&] {
+        {
+            std::lock_guard<std::mutex> lock(_stateMutex);
+            _sampleRate = rate;
+        }
+        return _client->SetSampleRate(static_cast<uint32_t>(rate));
+    };
+    if (!_started) {
+        return send();
+    }
+    Stop();
+    const bool result = send();
+    Start();
+    return result;
+}
+
+bool CoreRadioNetworkServerSource::SetRemoteDisplayFftBins(uint32_t bins) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetRemoteDisplayFftSize(bins); });
+}
+
+bool CoreRadioNetworkServerSource::SetRemoteDisplayFftRate(uint32_t rate) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetRemoteDisplayFftRate(rate); });
+}
+
+// The remote-receiver commands: the devices call them only while the source is open.
+#define VELTRIX_FORWARD(call) return _client ? _client->call : false
+
+bool CoreRadioNetworkServerSource::AddRemoteReceiver(uint32_t id) {
+    VELTRIX_FORWARD(AddReceiver(id));
+}
+bool CoreRadioNetworkServerSource::AddRemoteRawReceiver(uint32_t id) {
+    VELTRIX_FORWARD(AddRawReceiver(id));
+}
+bool CoreRadioNetworkServerSource::RemoveRemoteReceiver(uint32_t id) {
+    VELTRIX_FORWARD(RemoveReceiver(id));
+}
+bool CoreRadioNetworkServerSource::StartRemoteReceiver(uint32_t id) {
+    VELTRIX_FORWARD(StartReceiver(id));
+}
+bool CoreRadioNetworkServerSource::StopRemoteReceiver(uint32_t id) {
+    VELTRIX_FORWARD(StopReceiver(id));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverMainDisplayWidth(uint32_t id, uint32_t width) {
+    VELTRIX_FORWARD(SetReceiverMainDisplayWidth(id, width));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverTunedOffset(uint32_t id, int64_t offset) {
+    VELTRIX_FORWARD(SetReceiverTunedOffset(id, offset));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverBandwidth(uint32_t id, uint32_t bandwidth) {
+    VELTRIX_FORWARD(SetReceiverBandwidth(id, bandwidth));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverDemodulator(uint32_t id, uint32_t demodulator) {
+    VELTRIX_FORWARD(SetReceiverDemodulator(id, demodulator));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverDisplayOffset(uint32_t id, uint64_t offset) {
+    VELTRIX_FORWARD(SetReceiverDisplayOffset(id, static_cast<int64_t>(offset)));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverDisplayZoom(uint32_t id, int64_t offset, uint32_t zoom) {
+    VELTRIX_FORWARD(SetReceiverDisplayZoom(id, offset, zoom));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverDisplayTopLevel(uint32_t id, int level) {
+    VELTRIX_FORWARD(SetReceiverDisplayTopLevel(id, level));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverDisplayBottomLevel(uint32_t id, int level) {
+    VELTRIX_FORWARD(SetReceiverDisplayBottomLevel(id, level));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAudioGainPercent(uint32_t id, uint32_t percent) {
+    VELTRIX_FORWARD(SetReceiverAudioGainPercent(id, percent));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAudioFilterEnable(uint32_t id, bool enable) {
+    VELTRIX_FORWARD(SetReceiverAudioFilterEnable(id, enable));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAudioLimitersEnable(uint32_t id, bool enable) {
+    VELTRIX_FORWARD(SetReceiverAudioLimitersEnable(id, enable));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAudioAmLowCut(uint32_t id, uint32_t hz) {
+    VELTRIX_FORWARD(SetReceiverAudioAmLowCut(id, hz));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAudioSsbLowCut(uint32_t id, uint32_t hz) {
+    VELTRIX_FORWARD(SetReceiverAudioSsbLowCut(id, hz));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAudioNfmLowCut(uint32_t id, uint32_t hz) {
+    VELTRIX_FORWARD(SetReceiverAudioNfmLowCut(id, hz));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAudioWfmStereoEnable(uint32_t id, bool enable) {
+    VELTRIX_FORWARD(SetReceiverAudioWfmStereoEnable(id, enable));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAudioWfmDeemphasisIndex(uint32_t id, uint32_t index) {
+    VELTRIX_FORWARD(SetReceiverAudioWfmDeemphasisIndex(id, index));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAudioWfmLowCut(uint32_t id, uint32_t hz) {
+    VELTRIX_FORWARD(SetReceiverAudioWfmLowCut(id, hz));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAudioWfmHighCut(uint32_t id, uint32_t hz) {
+    VELTRIX_FORWARD(SetReceiverAudioWfmHighCut(id, hz));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAgcEnable(uint32_t id, bool enable) {
+    VELTRIX_FORWARD(SetReceiverAgcEnable(id, enable));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAgcThreshold(uint32_t id, uint32_t threshold) {
+    VELTRIX_FORWARD(SetReceiverAgcThreshold(id, threshold));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAgcAttack(uint32_t id, float value) {
+    VELTRIX_FORWARD(SetReceiverAgcAttack(id, value));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAgcRelease(uint32_t id, float value) {
+    VELTRIX_FORWARD(SetReceiverAgcRelease(id, value));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverAgcHold(uint32_t id, float value) {
+    VELTRIX_FORWARD(SetReceiverAgcHold(id, value));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverSquelchEnable(uint32_t id, bool enable) {
+    VELTRIX_FORWARD(SetReceiverSquelchEnable(id, enable));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverSquelchThreshold(uint32_t id, int threshold) {
+    VELTRIX_FORWARD(SetReceiverSquelchThreshold(id, threshold));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverPowerMeasurementMode(uint32_t id, uint32_t mode) {
+    VELTRIX_FORWARD(SetReceiverPowerMeasurementMode(id, mode));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverDisplayPrescaleEnable(uint32_t id, int64_t offset,
+                                                                          double bandwidth) {
+    VELTRIX_FORWARD(SetReceiverDisplayPrescaleEnable(id, offset, bandwidth));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverDisplayPrescaleDisable(uint32_t id) {
+    VELTRIX_FORWARD(SetReceiverDisplayPrescaleDisable(id));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverDecimation(uint64_t id, uint32_t decimation) {
+    VELTRIX_FORWARD(SetReceiverDecimation(static_cast<uint32_t>(id), decimation));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverResamplerRate(uint64_t id, double rate) {
+    VELTRIX_FORWARD(SetReceiverResamplerRate(static_cast<uint32_t>(id), static_cast<uint32_t>(rate)));
+}
+bool CoreRadioNetworkServerSource::RemoteReceiverResetRds(uint64_t id) {
+    VELTRIX_FORWARD(ReceiverResetRds(static_cast<uint32_t>(id)));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverRdsDecoderEnable(uint64_t id, bool enable) {
+    VELTRIX_FORWARD(SetReceiverRdsDecoderEnable(static_cast<uint32_t>(id), enable));
+}
+bool CoreRadioNetworkServerSource::SetRemoteReceiverCwShiftFrequencyOffset(uint64_t id, int hz) {
+    VELTRIX_FORWARD(SetReceiverCwShiftFrequencyOffset(static_cast<uint32_t>(id), hz));
+}
+bool CoreRadioNetworkServerSource::SetRemoteIqStreamEnable(bool enable) {
+    VELTRIX_FORWARD(SetStreamEnabled(enable));
+}
+
+#undef VELTRIX_FORWARD
+
+CoreRadioSourceRemoteOptions CoreRadioNetworkServerSource::GetRemoteOptions() {
+    std::lock_guard<std::mutex> lock(_stateMutex);
+    return _remoteOptions;
+}
+
+// Getters of the remote front end's state: 0/false while closed.
+#define VELTRIX_STATE_GETTER(type, name, member)       \
+    type CoreRadioNetworkServerSource::name() {        \
+        if (!_opened) {                                \
+            return type{};                             \
+        }                                              \
+        std::lock_guard<std::mutex> lock(_stateMutex); \
+        return member;                                 \
+    }
+
+VELTRIX_STATE_GETTER(bool, GetAgcEnable, _agcEnable)
+VELTRIX_STATE_GETTER(bool, GetDabNotchEnable, _dabNotch)
+VELTRIX_STATE_GETTER(bool, GetRfNotchEnable, _rfNotch)
+VELTRIX_STATE_GETTER(uint32_t, GetAntenna, _antenna)
+VELTRIX_STATE_GETTER(bool, GetBiasTEnable, _biasT)
+VELTRIX_STATE_GETTER(uint32_t, GetLnaState, _lnaState)
+VELTRIX_STATE_GETTER(int, GetSetPoint, _setPoint)
+VELTRIX_STATE_GETTER(uint32_t, GetIfAgcAttack, _ifAgcAttack)
+VELTRIX_STATE_GETTER(uint32_t, GetIfAgcDecay, _ifAgcDecay)
+VELTRIX_STATE_GETTER(uint32_t, GetIfAgcDecayDelay, _ifAgcDecayDelay)
+VELTRIX_STATE_GETTER(uint32_t, GetIfAgcDecayThreshold, _ifAgcDecayThreshold)
+VELTRIX_STATE_GETTER(bool, GetHdrEnable, _hdrMode)
+VELTRIX_STATE_GETTER(bool, GetRefClkOutputEnable, _refClkOutput)
+VELTRIX_STATE_GETTER(double, GetDeviceSampleRate, _sampleRate)
+
+#undef VELTRIX_STATE_GETTER
+
+bool CoreRadioNetworkServerSource::SetAgcEnable(bool enable) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetAgcEnable(enable); });
+}
+bool CoreRadioNetworkServerSource::SetDabNotchEnable(bool enable) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetDabNotch(enable); });
+}
+bool CoreRadioNetworkServerSource::SetRfNotchEnable(bool enable) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetRfNotch(enable); });
+}
+bool CoreRadioNetworkServerSource::SetAntenna(uint32_t antenna) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetAntenna(antenna); });
+}
+bool CoreRadioNetworkServerSource::SetBiasTEnable(bool enable) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetBiasT(enable); });
+}
+bool CoreRadioNetworkServerSource::SetLnaState(uint32_t state) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetLnaState(state); });
+}
+bool CoreRadioNetworkServerSource::SetSetPoint(int dbfs) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetSetPoint(dbfs); });
+}
+bool CoreRadioNetworkServerSource::SetIfGainReduction(uint32_t db) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetGainReduction(db); });
+}
+bool CoreRadioNetworkServerSource::SetIfAgcAttack(uint32_t value) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetIfAgcAttack(value); });
+}
+bool CoreRadioNetworkServerSource::SetIfAgcDecay(uint32_t value) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetIfAgcDecay(value); });
+}
+bool CoreRadioNetworkServerSource::SetIfAgcDecayDelay(uint32_t value) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetIfAgcDecayDelay(value); });
+}
+bool CoreRadioNetworkServerSource::SetIfAgcDecayThreshold(uint32_t value) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetIfAgcDecayThreshold(value); });
+}
+bool CoreRadioNetworkServerSource::SetRefClkOutputEnable(bool enable) {
+    return IfOpened([&](NetworkServerClient& client) { return client.SetRefClockOutput(enable); });
+}
+bool CoreRadioNetworkServerSource::SetHdrEnable(bool enable) {
+    return IfOpened([&](NetworkServerClient& client) {
+        {
+            std::lock_guard<std::mutex> lock(_stateMutex);
+            _hdrMode = enable;
+        }
+        return client.SetHdrEnable(enable);
+    });
+}
+
+uint32_t CoreRadioNetworkServerSource::GetIfGainReduction() {
+    std::lock_guard<std::mutex> lock(_stateMutex);
+    return _ifGainReduction;
+}
+
+bool CoreRadioNetworkServerSource::GetLowIfEnable() {
+    std::lock_guard<std::mutex> lock(_stateMutex);
     return false;
+}
+
+bool CoreRadioNetworkServerSource::GetCanSetCenterFrequency() {
+    std::lock_guard<std::mutex> lock(_stateMutex);
+    return _exclusiveControl;
+}
+
+bool CoreRadioNetworkServerSource::GetHaveExclusiveControl() {
+    std::lock_guard<std::mutex> lock(_stateMutex);
+    return _exclusiveControl;
+}
+
+bool CoreRadioNetworkServerSource::GetHasMultipleAntennas() {
+    const uint8_t model = _hardwareModel;
+    return model >= 2 && model <= 254 && model != 6;
+}
+
+std::list<std::string> CoreRadioNetworkServerSource::GetAvailableAntennas() {
+    std::lock_guard<std::mutex> lock(_stateMutex);
+    return _antennaNames;
+}
+
+uint32_t CoreRadioNetworkServerSource::GetLnaStateMax(uint64_t f) {
+    if (!_opened) {
+        return 0;
+    }
+    const bool hdr = GetHdrEnable();
+    std::lock_guard<std::mutex> lock(_stateMutex);
+    const auto upperBand = [f]() -> uint32_t { return f >= 1000000000ULL && f <= 2000000000ULL ? 8 : 9; };
+    const auto model255 = [&]() -> uint32_t { return f < 60000000ULL ? 6 : upperBand(); };
+    switch (_hardwareModel) {
+        case 255:
+            _lnaStateMax = model255();
+            break;
+        case 6:
+            _lnaStateMax = f < 50000000ULL ? 6 : upperBand();
+            break;
+        case 2:
+            if (_antenna == 2 && f <= 60000000ULL) {
+                _lnaStateMax = 4;
+            } else if (f >= 420000000ULL && f <= 2000000000ULL) {
+                _lnaStateMax = 5;
+            } else {
+                _lnaStateMax = 8;
+            }
+            break;
+        case 31:
+            _lnaStateMax = _antenna == 2 && f <= 60000000ULL ? 4 : model255();
+            break;
+        case 32:
+            _lnaStateMax = _antenna != 0 && f <= 60000000ULL ? 4 : model255();
+            break;
+        case 4:
+        case 5:
+        case 7:
+            if (hdr) {
+                _lnaStateMax = 21;
+            } else if (f < 12000000ULL) {
+                _lnaStateMax = 18;
+            } else if (f < 50000000ULL) {
+                _lnaStateMax = 19;
+            } else if (f < 60000000ULL) {
+                _lnaStateMax = 24;
+            } else if (f < 250000000ULL) {
+                _lnaStateMax = 26;
+            } else if (f < 420000000ULL) {
+                _lnaStateMax = 27;
+            } else if (f < 1000000000ULL) {
+                _lnaStateMax = 20;
+            } else if (f <= 2000000000ULL) {
+                _lnaStateMax = 18;
+            } else {
+                _lnaStateMax = 27;
+            }
+            break;
+        default:
+            break;
+    }
+    return _lnaStateMax;
+}
+
+uint32_t CoreRadioNetworkServerSource::GetAntennaMax(uint64_t f) {
+    if (!_opened) {
+        return 0;
+    }
+    switch (_hardwareModel) {
+        case 2:
+        case 31:
+            return f <= 30000000ULL ? 2 : 1;
+        case 4:
+        case 5:
+        case 7:
+            return f <= 200000000ULL ? 2 : 1;
+        case 32:
+            return f <= 30000000ULL ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
+int CoreRadioNetworkServerSource::GetSetPointMin(double rate) {
+    if (!_opened) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(_stateMutex);
+    if (rate > 9216000.0) {
+        _setPointMin = -48;
+    } else if (rate >= 8064000.0) {
+        _setPointMin = -60;
+    } else {
+        _setPointMin = -72;
+    }
+    return _setPointMin;
 }

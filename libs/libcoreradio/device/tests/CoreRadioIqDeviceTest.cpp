@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "device/CoreRadioIqDevice.h"
-#include "device/tests/DeviceTestSupport.h"
 #include "interfaces/ICoreRadioDeviceDisconnectedCallback.h"
 #include "interfaces/ICoreRadioDeviceIqCallback.h"
 #include "interfaces/ICoreRadioReceiverGainCallback.h"
@@ -25,6 +24,7 @@
 #include "interfaces/ICoreRadioReceiverOverloadCallback.h"
 #include "interfaces/ICoreRadioReceiverPlaybackStatsCallback.h"
 #include "receiver/CoreRadioIqReceiver.h"
+#include "testing/DeviceTestSupport.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/SyntheticIqSource.h"

@@ -18,9 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "device/tests/DeviceTestSupport.h"
 #include "interfaces/ICoreRadioSourceIqListener.h"
+#include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 #include "root/CoreRadio.h"
+#include "testing/DeviceTestSupport.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/SyntheticIqSource.h"
@@ -366,8 +367,8 @@ TEST_F(EngineRoot, OpenResultsAndHandles) {
         {"FILE", 1, notARecording, 0, false, 107, 0},
         {"Tolvan", 1, "0", 1, false, 108, 0},  // no front end can be selected
         {"NETWORK-Tolvan", 2, "", 0, false, 103, 0},
-        {"NETWORK-Tolvan", 2, "server.example:50000", 0, false, 104, 0},
-        {"NETWORK-Tolvan", 3, "server.example:50000", 0, false, 104, 0},
+        {"NETWORK-Tolvan", 2, "server.example:50000", 0, false, 103, 0},
+        {"NETWORK-Tolvan", 3, "host=127.0.0.1;port=0", 0, false, 104, 0},
         {"NETWORK-Tolvan", 4, "no address", 0, false, 103, 0},
         {"SCRIPTED", 1, "", 0, false, 0, 3},  // failures left no handle behind
     };
@@ -455,7 +456,12 @@ TEST_F(EngineRoot, DeviceListIsACopyThatARefreshCannotPullAway) {
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first.front().type, "FILE");
     EXPECT_EQ(first.front().deviceType, 1u);
+    // Discovery on, but on no interface at all: tests send nothing beyond the loopback.
+    CoreRadioDeviceDiscovery::Network offline;
+    offline.interfaces = [] { return std::vector<CoreRadioDeviceDiscovery::Interface>{}; };
+    CoreRadioNetworkServerSource::SetDefaultDiscoveryNetwork(offline);
     ASSERT_TRUE(root.RefreshDeviceList(true));
+    CoreRadioNetworkServerSource::SetDefaultDiscoveryNetwork({});
     EXPECT_EQ(root.GetDeviceList().size(), 1u);
     ASSERT_TRUE(root.InitialiseDevices(false));
     EXPECT_EQ(root.GetDeviceList().size(), 2u);
