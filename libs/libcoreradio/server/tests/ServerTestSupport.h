@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 
-#include "device/tests/DeviceTestSupport.h"
 #include "iqfile/CoreRadioWavRecordingFileSource.h"
 #include "server/DeviceControllerClock.h"
+#include "testing/DeviceTestSupport.h"
 #include "testing/TempHome.h"
 #include "testing/WavFiles.h"
 
