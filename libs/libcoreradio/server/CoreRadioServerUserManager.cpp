@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -75,7 +76,12 @@ void WarnWhenOthersCanRead(const std::string& path) {
 }  // namespace
 
 CoreRadioServerUserManager& CoreRadioServerUserManager::GetInstance() {
-    static CoreRadioServerUserManager instance("users.cfg");
+    // Saves go to the file that was read, even after the working folder changed.
+    static CoreRadioServerUserManager instance([] {
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute("users.cfg", error);
+        return error ? std::string("users.cfg") : path.string();
+    }());
     static const bool initialised = instance.Initialise();
     (void)initialised;
     return instance;
