@@ -144,8 +144,8 @@ void Client::MsgWorkerLoop() {
         }
         if (!protocolError &&
             !deframer.processBuffer(reinterpret_cast<const uint8_t*>(chunk->data.data()), chunk->length)) {
-            protocolError = true;
             std::cerr << "Protocol error from " << remoteAddress << ": bad frame header" << std::endl;
+            protocolError = true;
         }
         receiveQueue.PushFree(chunk);
     }
