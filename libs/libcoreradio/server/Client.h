@@ -72,6 +72,7 @@ public:
 
     bool IsLoggedIn() const { return loggedIn; }
     bool LoginRequired() const { return requireAuthentication && !preAuthorised; }
+    bool IsPreAuthorised() const { return preAuthorised; }
     bool HasProtocolError() const { return protocolError; }
     uint32_t GetSessionLimit() const { return sessionLimit; }
     uint32_t GetIdleLimit() const { return idleLimit; }
