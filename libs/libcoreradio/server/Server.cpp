@@ -1,5 +1,6 @@
 #include "server/Server.h"
 
+#include <cmath>
 #include <ctime>
 #include <iostream>
 #include <vector>
@@ -35,6 +36,9 @@ Server::Server(DeviceController& controller, uint32_t blockDurationMs, uint32_t 
 
 Server::~Server() {
     Stop();
+    if (_observing.exchange(false)) {
+        _controller.RemoveObserver(this);
+    }
     // Sessions still connected are ended here, so that their device uses are given back.
     _layer.CloseAll();
     std::lock_guard<std::mutex> lock(_clientMutex);
@@ -45,6 +49,12 @@ Server::~Server() {
 
 bool Server::Initialise(const CoreRadioServerParameters& parameters) {
     UpdateServerParams(parameters);
+    const double rate = _controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); });
+    _sampleRate = rate;
+    _blockSize = ComputeBlockSize(_blockDurationMs, rate);
+    if (!_observing.exchange(true)) {
+        _controller.AddObserver(this);
+    }
     if (!_sendRunning.exchange(true)) {
         _sendThread = std::thread([this] { SendWorker(); });
     }
@@ -104,6 +114,36 @@ std::string Server::GetTimeStamp() {
 
 void Server::Log(const std::string& text) {
     std::cout << GetTimeStamp() << ": " << text << std::endl;
+}
+
+uint32_t Server::ComputeBlockSize(uint32_t blockDurationMs, double rate) {
+    const double samples = std::floor(blockDurationMs * (rate / 1000.0) + 0.5);
+    if (!(samples >= 0.0) || samples > 1e9) {
+        return 0;
+    }
+    return (static_cast<uint32_t>(samples) + 63u) & ~63u;
+}
+
+void Server::DeviceSampleRateChanged(uint16_t deviceId, double rate) {
+    if (rate == _sampleRate) {
+        return;
+    }
+    _sampleRate = rate;
+    _blockSize = ComputeBlockSize(_blockDurationMs, rate);
+}
+
+void Server::DeviceDisconnectedChanged(uint16_t deviceId) {
+    // Called on the source's thread while every thread still runs: stopping here, let alone
+    // ending the process, would race the owner's own shutdown.
+    _intakePaused = true;
+    std::lock_guard<std::mutex> lock(_stopMutex);
+    _stopRequested = true;
+    _stopCondition.notify_all();
+}
+
+bool Server::WaitForStopRequest(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(_stopMutex);
+    return _stopCondition.wait_for(lock, timeout, [this] { return _stopRequested.load(); });
 }
 
 bool Server::AllowNewClient() {

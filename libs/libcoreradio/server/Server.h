@@ -15,12 +15,13 @@
 #include "server/DeviceController.h"
 #include "server/DeviceControllerClock.h"
 #include "server/IClientSessionHost.h"
+#include "server/IDeviceControllerObserver.h"
 #include "server/SocketServerNetworkLayer.h"
 
 // The heart of the network server: admits connections as client sessions, decides which session
 // may change the hardware, drains the sessions' outgoing frames to their connections and, once a
 // second, sends away the sessions that have been idle, stayed too long or are to be closed.
-class Server : public IClientSessionHost {
+class Server : public IClientSessionHost, public IDeviceControllerObserver {
 public:
     static constexpr int kGoodbyePasses = 5;
 
@@ -48,6 +49,24 @@ public:
     CoreRadioServerParameters GetParameters() override;
     uint32_t GetMainDisplayFftPerSecond() override { return 0; }
     uint32_t GetMainDisplayFftSize() override { return 0; }
+
+    // Samples per distribution block: the block's duration at the rate, rounded up to a multiple of 64.
+    static uint32_t ComputeBlockSize(uint32_t blockDurationMs, double rate);
+    uint32_t GetBlockSize() const { return _blockSize; }
+
+    // Raised when the device was lost. The core stops taking samples; ending the server (and the
+    // process, if that is wanted) is left to the owner, from a thread that is not the source's.
+    bool IsStopRequested() const { return _stopRequested; }
+    bool WaitForStopRequest(std::chrono::milliseconds timeout);
+
+    // IDeviceControllerObserver
+    void DeviceParametersChanged(uint16_t deviceId, void* originator) override {}
+    void DeviceSampleRateChanged(uint16_t deviceId, double rate) override;
+    void DeviceGainCorrectionChanged(uint16_t deviceId, float value) override {}
+    void DeviceGainChanged(uint16_t deviceId, float gain, uint32_t value) override {}
+    void DeviceOverloadChanged(uint16_t deviceId, bool overload) override {}
+    void DeviceHdrEnableChanged(uint16_t deviceId, bool enabled) override {}
+    void DeviceDisconnectedChanged(uint16_t deviceId) override;
 
     bool AllowNewClient();
     bool TakeExclusiveControl();
@@ -91,4 +110,11 @@ private:
     std::mutex _wakeMutex;
     std::condition_variable _wakeCondition;
     std::atomic<bool> _stopped{false};
+    std::atomic<bool> _observing{false};
+    std::atomic<double> _sampleRate{0.0};
+    std::atomic<uint32_t> _blockSize{0};
+    std::atomic<bool> _intakePaused{false};
+    std::atomic<bool> _stopRequested{false};
+    std::mutex _stopMutex;
+    std::condition_variable _stopCondition;
 };

@@ -261,3 +261,31 @@ TEST_F(ServerCoreTest, SessionsThatBreakTheRulesAreSentAwayWhileOthersAreServed)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServerBlockSize, IsTheBlockDurationRoundedUpToSixtyFourSamples) {
+    struct Case {
+        uint32_t ms;
+        double rate;
+        uint32_t samples;
+    } const cases[] = {{20, 2'000'000.0, 40'000}, {20, 250'000.0, 5'056}, {20, 0.0, 0}, {1, 1'000.0, 64}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Server::ComputeBlockSize(c.ms, c.rate), c.samples) << c.rate;
+    }
+}
+
+TEST_F(ServerCoreTest, DeviceLossRaisesAStopRequestAndTheServerStopsCleanly) {
+    StartServer(CoreRadioServerParameters{});
+    EXPECT_EQ(_server->GetBlockSize(), 5'056u);
+    auto client = Connect();
+    EXPECT_FALSE(_server->IsStopRequested());
+    _controller.OnDisconnectedReady(1);
+    ASSERT_TRUE(_server->WaitForStopRequest(std::chrono::seconds(30)));
+    _server->Stop();
+    _server.reset();
+    EXPECT_EQ(client->NextOfType(NetworkServerCommand::Pong).type, 0u) << "sessions end with the server";
+    EXPECT_EQ(_controller.GetUseCount(), 0) << "and give their device uses back";
+}
+
+}  // namespace
