@@ -307,8 +307,9 @@ bool Client::ClientAuthRequest(const uint8_t* payload, uint32_t length) {
     }
     std::vector<uint8_t> answer(payload, payload + 8);
     answer.insert(answer.end(), signature.begin(), signature.end());
-    SendSessionMessage(NetworkServerCommand::AuthResponse, answer.data(), answer.size());
+    // Marked before the answer leaves, so that a client that has read it is never counted as silent.
     authAnswered = true;
+    SendSessionMessage(NetworkServerCommand::AuthResponse, answer.data(), answer.size());
     return true;
 }
 

@@ -159,6 +159,16 @@ size_t Server::GetClientCount() {
     return _clients.size();
 }
 
+std::string Server::GetControllerAddress() {
+    std::lock_guard<std::mutex> lock(_clientMutex);
+    for (auto& [connection, client] : _clients) {
+        if (client->hasControl) {
+            return client->GetRemoteAddress();
+        }
+    }
+    return {};
+}
+
 bool Server::TakeExclusiveControl() {
     for (auto& [connection, client] : _clients) {
         if (client->hasControl) {

@@ -71,6 +71,8 @@ public:
     bool AllowNewClient();
     bool TakeExclusiveControl();
     size_t GetClientCount();
+    // The remote address of the session that may change the hardware; empty when none may.
+    std::string GetControllerAddress();
     static std::string GetTimeStamp();
 
     // Once a second from the socket layer; tests call it after moving their clock.

@@ -59,6 +59,8 @@ public:
         return recv(_fd, &byte, 1, 0) == 0;
     }
 
+    int Descriptor() const { return _fd; }
+
     bool connected = false;
 
 private:

@@ -289,3 +289,82 @@ TEST_F(ServerCoreTest, DeviceLossRaisesAStopRequestAndTheServerStopsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string LocalAddress(const TestSocket& socket) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(socket.Descriptor(), reinterpret_cast<sockaddr*>(&address), &length);
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+TEST_F(ServerCoreTest, ControlPassesToTheLongestConnectedAndWithLoginComesWithTheFirstLogin) {
+    StartServer(CoreRadioServerParameters{});
+    auto first = Connect();
+    auto second = Connect();
+    auto third = Connect();
+    EXPECT_EQ(_server->GetControllerAddress(), LocalAddress(first->socket));
+    first.reset();
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 2; }, kTimeout));
+    EXPECT_EQ(_server->GetControllerAddress(), LocalAddress(second->socket));
+    second.reset();
+    third.reset();
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 0; }, kTimeout));
+    _server.reset();
+
+    CoreRadioServerParameters parameters;
+    parameters.requireAuthentication = true;
+    StartServer(parameters);
+    auto waiting = Connect();
+    auto member = Connect();
+    EXPECT_EQ(_server->GetControllerAddress(), "");
+    ASSERT_TRUE(
+        member->Send(NetworkServerCommand::Login,
+                     LoginPayload("ann", NetworkServerLoginHash::Compute(member->hello.nonce, "secret"))));
+    EXPECT_EQ(FirstWord(member->NextOfType(NetworkServerCommand::LoginResponse)), 1u);
+    ASSERT_TRUE(
+        WaitUntil([&] { return _server->GetControllerAddress() == LocalAddress(member->socket); }, kTimeout));
+    member.reset();
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 1; }, kTimeout));
+    EXPECT_EQ(_server->GetControllerAddress(), "") << "no hand-over to a session that has not logged in";
+}
+
+TEST_F(ServerCoreTest, IdleAndSessionLimitsSayGoodbyeWithTheirReasons) {
+    CoreRadioServerParameters parameters;
+    parameters.enableIdleSessionLimit = true;
+    parameters.idleSessionLimit = 2;  // minutes
+    parameters.enableSessionLimit = true;
+    parameters.sessionLimit = 3;
+    StartServer(parameters);
+    std::vector<uint8_t> challenge(264, 5);
+    auto idle = Connect();
+    auto busy = Connect();
+    for (auto* client : {idle.get(), busy.get()}) {
+        ASSERT_TRUE(client->Send(NetworkServerCommand::AuthRequest, challenge));
+        ASSERT_NE(client->NextOfType(NetworkServerCommand::AuthResponse).type, 0u);
+    }
+    Advance(std::chrono::seconds(11));
+    _server->PerformHousekeeping();  // verified clients are not held to the short limit
+    for (int minute = 1; minute <= 2; ++minute) {
+        ASSERT_TRUE(busy->Send(NetworkServerCommand::StreamingMode, {0, 0, 0, 0}));
+        busy->Send(NetworkServerCommand::Ping, {1, 1, 1, 1, 1, 1, 1, 1});
+        ASSERT_NE(busy->NextOfType(NetworkServerCommand::Pong).type, 0u);
+        Advance(std::chrono::seconds(61));
+    }
+    _server->PerformHousekeeping();
+    EXPECT_EQ(FirstWord(idle->NextOfType(NetworkServerCommand::GoodBye)), uint32_t{Client::IdleTimeout});
+    ASSERT_TRUE(busy->Send(NetworkServerCommand::StreamingMode, {0, 0, 0, 0}));
+    busy->Send(NetworkServerCommand::Ping, {1, 1, 1, 1, 1, 1, 1, 1});
+    ASSERT_NE(busy->NextOfType(NetworkServerCommand::Pong).type, 0u);  // the message above is handled
+    Advance(std::chrono::seconds(60));
+    _server->PerformHousekeeping();
+    EXPECT_EQ(FirstWord(busy->NextOfType(NetworkServerCommand::GoodBye)), uint32_t{Client::SessionLimit});
+    for (int pass = 0; pass < Server::kGoodbyePasses; ++pass) {
+        _server->PerformHousekeeping();
+    }
+    EXPECT_EQ(idle->NextOfType(NetworkServerCommand::Pong).type, 0u);
+    EXPECT_EQ(busy->NextOfType(NetworkServerCommand::Pong).type, 0u);
+}
+
+}  // namespace
