@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -365,6 +366,80 @@ TEST_F(ServerCoreTest, IdleAndSessionLimitsSayGoodbyeWithTheirReasons) {
     }
     EXPECT_EQ(idle->NextOfType(NetworkServerCommand::Pong).type, 0u);
     EXPECT_EQ(busy->NextOfType(NetworkServerCommand::Pong).type, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Header(uint32_t mask, uint32_t type, uint32_t padded, uint32_t pad) {
+    const uint32_t word = mask ^ (type << 24 | ((padded << 4) & 0x00FFFFF0u) | pad);
+    return {char(word >> 24), char(word >> 16), char(word >> 8), char(word)};
+}
+
+TEST_F(ServerCoreTest, BadInputClosesOrIsIgnoredAndOtherClientsLoseNothing) {
+    StartServer(CoreRadioServerParameters{});
+    auto bystander = Connect();
+    const std::vector<uint8_t> stamp{4, 4, 4, 4, 4, 4, 4, 4};
+    struct Case {
+        const char* name;
+        bool closes;
+        std::function<void(RawClient&)> send;
+    };
+    const Case cases[] = {
+        {"padded length not a multiple of 16", true,
+         [](RawClient& c) { c.socket.SendAll(Header(c.hello.sessionMask, 17, 5, 0)); }},
+        {"padding with no payload", true,
+         [](RawClient& c) { c.socket.SendAll(Header(c.hello.sessionMask, 17, 0, 5)); }},
+        {"largest length, then silence", false,
+         [](RawClient& c) { c.socket.SendAll(Header(c.hello.sessionMask, 17, 0xFFFF0, 0)); }},
+        {"truncated frame", false,
+         [](RawClient& c) {
+             c.socket.SendAll(Header(c.hello.sessionMask, 17, 32, 0) + std::string(10, 'x'));
+         }},
+        {"unknown type", false,
+         [](RawClient& c) {
+             c.Send(static_cast<NetworkServerCommand>(99), {1, 2, 3});
+         }},
+        {"short ping", false,
+         [](RawClient& c) {
+             c.Send(NetworkServerCommand::Ping, {1, 2, 3, 4});
+         }},
+        {"short login", false,
+         [](RawClient& c) {
+             c.Send(NetworkServerCommand::Login, {1, 2, 3, 4});
+         }},
+        {"short challenge", false,
+         [](RawClient& c) {
+             c.Send(NetworkServerCommand::AuthRequest, {1, 2, 3, 4});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = Connect();
+        c.send(*client);
+        ASSERT_TRUE(bystander->Send(NetworkServerCommand::Ping, stamp));
+        EXPECT_EQ(bystander->NextOfType(NetworkServerCommand::Pong).payload, stamp);
+        if (c.closes) {
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    _server->PerformHousekeeping();
+                    return _server->GetClientCount() == 1;
+                },
+                kTimeout));
+            EXPECT_EQ(client->NextOfType(NetworkServerCommand::Pong).type, 0u);
+            continue;
+        }
+        _server->PerformHousekeeping();
+        EXPECT_EQ(_server->GetClientCount(), 2u);
+        if (std::string(c.name).rfind("short", 0) == 0 || std::string(c.name) == "unknown type") {
+            ASSERT_TRUE(client->Send(NetworkServerCommand::Ping, stamp));
+            const Frame pong = client->NextOfType(NetworkServerCommand::Pong);
+            EXPECT_EQ(pong.payload, stamp) << "only the valid ping is answered";
+        }
+        client.reset();
+        ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 1; }, kTimeout));
+    }
 }
 
 }  // namespace
