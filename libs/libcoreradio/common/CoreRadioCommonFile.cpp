@@ -1,5 +1,6 @@
 #include "common/CoreRadioCommonFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,35 @@ bool CoreRadioCommonFile::make_dirs(const std::string& path) {
     make_dir(path.c_str());
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CoreRadioCommonFile::write_file_atomically(const std::string& path, const std::string& text,
+                                                unsigned mode) {
+    if (path.empty()) {
+        return false;
+    }
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    size_t written = 0;
+    while (ok && written < text.size()) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        written += ok ? static_cast<size_t>(n) : 0;
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) {
+        return true;
+    }
+    unlink(temporary.c_str());
+    return false;
 }
 
 bool CoreRadioCommonFile::rename_file(const char* from, const char* to) {

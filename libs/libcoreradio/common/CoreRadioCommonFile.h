@@ -13,6 +13,12 @@ public:
     // as they are. True when the whole path exists as a folder afterwards.
     static bool make_dirs(const std::string& path);
 
+    // Replaces the file's content in one step: the text goes to a new file beside it (created with
+    // the given mode, whatever the umask), is flushed to disk and then renamed over the target, so
+    // a reader or a crash mid-write sees either the old content or the new, never a part. False
+    // when any step fails; the target is then left as it was.
+    static bool write_file_atomically(const std::string& path, const std::string& text, unsigned mode);
+
     // Renames, replacing an existing target in one step.
     static bool rename_file(const char* from, const char* to);
 

@@ -16,6 +16,7 @@
 
 #include "NetworkServerClientVerify.h"
 #include "NetworkServerOpenSsl.h"
+#include "common/CoreRadioCommonFile.h"
 #include "common/CoreRadioPlatformCommonFactory.h"
 
 namespace {
@@ -43,25 +44,7 @@ std::string ReadKeyFile(const std::filesystem::path& path) {
 
 // Written beside the target and renamed over it, so that no reader ever sees half a key.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text, mode_t mode) {
-    std::string temporary = path.string() + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = fchmod(fd, mode) == 0;
-    size_t written = 0;
-    while (ok && written < text.size()) {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
-        ok = n > 0;
-        written += ok ? static_cast<size_t>(n) : 0;
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temporary.c_str(), path.c_str()) == 0) {
-        return true;
-    }
-    unlink(temporary.c_str());
-    return false;
+    return CoreRadioCommonFile::write_file_atomically(path.string(), text, mode);
 }
 
 NetworkServerKey LoadPrivateKey(const std::string& pem) {

@@ -11,61 +11,16 @@
 #include <vector>
 
 #include "server/SocketServerNetworkLayer.h"
+#include "server/tests/LoopbackTestSocket.h"
 #include "testing/WaitUntil.h"
 
 namespace {
 
+using veltrix::servertest::TestSocket;
+
 using namespace std::chrono_literals;
 using veltrix::testing::WaitUntil;
 constexpr auto kTimeout = 30s;
-
-// A blocking client socket on the loopback address.
-class TestSocket {
-public:
-    explicit TestSocket(uint16_t port, int receiveBuffer = 0) {
-        _fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0) {
-            setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
-        }
-        timeval timeout{30, 0};
-        setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    }
-    ~TestSocket() { close(_fd); }
-
-    bool SendAll(const std::string& text) {
-        return send(_fd, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
-    }
-
-    // Reads until count bytes have come or the peer closed; returns what came.
-    std::string Receive(size_t count) {
-        std::string received;
-        char buffer[4096];
-        while (received.size() < count) {
-            const ssize_t n = recv(_fd, buffer, sizeof(buffer), 0);
-            if (n <= 0) {
-                break;
-            }
-            received.append(buffer, size_t(n));
-        }
-        return received;
-    }
-
-    // True when the peer closed the connection (end of file) before the time-out.
-    bool SeesEndOfFile() {
-        char byte;
-        return recv(_fd, &byte, 1, 0) == 0;
-    }
-
-    bool connected = false;
-
-private:
-    int _fd = -1;
-};
 
 // The core's side: counts the events and echoes every block back.
 struct RecordingCore {

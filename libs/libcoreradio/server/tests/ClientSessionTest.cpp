@@ -1,0 +1,348 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ServerTestSupport.h"
+#include "netserver-client/protocol/NetworkServerClientKeys.h"
+#include "netserver-client/protocol/NetworkServerClientVerify.h"
+#include "netserver-client/protocol/NetworkServerHelloKeys.h"
+#include "netserver-client/protocol/NetworkServerHelloMessage.h"
+#include "netserver-client/protocol/NetworkServerLoginHash.h"
+#include "netserver-client/protocol/NetworkServerMessage.h"
+#include "server/Client.h"
+#include "server/ClientSessionLimits.h"
+#include "testing/WaitUntil.h"
+
+namespace {
+
+using namespace veltrix::servertest;
+using veltrix::testing::WaitUntil;
+namespace fs = std::filesystem;
+
+class FakeHost : public IClientSessionHost {
+public:
+    DeviceControllerClock::Duration Now() override { return now.load(); }
+    void Notify() override { ++notifications; }
+    CoreRadioServerParameters GetParameters() override { return parameters; }
+    uint32_t GetMainDisplayFftPerSecond() override { return 25; }
+    uint32_t GetMainDisplayFftSize() override { return 4096; }
+
+    std::atomic<DeviceControllerClock::Duration> now{std::chrono::seconds(100)};
+    std::atomic<int> notifications{0};
+    CoreRadioServerParameters parameters;
+};
+
+struct Frame {
+    unsigned type;
+    std::vector<uint8_t> payload;
+};
+
+// The client's end of one session: reads the session's frames as a client would (the Hello under
+// the fixed key and mask, everything after it under the keys the Hello carries) and writes frames
+// under the session's keys.
+class SessionPeer {
+public:
+    explicit SessionPeer(Client& client) : _client(client) {
+        _reader.setCipherKey(
+            std::vector<uint32_t>(kNetworkServerHelloKey.begin(), kNetworkServerHelloKey.end()));
+        _reader.setHeaderMask(kNetworkServerHelloMask);
+        _reader.setFrameCallback([this](unsigned type, unsigned length, unsigned char* data) {
+            _frames.push_back({type, std::vector<uint8_t>(data, data + length)});
+            if (type == static_cast<unsigned>(NetworkServerCommand::Hello)) {
+                NetworkServerHelloMessage hello(data, length);
+                if (hello.parse()) {
+                    hello_ = hello;
+                    _reader.setCipherKey(hello.sessionKey);
+                    _reader.setHeaderMask(hello.sessionMask);
+                }
+            }
+        });
+    }
+
+    // Everything the send pass would send now.
+    std::vector<Frame> Drain() {
+        std::lock_guard<std::mutex> lock(_client.sendLock);
+        while (auto* message = _client.SendQueue().PopFilled()) {
+            EXPECT_TRUE(_reader.processBuffer(reinterpret_cast<const uint8_t*>(message->data.data()),
+                                              message->length));
+            _client.SendQueue().PushFree(message);
+        }
+        return std::exchange(_frames, {});
+    }
+
+    // Waits for the session to queue at least one frame and returns what is queued.
+    std::vector<Frame> Await() {
+        EXPECT_TRUE(WaitUntil([&] { return _client.SendQueue().GetFilledCount() > 0; }, kTimeout));
+        return Drain();
+    }
+
+    void Send(NetworkServerCommand type, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> frame(payload.size() + 32);
+        const size_t size = NetworkServerMessage::WriteFrame(static_cast<uint8_t>(type), payload.data(),
+                                                             payload.size(), frame.data(), frame.size(),
+                                                             hello_.sessionKey, hello_.sessionMask);
+        ASSERT_GT(size, 0u);
+        ASSERT_TRUE(_client.MessageReceived(frame.data(), static_cast<uint32_t>(size)));
+    }
+
+    // Sends a ping and waits for its pong: every message sent before it has been handled.
+    void Sync() {
+        const std::vector<uint8_t> marker{9, 8, 7, 6, 5, 4, 3, 2};
+        Send(NetworkServerCommand::Ping, marker);
+        ASSERT_TRUE(WaitUntil([&] { return _client.SendQueue().GetFilledCount() > 0; }, kTimeout));
+    }
+
+    NetworkServerHelloMessage hello_;
+
+private:
+    Client& _client;
+    NetworkServerDeframer _reader;
+    std::vector<Frame> _frames;
+};
+
+std::vector<uint8_t> LoginPayload(const std::string& user, const std::string& hash, size_t size = 80) {
+    std::vector<uint8_t> payload(size, 0);
+    std::copy_n(user.begin(), std::min<size_t>(user.size(), 16), payload.begin());
+    if (size >= 80) {
+        std::copy_n(hash.begin(), std::min<size_t>(hash.size(), 64), payload.begin() + 16);
+    }
+    return payload;
+}
+
+uint32_t BigEndian32(const std::vector<uint8_t>& bytes, size_t offset = 0) {
+    return uint32_t{bytes[offset]} << 24 | uint32_t{bytes[offset + 1]} << 16 |
+           uint32_t{bytes[offset + 2]} << 8 | bytes[offset + 3];
+}
+
+constexpr unsigned kPong = static_cast<unsigned>(NetworkServerCommand::Pong);
+constexpr unsigned kLoginResponse = static_cast<unsigned>(NetworkServerCommand::LoginResponse);
+
+// Every session test shares one working folder holding users.cfg (the account list is read once per
+// process) and one HOME for the installation's signing key.
+class ClientSessionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        _home = std::make_unique<veltrix::testing::TempHome>();
+        _previous = fs::current_path();
+        fs::current_path(_home->Path());
+        std::ofstream(_home->Path() / "users.cfg")
+            << R"({"users":[{"id":1,"idle_limit":7,"password":"secret","session_limit":9,"user":"ann"},)"
+               R"({"id":2,"idle_limit":0,"password":"pw","session_limit":0,"user":"sixteen-chars-xx"}]})";
+        fs::permissions(_home->Path() / "users.cfg", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    static void TearDownTestSuite() {
+        fs::current_path(_previous);
+        _home.reset();
+    }
+
+    void SetUp() override { ASSERT_TRUE(_recording.opened); }
+
+    std::unique_ptr<Client> MakeClient(bool requireLogin, bool preAuthorised = false,
+                                       uint32_t capacity = 1000) {
+        _host.parameters.requireAuthentication = requireLogin;
+        return std::make_unique<Client>(_host, _controller, true, 1, capacity, 20, false, preAuthorised,
+                                        "127.0.0.1");
+    }
+
+    static inline std::unique_ptr<veltrix::testing::TempHome> _home;
+    static inline fs::path _previous;
+    StationRecording _recording{250'000.0, 1.0};
+    DeviceController _controller{_recording.source, std::make_shared<ManualClock>()};
+    FakeHost _host;
+};
+
+TEST_F(ClientSessionTest, HelloComesFirstUnderTheFixedKeysAndEverythingAfterUnderTheSessionKeys) {
+    _host.parameters.enableSessionLimit = true;
+    _host.parameters.sessionLimit = 30;
+    auto client = MakeClient(false);
+    SessionPeer peer(*client);
+    auto frames = peer.Await();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].type, static_cast<unsigned>(NetworkServerCommand::Hello));
+    EXPECT_EQ(frames[0].payload.size(), NetworkServerHelloMessage::kSize);
+    EXPECT_EQ(peer.hello_.sampleRate, 250'000.0);
+    EXPECT_EQ(peer.hello_.centerFrequency, 100'000'000u);
+    EXPECT_EQ(peer.hello_.nonce, client->GetNonce());
+    EXPECT_EQ(peer.hello_.nonce.size(), 64u);
+    EXPECT_EQ(peer.hello_.displayFftSize, 4096u);
+    EXPECT_EQ(peer.hello_.sessionLimitMinutes, 30u);
+    EXPECT_EQ(peer.hello_.idleLimitMinutes, 0u);
+    EXPECT_TRUE(peer.hello_.stateFlags & NetworkServerHelloMessage::ExclusiveControl);
+    EXPECT_FALSE(peer.hello_.permissions & NetworkServerHelloMessage::LoginRequired);
+
+    // Pings of 7 and 9 bytes are ignored; 8 bytes come back byte for byte.
+    peer.Send(NetworkServerCommand::Ping, std::vector<uint8_t>(7, 1));
+    peer.Send(NetworkServerCommand::Ping, std::vector<uint8_t>(9, 1));
+    const std::vector<uint8_t> stamp{1, 2, 3, 4, 5, 6, 7, 8};
+    peer.Send(NetworkServerCommand::Ping, stamp);
+    frames = peer.Await();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].type, kPong);
+    EXPECT_EQ(frames[0].payload, stamp);
+}
+
+TEST_F(ClientSessionTest, BeforeLoginOnlyTheLoginAndTheAuthenticityCheckAreServed) {
+    auto client = MakeClient(true);
+    SessionPeer peer(*client);
+    peer.Await();
+    EXPECT_TRUE(peer.hello_.permissions & NetworkServerHelloMessage::LoginRequired);
+
+    _host.now = _host.now.load() + std::chrono::seconds(5);
+    peer.Send(NetworkServerCommand::Ping, std::vector<uint8_t>(8, 1));
+    peer.Send(NetworkServerCommand::CenterFrequency, std::vector<uint8_t>(8, 1));
+    // The challenge is answered before login: a client checks the server before it sends credentials.
+    std::vector<uint8_t> challenge(264);
+    for (size_t i = 0; i < challenge.size(); ++i) {
+        challenge[i] = static_cast<uint8_t>(i * 7);
+    }
+    peer.Send(NetworkServerCommand::AuthRequest, std::vector<uint8_t>(263, 0));
+    peer.Send(NetworkServerCommand::AuthRequest, challenge);
+    auto frames = peer.Await();
+    ASSERT_EQ(frames.size(), 1u) << "no pong, no answer to the short challenge";
+    EXPECT_EQ(frames[0].type, static_cast<unsigned>(NetworkServerCommand::AuthResponse));
+    EXPECT_TRUE(std::equal(challenge.begin(), challenge.begin() + 8, frames[0].payload.begin()));
+    const std::string signature(frames[0].payload.begin() + 8, frames[0].payload.end());
+    NetworkServerClientKeys keys;
+    EXPECT_TRUE(keys.VerifyTrusted(challenge.data() + 8, 256, signature));
+    EXPECT_TRUE(client->authAnswered);
+    EXPECT_EQ(client->GetLastMessageTime(), client->GetConnectTime())
+        << "nothing held back refreshes the idle time";
+
+    peer.Send(NetworkServerCommand::Login,
+              LoginPayload("ann", NetworkServerLoginHash::Compute(client->GetNonce(), "secret")));
+    frames = peer.Await();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].type, kLoginResponse);
+    EXPECT_EQ(BigEndian32(frames[0].payload), 1u);
+    EXPECT_TRUE(client->IsLoggedIn());
+    EXPECT_EQ(client->GetSessionLimit(), 9u);
+    EXPECT_EQ(client->GetIdleLimit(), 7u);
+    EXPECT_EQ(client->GetLastMessageTime(), _host.now.load());
+
+    peer.Sync();
+    frames = peer.Drain();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].type, kPong) << "served once logged in";
+}
+
+TEST_F(ClientSessionTest, LoginAttemptsAreAnsweredAsTheTableSaysAndTheThirdFailureEndsTheSession) {
+    auto client = MakeClient(true);
+    SessionPeer peer(*client);
+    peer.Await();
+    const std::string nonce = client->GetNonce();
+    const std::string good = NetworkServerLoginHash::Compute(nonce, "secret");
+    std::string upper = good;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> payload;
+        int response;  // -1: none
+    };
+    const Case cases[] = {
+        {"79 bytes", LoginPayload("ann", good, 79), -1},
+        {"16-character name used whole",
+         LoginPayload("sixteen-chars-xx", NetworkServerLoginHash::Compute(nonce, "pw")), 1},
+        {"right", LoginPayload("ann", good), 1},
+        {"unknown user", LoginPayload("bob", good), 0},
+        {"upper-case hash", LoginPayload("ann", upper), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        _host.now = _host.now.load() + std::chrono::seconds(1);
+        const auto before = client->GetLastMessageTime();
+        peer.Send(NetworkServerCommand::Login, c.payload);
+        if (c.response < 0) {
+            ASSERT_TRUE(WaitUntil([&] { return !client->IsLoggedIn(); }, kTimeout));
+            EXPECT_TRUE(peer.Drain().empty());
+            continue;
+        }
+        auto frames = peer.Await();
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].type, kLoginResponse);
+        EXPECT_EQ(BigEndian32(frames[0].payload), uint32_t(c.response));
+        EXPECT_EQ(client->IsLoggedIn(), c.response == 1);
+        if (c.response == 0) {
+            EXPECT_EQ(client->GetLastMessageTime(), before)
+                << "a failed login does not keep the session alive";
+        }
+    }
+    EXPECT_FALSE(client->ShouldClose(_host.now.load()));
+    ::testing::internal::CaptureStderr();
+    peer.Send(NetworkServerCommand::Login, LoginPayload("ann\x01", std::string(64, 'a')));
+    auto frames = peer.Await();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(BigEndian32(frames[0].payload), 0u) << "the third refusal still goes out";
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "Login failed from 127.0.0.1 for user \"ann?\"\n") << "one line, printable, no hash";
+    EXPECT_TRUE(client->ShouldClose(_host.now.load()));
+    const uint8_t more[4] = {};
+    EXPECT_FALSE(client->MessageReceived(more, sizeof more));
+}
+
+TEST_F(ClientSessionTest, ASessionThatDoesNotLogInWithinTheLimitIsToBeClosed) {
+    auto waiting = MakeClient(true);
+    auto trusted = MakeClient(true, true);
+    auto open = MakeClient(false);
+    const auto start = waiting->GetConnectTime();
+    const auto limit = ClientSessionLimits::kLoginTimeLimit;
+    EXPECT_FALSE(waiting->ShouldClose(start + limit - std::chrono::seconds(1)));
+    EXPECT_TRUE(waiting->ShouldClose(start + limit));
+    EXPECT_FALSE(trusted->ShouldClose(start + limit * 10));
+    EXPECT_FALSE(open->ShouldClose(start + limit * 10));
+}
+
+TEST_F(ClientSessionTest, BadHeaderEndsTheSessionWithOneLogLine) {
+    auto client = MakeClient(false);
+    SessionPeer peer(*client);
+    peer.Await();
+    ::testing::internal::CaptureStderr();
+    // A padded length that is not a multiple of 16 cannot be a frame header, whatever the mask.
+    const uint32_t header = peer.hello_.sessionMask ^ (17u << 24 | (5u << 4));
+    const uint8_t bad[4] = {uint8_t(header >> 24), uint8_t(header >> 16), uint8_t(header >> 8),
+                            uint8_t(header)};
+    ASSERT_TRUE(client->MessageReceived(bad, sizeof bad));
+    ASSERT_TRUE(WaitUntil([&] { return client->HasProtocolError(); }, kTimeout));
+    EXPECT_TRUE(client->ShouldClose(_host.now.load())) << "a silent client is closed too, at the next pass";
+    EXPECT_FALSE(client->MessageReceived(bad, sizeof bad));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Protocol error from 127.0.0.1: bad frame header\n");
+}
+
+TEST_F(ClientSessionTest, FramesThatDoNotFitASendBufferAreDroppedAndGoodbyeGoesOutAtMostTenTimes) {
+    auto client = MakeClient(false, false, 2);  // 40-byte send buffers: the Hello does not fit
+    SessionPeer peer(*client);
+    EXPECT_TRUE(peer.Drain().empty());
+    std::vector<uint8_t> payload(36, 3);
+    client->WriteData(NetworkServerCommand::Information, payload.data(), payload.size(), nullptr, 0);
+    EXPECT_EQ(client->SendQueue().GetFilledCount(), 0u) << "36 bytes pad to 48: no room";
+    client->WriteData(NetworkServerCommand::Information, payload.data(), 32, nullptr, 0);
+    EXPECT_EQ(client->SendQueue().GetFilledCount(), 1u);
+
+    client->closing = true;
+    client->goodbyeReason = Client::ClientTooSlow;
+    client->WriteData(NetworkServerCommand::Update, payload.data(), 8, nullptr, 0);
+    EXPECT_EQ(client->SendQueue().GetFilledCount(), 1u) << "nothing but the good-bye while closing";
+    client->SendGoodBye();
+    EXPECT_EQ(client->SendQueue().GetFilledCount(), 1u) << "what was queued before the good-bye is purged";
+    int sent = 0;
+    for (int i = 0; i < 15; ++i) {
+        while (auto* message = client->SendQueue().PopFilled()) {
+            EXPECT_EQ(message->length, 20u);  // one padded word of reason
+            client->SendQueue().PushFree(message);
+            ++sent;
+        }
+        client->SendGoodBye();
+    }
+    EXPECT_EQ(sent + client->SendQueue().GetFilledCount(), 10u);
+}
+
+}  // namespace

@@ -1,0 +1,445 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ServerTestSupport.h"
+#include "netserver-client/protocol/NetworkServerHelloKeys.h"
+#include "netserver-client/protocol/NetworkServerHelloMessage.h"
+#include "netserver-client/protocol/NetworkServerLoginHash.h"
+#include "netserver-client/protocol/NetworkServerMessage.h"
+#include "server/ClientSessionLimits.h"
+#include "server/Server.h"
+#include "server/tests/LoopbackTestSocket.h"
+#include "testing/WaitUntil.h"
+
+namespace {
+
+using namespace veltrix::servertest;
+using veltrix::testing::WaitUntil;
+namespace fs = std::filesystem;
+
+struct Frame {
+    unsigned type;
+    std::vector<uint8_t> payload;
+};
+
+// A client that speaks the protocol over a raw loopback socket.
+class RawClient {
+public:
+    explicit RawClient(uint16_t port) : socket(port) {
+        _reader.setCipherKey(
+            std::vector<uint32_t>(kNetworkServerHelloKey.begin(), kNetworkServerHelloKey.end()));
+        _reader.setHeaderMask(kNetworkServerHelloMask);
+        _reader.setFrameCallback([this](unsigned type, unsigned length, unsigned char* data) {
+            _frames.push_back({type, std::vector<uint8_t>(data, data + length)});
+            if (type == static_cast<unsigned>(NetworkServerCommand::Hello)) {
+                NetworkServerHelloMessage message(data, length);
+                if (message.parse()) {
+                    hello = message;
+                    _reader.setCipherKey(message.sessionKey);
+                    _reader.setHeaderMask(message.sessionMask);
+                }
+            }
+        });
+    }
+
+    // The next frame, or type 0 when the connection ended first.
+    Frame Next() {
+        while (_frames.empty()) {
+            const std::string bytes = socket.ReceiveSome();
+            if (bytes.empty()) {
+                return {0, {}};
+            }
+            EXPECT_TRUE(_reader.processBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        }
+        Frame frame = std::move(_frames.front());
+        _frames.pop_front();
+        return frame;
+    }
+
+    // Skips frames until one of the type arrives; type 0 when the connection ended first.
+    Frame NextOfType(NetworkServerCommand type) {
+        for (;;) {
+            Frame frame = Next();
+            if (frame.type == 0 || frame.type == static_cast<unsigned>(type)) {
+                return frame;
+            }
+        }
+    }
+
+    bool Send(NetworkServerCommand type, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> frame(payload.size() + 32);
+        const size_t size =
+            NetworkServerMessage::WriteFrame(static_cast<uint8_t>(type), payload.data(), payload.size(),
+                                             frame.data(), frame.size(), hello.sessionKey, hello.sessionMask);
+        return socket.SendAll(std::string(frame.begin(), frame.begin() + static_cast<long>(size)));
+    }
+
+    TestSocket socket;
+    NetworkServerHelloMessage hello;
+
+private:
+    NetworkServerDeframer _reader;
+    std::deque<Frame> _frames;
+};
+
+std::vector<uint8_t> LoginPayload(const std::string& user, const std::string& hash) {
+    std::vector<uint8_t> payload(80, 0);
+    std::copy(user.begin(), user.end(), payload.begin());
+    std::copy(hash.begin(), hash.end(), payload.begin() + 16);
+    return payload;
+}
+
+uint32_t FirstWord(const Frame& frame) {
+    return frame.payload.size() < 4 ? ~0u
+                                    : uint32_t{frame.payload[0]} << 24 | uint32_t{frame.payload[1]} << 16 |
+                                          uint32_t{frame.payload[2]} << 8 | frame.payload[3];
+}
+
+class ServerCoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        _home = std::make_unique<veltrix::testing::TempHome>();
+        _previous = fs::current_path();
+        fs::current_path(_home->Path());
+        std::ofstream(_home->Path() / "users.cfg")
+            << R"({"users":[{"id":1,"idle_limit":0,"password":"secret","session_limit":0,"user":"ann"}]})";
+        fs::permissions(_home->Path() / "users.cfg", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    static void TearDownTestSuite() {
+        fs::current_path(_previous);
+        _home.reset();
+    }
+
+    void StartServer(CoreRadioServerParameters parameters) {
+        ASSERT_TRUE(_recording.opened);
+        parameters.ipAddress = "127.0.0.1";
+        parameters.port = 0;
+        _server = std::make_unique<Server>(_controller, 20, 20, _clock);
+        _server->Initialise(parameters);
+        ASSERT_TRUE(_server->Listen());
+        ASSERT_NE(_server->GetBoundPort(), 0);
+    }
+
+    std::unique_ptr<RawClient> Connect() {
+        auto client = std::make_unique<RawClient>(_server->GetBoundPort());
+        EXPECT_TRUE(client->socket.connected);
+        EXPECT_EQ(client->Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
+        return client;
+    }
+
+    void Advance(std::chrono::seconds by) {
+        _now += by;
+        _clock->AdvanceTo(_now);
+    }
+
+    static inline std::unique_ptr<veltrix::testing::TempHome> _home;
+    static inline fs::path _previous;
+    StationRecording _recording{250'000.0, 1.0};
+    std::shared_ptr<ManualClock> _clock = std::make_shared<ManualClock>();
+    DeviceControllerClock::Duration _now{0};
+    DeviceController _controller{_recording.source, std::make_shared<ManualClock>()};
+    std::unique_ptr<Server> _server;
+};
+
+TEST_F(ServerCoreTest, EightClientsAreServedAndTheNinthIsRefused) {
+    CoreRadioServerParameters parameters;
+    parameters.maxClients = 8;
+    StartServer(parameters);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.push_back(Connect());
+        EXPECT_EQ((clients.back()->hello.stateFlags & NetworkServerHelloMessage::ExclusiveControl) != 0,
+                  i == 0)
+            << "the first client gets the hardware";
+    }
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 8; }, kTimeout));
+    EXPECT_EQ(_controller.GetUseCount(), 8);
+
+    ::testing::internal::CaptureStdout();
+    TestSocket ninth(_server->GetBoundPort());
+    EXPECT_TRUE(ninth.SeesEndOfFile());
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, ::testing::HasSubstr(": Connection rejected (127.0.0.1:"));
+    EXPECT_THAT(log, ::testing::HasSubstr(") Total number of clients connected = 8\n"));
+    EXPECT_EQ(_controller.GetUseCount(), 8);
+
+    const std::vector<uint8_t> stamp{1, 2, 3, 4, 5, 6, 7, 8};
+    for (auto& client : clients) {
+        ASSERT_TRUE(client->Send(NetworkServerCommand::Ping, stamp));
+        EXPECT_EQ(client->NextOfType(NetworkServerCommand::Pong).payload, stamp);
+    }
+    clients.clear();
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 0; }, kTimeout));
+    EXPECT_EQ(_controller.GetUseCount(), 0);
+}
+
+TEST_F(ServerCoreTest, ExclusiveServerGivesControlToNobody) {
+    CoreRadioServerParameters parameters;
+    parameters.exclusive = true;
+    StartServer(parameters);
+    auto client = Connect();
+    EXPECT_EQ(client->hello.stateFlags & NetworkServerHelloMessage::ExclusiveControl, 0u);
+}
+
+TEST_F(ServerCoreTest, LoginOverTheSocketAndTheThirdFailureCloses) {
+    CoreRadioServerParameters parameters;
+    parameters.requireAuthentication = true;
+    StartServer(parameters);
+    auto good = Connect();
+    EXPECT_EQ(good->hello.stateFlags & NetworkServerHelloMessage::ExclusiveControl, 0u)
+        << "no control before login";
+    ASSERT_TRUE(
+        good->Send(NetworkServerCommand::Login,
+                   LoginPayload("ann", NetworkServerLoginHash::Compute(good->hello.nonce, "secret"))));
+    EXPECT_EQ(FirstWord(good->NextOfType(NetworkServerCommand::LoginResponse)), 1u);
+
+    auto guesser = Connect();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(guesser->Send(
+            NetworkServerCommand::Login,
+            LoginPayload("ann", NetworkServerLoginHash::Compute(guesser->hello.nonce, "guess"))));
+        EXPECT_EQ(FirstWord(guesser->NextOfType(NetworkServerCommand::LoginResponse)), 0u) << attempt;
+    }
+    _server->PerformHousekeeping();
+    EXPECT_EQ(guesser->Next().type, 0u) << "closed after the third refusal";
+
+    const std::vector<uint8_t> stamp{8, 7, 6, 5, 4, 3, 2, 1};
+    ASSERT_TRUE(good->Send(NetworkServerCommand::Ping, stamp));
+    EXPECT_EQ(good->NextOfType(NetworkServerCommand::Pong).payload, stamp) << "the logged-in client goes on";
+}
+
+TEST_F(ServerCoreTest, SessionsThatBreakTheRulesAreSentAwayWhileOthersAreServed) {
+    CoreRadioServerParameters parameters;
+    parameters.requireAuthentication = true;
+    StartServer(parameters);
+    auto silent = Connect();  // never logs in
+    auto badHeader = Connect();
+    auto idle = Connect();
+    for (auto* client : {idle.get()}) {
+        ASSERT_TRUE(client->Send(
+            NetworkServerCommand::Login,
+            LoginPayload("ann", NetworkServerLoginHash::Compute(client->hello.nonce, "secret"))));
+        EXPECT_EQ(FirstWord(client->NextOfType(NetworkServerCommand::LoginResponse)), 1u);
+    }
+    // A padded length that is not a multiple of 16 is never a header; then the client keeps silent.
+    const uint32_t header = badHeader->hello.sessionMask ^ (17u << 24 | (5u << 4));
+    const char bad[4] = {char(header >> 24), char(header >> 16), char(header >> 8), char(header)};
+    ASSERT_TRUE(badHeader->socket.SendAll(std::string(bad, 4)));
+
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            _server->PerformHousekeeping();
+            return _server->GetClientCount() == 2;
+        },
+        kTimeout))
+        << "the bad header ends its session without further bytes";
+    EXPECT_EQ(badHeader->Next().type, 0u);
+
+    // 11 s without an answered challenge: good-bye 1 for the logged-in but unverified client.
+    Advance(std::chrono::seconds(11));
+    _server->PerformHousekeeping();
+    const Frame goodbye = idle->NextOfType(NetworkServerCommand::GoodBye);
+    EXPECT_EQ(FirstWord(goodbye), uint32_t{Client::IdleTimeout});
+
+    // 20 s without a login: the silent session goes.
+    Advance(ClientSessionLimits::kLoginTimeLimit);
+    _server->PerformHousekeeping();
+    EXPECT_EQ(silent->NextOfType(NetworkServerCommand::Pong).type, 0u)
+        << "closed once its login time ran out";
+    for (int pass = 0; pass < Server::kGoodbyePasses; ++pass) {
+        _server->PerformHousekeeping();
+    }
+    EXPECT_EQ(idle->NextOfType(NetworkServerCommand::Pong).type, 0u) << "removed after its good-bye passes";
+    EXPECT_EQ(_server->GetClientCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ServerBlockSize, IsTheBlockDurationRoundedUpToSixtyFourSamples) {
+    struct Case {
+        uint32_t ms;
+        double rate;
+        uint32_t samples;
+    } const cases[] = {{20, 2'000'000.0, 40'000}, {20, 250'000.0, 5'056}, {20, 0.0, 0}, {1, 1'000.0, 64}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Server::ComputeBlockSize(c.ms, c.rate), c.samples) << c.rate;
+    }
+}
+
+TEST_F(ServerCoreTest, DeviceLossRaisesAStopRequestAndTheServerStopsCleanly) {
+    StartServer(CoreRadioServerParameters{});
+    EXPECT_EQ(_server->GetBlockSize(), 5'056u);
+    auto client = Connect();
+    EXPECT_FALSE(_server->IsStopRequested());
+    _controller.OnDisconnectedReady(1);
+    ASSERT_TRUE(_server->WaitForStopRequest(std::chrono::seconds(30)));
+    _server->Stop();
+    _server.reset();
+    EXPECT_EQ(client->NextOfType(NetworkServerCommand::Pong).type, 0u) << "sessions end with the server";
+    EXPECT_EQ(_controller.GetUseCount(), 0) << "and give their device uses back";
+}
+
+}  // namespace
+
+namespace {
+
+std::string LocalAddress(const TestSocket& socket) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(socket.Descriptor(), reinterpret_cast<sockaddr*>(&address), &length);
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+TEST_F(ServerCoreTest, ControlPassesToTheLongestConnectedAndWithLoginComesWithTheFirstLogin) {
+    StartServer(CoreRadioServerParameters{});
+    auto first = Connect();
+    auto second = Connect();
+    auto third = Connect();
+    EXPECT_EQ(_server->GetControllerAddress(), LocalAddress(first->socket));
+    first.reset();
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 2; }, kTimeout));
+    EXPECT_EQ(_server->GetControllerAddress(), LocalAddress(second->socket));
+    second.reset();
+    third.reset();
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 0; }, kTimeout));
+    _server.reset();
+
+    CoreRadioServerParameters parameters;
+    parameters.requireAuthentication = true;
+    StartServer(parameters);
+    auto waiting = Connect();
+    auto member = Connect();
+    EXPECT_EQ(_server->GetControllerAddress(), "");
+    ASSERT_TRUE(
+        member->Send(NetworkServerCommand::Login,
+                     LoginPayload("ann", NetworkServerLoginHash::Compute(member->hello.nonce, "secret"))));
+    EXPECT_EQ(FirstWord(member->NextOfType(NetworkServerCommand::LoginResponse)), 1u);
+    ASSERT_TRUE(
+        WaitUntil([&] { return _server->GetControllerAddress() == LocalAddress(member->socket); }, kTimeout));
+    member.reset();
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 1; }, kTimeout));
+    EXPECT_EQ(_server->GetControllerAddress(), "") << "no hand-over to a session that has not logged in";
+}
+
+TEST_F(ServerCoreTest, IdleAndSessionLimitsSayGoodbyeWithTheirReasons) {
+    CoreRadioServerParameters parameters;
+    parameters.enableIdleSessionLimit = true;
+    parameters.idleSessionLimit = 2;  // minutes
+    parameters.enableSessionLimit = true;
+    parameters.sessionLimit = 3;
+    StartServer(parameters);
+    std::vector<uint8_t> challenge(264, 5);
+    auto idle = Connect();
+    auto busy = Connect();
+    for (auto* client : {idle.get(), busy.get()}) {
+        ASSERT_TRUE(client->Send(NetworkServerCommand::AuthRequest, challenge));
+        ASSERT_NE(client->NextOfType(NetworkServerCommand::AuthResponse).type, 0u);
+    }
+    Advance(std::chrono::seconds(11));
+    _server->PerformHousekeeping();  // verified clients are not held to the short limit
+    for (int minute = 1; minute <= 2; ++minute) {
+        ASSERT_TRUE(busy->Send(NetworkServerCommand::StreamingMode, {0, 0, 0, 0}));
+        busy->Send(NetworkServerCommand::Ping, {1, 1, 1, 1, 1, 1, 1, 1});
+        ASSERT_NE(busy->NextOfType(NetworkServerCommand::Pong).type, 0u);
+        Advance(std::chrono::seconds(61));
+    }
+    _server->PerformHousekeeping();
+    EXPECT_EQ(FirstWord(idle->NextOfType(NetworkServerCommand::GoodBye)), uint32_t{Client::IdleTimeout});
+    ASSERT_TRUE(busy->Send(NetworkServerCommand::StreamingMode, {0, 0, 0, 0}));
+    busy->Send(NetworkServerCommand::Ping, {1, 1, 1, 1, 1, 1, 1, 1});
+    ASSERT_NE(busy->NextOfType(NetworkServerCommand::Pong).type, 0u);  // the message above is handled
+    Advance(std::chrono::seconds(60));
+    _server->PerformHousekeeping();
+    EXPECT_EQ(FirstWord(busy->NextOfType(NetworkServerCommand::GoodBye)), uint32_t{Client::SessionLimit});
+    for (int pass = 0; pass < Server::kGoodbyePasses; ++pass) {
+        _server->PerformHousekeeping();
+    }
+    EXPECT_EQ(idle->NextOfType(NetworkServerCommand::Pong).type, 0u);
+    EXPECT_EQ(busy->NextOfType(NetworkServerCommand::Pong).type, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Header(uint32_t mask, uint32_t type, uint32_t padded, uint32_t pad) {
+    const uint32_t word = mask ^ (type << 24 | ((padded << 4) & 0x00FFFFF0u) | pad);
+    return {char(word >> 24), char(word >> 16), char(word >> 8), char(word)};
+}
+
+TEST_F(ServerCoreTest, BadInputClosesOrIsIgnoredAndOtherClientsLoseNothing) {
+    StartServer(CoreRadioServerParameters{});
+    auto bystander = Connect();
+    const std::vector<uint8_t> stamp{4, 4, 4, 4, 4, 4, 4, 4};
+    struct Case {
+        const char* name;
+        bool closes;
+        std::function<void(RawClient&)> send;
+    };
+    const Case cases[] = {
+        {"padded length not a multiple of 16", true,
+         [](RawClient& c) { c.socket.SendAll(Header(c.hello.sessionMask, 17, 5, 0)); }},
+        {"padding with no payload", true,
+         [](RawClient& c) { c.socket.SendAll(Header(c.hello.sessionMask, 17, 0, 5)); }},
+        {"largest length, then silence", false,
+         [](RawClient& c) { c.socket.SendAll(Header(c.hello.sessionMask, 17, 0xFFFF0, 0)); }},
+        {"truncated frame", false,
+         [](RawClient& c) {
+             c.socket.SendAll(Header(c.hello.sessionMask, 17, 32, 0) + std::string(10, 'x'));
+         }},
+        {"unknown type", false,
+         [](RawClient& c) {
+             c.Send(static_cast<NetworkServerCommand>(99), {1, 2, 3});
+         }},
+        {"short ping", false,
+         [](RawClient& c) {
+             c.Send(NetworkServerCommand::Ping, {1, 2, 3, 4});
+         }},
+        {"short login", false,
+         [](RawClient& c) {
+             c.Send(NetworkServerCommand::Login, {1, 2, 3, 4});
+         }},
+        {"short challenge", false,
+         [](RawClient& c) {
+             c.Send(NetworkServerCommand::AuthRequest, {1, 2, 3, 4});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = Connect();
+        c.send(*client);
+        ASSERT_TRUE(bystander->Send(NetworkServerCommand::Ping, stamp));
+        EXPECT_EQ(bystander->NextOfType(NetworkServerCommand::Pong).payload, stamp);
+        if (c.closes) {
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    _server->PerformHousekeeping();
+                    return _server->GetClientCount() == 1;
+                },
+                kTimeout));
+            EXPECT_EQ(client->NextOfType(NetworkServerCommand::Pong).type, 0u);
+            continue;
+        }
+        _server->PerformHousekeeping();
+        EXPECT_EQ(_server->GetClientCount(), 2u);
+        if (std::string(c.name).rfind("short", 0) == 0 || std::string(c.name) == "unknown type") {
+            ASSERT_TRUE(client->Send(NetworkServerCommand::Ping, stamp));
+            const Frame pong = client->NextOfType(NetworkServerCommand::Pong);
+            EXPECT_EQ(pong.payload, stamp) << "only the valid ping is answered";
+        }
+        client.reset();
+        ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 1; }, kTimeout));
+    }
+}
+
+}  // namespace
