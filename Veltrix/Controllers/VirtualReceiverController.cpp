@@ -9,7 +9,6 @@
 #include "Veltrix/Controllers/ModuleController.h"
 #include "Veltrix/Controllers/RadioDeviceController.h"
 #include "Veltrix/Controllers/VrxIdentifierHelper.h"
-#include "Veltrix/Models/GlobalSettingsProviderSingleton.h"
 
 namespace {
 
@@ -345,8 +344,8 @@ void VirtualReceiverController::ApplyAudioSettings() {
     UpdateWfmStereoEnable(_receiver.WfmStereoEnable());
     UpdateRdsDecoderEnable(_receiver.RdsDecoderEnable());
     if (_started) {
-        _backend.SetReceiverIsRdsbStandard(ParentDeviceHandle(), _receiverHandle,
-                                           GlobalSettingsProviderSingleton::Instance().RdsStandardIsRbds());
+        const bool rbds = _moduleController && _moduleController->RdsStandardIsRbds();
+        _backend.SetReceiverIsRdsbStandard(ParentDeviceHandle(), _receiverHandle, rbds);
     }
     UpdateWfmLowCutFrequency(_receiver.WfmLowCutFrequency());
     UpdateWfmHighCutFrequency(_receiver.WfmHighCutFrequency());
