@@ -9,6 +9,7 @@
 
 #include "Veltrix.Shared/SaturatingCast.h"
 #include "Veltrix/Controllers/ModuleController.h"
+#include "Veltrix/Controllers/VirtualReceiverController.h"
 
 RadioDeviceController::RadioDeviceController(Backend& backend, IRadioDeviceController* primaryDevice,
                                              IDisplayRouterController* displayRouterController,
@@ -92,6 +93,13 @@ RadioDeviceController::~RadioDeviceController() {
     // The engine must stop calling this object before it goes: the device is closed quietly
     // (no notifications to views that may be going too, and no state saved behind the user's back).
     CloseEngineObjects();
+    // Each virtual receiver is out of the engine now; only its registrations remain.
+    while (!_childVrxControllers.empty()) {
+        RemoveVirtualReceiver(_childVrxControllers.back().get());
+    }
+    if (_secondaryDevice) {
+        ForgetSecondaryDevice();
+    }
     UnbindDisplayRouter();
     if (_audioAgcProfilesController) {
         _audioAgcProfilesController->OnProfileChanged().Unsubscribe(profileToken_);

@@ -5,6 +5,7 @@
 #include <QtCore/QObject>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,13 @@
 #include "Veltrix.Shared/ICoreRadioBackend.h"
 #include "Veltrix/Controllers/IDisplayRouterController.h"
 #include "Veltrix/Controllers/IRadioDeviceController.h"
+#include "Veltrix/Controllers/ReceiverSettings.h"
 #include "Veltrix/Controllers/VrxIdentifierHelper.h"
 #include "Veltrix/Models/IAudioAgcProfilesController.h"
 #include "Veltrix/Models/RadioDeviceModel.h"
 
 class ModuleController;
+class VirtualReceiverController;
 
 // One device signal path: an open device of the engine with its main receiver. It owns the path's
 // RadioDeviceModel and writes the "application_state" and "device_" sections.
@@ -44,7 +47,8 @@ class RadioDeviceController final : public QObject,
                                     public veltrix::IDeviceDisconnectedListener,
                                     public veltrix::IReceiverSamOffsetListener,
                                     public veltrix::IDeviceRemoteInformationListener,
-                                    public veltrix::IDeviceNetworkStatisticsListener {
+                                    public veltrix::IDeviceNetworkStatisticsListener,
+                                    private ReceiverSettingsHost {
 public:
     using Backend = veltrix::ICoreRadioBackend;
 
@@ -211,13 +215,21 @@ public:
     void BindDisplayRouter() override;
     void UnbindDisplayRouter() override;
     void DisplayRouter_SelectedSourceChanged();
-    // Virtual receivers and the secondary path are not carried by this controller yet.
-    IRadioDeviceController* AddVirtualReceiver() override { return nullptr; }
-    void RemoveVirtualReceiver(IRadioDeviceController*) override {}
-    bool HasSecondaryDevice(int32_t) override { return false; }
-    IRadioDeviceController* AddSecondaryDevice() override { return nullptr; }
-    void RemoveSecondaryDevice() override {}
-    void OnPrimaryDevicePropertyChanged(const std::string&) override {}
+    // Null when all of the path's identifiers are in use.
+    IRadioDeviceController* AddVirtualReceiver() override;
+    // Throws std::invalid_argument "Must be a virtual receiver" for anything else.
+    void RemoveVirtualReceiver(IRadioDeviceController* vrx) override;
+    bool HasSecondaryDevice(int32_t deviceIndex) override;
+    // Throws std::logic_error "Secondary device should be null" while one exists.
+    IRadioDeviceController* AddSecondaryDevice() override;
+    void RemoveSecondaryDevice() override;
+    // Throws std::logic_error "Primary device is null" on a primary path.
+    void OnPrimaryDevicePropertyChanged(const std::string& propertyName) override;
+    void OpenAllVirtualReceivers();
+    void StartAllVirtualReceivers();
+    void StopAllVirtualReceivers();
+    void CloseAllVirtualReceivers();
+    size_t VirtualReceiverCount() const { return _childVrxControllers.size(); }
     void RequestNewVrx() override { onRequestNewVrx_.Raise(); }
     void RequestDisableBandFraming() override { onRequestDisableBandFraming_.Raise(); }
     void RequestBandFraming(const std::string& bandName) override { onRequestBandFraming_.Raise(bandName); }
@@ -311,11 +323,12 @@ private:
     // The stored display widths again, after a start.
     void SendDisplayWidths();
     static uint32_t WholePixels(double width);
-    bool NotchOffsetInRange(int64_t offset) const;
     void HandleOpenFailure(const AvailableDeviceModel& entry, Backend::OpenResult result);
     void CloseEngineObjects();
 
     void OnCenterFrequencyChanged();
+    void TellSecondaryDevice();
+    void ForgetSecondaryDevice();
     void OnExclusiveControlChanged();
 
     Backend& _backend;
@@ -378,7 +391,8 @@ private:
     };
 
     IRadioDeviceController* _primaryDevice;
-    IRadioDeviceController* _secondaryDevice = nullptr;
+    std::unique_ptr<RadioDeviceController> _secondaryDevice;
+    std::vector<std::unique_ptr<VirtualReceiverController>> _childVrxControllers;
     IDisplayRouterController* _displayRouterController;
     ModuleController* _moduleController;
     IAudioAgcProfilesController* _audioAgcProfilesController;
@@ -386,4 +400,25 @@ private:
     IAudioAgcProfilesController::AudioAgcProfileChangedDelegate::Token profileToken_ = 0;
     IDisplayRouterController::SelectedSourceChangedDelegate::Token routerToken_ = 0;
     VersionCheckSettings versionCheck_;
+    ReceiverSettings<RadioDeviceModel> _receiverSettings{_backend, _device, *this,
+                                                         _audioAgcProfilesController, ActiveNotches_};
+
+    uint64_t SettingsDeviceHandle() const override {
+        return _deviceHandle;
+    }
+    uint64_t SettingsReceiverHandle() const override {
+        return _receiverHandle;
+    }
+    bool SettingsStarted() const override {
+        return Started_;
+    }
+    void SettingsNotify(const char* propertyName) override {
+        Notify(propertyName);
+    }
+    void SettingsCursorType(FilterCursorType cursor) override {
+        SetCursorType(cursor);
+    }
+    void SettingsSelectionFilterOffset(int32_t offset) override {
+        SelectionFilterOffset_ = offset;
+    }
 };

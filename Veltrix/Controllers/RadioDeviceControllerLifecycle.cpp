@@ -105,7 +105,9 @@ void RadioDeviceController::Start(int32_t deviceIndex) {
         return;
     }
     if (Started_) {
+        StopAllVirtualReceivers();
         Stop();
+        TellSecondaryDevice();
         return;
     }
     if (_deviceHandle != 0) {
@@ -275,6 +277,7 @@ void RadioDeviceController::StartDevice() {
         return;
     }
     const uint64_t r = _receiverHandle;
+    OpenAllVirtualReceivers();
     InstallCallbacks();
 
     _backend.SetReceiverSamReportOffsetEnable(d, r, false);
@@ -519,6 +522,8 @@ void RadioDeviceController::StartDevice() {
     ApplyReceiverSettings();
     ApplyDisplaySettings();
     ApplyAudioSettings();
+    StartAllVirtualReceivers();
+    TellSecondaryDevice();
 }
 
 void RadioDeviceController::SendDisplayWidths() {
@@ -549,6 +554,7 @@ void RadioDeviceController::CloseEngineObjects() {
     if (_deviceHandle == 0) {
         return;
     }
+    CloseAllVirtualReceivers();
     if (_receiverHandle != 0) {
         _backend.StopReceiver(_deviceHandle, _receiverHandle);
         _backend.RemoveReceiver(_deviceHandle, _receiverHandle);

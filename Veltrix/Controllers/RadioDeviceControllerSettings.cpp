@@ -53,60 +53,51 @@ RDC_UPDATE_WHEN(UpdateDisplayFftWindow, ::FftWindowType, DisplayFftWindow, true,
 RDC_DEVICE_UPDATE(UpdateDiversityAmplitude, float, DiversityAmplitude, SetDeviceDiversityAmplitude)
 RDC_DEVICE_UPDATE(UpdateDiversityPhase, float, DiversityPhase, SetDeviceDiversityPhase)
 
-RDC_LEVEL_UPDATE(UpdateDisplayTopLevel, DisplayTopLevel, SetReceiverDisplayTopLevel,
-                 RadioDeviceModel::DisplayTopLevelMin, RadioDeviceModel::DisplayTopLevelMax)
-RDC_LEVEL_UPDATE(UpdateDisplayBottomLevel, DisplayBottomLevel, SetReceiverDisplayBottomLevel,
-                 RadioDeviceModel::DisplayBottomLevelMin, RadioDeviceModel::DisplayBottomLevelMax)
-RDC_LEVEL_UPDATE(UpdateAuxDisplayTopLevel, AuxDisplayTopLevel, SetReceiverAuxDisplayTopLevel,
-                 RadioDeviceModel::AuxDisplayTopLevelMin, RadioDeviceModel::AuxDisplayTopLevelMax)
-RDC_LEVEL_UPDATE(UpdateAuxDisplayBottomLevel, AuxDisplayBottomLevel, SetReceiverAuxDisplayBottomLevel,
-                 RadioDeviceModel::AuxDisplayBottomLevelMin, RadioDeviceModel::AuxDisplayBottomLevelMax)
-// The averaging belongs to the display controls; the engine does not take part.
-RDC_UPDATE_WHEN(UpdateDisplaySpectrumAveraging, uint32_t, DisplaySpectrumAveraging, true, (void)0)
-RDC_UPDATE_WHEN(UpdateDisplayWaterfallAveraging, uint32_t, DisplayWaterfallAveraging, true, (void)0)
+// The receiver-level settings are shared with the virtual receivers.
+#define RDC_SHARED_UPDATE(Operation, Type)              \
+    void RadioDeviceController::Operation(Type value) { \
+        _receiverSettings.Operation(value);             \
+    }
+RDC_SHARED_UPDATE(UpdateDisplayTopLevel, int32_t)
+RDC_SHARED_UPDATE(UpdateDisplayBottomLevel, int32_t)
+RDC_SHARED_UPDATE(UpdateAuxDisplayTopLevel, int32_t)
+RDC_SHARED_UPDATE(UpdateAuxDisplayBottomLevel, int32_t)
+RDC_SHARED_UPDATE(UpdateDisplaySpectrumAveraging, uint32_t)
+RDC_SHARED_UPDATE(UpdateDisplayWaterfallAveraging, uint32_t)
+RDC_SHARED_UPDATE(UpdateAuxDisplayFftSize, uint32_t)
+RDC_SHARED_UPDATE(UpdateAuxDisplayFftRate, uint32_t)
+RDC_SHARED_UPDATE(UpdateAuxDisplayFftWindow, ::FftWindowType)
+RDC_SHARED_UPDATE(UpdateAuxDisplayPrefilterEnable, bool)
+RDC_SHARED_UPDATE(UpdateAuxDisplayViewZoom, uint32_t)
+RDC_SHARED_UPDATE(UpdatePowerMeasurementMode, ::PowerMeasurementMode)
+RDC_SHARED_UPDATE(UpdateAgcAttack, float)
+RDC_SHARED_UPDATE(UpdateAgcRelease, float)
+RDC_SHARED_UPDATE(UpdateAgcHold, float)
+RDC_SHARED_UPDATE(UpdateAgcMaxGain, float)
+RDC_SHARED_UPDATE(UpdateAgcRefLevel, float)
+RDC_SHARED_UPDATE(UpdateAgcEnabled, bool)
+RDC_SHARED_UPDATE(UpdateAudioFiltersEnabled, bool)
+RDC_SHARED_UPDATE(UpdateAudioLimitersEnabled, bool)
+RDC_SHARED_UPDATE(UpdateRdsDecoderEnable, bool)
+RDC_SHARED_UPDATE(UpdateWfmStereoEnable, bool)
+RDC_SHARED_UPDATE(UpdateWfmLowCutFrequency, uint32_t)
+RDC_SHARED_UPDATE(UpdateWfmHighCutFrequency, uint32_t)
+RDC_SHARED_UPDATE(UpdateWfmDeemphasisMode, WfmDeemphasisTimeConstant)
+RDC_SHARED_UPDATE(UpdateAmLowCutFrequency, uint32_t)
+RDC_SHARED_UPDATE(UpdateNfmLowCutFrequency, uint32_t)
+RDC_SHARED_UPDATE(UpdateSsbLowCutFrequency, uint32_t)
+RDC_SHARED_UPDATE(UpdateAudioRoutingMode, AudioRoutingMode)
+RDC_SHARED_UPDATE(UpdateAudioOutputDevice, uint32_t)
+RDC_SHARED_UPDATE(UpdateSquelchEnabled, bool)
+RDC_SHARED_UPDATE(UpdateSquelchThreshold, float)
+RDC_SHARED_UPDATE(UpdateNarrowbandNoiseBlankerEnable, bool)
+RDC_SHARED_UPDATE(UpdateNarrowbandNoiseBlankerThreshold, uint32_t)
+RDC_SHARED_UPDATE(UpdateNoiseReductionEnable, bool)
+RDC_SHARED_UPDATE(UpdateCwShiftFrequencyOffset, int32_t)
+RDC_SHARED_UPDATE(UpdateDemodulator, ::Demodulator)
+RDC_SHARED_UPDATE(UpdateAudioAgcProfile, AudioAgcProfileType)
+#undef RDC_SHARED_UPDATE
 
-RDC_RECEIVER_UPDATE(UpdateAuxDisplayFftSize, uint32_t, AuxDisplayFftSize, SetReceiverAuxDisplayFftSize)
-RDC_RECEIVER_UPDATE(UpdateAuxDisplayFftRate, uint32_t, AuxDisplayFftRate, SetReceiverAuxDisplayFftRate)
-RDC_RECEIVER_UPDATE_AS(UpdateAuxDisplayFftWindow, ::FftWindowType, AuxDisplayFftWindow,
-                       SetReceiverAuxDisplayFftWindow, static_cast<Backend::FftWindowType>(value))
-RDC_RECEIVER_UPDATE(UpdateAuxDisplayPrefilterEnable, bool, AuxDisplayPrefilterEnable,
-                    SetReceiverAuxDisplayPrefilterEnable)
-RDC_UPDATE_WHEN(UpdateAuxDisplayViewZoom, uint32_t, AuxDisplayViewZoom, true,
-                _backend.SetReceiverAuxDisplayCenterOffset(_deviceHandle, _receiverHandle, 0, value))
-RDC_RECEIVER_UPDATE_AS(UpdatePowerMeasurementMode, ::PowerMeasurementMode, PowerMeasurementMode,
-                       SetReceiverPowerMeasurementMode, static_cast<Backend::PowerMeasurementMode>(value))
-RDC_RECEIVER_UPDATE(UpdateAgcAttack, float, AgcAttack, SetReceiverAgcAttack)
-RDC_RECEIVER_UPDATE(UpdateAgcRelease, float, AgcRelease, SetReceiverAgcRelease)
-RDC_RECEIVER_UPDATE(UpdateAgcHold, float, AgcHold, SetReceiverAgcHold)
-RDC_RECEIVER_UPDATE(UpdateAgcMaxGain, float, AgcMaxGain, SetReceiverAgcMaxGain)
-RDC_RECEIVER_UPDATE_AS(UpdateAgcRefLevel, float, AgcRefLevel, SetReceiverAgcRefLevel,
-                       TruncateSaturating<uint32_t>(value))
-RDC_RECEIVER_UPDATE(UpdateAgcEnabled, bool, AgcEnabled, SetReceiverAgcEnable)
-RDC_RECEIVER_UPDATE(UpdateAudioFiltersEnabled, bool, AudioFilterEnabled, SetReceiverAudioFilterEnable)
-RDC_RECEIVER_UPDATE(UpdateAudioLimitersEnabled, bool, AudioLimitersEnabled, SetReceiverAudioLimitersEnable)
-RDC_RECEIVER_UPDATE(UpdateRdsDecoderEnable, bool, RdsDecoderEnable, SetReceiverRdsDecoderEnable)
-RDC_RECEIVER_UPDATE(UpdateWfmStereoEnable, bool, WfmStereoEnable, SetReceiverWfmStereoEnable)
-RDC_RECEIVER_UPDATE(UpdateWfmLowCutFrequency, uint32_t, WfmLowCutFrequency, SetReceiverAudioWfmLowCut)
-RDC_RECEIVER_UPDATE(UpdateWfmHighCutFrequency, uint32_t, WfmHighCutFrequency, SetReceiverAudioWfmHighCut)
-RDC_RECEIVER_UPDATE_AS(UpdateWfmDeemphasisMode, WfmDeemphasisTimeConstant, WfmDeemphasisMode,
-                       SetReceiverAudioWfmDeemphasisIndex,
-                       static_cast<Backend::WfmDeemphasisTimeConstant>(value))
-RDC_RECEIVER_UPDATE(UpdateAmLowCutFrequency, uint32_t, AmLowCutFrequency, SetReceiverAudioAmLowCut)
-RDC_RECEIVER_UPDATE(UpdateNfmLowCutFrequency, uint32_t, NfmLowCutFrequency, SetReceiverAudioNfmLowCut)
-RDC_RECEIVER_UPDATE(UpdateSsbLowCutFrequency, uint32_t, SsbLowCutFrequency, SetReceiverAudioSsbLowCut)
-RDC_RECEIVER_UPDATE_AS(UpdateAudioRoutingMode, AudioRoutingMode, SelectedAudioRoutingMode,
-                       SetReceiverAudioRouting, static_cast<Backend::AudioRoutingMode>(value))
-RDC_RECEIVER_UPDATE_AS(UpdateAudioOutputDevice, uint32_t, AudioDeviceIndex, SetReceiverAudioOutputDevice,
-                       static_cast<int32_t>(std::min<uint32_t>(value, INT32_MAX)))
-RDC_RECEIVER_UPDATE(UpdateSquelchEnabled, bool, SquelchEnabled, SetReceiverSquelchEnable)
-RDC_RECEIVER_UPDATE(UpdateSquelchThreshold, float, SquelchThreshold, SetReceiverSquelchThreshold)
-RDC_RECEIVER_UPDATE(UpdateNarrowbandNoiseBlankerEnable, bool, NarrowbandNoiseBlankerEnable,
-                    SetReceiverNarrowbandNoiseBlankerEnable)
-RDC_RECEIVER_UPDATE(UpdateNarrowbandNoiseBlankerThreshold, uint32_t, NarrowbandNoiseBlankerThreshold,
-                    SetReceiverNarrowbandNoiseBlankerThreshold)
-RDC_RECEIVER_UPDATE(UpdateNoiseReductionEnable, bool, NoiseReductionEnable, SetReceiverNoiseReductionEnable)
-
-#undef RDC_LEVEL_UPDATE
 #undef RDC_RECEIVER_UPDATE
 #undef RDC_RECEIVER_UPDATE_AS
 #undef RDC_DEVICE_UPDATE
@@ -120,15 +111,6 @@ void RadioDeviceController::UpdateDeviceAgcEnable(bool value) {
     }
     _device.SetDeviceAgcEnable(value);
     Notify("DeviceAgcEnable");
-}
-
-void RadioDeviceController::UpdateCwShiftFrequencyOffset(int32_t value) {
-    if (Started_) {
-        _backend.SetReceiverCwShiftFrequencyOffset(_deviceHandle, _receiverHandle, value);
-    }
-    _device.SetCwShiftFrequencyOffset(value);
-    Notify("CwShiftFrequencyOffset");
-    BandwidthChanged();
 }
 
 // Volume and mute reach an opened receiver also while it is stopped.
@@ -205,40 +187,6 @@ void RadioDeviceController::UpdateSampleRate(double rate) {
     if (Started_) {
         SetTunedFrequency(_device.DeviceTunedFrequency());
     }
-}
-
-void RadioDeviceController::UpdateDemodulator(::Demodulator demodulator) {
-    if (Started_) {
-        _backend.SetReceiverDemodulator(_deviceHandle, _receiverHandle,
-                                        static_cast<Backend::Demodulator>(demodulator));
-        _backend.SetReceiverTuneOffset(_deviceHandle, _receiverHandle,
-                                       static_cast<int64_t>(_device.DeviceTunedFrequency()));
-    }
-    SetCursorType(demodulator == ::Demodulator::USB   ? FilterCursorType::USB
-                  : demodulator == ::Demodulator::LSB ? FilterCursorType::LSB
-                                                      : FilterCursorType::DSB);
-    _device.SetDemodulator(demodulator);
-    Notify("Demodulator");
-    if (Started_) {
-        const double widest = _backend.GetReceiverMaxDemodBandwidth(_deviceHandle, _receiverHandle);
-        if (widest != _device.DemodSampleRate()) {
-            _device.SetDemodSampleRate(widest);
-            Notify("DemodSampleRate");
-        }
-    }
-    BandwidthChanged();
-}
-
-void RadioDeviceController::UpdateAudioAgcProfile(AudioAgcProfileType type) {
-    if (Started_ && _audioAgcProfilesController) {
-        if (const auto profile = _audioAgcProfilesController->Item(type)) {
-            _backend.SetReceiverAgcAttack(_deviceHandle, _receiverHandle, profile->Attack());
-            _backend.SetReceiverAgcRelease(_deviceHandle, _receiverHandle, profile->Release());
-            _backend.SetReceiverAgcHold(_deviceHandle, _receiverHandle, profile->Hold());
-        }
-    }
-    _device.SetAudioAgcProfile(type);
-    Notify("AudioAgcProfile");
 }
 
 void RadioDeviceController::UpdateHdrEnable(bool enable) {

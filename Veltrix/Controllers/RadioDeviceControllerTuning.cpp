@@ -24,14 +24,6 @@ uint64_t AsFrequency(int64_t value) {
 
 }  // namespace
 
-void RadioDeviceController::UpdateTunedFrequency(uint64_t frequency) {
-    if (Started_) {
-        _backend.SetReceiverTuneOffset(_deviceHandle, _receiverHandle, AsSigned(frequency));
-    }
-    _device.SetDeviceTunedFrequency(frequency);
-    Notify("DeviceTunedFrequency");
-}
-
 void RadioDeviceController::UpdateCenterFrequency(uint64_t frequency) {
     if (Started_) {
         _backend.SetDeviceCenterFrequency(_deviceHandle, frequency);
@@ -134,76 +126,6 @@ void RadioDeviceController::UpdateOverrideCenterFrequency(uint64_t frequency) {
     UpdateCenterFrequency(_device.DeviceCenterFrequency());
 }
 
-void RadioDeviceController::UpdateFilterBandwidth(uint32_t bandwidth) {
-    constexpr uint32_t kNarrowest = 100;
-    constexpr uint32_t kWidestWhileStopped = 10000;
-    uint32_t value = 0;
-    if (Started_) {
-        const auto widest = TruncateSaturating<uint32_t>(
-            _backend.GetReceiverMaxDemodBandwidth(_deviceHandle, _receiverHandle));
-        const auto demodulator = _backend.GetReceiverDemodulator(_deviceHandle, _receiverHandle);
-        const bool singleSided = demodulator == Backend::Demodulator::USB ||
-                                 demodulator == Backend::Demodulator::LSB ||
-                                 demodulator == Backend::Demodulator::CW;
-        const uint32_t limit = singleSided ? widest / 2 : widest;
-        value = std::min(std::max(bandwidth, kNarrowest), limit);
-        _backend.SetReceiverBandwidth(_deviceHandle, _receiverHandle, value);
-    } else {
-        value = std::clamp(bandwidth, kNarrowest, kWidestWhileStopped);
-    }
-    _device.SetFilterBandwidth(value);
-    Notify("FilterBandwidth");
-    BandwidthChanged();
-}
-
-void RadioDeviceController::BandwidthChanged() {
-    const auto bw = static_cast<int32_t>(std::min<uint32_t>(_device.FilterBandwidth(), INT32_MAX));
-    const int32_t half = bw / 2;
-    int32_t lower = -half;
-    int32_t upper = half;
-    int32_t offset = 0;
-    switch (_device.Demodulator()) {
-        case ::Demodulator::USB:
-            lower = 0;
-            upper = bw;
-            break;
-        case ::Demodulator::LSB:
-            lower = -bw;
-            upper = 0;
-            break;
-        case ::Demodulator::CW:
-            offset = _device.CwShiftFrequencyOffset();
-            lower = offset - half;
-            upper = offset + half;
-            break;
-        default:
-            break;
-    }
-    if (lower != _device.SelectionFilterLower()) {
-        UpdateSelectionFilterLower(lower);
-    }
-    if (upper != _device.SelectionFilterUpper()) {
-        UpdateSelectionFilterUpper(upper);
-    }
-    SelectionFilterOffset_ = offset;
-}
-
-void RadioDeviceController::UpdateSelectionFilterLower(int32_t lower) {
-    if (Started_) {
-        _backend.SetReceiverSelectionFilterLower(_deviceHandle, _receiverHandle, lower);
-    }
-    _device.SetSelectionFilterLower(lower);
-    Notify("SelectionFilterLower");
-}
-
-void RadioDeviceController::UpdateSelectionFilterUpper(int32_t upper) {
-    if (Started_) {
-        _backend.SetReceiverSelectionFilterUpper(_deviceHandle, _receiverHandle, upper);
-    }
-    _device.SetSelectionFilterUpper(upper);
-    Notify("SelectionFilterUpper");
-}
-
 double RadioDeviceController::SetDisplayPrescale(int64_t displayOffset, double requestedBandwidth) {
     double bandwidth = 0.0;
     if (Started_) {
@@ -280,64 +202,38 @@ void RadioDeviceController::DisplayRouter_SelectedSourceChanged() {
     }
 }
 
-bool RadioDeviceController::NotchOffsetInRange(int64_t offset) const {
-    const auto reach = TruncateSaturating<int64_t>(_device.DemodSampleRate() * 0.5);
-    return -reach <= offset && offset <= reach;
+void RadioDeviceController::UpdateTunedFrequency(uint64_t frequency) {
+    _receiverSettings.UpdateTunedFrequency(frequency);
 }
 
-namespace {
-int32_t EngineOffset(int64_t offset) {
-    return static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX));
+void RadioDeviceController::UpdateFilterBandwidth(uint32_t bandwidth) {
+    _receiverSettings.UpdateFilterBandwidth(bandwidth);
 }
-}  // namespace
 
-// The table changes only with the engine's consent, so a refused notch is never drawn.
+void RadioDeviceController::BandwidthChanged() {
+    _receiverSettings.BandwidthChanged();
+}
+
+void RadioDeviceController::UpdateSelectionFilterLower(int32_t lower) {
+    _receiverSettings.UpdateSelectionFilterLower(lower);
+}
+
+void RadioDeviceController::UpdateSelectionFilterUpper(int32_t upper) {
+    _receiverSettings.UpdateSelectionFilterUpper(upper);
+}
+
 bool RadioDeviceController::InsertReceiverNotch(int64_t offset, uint32_t bandwidth, uint32_t& notchId) {
-    notchId = 0;
-    if (!Started_ || !NotchOffsetInRange(offset)) {
-        return false;
-    }
-    const bool added =
-        _backend.AddReceiverNotch(_deviceHandle, _receiverHandle, notchId, bandwidth, EngineOffset(offset));
-    if (added) {
-        ActiveNotches_[notchId] = {offset, bandwidth};
-    }
-    return added;
+    return _receiverSettings.InsertReceiverNotch(offset, bandwidth, notchId);
 }
 
 bool RadioDeviceController::RemoveReceiverNotch(uint32_t notchId) {
-    if (!Started_) {
-        return false;
-    }
-    const bool removed = _backend.RemoveReceiverNotch(_deviceHandle, _receiverHandle, notchId);
-    if (removed) {
-        ActiveNotches_.erase(notchId);
-    }
-    return removed;
+    return _receiverSettings.RemoveReceiverNotch(notchId);
 }
 
 bool RadioDeviceController::SetReceiverNotchOffset(uint32_t notchId, int64_t offset) {
-    const auto entry = ActiveNotches_.find(notchId);
-    if (!Started_ || entry == ActiveNotches_.end() || !NotchOffsetInRange(offset)) {
-        return false;
-    }
-    const bool moved =
-        _backend.SetReceiverNotchOffset(_deviceHandle, _receiverHandle, notchId, EngineOffset(offset));
-    if (moved) {
-        entry->second.first = offset;
-    }
-    return moved;
+    return _receiverSettings.SetReceiverNotchOffset(notchId, offset);
 }
 
 bool RadioDeviceController::SetReceiverNotchBandwidth(uint32_t notchId, uint32_t bandwidth) {
-    const auto entry = ActiveNotches_.find(notchId);
-    if (!Started_ || entry == ActiveNotches_.end()) {
-        return false;
-    }
-    const bool changed =
-        _backend.SetReceiverNotchBandwidth(_deviceHandle, _receiverHandle, notchId, bandwidth);
-    if (changed) {
-        entry->second.second = bandwidth;
-    }
-    return changed;
+    return _receiverSettings.SetReceiverNotchBandwidth(notchId, bandwidth);
 }
