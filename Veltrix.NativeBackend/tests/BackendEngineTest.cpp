@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -274,7 +275,11 @@ public:
         ++rows;
         if (!bins.empty()) {
             rowWidth = bins.size();
-            peakColumn = std::max_element(bins.begin(), bins.end()) - bins.begin();
+            // The carrier's column in most rows: a single row can straddle the recording's wrap.
+            const long column = std::max_element(bins.begin(), bins.end()) - bins.begin();
+            if (++peakCounts[column] > peakCounts[peakColumn]) {
+                peakColumn = column;
+            }
         }
     }
     void OnReceiverAudioReady(uint64_t, std::span<const float> audio, bool) override {
@@ -301,6 +306,7 @@ public:
     int rowsOnGuiThread = 0;
     size_t rowWidth = 0;
     long peakColumn = -1;
+    std::map<long, int> peakCounts;
     std::vector<float> left;
     int audioOffGuiThread = 0;
     int meters = 0;
