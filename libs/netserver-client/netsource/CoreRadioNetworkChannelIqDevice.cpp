@@ -16,19 +16,7 @@ CoreRadioNetworkChannelIqDevice::~CoreRadioNetworkChannelIqDevice() {
     // source thread can reach a receiver.
     UnregisterListeners();
     // Receivers left registered would keep demodulating into this device's sink after it is gone.
-    std::map<receiverid_t, CoreRadioNetworkChannelIqReceiver*> receivers;
-    {
-        std::lock_guard<std::mutex> lock(_receiversMutex);
-        receivers.swap(_receivers);
-    }
-    for (auto& [id, receiver] : receivers) {
-        receiver->Stop();
-        if (_removeAudioInput) {
-            _removeAudioInput(receiver->GetAudioInputId());
-        }
-        delete receiver;
-    }
-    ReleaseAllReceiverIds();
+    DeleteAllReceivers(_receivers, _receiversMutex);
 }
 
 void CoreRadioNetworkChannelIqDevice::RegisterListeners() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -129,6 +130,25 @@ protected:
                                 bool CoreRadioSourceRemoteOptions::*permission, uint32_t refusal);
     // Passes kinds 1 to `highest` (10 is never raised) to the params-changed callback.
     void PassParamsChanged(ICoreRadioSourceParamsChangeListener::ParamsChangedType type, uint32_t highest);
+    // Takes every receiver out of `receivers` under `mutex`, then stops it, removes its audio
+    // input and deletes it, and gives back every receiver id. For destructors, after the
+    // listeners are unregistered: no source thread can reach a receiver any more.
+    template <typename Receiver>
+    void DeleteAllReceivers(std::map<receiverid_t, Receiver*>& receivers, std::mutex& mutex) {
+        std::map<receiverid_t, Receiver*> taken;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            taken.swap(receivers);
+        }
+        for (auto& [id, receiver] : taken) {
+            receiver->Stop();
+            if (_removeAudioInput) {
+                _removeAudioInput(receiver->GetAudioInputId());
+            }
+            delete receiver;
+        }
+        ReleaseAllReceiverIds();
+    }
     // 0 when every id is taken.
     receiverid_t TakeReceiverId();
     void ReleaseReceiverId(receiverid_t receiverId);
