@@ -153,9 +153,9 @@ void* quensa_apiServiceWorkerThread(void* arg) {
     g_state = quensa_apiService_Ready;
     auto& block = *static_cast<quensa_api_ServiceCmdBlockT*>(o.blockPtr);
     for (;;) {
-        if (g_hold) {
-            quensa_Sleep(10);
-        } else if (quensa_SharedSemaphoreWait(o.cmdSem, 1000) == 0) {
+        if (quensa_SharedSemaphoreWait(o.cmdSem, 1000) == 0) {
+            while (g_hold && quensa_EventWait(stop, 0) != 0) {
+            }
             quensa_apiService_log(1, fn, "Got cmdId %d", int(block.command));
             Serve(*control, block);
             quensa_SharedSemaphoreRelease(o.respSem, 1, nullptr);

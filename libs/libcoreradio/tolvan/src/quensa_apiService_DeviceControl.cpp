@@ -112,8 +112,9 @@ void quensa_apiService_DeviceControl::StopEventThread() {
 
 void* quensa_apiService_DeviceControl::EventThreadEntry(void* arg) {
     auto* self = static_cast<quensa_apiService_DeviceControl*>(arg);
+    const auto sliceMs = static_cast<unsigned>(std::max<int64_t>(1, quensa_ScaledMs(500).count() / 1000));
     while (!self->_stopEvents) {
-        self->_host->handleEvents(500);
+        self->_host->handleEvents(sliceMs);
     }
     return nullptr;
 }
@@ -654,6 +655,7 @@ int quensa_apiService_DeviceControl::SelectDevice(const quensa_api_DeviceT* reco
         }
         e.available = 0;
         e.tunersInUse = uint8_t(record->tuner);
+        e.masterTuner = uint8_t(record->tuner);
         e.tolvanEMode = uint8_t(record->tolvanEMode);
         e.rate = record->tolvanERateHz;
         e.selectByte = selectByte;
@@ -737,9 +739,16 @@ int quensa_apiService_DeviceControl::ReleaseDevice(const quensa_api_DeviceT* rec
                     rx->DetachFromSlaveDevice();
                 }
             }
-        } else if (e.tunersInUse == 0) {
+        } else {
             ReleaseWhole(e);
         }
+    } else if (e.device && e.hwVer == quensa_api_Hw_TolvanE && (e.tunersInUse & ~e.masterTuner) != 0) {
+        // A slave client still has the slave channels open: they must outlive its release, or its
+        // threads would wait on objects that are gone. The device itself closes now, for both.
+        e.device->DetachReceiver();
+        closeDriver(e);
+        e.tunersInUse = uint8_t(e.tunersInUse & ~e.masterTuner);
+        e.slaveClosesAll = 1;
     } else if (e.device) {
         ReleaseWhole(e);
     }

@@ -29,6 +29,7 @@ struct quensa_usb_DeviceT {
     uint8_t hwVer = 0;
     uint8_t tunersInUse = 0;
     uint8_t tolvanEMode = 0;
+    uint8_t masterTuner = 0;
     double rate = 0.0;
     uint8_t selectByte = 0;
     uint8_t slaveClosesAll = 0;

@@ -238,6 +238,21 @@ void quensa_apiService_device::DestroyRole(Role& role) {
     role.eventRing = {};
 }
 
+void quensa_apiService_device::DetachReceiver() {
+    if (_rx) {
+        _rx->PreDestruct();
+        if (_rx->slaveTuner != 0) {
+            _rx->sendEventRequest(quensa_api_Event_Removed, _rx->slaveTuner, quensa_api_EventParamsT{});
+        }
+    }
+    StopHandler(_master);
+    StopHandler(_slave);
+    if (_rx) {
+        _rx->PostDestruct();
+        _rx.reset();
+    }
+}
+
 void quensa_apiService_device::ReleaseAll() {
     if (_released) {
         return;
@@ -271,12 +286,11 @@ void quensa_apiService_device::HandlerLoop(Role& role) {
     const char* name = role.slave ? "sCmdHandlerThread" : "mCmdHandlerThread";
     LogSystem((std::string(name) + ": Entry").c_str());
     while (!role.kill) {
-        if (g_holdHandlers) {
-            quensa_Sleep(10);
-            continue;
-        }
         if (quensa_SharedSemaphoreWait(role.cmd.sem, 100) != 0) {
             continue;
+        }
+        while (g_holdHandlers && !role.kill) {
+            quensa_Sleep(10);
         }
         quensa_api_DeviceCmdBlockT& b = *block(role);
         if (_rx == nullptr) {

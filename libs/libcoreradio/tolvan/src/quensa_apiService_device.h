@@ -38,6 +38,9 @@ public:
     void GetRootNm(char* rootName) const;
     void ResetSlaveParams();
     void ReleaseAll();
+    // The master leaves while a slave client still holds the slave channels: the receiver stops
+    // (the slave is told the device is gone) and goes, the channels stay until the slave's release.
+    void DetachReceiver();
     void InitialiseParams(quensa_api_DeviceCmdBlockT* block, bool slave);
 
     quensa_apiService_tolvan* receiver() { return _rx.get(); }

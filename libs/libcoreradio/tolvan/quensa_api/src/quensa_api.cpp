@@ -224,6 +224,12 @@ quensa_api_ErrT Release(quensa_api_DeviceT* device, bool slave) {
         return quensa_api_Fail;
     }
     if (device->dev != nullptr) {
+        quensa_api_device* d = Device(device->dev);
+        // Stopped here, within the device command's own time, the service's release stays short.
+        if (d->initialised() && d->mutexLock(fn) == 0) {
+            d->Uninit();
+            d->mutexUnlock(fn);
+        }
         Log().log(3, fn, "delete device");
         delete Device(device->dev);
         device->dev = nullptr;
