@@ -547,6 +547,23 @@ TEST_F(DeviceServiceTest, UnplugWhileStreamingTellsOnceAndTheReleaseStillUndoesE
     EXPECT_EQ(quensa_SharedResourceLiveCount(), 0);
 }
 
+TEST_F(DeviceServiceTest, ClosingUnderAStreamingDeviceStopsItsThreadsAndTheLateReleaseFreesIt) {
+    Add(kB, "B000000015");
+    const int before = ThreadCount();
+    Open();
+    auto rec = Find(List(), "B000000015");
+    Client client;
+    ASSERT_EQ(quensa_api_SelectDeviceCB(&rec, &client.fns, &client), quensa_api_Success);
+    Start(rec, client);
+    ASSERT_TRUE(client.WaitBlocks(2));
+    Close();
+    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(quensa_SharedResourceLiveCount(), 0);
+    EXPECT_EQ(quensa_api_Uninit(rec.dev), quensa_api_Fail);
+    EXPECT_EQ(quensa_api_ReleaseDevice(&rec), quensa_api_Fail);
+    EXPECT_EQ(rec.dev, nullptr);
+}
+
 // ---- TolvanE ----
 
 TEST_F(DeviceServiceTest, TolvanESlaveStreamsBesideItsMasterAndGoesWithIt) {

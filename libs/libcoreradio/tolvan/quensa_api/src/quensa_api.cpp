@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "tolvan/quensa_api/src/quensa_api_comms.h"
@@ -34,6 +35,8 @@ struct ClientState {
     bool slaveSelected = false;
     quensa_thread_t* serviceThread = nullptr;
     quensa_api_ErrorInfoT info{};
+    // Device objects handed out and not yet released.
+    std::set<quensa_api_device*> devices;
 };
 
 ClientState g;
@@ -201,6 +204,7 @@ quensa_api_ErrT Select(quensa_api_DeviceT* device, bool slave, const quensa_api_
     auto* d = new quensa_api_device(device->hwVer, root, device->tuner, device->tolvanEMode, g.log.get(),
                                     callbacks, context);
     device->dev = d;
+    g.devices.insert(d);
     if (d->CreateSharedResources() != 0) {
         Unlock();
         Log().log(3, fn, "dev->CreateSharedResources() failed");
@@ -221,6 +225,11 @@ quensa_api_ErrT Release(quensa_api_DeviceT* device, bool slave) {
         return quensa_api_InvalidParam;
     }
     if (!Lock()) {
+        if (g.mutex == nullptr && device->dev != nullptr) {
+            // Left over from a service that was closed under it: only the object itself remains.
+            delete Device(device->dev);
+            device->dev = nullptr;
+        }
         return quensa_api_Fail;
     }
     if (device->dev != nullptr) {
@@ -231,7 +240,8 @@ quensa_api_ErrT Release(quensa_api_DeviceT* device, bool slave) {
             d->mutexUnlock(fn);
         }
         Log().log(3, fn, "delete device");
-        delete Device(device->dev);
+        g.devices.erase(d);
+        delete d;
         device->dev = nullptr;
     }
     Block().payload.release = *device;
@@ -357,6 +367,11 @@ quensa_api_ErrT quensa_api_Close() {
     }
     g_openCount = 0;
     SystemLine("quensa_api_Close");
+    // A device still selected must not keep waiting on channels the service is about to destroy.
+    for (quensa_api_device* d : g.devices) {
+        d->Abandon();
+    }
+    g.devices.clear();
     CloseObjects();
     StopService();
     g.log.reset();

@@ -163,6 +163,13 @@ void quensa_api_device::KillThreads() {
     }
 }
 
+void quensa_api_device::Abandon() {
+    _configured = false;
+    _initialised = false;
+    KillThreads();
+    DeleteSharedResources();
+}
+
 void quensa_api_device::DeleteSharedResources() {
     CloseChannel(_cmd);
     CloseChannel(_data);
@@ -173,6 +180,10 @@ void quensa_api_device::DeleteSharedResources() {
 }
 
 uint32_t quensa_api_device::SendDeviceCommandAndWaitForResponse(uint32_t command, uint32_t& status) {
+    if (_block == nullptr) {
+        DEVICE_LAST_ERROR("Unconfigured device");
+        return quensa_api_NotInitialised;
+    }
     _block->command = command;
     quensa_SharedSemaphoreRelease(_cmd.sem, 1, nullptr);
     if (quensa_SharedSemaphoreWait(_cmd.rsem, kCommandTimeoutMs) != 0) {

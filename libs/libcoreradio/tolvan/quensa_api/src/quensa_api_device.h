@@ -42,6 +42,9 @@ public:
     uint32_t mutexUnlock(const char* name);
     void KillThreads();
     void DeleteSharedResources();
+    // The service is going away under a device that was never released: its threads stop and its
+    // channels close now; every later call answers 10 and only the release (deletion) remains.
+    void Abandon();
 
     bool initialised() const { return _initialised; }
     const quensa_api_CallbackFnsT& callbacks() const { return _callbacks; }
