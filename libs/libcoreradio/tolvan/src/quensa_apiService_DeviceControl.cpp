@@ -690,8 +690,10 @@ int quensa_apiService_DeviceControl::SelectDevice(const quensa_api_DeviceT* reco
         SERVICE_LAST_ERROR("Device %s already open", record->SerNo);
         return 1;
     }
+    // A slave needs a master that still runs its receiver, and a tuner the master leaves free.
     if (record->tolvanEMode == quensa_api_TolvanEMode_AsSlave &&
-        e.tolvanEMode == quensa_api_TolvanEMode_AsMaster && (e.tunersInUse & record->tuner) == 0) {
+        e.tolvanEMode == quensa_api_TolvanEMode_AsMaster && e.device->receiver() != nullptr &&
+        (e.tunersInUse & record->tuner) == 0) {
         e.device->GetRootNm(rootName);
         e.device->receiver()->AttachToSlaveDevice();
         e.tunersInUse = uint8_t(e.tunersInUse | record->tuner);

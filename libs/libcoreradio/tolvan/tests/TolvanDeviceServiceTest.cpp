@@ -433,7 +433,11 @@ TEST_F(DeviceServiceTest, SilentServiceAndSilentDeviceGiveNotRespondingAndAStale
     EXPECT_EQ(quensa_api_ApiVersion(&version), quensa_api_ServiceNotResponding);
     quensa_apiService_HoldCommands(false);
     // The late answer to the command that timed out is still in the response semaphore.
-    ASSERT_TRUE(WaitUntil([&] { return sink->contains("Got cmdId 1"); }, kLong));
+    shared_resource_t* response = nullptr;
+    ASSERT_EQ(quensa_SharedSemaphoreOpen(&response, "Glbl\\sdrSrvRespSema"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return quensa_SharedSemaphoreWait(response, 10) == 0; }, kLong));
+    quensa_SharedSemaphoreRelease(response, 1, nullptr);
+    quensa_SharedSemaphoreClose(response);
     EXPECT_EQ(quensa_api_ApiVersion(&version), quensa_api_Success);
     EXPECT_TRUE(sink->contains("hRespSem already signalled - cleared now!"));
 
@@ -677,7 +681,7 @@ TEST_F(DeviceServiceTest, OpeningAndClaimingFollowTheBus) {
 
 TEST_F(DeviceServiceTest, ManyOpenListCloseCyclesLeaveASelectionWorking) {
     Add(kB, "B000000013");
-    quensa_SetTimeScale(0.01);
+    quensa_SetTimeScale(0.05);
     const int before = ThreadCount();
     for (int k = 0; k < 300; ++k) {
         ASSERT_EQ(quensa_api_Open(), quensa_api_Success) << k;

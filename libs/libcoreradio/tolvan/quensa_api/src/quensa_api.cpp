@@ -736,7 +736,10 @@ const char* quensa_api_GetErrorString(int32_t code) {
 
 quensa_api_ErrorInfoT* quensa_api_GetLastError(quensa_api_DeviceT* device) {
     const quensa_api_TimedErrorInfoT* newest = &g.apiError;
-    if (RefreshServiceError() && g.serviceError.time > newest->time) {
+    if (g.mutex != nullptr && !RefreshServiceError()) {
+        return g.apiError.time == 0 ? nullptr : Info(g.apiError);
+    }
+    if (g.serviceError.time > newest->time) {
         newest = &g.serviceError;
     }
     if (device != nullptr && device->dev != nullptr) {
