@@ -215,14 +215,15 @@ protected:
         return {};
     }
 
-    // Tunes the selected device's tuner-1 channel to 100 MHz, 2 MS/s zero IF, and starts it.
-    void Start(quensa_api_DeviceT& rec, Client& client, quensa_api_DeviceParamSetT** out = nullptr) {
+    // Tunes the selected device's channels (100 MHz unless told) and starts it.
+    void Start(quensa_api_DeviceT& rec, Client& client, quensa_api_DeviceParamSetT** out = nullptr,
+               double rfHz = 100e6) {
         quensa_api_DeviceParamSetT* p = nullptr;
         ASSERT_EQ(quensa_api_GetDeviceParams(rec.dev, &p), quensa_api_Success);
         ASSERT_NE(p, nullptr);
         for (auto* ch : {p->channelA, p->channelB}) {
             if (ch != nullptr) {
-                ch->rfFreq.rfHz = 100e6;
+                ch->rfFreq.rfHz = rfHz;
                 ch->bwType = 1536;
                 ch->gain.gRdB = 20;
                 ch->agc.enable = 0;
@@ -289,6 +290,40 @@ TEST_F(DeviceServiceTest, UnprogrammedFrontEndsGetTheirImageInPiecesAndAreListed
     std::filesystem::remove(maker.File("bridge.img"));
     List(16, quensa_api_Fail);
     EXPECT_TRUE(sink->contains("not found"));
+}
+
+TEST_F(DeviceServiceTest, FrontEndsAreKnownOnlyFromTheMakersFiles) {
+    Add(kD, "D000000016");
+    auto lone = Add(kB, "B000000016", 0x0200);
+    lone->unplug();
+    Open();
+    struct Case {
+        const char* what;
+        std::string devices;
+        size_t listed;
+    };
+    const Case cases[] = {
+        {"the shipped file, without ids", "# no ids\n", 0},
+        {"a vendor without products", "vendor = 0x1111\n", 0},
+        {"another vendor", "vendor = 0x1112\nTolvanD = 0x2202\n", 0},
+        {"a line not understood beside good ones", "vendor = 0x1111\nTolvanD = banana\nTolvanD = 0x2202\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(maker.File("devices.txt")) << c.devices;
+        EXPECT_EQ(List().size(), c.listed);
+    }
+    EXPECT_TRUE(sink->contains("devices file: line not understood: TolvanD = banana"));
+
+    // An image of the wrong size is not sent: the lone unprogrammed front end fails the listing.
+    WriteMakerData();
+    devices[0]->unplug();
+    lone->replug();
+    std::ofstream(maker.File("bridge.img"), std::ios::binary) << std::string(6000, 'x');
+    List(16, quensa_api_Fail);
+    EXPECT_TRUE(sink->contains("bytes, expected 6083"));
+    EXPECT_TRUE(lone->firmware().empty());
 }
 
 // ---- Listing ----
@@ -573,6 +608,7 @@ TEST_F(DeviceServiceTest, ClosingUnderAStreamingDeviceStopsItsThreadsAndTheLateR
 TEST_F(DeviceServiceTest, TolvanESlaveStreamsBesideItsMasterAndGoesWithIt) {
     auto d = Add(kE, "E000000011");
     d->addCarrier({100e6 + 123e3, -10.0});
+    d->addCarrier({200e6 + 50e3, -10.0});
     Open();
     auto master = Find(List(), "E000000011");
     master.tuner = 1;
@@ -584,8 +620,12 @@ TEST_F(DeviceServiceTest, TolvanESlaveStreamsBesideItsMasterAndGoesWithIt) {
     ASSERT_TRUE(m.WaitBlocks(2));
     auto slave = Find(List(), "E000000011", quensa_api_TolvanEMode_AsSlave);
     ASSERT_EQ(quensa_api_SelectSlaveDevice(&slave), quensa_api_Success);
-    Start(slave, s);
+    EXPECT_EQ(slave.tuner, 2u);
+    Start(slave, s, nullptr, 200e6);
     ASSERT_TRUE(s.WaitBlocks(4));
+    // Each client's stream carries its own tuner (6 MS/s low IF, delivered at 2 MS/s).
+    EXPECT_NEAR(PeakHz(s.Capture(65536), 2e6), 50e3, 100.0);
+    EXPECT_NEAR(PeakHz(m.Capture(65536), 2e6), 123e3, 100.0);
     EXPECT_EQ(quensa_api_Uninit(slave.dev), quensa_api_Success);
     EXPECT_EQ(quensa_api_ReleaseSlaveDevice(&slave), quensa_api_Success);
     ASSERT_TRUE(m.WaitBlocks(4));  // the master streams on
@@ -611,7 +651,24 @@ TEST_F(DeviceServiceTest, TolvanEModeSwapsRestartWithTheSameCallbacksAndReportTh
     Start(rec, client);
     ASSERT_TRUE(client.WaitBlocks(2));
 
+    // The active tuner moves to tuner 2 and back, the channel's settings with it.
     quensa_api_DeviceParamSetT* p = nullptr;
+    quensa_api_TunerSelectT tuner = quensa_api_Tuner_First;
+    ASSERT_EQ(quensa_api_SwapTolvanEActiveTuner(rec.dev, &tuner, quensa_api_TolvanE_AmPort_Normal),
+              quensa_api_Success);
+    EXPECT_EQ(tuner, quensa_api_Tuner_Second);
+    ASSERT_EQ(quensa_api_GetDeviceParams(rec.dev, &p), quensa_api_Success);
+    EXPECT_EQ(p->channelA, nullptr);
+    ASSERT_NE(p->channelB, nullptr);
+    EXPECT_EQ(p->channelB->rfFreq.rfHz, 100e6);
+    ASSERT_EQ(quensa_api_SwapTolvanEActiveTuner(rec.dev, &tuner, quensa_api_TolvanE_AmPort_HighZ),
+              quensa_api_Success);
+    EXPECT_EQ(tuner, quensa_api_Tuner_First);
+    EXPECT_EQ(p->channelB, nullptr);
+    ASSERT_NE(p->channelA, nullptr);
+    EXPECT_EQ(p->channelA->tolvanE.tuner1AmPortSel, 1u);
+    EXPECT_TRUE(client.WaitBlocks(2));
+
     EXPECT_EQ(quensa_api_SwapTolvanEMode(&rec, &p, quensa_api_TolvanEMode_AsSlave, quensa_api_Tuner_Second,
                                          1536, 0, 2e6, quensa_api_TolvanE_AmPort_Normal),
               quensa_api_InvalidParam);
