@@ -91,10 +91,18 @@ quensa_apiService_DeviceControl::~quensa_apiService_DeviceControl() {
 }
 
 void quensa_apiService_DeviceControl::ShutDownUsb() {
-    if (_hostUp) {
-        _host->exit();
-        _hostUp = false;
+    if (!_hostUp) {
+        return;
     }
+    // A selected device still streams over this context: it stays until that device is released.
+    for (const auto& e : _table) {
+        if (e.handle) {
+            return;
+        }
+    }
+    StopEventThread();
+    _host->exit();
+    _hostUp = false;
 }
 
 void quensa_apiService_DeviceControl::StopEventThread() {
