@@ -54,7 +54,9 @@ double SimTolvanFrontEnd::Tuner::loOffsetHz() const {
     return bandType == 3 ? -lo : 0.0;
 }
 
-SimTolvanFrontEnd::SimTolvanFrontEnd() {
+SimTolvanFrontEnd::SimTolvanFrontEnd() : SimTolvanFrontEnd(Identity{}) {}
+
+SimTolvanFrontEnd::SimTolvanFrontEnd(Identity identity) : SimTolvanDevice(std::move(identity)) {
     auto lock = lockCore();
     setProducerLocked([this](uint32_t sampNum, uint8_t* payload) { produce(sampNum, payload); });
 }

@@ -58,6 +58,7 @@ public:
     };
 
     SimTolvanFrontEnd();
+    explicit SimTolvanFrontEnd(Identity identity);
 
     void setToggleDelay(Toggle toggle, uint64_t packets);
     // The two-tuner model: tuner words go to the tuner that extender 0 register 19 selects.

@@ -120,17 +120,58 @@ public:
 class SimHandle : public Handle {
 public:
     explicit SimHandle(std::shared_ptr<SimTolvanDevice> device) : _device(std::move(device)) {}
+    // Closing a handle gives up its claim, as closing a libusb handle does.
+    ~SimHandle() override {
+        std::lock_guard lock(_device->_core->guard);
+        if (_device->_claimedBy == this) {
+            _device->_claimedBy = nullptr;
+        }
+    }
 
     int getConfiguration(int* configuration) override {
         *configuration = 1;
         return gone() ? quensa::usb::ErrorNoDevice : 0;
     }
     int setConfiguration(int) override { return gone() ? quensa::usb::ErrorNoDevice : 0; }
-    int claimInterface(int) override { return gone() ? quensa::usb::ErrorNoDevice : 0; }
-    int releaseInterface(int) override { return gone() ? quensa::usb::ErrorNoDevice : 0; }
-    int kernelDriverActive(int) override { return 0; }
-    int detachKernelDriver(int) override { return quensa::usb::ErrorNotFound; }
-    int attachKernelDriver(int) override { return quensa::usb::ErrorNotFound; }
+    int claimInterface(int) override {
+        std::lock_guard lock(_device->_core->guard);
+        if (_device->_unplugged) {
+            return quensa::usb::ErrorNoDevice;
+        }
+        if (_device->_kernelDriver || (_device->_claimedBy != nullptr && _device->_claimedBy != this)) {
+            return quensa::usb::ErrorBusy;
+        }
+        _device->_claimedBy = this;
+        return 0;
+    }
+    int releaseInterface(int) override {
+        std::lock_guard lock(_device->_core->guard);
+        if (_device->_claimedBy == this) {
+            _device->_claimedBy = nullptr;
+        }
+        return _device->_unplugged ? quensa::usb::ErrorNoDevice : 0;
+    }
+    int kernelDriverActive(int) override {
+        std::lock_guard lock(_device->_core->guard);
+        return _device->_kernelDriver ? 1 : 0;
+    }
+    int detachKernelDriver(int) override {
+        std::lock_guard lock(_device->_core->guard);
+        if (!_device->_kernelDriver) {
+            return quensa::usb::ErrorNotFound;
+        }
+        _device->_kernelDriver = false;
+        ++_device->_kernelDetaches;
+        return 0;
+    }
+    int attachKernelDriver(int) override {
+        std::lock_guard lock(_device->_core->guard);
+        if (_device->_kernelDriver || _device->_claimedBy != nullptr) {
+            return quensa::usb::ErrorBusy;
+        }
+        _device->_kernelDriver = true;
+        return 0;
+    }
     int getStringDescriptorAscii(uint8_t index, unsigned char* data, int length) override {
         if (gone()) {
             return quensa::usb::ErrorNoDevice;
@@ -185,7 +226,49 @@ private:
 SimTolvanDevice::SimTolvanDevice() : SimTolvanDevice(Identity{}) {}
 
 SimTolvanDevice::SimTolvanDevice(Identity identity)
-    : _identity(std::move(identity)), _core(std::make_shared<Core>()) {}
+    : _identity(std::move(identity)), _core(std::make_shared<Core>()), _bcd(_identity.bcdDevice) {}
+
+void SimTolvanDevice::setFirmwareReturn(std::chrono::milliseconds delay) {
+    std::lock_guard lock(_core->guard);
+    _firmwareReturn = delay;
+}
+
+std::vector<uint8_t> SimTolvanDevice::firmware() const {
+    std::lock_guard lock(_core->guard);
+    return _firmware;
+}
+
+void SimTolvanDevice::refuseOpen(int error) {
+    std::lock_guard lock(_core->guard);
+    _openError = error;
+}
+
+void SimTolvanDevice::setKernelDriver(bool attached) {
+    std::lock_guard lock(_core->guard);
+    _kernelDriver = attached;
+}
+
+bool SimTolvanDevice::kernelDriverAttached() const {
+    std::lock_guard lock(_core->guard);
+    return _kernelDriver;
+}
+
+int SimTolvanDevice::kernelDriverDetaches() const {
+    std::lock_guard lock(_core->guard);
+    return _kernelDetaches;
+}
+
+bool SimTolvanDevice::interfaceClaimed() const {
+    std::lock_guard lock(_core->guard);
+    return _claimedBy != nullptr;
+}
+
+void SimTolvanDevice::replug() {
+    std::lock_guard lock(_core->guard);
+    _unplugged = false;
+    _streaming = false;
+    _claimedBy = nullptr;
+}
 
 void SimTolvanDevice::setSamplesPerPacket(uint32_t samples) {
     std::lock_guard lock(_core->guard);
@@ -327,6 +410,25 @@ int SimTolvanDevice::control(uint8_t requestType, uint8_t request, uint16_t valu
         return quensa::usb::ErrorInvalidParam;
     }
     const bool in = (requestType & 0x80) != 0;
+    if (_bcd == 0x0200) {
+        // A bridge without firmware knows only the download and the CPU reset.
+        if (request == 0x44) {
+            const size_t at = value;
+            if (_firmware.size() < at + length) {
+                _firmware.resize(at + length, 0);
+            }
+            std::copy(data, data + length, _firmware.begin() + static_cast<ptrdiff_t>(at));
+        } else if (request == 0x41 && value == 0x8008) {
+            _resetArmed = true;
+        } else if (request == 0x40 && _resetArmed) {
+            _resetDone = true;
+            _resetAt = Clock::now();
+        }
+        _requests.push_back(
+            {requestType, request, value, index, length,
+             length != 0 ? std::vector<uint8_t>(data, data + length) : std::vector<uint8_t>{}});
+        return length;
+    }
     switch (request) {
         case 0x41:
             _registers[static_cast<uint8_t>(value & 0xFF)] =
@@ -510,6 +612,7 @@ void SimTolvanDevice::collect(std::vector<SimTransfer*>& ready, Clock::time_poin
 SimUsbHost::SimUsbHost() : _core(std::make_shared<SimTolvanDevice::Core>()) {}
 
 void SimUsbHost::addDevice(std::shared_ptr<SimTolvanDevice> device) {
+    std::lock_guard lock(_core->guard);
     device->_core = _core;
     _devices.push_back(std::move(device));
 }
@@ -524,25 +627,37 @@ void SimUsbHost::exit() {}
 int SimUsbHost::listDevices(std::vector<DeviceInfo>& devices) {
     devices.clear();
     std::lock_guard lock(_core->guard);
+    const auto now = Clock::now();
     for (size_t n = 0; n < _devices.size(); ++n) {
-        const auto& d = *_devices[n];
+        auto& d = *_devices[n];
         if (d._unplugged) {
             continue;
         }
+        if (d._bcd == 0x0200 && d._resetDone && d._firmwareReturn >= std::chrono::milliseconds(0) &&
+            now >= d._resetAt + d._firmwareReturn) {
+            d._bcd = 0x0300;
+        }
         const auto& id = d.identity();
-        devices.push_back({id.vid, id.pid, id.bcdDevice, 3, id.bus, id.port, n + 1});
+        devices.push_back({id.vid, id.pid, d._bcd, 3, id.bus, id.port, n + 1});
     }
     return static_cast<int>(devices.size());
 }
 
 int SimUsbHost::open(uint64_t token, std::unique_ptr<Handle>& handle) {
     handle.reset();
-    if (token == 0 || token > _devices.size()) {
-        return quensa::usb::ErrorNotFound;
-    }
-    const auto& device = _devices[token - 1];
-    if (device->unplugged()) {
-        return quensa::usb::ErrorNoDevice;
+    std::shared_ptr<SimTolvanDevice> device;
+    {
+        std::lock_guard lock(_core->guard);
+        if (token == 0 || token > _devices.size()) {
+            return quensa::usb::ErrorNotFound;
+        }
+        device = _devices[token - 1];
+        if (device->_unplugged) {
+            return quensa::usb::ErrorNoDevice;
+        }
+        if (device->_openError != 0) {
+            return device->_openError;
+        }
     }
     handle = std::make_unique<SimHandle>(device);
     return 0;

@@ -11,6 +11,12 @@
 // credit (transfers complete only against bytes the test grants: deterministic, never an
 // overflow) or in real time at the sample rate. Faults: short bulk transfers, a bulk stream that
 // starts 512 bytes into a packet, injected completion statuses and an unplug at a chosen packet.
+//
+// Before the stream, the bus side: a device listed with release number 0x0200 has no bridge
+// firmware; it takes the image in 0x44 pieces and, after the 0x41/0x40 reset pair, shows its
+// programmed release number once a set delay has passed (or never). Opening can be refused with a
+// chosen error, a kernel driver can hold interface 0 (busy until detached), interface 0 is held
+// by one handle at a time, and a device can leave the bus and come back between listings.
 
 #include <chrono>
 #include <condition_variable>
@@ -82,6 +88,21 @@ public:
     // Sample number of the first packet ever streamed (to reach the counter's wrap quickly).
     void setFirstSampleNumber(uint32_t sampNum);
 
+    // ---- Bus side ----
+    static constexpr std::chrono::milliseconds kNeverReturns{-1};
+    // How long an unprogrammed device takes after its reset to come back programmed (release
+    // number 0x0300), or kNeverReturns.
+    void setFirmwareReturn(std::chrono::milliseconds delay);
+    // The image as the device received it, by offset.
+    std::vector<uint8_t> firmware() const;
+    // Host::open answers with this error (0: opens).
+    void refuseOpen(int error);
+    void setKernelDriver(bool attached);
+    bool kernelDriverAttached() const;
+    int kernelDriverDetaches() const;
+    bool interfaceClaimed() const;
+    void replug();
+
     // ---- Faults ----
     // The next count bulk transfers complete with half their length (and carry no stream data).
     void shortBulkTransfers(int count);
@@ -125,6 +146,7 @@ private:
     friend class SimUsbHost;
     friend class SimTransfer;
     friend class SimHandle;
+    using BusClock = std::chrono::steady_clock;
 
     struct Core {
         std::mutex guard;
@@ -168,6 +190,17 @@ private:
     std::chrono::steady_clock::time_point _streamStart;
     uint64_t _submissions = 0;
     uint64_t _completions = 0;
+    // Bus side.
+    uint16_t _bcd = 0;
+    std::chrono::milliseconds _firmwareReturn{0};
+    std::vector<uint8_t> _firmware;
+    bool _resetArmed = false;
+    bool _resetDone = false;
+    BusClock::time_point _resetAt;
+    int _openError = 0;
+    bool _kernelDriver = false;
+    int _kernelDetaches = 0;
+    const void* _claimedBy = nullptr;
     std::deque<SimTransfer*> _pending;
 };
 

@@ -383,6 +383,14 @@ struct quensa_api_TimedErrorInfoT {
     uint8_t reserved[4];
 };
 
+// What quensa_api_GetLastError hands out: an error record without its time.
+struct quensa_api_ErrorInfoT {
+    char file[256];
+    char function[256];
+    int32_t line;
+    char message[1024];
+};
+
 // ---- Command blocks and ring slots ----
 
 constexpr uint32_t quensa_api_MaxDevices = 16;
