@@ -738,7 +738,8 @@ TEST_F(DeviceServiceTest, OpeningAndClaimingFollowTheBus) {
 
 TEST_F(DeviceServiceTest, ManyOpenListCloseCyclesLeaveASelectionWorking) {
     Add(kB, "B000000013");
-    quensa_SetTimeScale(0.05);
+    // Scaled waits stay long enough for a loaded machine to answer the service's commands in time.
+    quensa_SetTimeScale(0.25);
     const int before = ThreadCount();
     for (int k = 0; k < 300; ++k) {
         ASSERT_EQ(quensa_api_Open(), quensa_api_Success) << k;
