@@ -119,6 +119,15 @@ TEST(CoreRadioDotProduct, BlockDecimationMatchesTheScalarSumsAndSplitsChangeNoBi
                 }
                 EXPECT_EQ(cfast[outputs].re, -9.0f);
 
+                std::vector<complex_t> cslid(outputs + 1, complex_t{-9.0f, -9.0f}), cslidScalar(outputs + 1);
+                CoreRadioDotProduct::SlideComplex(pairedTaps.data(), c, n, outputs, cslid.data());
+                CoreRadioDotProduct::SlideComplexScalar(pairedTaps.data(), c, n, outputs, cslidScalar.data());
+                for (uint64_t o = 0; o < outputs; ++o) {
+                    ASSERT_NEAR(cslid[o].re, cslidScalar[o].re, tolerance) << o;
+                    ASSERT_NEAR(cslid[o].im, cslidScalar[o].im, tolerance) << o;
+                }
+                EXPECT_EQ(cslid[outputs].re, -9.0f);
+
                 // Any output computed alone (as the last of a short block) is bitwise the one
                 // computed inside a group.
                 for (uint64_t o = 0; o < outputs; o += 5) {
