@@ -159,19 +159,14 @@ void CoreRadioAgc::Execute(CoreRadioBuffer<float>& buffer) {
             level = CoreRadioFastLog10(CoreRadioFastExp10(s) + kLevelFloor);
         }
         error = ref - level;
-        if (error > 0.0f) {
-            if (hold >= 1) {
-                --hold;
-            } else {
-                g += error * releaseCoef;
-            }
-        } else {
-            hold = holdLength;
-            g += error * attackCoef;
-        }
-        if (g > maxGain) {
-            g = maxGain;
-        }
+        // Selects rather than branches: the level swings across the reference within a few
+        // samples of a carrier, which no branch predictor follows.
+        const bool below = error > 0.0f;
+        const bool holding = below && hold >= 1;
+        hold = below ? hold - (holding ? 1 : 0) : holdLength;
+        const float step = error * (below ? releaseCoef : attackCoef);
+        g = holding ? g : g + step;
+        g = g > maxGain ? maxGain : g;
     }
 
     // Each sample is scaled by the gain it was measured with, again in vectorised passes.

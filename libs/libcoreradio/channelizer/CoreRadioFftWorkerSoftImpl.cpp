@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "channelizer/CoreRadioFftDownconvertSoft.h"
 #include "fft/CoreRadioFft.h"
@@ -57,7 +58,7 @@ bool CoreRadioFftWorkerSoftImpl::Start() {
         std::lock_guard<std::mutex> lock(_producerMutex);
         _inputQueue.Reset(_bufferCount, _blockLength);
     }
-    _spectrumPool.CreateBuffers(_bufferCount, _fftSize);
+    _spectrumPool.CreateBuffers(SpectrumBlockCount(), _fftSize);
     return StartWorkerThread();
 }
 
@@ -111,9 +112,26 @@ void CoreRadioFftWorkerSoftImpl::WorkerThreadLoop() {
     complex_t* samples = work->GetData();
     // The first spectrum sees L-1 zeros of history.
     uint32_t fill = overlap;
+    // Spectra are handed on in bursts: a down-converter that sleeps is woken by the first of a
+    // burst and finds the others queued by the time it runs, so it wakes once per burst instead
+    // of once per spectrum (and the worker waits for a burst's worth of free blocks at a time).
+    // A burst is handed on before the worker waits for anything, so nothing is held back.
+    const uint32_t burst = std::max<uint32_t>(1, SpectrumBlockCount() / 2);
+    std::vector<CoreRadioSharedBuffer<complex_t>*> pending;
+    pending.reserve(burst);
+    const auto handOn = [&] {
+        for (CoreRadioSharedBuffer<complex_t>* spectrum : pending) {
+            if (_fftReadyCallback) {
+                _fftReadyCallback(spectrum);
+            }
+            spectrum->DropReference();
+        }
+        pending.clear();
+    };
 
     bool leave = false;
     while (IsWorkerThreadRunning() && !leave) {
+        handOn();
         CoreRadioSharedBuffer<complex_t>* input = _inputQueue.Take();
         if (input == nullptr) {
             break;
@@ -133,7 +151,11 @@ void CoreRadioFftWorkerSoftImpl::WorkerThreadLoop() {
             if (fill < n) {
                 continue;
             }
-            CoreRadioSharedBuffer<complex_t>* spectrum = _spectrumPool.Take();
+            CoreRadioSharedBuffer<complex_t>* spectrum = _spectrumPool.TryTake();
+            if (spectrum == nullptr) {
+                handOn();
+                spectrum = _spectrumPool.Take(burst);
+            }
             if (spectrum == nullptr) {
                 // Pool disabled: the worker is stopping.
                 leave = true;
@@ -146,15 +168,20 @@ void CoreRadioFftWorkerSoftImpl::WorkerThreadLoop() {
             }
             fft.Execute(reinterpret_cast<float*>(samples), reinterpret_cast<float*>(spectrum->data));
             spectrum->AddReference();
-            if (_fftReadyCallback) {
-                _fftReadyCallback(spectrum);
+            pending.push_back(spectrum);
+            if (pending.size() >= burst) {
+                handOn();
             }
-            spectrum->DropReference();
             std::memmove(static_cast<void*>(samples), samples + (n - overlap), overlap * sizeof(complex_t));
             fill = overlap;
         }
         input->DropReference();
     }
+    // Spectra not handed on go straight back to the pool.
+    for (CoreRadioSharedBuffer<complex_t>* spectrum : pending) {
+        spectrum->DropReference();
+    }
+    pending.clear();
     fft.DestroyBuffer(work);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -73,6 +74,11 @@ protected:
     void SignalWorkerThread() override;
 
 private:
+    // Spectrum blocks: as many as input blocks, and at least kMinSpectrumBlocks so that spectra
+    // can be handed on in bursts (see the worker loop).
+    static constexpr uint32_t kMinSpectrumBlocks = 12;
+    uint32_t SpectrumBlockCount() const { return std::max(_bufferCount, kMinSpectrumBlocks); }
+
     CoreRadioSharedBufferFifo<complex_t> _inputQueue;
     CoreRadioSharedBufferPool<complex_t> _spectrumPool;
     // Held by the producer for a whole OnIqReady and by Start while it rebuilds the input blocks,

@@ -298,29 +298,46 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
     const double lower = loop_.lowerLimit;
     const double upper = loop_.upperLimit;
     double* carrier = subcarrier_.Data();
+    // The loop holds its step for a span of samples and applies their errors at its end. The
+    // loop's own corrections move the phase by alpha e per sample (about 4e-4 e at 250 kHz), so
+    // holding them back for a span shifts the phase by far less than the errors themselves, while
+    // the phase detector works on a whole span at once instead of one sample after the other.
+    constexpr uint32_t kSpan = CoreRadioPhaseRotor::kMaxSpan;
+    double cosines[kSpan];
+    double sines[kSpan];
+    double errors[kSpan];
     CoreRadioPhaseRotor rotor;
     rotor.Start(theta, omega);
-    for (uint64_t k = 0; k < count; ++k) {
-        const double pr = pilot[k].re;
-        const double pi = pilot[k].im;
-        const double s = rotor.Sin();
-        const double co = rotor.Cos();
-        // Phase of p e^(j theta): theta is the loop's estimate of minus the pilot's phase at this
-        // sample, so the doubled phase regenerates the 38 kHz carrier for this very sample.
-        double e = CoreRadioFastAtan2(pi * co + pr * s, pr * co - pi * s);
-        if (!std::isfinite(e)) {
-            e = 0.0;
+    for (uint64_t k0 = 0; k0 < count; k0 += kSpan) {
+        const uint32_t m = static_cast<uint32_t>(std::min<uint64_t>(kSpan, count - k0));
+        rotor.Fill(omega, m, cosines, sines);
+        const complex_t* p = pilot + k0;
+        double* out = carrier + k0;
+        for (uint32_t k = 0; k < m; ++k) {
+            const double pr = p[k].re;
+            const double pi = p[k].im;
+            const double s = sines[k];
+            const double co = cosines[k];
+            // Phase of p e^(j theta): theta is the loop's estimate of minus the pilot's phase at
+            // this sample, so the doubled phase regenerates the 38 kHz carrier for this very sample.
+            const double e = CoreRadioFastAtan2(pi * co + pr * s, pr * co - pi * s);
+            errors[k] = std::fabs(e) <= kTwoPi ? e : 0.0;  // NaN from a non-finite input counts 0
+            out[k] = 2.0 * s * co;                         // sin(2 theta)
         }
-        carrier[k] = 2.0 * s * co;  // sin(2 theta)
         // The frequency stays in double precision: one step of the integrator (beta e, about
         // 6e-8 e at 250 kHz) is far below the resolution of a float near 0.48, so a float would
         // freeze it and leave a static phase error of up to 0.25 rad, which costs stereo
         // separation.
-        omega = std::clamp(omega - beta * e, lower, upper);
-        const double step = omega - alpha * e;
-        theta = theta + step;
-        rotor.Advance(step);
-        metric = c * e * e + (1.0 - c) * metric;
+        const double held = omega;
+        double shift = 0.0;
+        for (uint32_t k = 0; k < m; ++k) {
+            const double e = errors[k];
+            omega = std::clamp(omega - beta * e, lower, upper);
+            shift += (omega - held) - alpha * e;
+            metric = c * e * e + (1.0 - c) * metric;
+        }
+        theta += held * m + shift;
+        rotor.Turn(shift);
     }
     loop_.phase = std::fmod(theta, kTwoPi);
     loop_.frequency = omega;

@@ -161,6 +161,13 @@ void CoreRadioDotProduct::DecimateComplexScalar(const float* pairedTaps, const c
     }
 }
 
+void CoreRadioDotProduct::SlideComplexScalar(const float* pairedTaps, const complex_t* x, uint32_t n,
+                                             uint64_t outputs, complex_t* out) {
+    for (uint64_t o = 0; o < outputs; ++o) {
+        out[o] = ComplexScalar(pairedTaps, x + o, n);
+    }
+}
+
 CoreRadioDotProduct::EvenOdd CoreRadioDotProduct::Resolve(const float* w, const float* x, uint32_t n) {
     const Kernel kernel = HasAvx2Fma() ? DotAvx2 : DotSse;
     kernel_.store(kernel, std::memory_order_relaxed);

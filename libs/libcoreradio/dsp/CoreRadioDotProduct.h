@@ -47,6 +47,14 @@ public:
     static void SlideReal(const float* taps, const float* x, uint32_t n, uint64_t outputs, float* out) {
         decimKernel_.load(std::memory_order_relaxed)(taps, x, n, 1, outputs, out, false);
     }
+    // The same over complex samples: out[o] is the sum over x[o ... o + n - 1] (Complex above).
+    static void SlideComplex(const float* pairedTaps, const complex_t* x, uint32_t n, uint64_t outputs,
+                             complex_t* out) {
+        decimKernel_.load(std::memory_order_relaxed)(pairedTaps, reinterpret_cast<const float*>(x), 2 * n, 2,
+                                                     outputs, reinterpret_cast<float*>(out), true);
+    }
+    static void SlideComplexScalar(const float* pairedTaps, const complex_t* x, uint32_t n, uint64_t outputs,
+                                   complex_t* out);
     static void DecimateRealScalar(const float* taps, const float* x, uint32_t n, uint64_t outputs,
                                    float* out);
     static void DecimateComplexScalar(const float* pairedTaps, const complex_t* x, uint32_t n,

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
 
 }  // namespace
 
@@ -59,6 +60,51 @@ bool CoreRadioFilterDesign::LowPass(std::vector<float>& out, uint32_t taps, doub
         v = static_cast<float>(v / sum);
     }
     out = std::move(p);
+    return true;
+}
+
+namespace {
+
+// Modified Bessel function of the first kind, order 0 (its power series; all terms positive).
+double BesselI0(double x) {
+    double sum = 1.0;
+    double term = 1.0;
+    for (int k = 1; k < 500 && term > 1e-17 * sum; ++k) {
+        const double half = x / (2.0 * k);
+        term *= half * half;
+        sum += term;
+    }
+    return sum;
+}
+
+}  // namespace
+
+bool CoreRadioFilterDesign::HalfBand(std::vector<float>& out, uint32_t taps, double beta) {
+    if (taps < 3 || taps > kMaxTaps || taps % 4 != 3 || !std::isfinite(beta) || beta < 0.0 || beta > 700.0) {
+        return false;
+    }
+    const uint32_t centre = (taps - 1) / 2;
+    const double norm = BesselI0(beta);
+    std::vector<double> p(taps, 0.0);
+    double sum = 0.0;
+    for (uint32_t k = 0; k <= centre; ++k) {
+        double v = 0.0;
+        if (k == 0) {
+            v = 0.5;
+        } else if (k % 2 == 1) {
+            const double r = static_cast<double>(k) / centre;
+            const double window = BesselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / norm;
+            // sin(pi k / 2) is +1 or -1 for odd k.
+            v = ((k % 4 == 1) ? 1.0 : -1.0) / (kPi * k) * window;
+        }
+        p[centre + k] = v;
+        p[centre - k] = v;
+        sum += k == 0 ? v : 2.0 * v;
+    }
+    out.assign(taps, 0.0f);
+    for (uint32_t i = 0; i < taps; ++i) {
+        out[i] = static_cast<float>(p[i] / sum);
+    }
     return true;
 }
 

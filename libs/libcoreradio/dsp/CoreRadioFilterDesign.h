@@ -5,9 +5,9 @@
 
 #include "threading/CoreRadioComplex.h"
 
-// Windowed-sinc filter designs shared by the engine's filters. Every design uses the four-term
-// Blackman-Harris window and is normalised to unit gain at zero frequency before it is shifted to
-// its pass band.
+// Windowed-sinc filter designs shared by the engine's filters. Every design but the half-band
+// one uses the four-term Blackman-Harris window and is normalised to unit gain at zero frequency before it is
+// shifted to its pass band.
 //
 // Designs never produce a non-finite tap: a cut-off that is zero, negative or above half the
 // rate is clamped into (0, fs/2]; a rate or tap count that cannot be designed for makes the
@@ -27,6 +27,13 @@ public:
     // factor pi, which the normalisation removes) times the window, divided by the sum of the
     // taps. The centre is (taps - 1) / 2; odd tap counts give a symmetric, linear-phase filter.
     static bool LowPass(std::vector<float>& out, uint32_t taps, double cutoff, double fs);
+
+    // Half-band low-pass of `taps` taps (4k + 3, so that the centre tap is the only non-zero one
+    // at an odd index): sinc at a quarter of the rate times a Kaiser window of shape `beta`, the
+    // zeros exactly 0, mirrored exactly and normalised to unit gain at zero frequency. Its
+    // response is symmetric about a quarter of the rate (-6 dB there), which lets a decimator by 2
+    // skip every second tap. False for other tap counts or a beta that is not finite and >= 0.
+    static bool HalfBand(std::vector<float>& out, uint32_t taps, double beta);
 
     // Real band-pass from lo to hi (Hz): a low-pass of half the width, multiplied by
     // 2 cos((i - c) w0) with w0 at the band centre; unit gain in the middle of the band. The

@@ -11,6 +11,11 @@
 // first sample of its input pair. A block is appended to the stored history and all its outputs
 // are summed in one pass over that straight line, several at a time. Without coefficients it
 // passes blocks unchanged (and returns their full count).
+//
+// A half-band filter (4k + 3 taps, symmetric about its centre, every second tap from the centre
+// zero) is recognised when it is loaded and runs on its two phases: the taps that meet the
+// even-numbered samples are summed as one plain FIR filter over those samples, the centre tap
+// meets a single odd-numbered sample, and the zero taps cost nothing.
 template <typename T>
 class CoreRadioFirDecim {
 public:
@@ -40,6 +45,8 @@ public:
     uint32_t GetTapCount() const { return taps_; }
     // Coefficient h[j] in design order.
     float GetTap(uint32_t j) const { return working_[(taps_ - 1 - j) * kLanesPerTap]; }
+    // True when the loaded coefficients run as a half-band filter (see above).
+    bool IsHalfBand() const { return halfBand_; }
 
 private:
     // Floats of working coefficients per tap: 2 for complex samples (each coefficient twice, so
@@ -53,6 +60,19 @@ private:
     // between blocks).
     std::vector<T> line_;
     uint32_t taps_ = 0;
+
+    // Half-band form: the non-zero taps that meet the even-numbered samples (in working order,
+    // paired like working_), the centre tap, and the two phases of the line. evenLine_ holds the
+    // last (taps - 1) / 2 even-numbered samples, then the block's; oddLine_ the odd-numbered
+    // samples from the one the centre tap meets for the first output on.
+    uint64_t ExecuteHalfBand(const T* in, uint64_t outputs, T* out);
+    bool halfBand_ = false;
+    std::vector<float> evenTaps_;
+    float centreTap_ = 0.0f;
+    std::vector<T> evenLine_;
+    std::vector<T> oddLine_;
+    uint32_t evenHistory_ = 0;
+    uint32_t oddHistory_ = 0;
 };
 
 extern template class CoreRadioFirDecim<float>;

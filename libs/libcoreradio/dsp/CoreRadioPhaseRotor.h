@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 // The unit phasor e^(j theta) of a phase-locked loop's phase, which advances each sample by a
 // step close to the loop's nominal one. The loops keep theta itself as before; this gives its
@@ -8,14 +9,23 @@
 // (its sine and cosine computed once) and by the small remainder (a short Taylor series, exact
 // to double rounding for the remainders a loop makes). Start it again from theta at every block,
 // which also pulls it back onto the unit circle.
+//
+// A loop that holds its step for a short span (Fill) gets the phasors of the whole span from the
+// turns by whole multiples of the nominal step, kept from Start, each times a short series of its
+// small remainder: the samples of a span do not wait for one another, so the phase detector that
+// follows runs for all of them at once instead of one sample's latency after the other.
 class CoreRadioPhaseRotor {
 public:
+    // Longest span Fill takes.
+    static constexpr uint32_t kMaxSpan = 32;
+
     void Start(double theta, double nominalStep) {
         cos_ = std::cos(theta);
         sin_ = std::sin(theta);
         nominal_ = nominalStep;
         nominalCos_ = std::cos(nominalStep);
         nominalSin_ = std::sin(nominalStep);
+        spanReady_ = false;
     }
 
     double Cos() const { return cos_; }
@@ -29,26 +39,100 @@ public:
         const double d = step - nominal_;
         double c;
         double s;
-        if (std::fabs(d) < kSeriesLimit) {
-            // Terms up to d^7 / 7! (below 1e-17 for |d| < 0.05), in pairs to keep the chain short.
-            const double d2 = d * d;
-            const double d4 = d2 * d2;
-            c = (1.0 - 0.5 * d2) + d4 * (1.0 / 24.0 - d2 * (1.0 / 720.0));
-            s = d * ((1.0 - d2 * (1.0 / 6.0)) + d4 * (1.0 / 120.0 - d2 * (1.0 / 5040.0)));
-        } else {
-            c = std::cos(d);
-            s = std::sin(d);
-        }
+        Small(d, c, s);
         cos_ = tc * c - ts * s;
         sin_ = ts * c + tc * s;
     }
 
+    // Writes the phasors of the next n samples (n up to kMaxSpan; the current phasor first) for a
+    // phase that advances by step each sample, and moves the rotor on to the sample after them.
+    void Fill(double step, uint32_t n, double* cosines, double* sines) {
+        if (n == 0) {
+            return;
+        }
+        if (n > kMaxSpan) {
+            n = kMaxSpan;
+        }
+        if (!spanReady_) {
+            PrepareSpan();
+        }
+        const double d = step - nominal_;
+        const double c0 = cos_;
+        const double s0 = sin_;
+        if (std::fabs(d) * n < kSeriesLimit) {
+            for (uint32_t k = 0; k < n; ++k) {
+                double c;
+                double s;
+                Series(d * k, c, s);
+                const double ac = spanCos_[k] * c - spanSin_[k] * s;
+                const double as = spanSin_[k] * c + spanCos_[k] * s;
+                cosines[k] = c0 * ac - s0 * as;
+                sines[k] = s0 * ac + c0 * as;
+            }
+        } else {
+            for (uint32_t k = 0; k < n; ++k) {
+                const double c = std::cos(d * k);
+                const double s = std::sin(d * k);
+                const double ac = spanCos_[k] * c - spanSin_[k] * s;
+                const double as = spanSin_[k] * c + spanCos_[k] * s;
+                cosines[k] = c0 * ac - s0 * as;
+                sines[k] = s0 * ac + c0 * as;
+            }
+        }
+        double c;
+        double s;
+        Small(d * n, c, s);
+        const double ac = spanCos_[n] * c - spanSin_[n] * s;
+        const double as = spanSin_[n] * c + spanCos_[n] * s;
+        cos_ = c0 * ac - s0 * as;
+        sin_ = s0 * ac + c0 * as;
+    }
+
+    // Turns the phasor by angle (a loop's correction at the end of a span).
+    void Turn(double angle) {
+        double c;
+        double s;
+        Small(angle, c, s);
+        const double tc = cos_ * c - sin_ * s;
+        sin_ = sin_ * c + cos_ * s;
+        cos_ = tc;
+    }
+
 private:
     static constexpr double kSeriesLimit = 0.05;
+
+    // cos and sin of a small angle: terms up to d^7 / 7! (below 1e-17 for |d| < 0.05), in pairs to
+    // keep the chain short.
+    static void Series(double d, double& c, double& s) {
+        const double d2 = d * d;
+        const double d4 = d2 * d2;
+        c = (1.0 - 0.5 * d2) + d4 * (1.0 / 24.0 - d2 * (1.0 / 720.0));
+        s = d * ((1.0 - d2 * (1.0 / 6.0)) + d4 * (1.0 / 120.0 - d2 * (1.0 / 5040.0)));
+    }
+    static void Small(double d, double& c, double& s) {
+        if (std::fabs(d) < kSeriesLimit) {
+            Series(d, c, s);
+        } else {
+            c = std::cos(d);
+            s = std::sin(d);
+        }
+    }
+
+    // Turns by 0 ... kMaxSpan nominal steps, each from the library (no rounding gathered).
+    void PrepareSpan() {
+        for (uint32_t k = 0; k <= kMaxSpan; ++k) {
+            spanCos_[k] = std::cos(nominal_ * k);
+            spanSin_[k] = std::sin(nominal_ * k);
+        }
+        spanReady_ = true;
+    }
 
     double cos_ = 1.0;
     double sin_ = 0.0;
     double nominal_ = 0.0;
     double nominalCos_ = 1.0;
     double nominalSin_ = 0.0;
+    double spanCos_[kMaxSpan + 1] = {};
+    double spanSin_[kMaxSpan + 1] = {};
+    bool spanReady_ = false;
 };

@@ -122,34 +122,45 @@ void CoreRadioRdsDemodulator::ResetPll() {
 
 void CoreRadioRdsDemodulator::ExecutePll(CoreRadioBuffer<complex_t>& in, CoreRadioBuffer<complex_t>& out) {
     const uint64_t n = std::min(in.length, out.length);
-    // Wrapping the phase by 2 pi leaves its phasor as it is.
+    // The loop holds its step for a span of samples and applies their errors at its end (its
+    // corrections are 5e-4 e per sample, far below the errors themselves), so the samples of a
+    // span are turned and measured all at once. Wrapping the phase by 2 pi leaves its phasor as
+    // it is.
+    constexpr uint32_t kSpan = CoreRadioPhaseRotor::kMaxSpan;
+    double cosines[kSpan];
+    double sines[kSpan];
+    double errors[kSpan];
     CoreRadioPhaseRotor rotor;
     rotor.Start(_pllPhase, _pllFrequency);
-    for (uint64_t i = 0; i < n; ++i) {
-        if (_pllPhase < -kPi) {
-            _pllPhase += kTwoPi;
+    for (uint64_t i0 = 0; i0 < n; i0 += kSpan) {
+        const uint32_t m = static_cast<uint32_t>(std::min<uint64_t>(kSpan, n - i0));
+        rotor.Fill(_pllFrequency, m, cosines, sines);
+        const complex_t* x = in.data + i0;
+        complex_t* y = out.data + i0;
+        for (uint32_t k = 0; k < m; ++k) {
+            const double xr = x[k].re;
+            const double xi = x[k].im;
+            const double c = cosines[k];
+            const double s = sines[k];
+            const double yr = xr * c - xi * s;
+            const double yi = xr * s + xi * c;
+            // A non-finite sample counts as no error; taken in, it would leave the loop's
+            // frequency NaN, and RDS silent, until the next reset.
+            const double e = CoreRadioFastAtan2(yi, yr);
+            errors[k] = std::fabs(e) <= kPi ? e : 0.0;
+            y[k] = {static_cast<float>(yr), static_cast<float>(yi)};
         }
-        if (_pllPhase >= kPi) {
-            _pllPhase -= kTwoPi;
+        const double held = _pllFrequency;
+        double frequency = held;
+        double shift = 0.0;
+        for (uint32_t k = 0; k < m; ++k) {
+            const double e = errors[k];
+            frequency = std::clamp(frequency - _pllBeta * e, _pllLowerLimit, _pllUpperLimit);
+            shift += (frequency - held) - _pllAlpha * e;
         }
-        const double xr = in.data[i].re;
-        const double xi = in.data[i].im;
-        const double c = rotor.Cos();
-        const double s = rotor.Sin();
-        const double yr = xr * c - xi * s;
-        const double yi = xr * s + xi * c;
-        const double e = CoreRadioFastAtan2(yi, yr);
-        _pllFrequency -= _pllBeta * e;
-        if (_pllFrequency > _pllUpperLimit) {
-            _pllFrequency = _pllUpperLimit;
-        }
-        if (_pllFrequency < _pllLowerLimit) {
-            _pllFrequency = _pllLowerLimit;
-        }
-        const double step = _pllFrequency - _pllAlpha * e;
-        _pllPhase += step;
-        rotor.Advance(step);
-        out.data[i] = {static_cast<float>(yr), static_cast<float>(yi)};
+        _pllFrequency = frequency;
+        _pllPhase = std::remainder(_pllPhase + held * m + shift, kTwoPi);
+        rotor.Turn(shift);
     }
 }
 

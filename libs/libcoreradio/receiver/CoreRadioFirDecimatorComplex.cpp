@@ -31,3 +31,21 @@ bool CoreRadioFirDecimatorComplex::Configure(double inputRate, uint32_t stages, 
     }
     return cascade_.Configure(inputRate, stages, h);
 }
+
+std::vector<float> CoreRadioFirDecimatorComplex::HalfBandCoefficients() {
+    std::vector<float> h;
+    if (!CoreRadioFilterDesign::HalfBand(h, kHalfBandTaps, kHalfBandBeta)) {
+        h.clear();
+    }
+    return h;
+}
+
+bool CoreRadioFirDecimatorComplex::ConfigureHalfBand(double inputRate, uint32_t stages) {
+    taps_ = kHalfBandTaps;
+    cutoff_ = 0.25f;
+    std::vector<float> h;
+    if (stages > 0 && stages <= kMaxStages) {
+        h = HalfBandCoefficients();
+    }
+    return cascade_.Configure(inputRate, stages, h);
+}

@@ -9,8 +9,15 @@
 
 // A cascade of complex FIR stages that each halve the rate. Every stage uses the same windowed-
 // sinc low-pass (Blackman-Harris, unit gain at zero frequency) with its cut-off given relative to
-// the stage's input rate; the receiver runs one stage of 301 taps with cut-off 0.24 for its extra
-// decimation. Stages keep their histories between blocks until the next Configure.
+// the stage's input rate, or (ConfigureHalfBand) the half-band design the receiver runs for its
+// extra decimation. Stages keep their histories between blocks until the next Configure.
+//
+// The half-band stage holds the figures of the 301-tap, cut-off 0.24 stage over the band it keeps
+// (to 0.227 of its input rate): ripple below 3e-5 dB there, and more than 117 dB of rejection of
+// everything that would alias into it (0.273 ... 0.5 of the input rate). With its zero taps
+// skipped it costs 86 multiplications per output instead of 301. Between 0.227 and 0.273 it falls
+// through -6 dB at 0.25, so the outermost 9 % of each side of the output band, beyond any
+// channel filter the receiver sets there, may carry attenuated aliases.
 //
 // Not thread-safe: configure and run it on one thread.
 class CoreRadioFirDecimatorComplex {
@@ -27,6 +34,8 @@ public:
     // and leaves the cascade empty when the values cannot be designed for (more than kMaxStages
     // stages, a tap count the filter line refuses, a cut-off that is not in (0, 0.5]).
     bool Configure(double inputRate, uint32_t stages, uint32_t taps, float cutoff);
+    // The same with `stages` half-band stages (HalfBandCoefficients).
+    bool ConfigureHalfBand(double inputRate, uint32_t stages);
 
     // Runs every stage over the first count samples of the block in place (count 0: the whole
     // block, never more than it holds) and returns the number of samples left: count halved once
@@ -46,6 +55,10 @@ public:
     // The coefficients every stage uses: a low-pass of `taps` taps, centre taps / 2, cut-off
     // `cutoff` times the stage's input rate. Empty when it cannot be designed.
     static std::vector<float> StageCoefficients(uint32_t taps, float cutoff);
+    // The half-band stage: kHalfBandTaps taps, Kaiser window of shape kHalfBandBeta.
+    static std::vector<float> HalfBandCoefficients();
+    static constexpr uint32_t kHalfBandTaps = 171;
+    static constexpr double kHalfBandBeta = 12.0;
 
 private:
     CoreRadioFirDecimCascade<complex_t> cascade_;

@@ -340,7 +340,7 @@ void CoreRadioIqReceiver::ApplyConfiguration() {
     if (_noiseReduction.IsInitialised()) {
         _noiseReduction.Rearm();
     }
-    _decimator.Configure(_active.inputRate, _active.stages, kDecimatorTaps, kDecimatorCutoff);
+    _decimator.ConfigureHalfBand(_active.inputRate, _active.stages);
     _notches.SetSampleRate(_active.channelRate);
     ConfigureSelectionFilter();
 }

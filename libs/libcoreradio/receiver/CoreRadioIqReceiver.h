@@ -49,8 +49,6 @@
 // of a call that finds no free buffer is dropped).
 class CoreRadioIqReceiver : public ICoreRadioReceiver, public CoreRadioWorkerThread {
 public:
-    static constexpr uint32_t kDecimatorTaps = 301;
-    static constexpr float kDecimatorCutoff = 0.24f;
     static constexpr uint32_t kSelectionFilterTaps = 513;
     static constexpr uint32_t kBlockingBufferCount = 2;
     static constexpr uint32_t kBufferCount = 6;

@@ -57,9 +57,22 @@ public:
     // Borrows the oldest free block, waiting while the pool is enabled and none is free. Returns
     // null once the pool is disabled, and at once when the pool has no blocks at all (nothing
     // could ever come back).
-    Buffer* Take() {
+    //
+    // A taker that will want several blocks in a row may ask to wait until leastFree of them are
+    // free (at most all of them): it is then woken once for the lot rather than once per block
+    // that comes back.
+    Buffer* Take(size_t leastFree = 1) {
         std::unique_lock<std::mutex> lock(_mutex);
-        _condition.wait(lock, [this] { return !_enabled || !_free.empty() || _all.empty(); });
+        const size_t wanted = std::clamp<size_t>(leastFree, 1, std::max<size_t>(_all.size(), 1));
+        if (_free.size() < wanted) {
+            // With several takers waiting, the one that wants the fewest sets when to wake.
+            _wantedFree = _waiting == 0 ? wanted : std::min(_wantedFree, wanted);
+            ++_waiting;
+            _condition.wait(lock, [&] { return !_enabled || _free.size() >= wanted || _all.empty(); });
+            if (--_waiting == 0) {
+                _wantedFree = 1;
+            }
+        }
         if (!_enabled || _free.empty()) {
             return nullptr;
         }
@@ -130,7 +143,11 @@ private:
         if (std::find(_free.begin(), _free.end(), buffer) == _free.end()) {
             _free.push_back(buffer);
         }
-        _condition.notify_all();
+        // Nobody waits for fewer free blocks than a taker asked for, nor for less than all of them
+        // (WaitUntilComplete), so a smaller count wakes no one.
+        if (_free.size() >= _wantedFree || _free.size() >= _all.size()) {
+            _condition.notify_all();
+        }
     }
 
     void DestroyBuffersLocked() {
@@ -146,4 +163,7 @@ private:
     std::condition_variable _condition;
     mutable std::mutex _mutex;
     bool _enabled = false;
+    // Free blocks the waiting takers asked for (1 when none waits), and how many wait.
+    size_t _wantedFree = 1;
+    uint32_t _waiting = 0;
 };

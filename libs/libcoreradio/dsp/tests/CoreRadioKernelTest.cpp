@@ -119,6 +119,15 @@ TEST(CoreRadioDotProduct, BlockDecimationMatchesTheScalarSumsAndSplitsChangeNoBi
                 }
                 EXPECT_EQ(cfast[outputs].re, -9.0f);
 
+                std::vector<complex_t> cslid(outputs + 1, complex_t{-9.0f, -9.0f}), cslidScalar(outputs + 1);
+                CoreRadioDotProduct::SlideComplex(pairedTaps.data(), c, n, outputs, cslid.data());
+                CoreRadioDotProduct::SlideComplexScalar(pairedTaps.data(), c, n, outputs, cslidScalar.data());
+                for (uint64_t o = 0; o < outputs; ++o) {
+                    ASSERT_NEAR(cslid[o].re, cslidScalar[o].re, tolerance) << o;
+                    ASSERT_NEAR(cslid[o].im, cslidScalar[o].im, tolerance) << o;
+                }
+                EXPECT_EQ(cslid[outputs].re, -9.0f);
+
                 // Any output computed alone (as the last of a short block) is bitwise the one
                 // computed inside a group.
                 for (uint64_t o = 0; o < outputs; o += 5) {
@@ -285,6 +294,43 @@ TEST(CoreRadioPhaseRotor, FollowsTheSineAndCosineOfAWanderingPhase) {
         }
         // Rounding gathers over the steps; a loop starts again from its phase at every block.
         EXPECT_LT(worst, 1e-8);
+    }
+}
+
+TEST(CoreRadioPhaseRotor, SpansAndTurnsFollowTheSineAndCosineOfTheirPhase) {
+    // Spans of every length up to the longest (0 included), a held step near the nominal one
+    // (and, in the last case, far off it), and a small turn after each span, as the loops make.
+    struct Case {
+        double nominal;
+        double offset;
+    };
+    for (const Case c : {Case{-0.4775, 4e-4}, Case{-1.4326, -3e-4}, Case{0.0, 0.0}, Case{2.5, 0.3}}) {
+        SCOPED_TRACE(std::to_string(c.nominal) + " " + std::to_string(c.offset));
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<uint32_t> length(0, CoreRadioPhaseRotor::kMaxSpan);
+        std::uniform_real_distribution<double> turn(-1e-3, 1e-3);
+        double theta = -0.7;
+        CoreRadioPhaseRotor rotor;
+        rotor.Start(theta, c.nominal);
+        double cosines[CoreRadioPhaseRotor::kMaxSpan];
+        double sines[CoreRadioPhaseRotor::kMaxSpan];
+        double worst = 0.0;
+        for (int span = 0; span < 3000; ++span) {
+            const uint32_t n = length(rng);
+            const double step = c.nominal + c.offset;
+            rotor.Fill(step, n, cosines, sines);
+            for (uint32_t k = 0; k < n; ++k) {
+                const double phase = theta + step * k;
+                worst = std::max(
+                    {worst, std::fabs(cosines[k] - std::cos(phase)), std::fabs(sines[k] - std::sin(phase))});
+            }
+            const double shift = turn(rng);
+            theta += step * n + shift;
+            rotor.Turn(shift);
+        }
+        worst = std::max(
+            {worst, std::fabs(rotor.Cos() - std::cos(theta)), std::fabs(rotor.Sin() - std::sin(theta))});
+        EXPECT_LT(worst, 1e-9);
     }
 }
 

@@ -105,6 +105,34 @@ TEST(RdsDemodulator, CarrierLoopStaysWithinItsPullRange) {
     EXPECT_DOUBLE_EQ(demodulator.GetPllFrequency(), -kTwoPi * 57000.0 / fs);
 }
 
+TEST(RdsDemodulator, ANonFiniteSampleLeavesTheCarrierLoopWorking) {
+    const double fs = 250000.0;
+    CoreRadioRdsDemodulator demodulator;
+    ASSERT_TRUE(demodulator.Configure(fs));
+    // A carrier 5 Hz above 57 kHz with a NaN and an infinity among its samples, in blocks of
+    // several lengths: the loop's frequency stays a number in its range and settles on the
+    // carrier.
+    std::vector<complex_t> x(250000);
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double p = kTwoPi * 57005.0 * static_cast<double>(i) / fs;
+        x[i] = {static_cast<float>(std::cos(p)), static_cast<float>(std::sin(p))};
+    }
+    x[1000].re = NAN;
+    x[2001].im = INFINITY;
+    size_t start = 0;
+    for (size_t length : {size_t{1}, size_t{999}, size_t{33}, size_t{40000}}) {
+        CoreRadioBuffer<complex_t> block{x.data() + start, length};
+        demodulator.ExecutePll(block, block);
+        start += length;
+    }
+    CoreRadioBuffer<complex_t> rest{x.data() + start, x.size() - start};
+    demodulator.ExecutePll(rest, rest);
+    ASSERT_TRUE(std::isfinite(demodulator.GetPllFrequency()));
+    EXPECT_LE(demodulator.GetPllFrequency(), demodulator.GetPllUpperLimit());
+    EXPECT_GE(demodulator.GetPllFrequency(), demodulator.GetPllLowerLimit());
+    EXPECT_NEAR(-demodulator.GetPllFrequency() * fs / kTwoPi, 57005.0, 1.0);
+}
+
 TEST(RdsDemodulator, EmptyBlockStillReportsTheConstellation) {
     CoreRadioRdsDemodulator demodulator;
     ASSERT_TRUE(demodulator.Configure(250000.0));

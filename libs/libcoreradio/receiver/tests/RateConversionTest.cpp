@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <numeric>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "dsp/CoreRadioFirDecim.h"
 #include "receiver/CoreRadioFirDecimatorComplex.h"
 #include "receiver/CoreRadioNarrowbandNoiseBlanker.h"
 #include "receiver/CoreRadioResampler.h"
@@ -64,31 +67,122 @@ TEST(FirDecimatorComplexTest, StageDesignAndDelayLine) {
     EXPECT_EQ(decimator.GetStageCount(), 0u);
 }
 
+// The two designs a decimator is configured with: the windowed-sinc stage of 301 taps at 0.24 and
+// the half-band stage the receiver runs.
+bool ConfigureDesign(CoreRadioFirDecimatorComplex& decimator, bool halfBand, double rate) {
+    return halfBand ? decimator.ConfigureHalfBand(rate, 1) : decimator.Configure(rate, 1, 301, 0.24f);
+}
+
 TEST(FirDecimatorComplexTest, HalvesBlocksInPlaceAndIgnoresBlockBoundaries) {
     const std::vector<complex_t> input = ComplexTone(62500.0, 3000.0, 0.7, 3128 * 4);
+    for (bool halfBand : {false, true}) {
+        SCOPED_TRACE(halfBand ? "half-band" : "301 taps");
+        CoreRadioFirDecimatorComplex whole;
+        ASSERT_TRUE(ConfigureDesign(whole, halfBand, 62500.0));
+        EXPECT_EQ(whole.GetStage(0).IsHalfBand(), halfBand);
+        std::vector<complex_t> a = input;
+        CoreRadioBuffer<complex_t> all{a.data(), a.size()};
+        ASSERT_EQ(whole.Execute(all), a.size() / 2);
 
-    CoreRadioFirDecimatorComplex whole;
-    ASSERT_TRUE(whole.Configure(62500.0, 1, 301, 0.24f));
-    std::vector<complex_t> a = input;
-    CoreRadioBuffer<complex_t> all{a.data(), a.size()};
-    ASSERT_EQ(whole.Execute(all), a.size() / 2);
-
-    // The same stream in blocks of 3128 samples: each yields 1564, and the joined output is the
-    // same sample for sample.
-    CoreRadioFirDecimatorComplex blocked;
-    ASSERT_TRUE(blocked.Configure(62500.0, 1, 301, 0.24f));
-    std::vector<complex_t> b = input;
-    std::vector<complex_t> joined;
-    for (size_t start = 0; start < b.size(); start += 3128) {
-        CoreRadioBuffer<complex_t> block{b.data() + start, 3128};
-        const uint64_t n = blocked.Execute(block);
-        ASSERT_EQ(n, 1564u);
-        joined.insert(joined.end(), block.data, block.data + n);
+        // The same stream in blocks of 3128 samples (and a few odd short ones): each yields half
+        // its length, and the joined output is the same sample for sample.
+        CoreRadioFirDecimatorComplex blocked;
+        ASSERT_TRUE(ConfigureDesign(blocked, halfBand, 62500.0));
+        std::vector<complex_t> b = input;
+        std::vector<complex_t> joined;
+        const size_t lengths[] = {2, 3128, 6, 3128, 3128, 3120};
+        size_t start = 0;
+        for (size_t length : lengths) {
+            CoreRadioBuffer<complex_t> block{b.data() + start, length};
+            const uint64_t n = blocked.Execute(block);
+            ASSERT_EQ(n, length / 2);
+            joined.insert(joined.end(), block.data, block.data + n);
+            start += length;
+        }
+        ASSERT_EQ(start, b.size());
+        ASSERT_EQ(joined.size(), a.size() / 2);
+        for (size_t i = 0; i < joined.size(); ++i) {
+            ASSERT_FLOAT_EQ(joined[i].re, a[i].re) << i;
+            ASSERT_FLOAT_EQ(joined[i].im, a[i].im) << i;
+        }
     }
-    ASSERT_EQ(joined.size(), a.size() / 2);
-    for (size_t i = 0; i < joined.size(); ++i) {
-        ASSERT_FLOAT_EQ(joined[i].re, a[i].re) << i;
-        ASSERT_FLOAT_EQ(joined[i].im, a[i].im) << i;
+}
+
+// The half-band stage through the plain form and through its two phases: the same outputs (to the
+// rounding of another summation order), so the skipped taps were zero and each phase meets the
+// right samples.
+TEST(FirDecimatorComplexTest, HalfBandPhasesGiveThePlainFiltersOutputs) {
+    const std::vector<float> h = CoreRadioFirDecimatorComplex::HalfBandCoefficients();
+    ASSERT_EQ(h.size(), CoreRadioFirDecimatorComplex::kHalfBandTaps);
+    CoreRadioFirDecim<complex_t> phases;
+    ASSERT_TRUE(phases.SetCoefficients(h));
+    ASSERT_TRUE(phases.IsHalfBand());
+    // The same taps with one zero tap nudged: no longer a half-band, so summed straight; the
+    // nudge is far below what a float output can show.
+    std::vector<float> nudged = h;
+    nudged[1] = 1e-30f;
+    CoreRadioFirDecim<complex_t> plain;
+    ASSERT_TRUE(plain.SetCoefficients(nudged));
+    ASSERT_FALSE(plain.IsHalfBand());
+
+    veltrix::testing::SignalGenerator gen(62500.0);
+    gen.AddCarrier(7000.0, 0.5);
+    gen.AddCarrier(-21000.0, 0.3);
+    gen.AddNoise(-20.0);
+    std::vector<complex_t> x = gen.GenerateComplexT(5001);
+    std::vector<complex_t> y = x;
+    for (size_t start = 0; start < x.size(); start += 1000) {
+        const uint64_t n = std::min<size_t>(1000, x.size() - start);
+        const uint64_t a = phases.Execute(x.data() + start, n, x.data() + start);
+        const uint64_t b = plain.Execute(y.data() + start, n, y.data() + start);
+        ASSERT_EQ(a, b);
+        for (uint64_t i = 0; i < a; ++i) {
+            ASSERT_NEAR(x[start + i].re, y[start + i].re, 1e-6f) << start + i;
+            ASSERT_NEAR(x[start + i].im, y[start + i].im, 1e-6f) << start + i;
+        }
+    }
+}
+
+// The half-band stage against the 301-tap stage it replaces, from the taps' frequency responses:
+// over the band the receiver keeps (to 0.227 of the input rate) its ripple is no larger and the
+// rejection of every frequency that would alias into that band no smaller.
+TEST(FirDecimatorComplexTest, HalfBandHoldsTheFiguresOfThe301TapStage) {
+    const auto response = [](const std::vector<float>& h, double f) {
+        std::complex<double> sum = 0.0;
+        for (size_t j = 0; j < h.size(); ++j) {
+            sum += static_cast<double>(h[j]) *
+                   std::polar(1.0, -veltrix::testing::kTwoPi * f * static_cast<double>(j));
+        }
+        return std::abs(sum);
+    };
+    const auto figures = [&](const std::vector<float>& h, double passEdge) {
+        double ripple = 0.0;
+        double rejection = 1e9;
+        constexpr int kSteps = 400;
+        for (int i = 0; i <= kSteps; ++i) {
+            ripple = std::max(ripple, std::fabs(AmplitudeToDb(response(h, passEdge * i / kSteps))));
+            const double alias = (0.5 - passEdge) + passEdge * i / kSteps;
+            rejection = std::min(rejection, -AmplitudeToDb(response(h, alias)));
+        }
+        return std::pair<double, double>{ripple, rejection};
+    };
+    const std::vector<float> old = CoreRadioFirDecimatorComplex::StageCoefficients(301, 0.24f);
+    const std::vector<float> halfBand = CoreRadioFirDecimatorComplex::HalfBandCoefficients();
+    const auto [oldRipple, oldRejection] = figures(old, 0.227);
+    EXPECT_GT(oldRejection, 115.0);  // the figures held to
+    EXPECT_LT(oldRipple, 1e-4);
+    for (double passEdge : {0.05, 0.1, 0.2, 0.227}) {
+        SCOPED_TRACE(passEdge);
+        const auto [ripple, rejection] = figures(halfBand, passEdge);
+        EXPECT_LE(ripple, oldRipple);
+        EXPECT_GE(rejection, oldRejection);
+    }
+    // Half-band: -6 dB at a quarter of the rate, and the zero taps exactly zero.
+    EXPECT_NEAR(AmplitudeToDb(response(halfBand, 0.25)), -6.02, 0.01);
+    const size_t centre = halfBand.size() / 2;
+    for (size_t k = 2; k <= centre; k += 2) {
+        ASSERT_EQ(halfBand[centre + k], 0.0f) << k;
+        ASSERT_EQ(halfBand[centre - k], 0.0f) << k;
     }
 }
 
@@ -103,20 +197,24 @@ TEST(FirDecimatorComplexTest, PassesTheLowerBandAndRejectsWhatWouldAlias) {
         {0.3, 0.0, 100.0}, {-0.35, 0.0, 100.0}, {0.45, 0.0, 100.0},  // would alias into the output
     };
     const double rate = 62500.0;
-    for (const Case& c : cases) {
-        CoreRadioFirDecimatorComplex decimator;
-        ASSERT_TRUE(decimator.Configure(rate, 1, 301, 0.24f));
-        std::vector<complex_t> x = ComplexTone(rate, c.fraction * rate, 0.5, 62500);
-        CoreRadioBuffer<complex_t> block{x.data(), x.size()};
-        const uint64_t n = decimator.Execute(block);
-        const auto y = veltrix::testing::ToStdComplex(std::span<const complex_t>(x.data() + 1000, n - 1000));
-        // Where the tone lands at the output rate.
-        double out = std::remainder(c.fraction * rate, rate / 2.0);
-        const double gainDb = AmplitudeToDb(veltrix::testing::ToneAmplitude(y, rate / 2.0, out) / 0.5);
-        if (c.minRejectDb > 0.0) {
-            EXPECT_LT(gainDb, -c.minRejectDb) << c.fraction;
-        } else {
-            EXPECT_NEAR(gainDb, 0.0, c.maxLossDb) << c.fraction;
+    for (const bool halfBand : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(halfBand ? "half-band" : "301 taps");
+            CoreRadioFirDecimatorComplex decimator;
+            ASSERT_TRUE(ConfigureDesign(decimator, halfBand, rate));
+            std::vector<complex_t> x = ComplexTone(rate, c.fraction * rate, 0.5, 62500);
+            CoreRadioBuffer<complex_t> block{x.data(), x.size()};
+            const uint64_t n = decimator.Execute(block);
+            const auto y =
+                veltrix::testing::ToStdComplex(std::span<const complex_t>(x.data() + 1000, n - 1000));
+            // Where the tone lands at the output rate.
+            double out = std::remainder(c.fraction * rate, rate / 2.0);
+            const double gainDb = AmplitudeToDb(veltrix::testing::ToneAmplitude(y, rate / 2.0, out) / 0.5);
+            if (c.minRejectDb > 0.0) {
+                EXPECT_LT(gainDb, -c.minRejectDb) << c.fraction;
+            } else {
+                EXPECT_NEAR(gainDb, 0.0, c.maxLossDb) << c.fraction;
+            }
         }
     }
 }

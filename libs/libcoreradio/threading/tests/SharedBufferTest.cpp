@@ -91,6 +91,62 @@ TEST(SharedBufferPool, BlockReturnsAfterLastDropAndTakeWaitsForIt) {
     EXPECT_EQ(pool.GetFreeCount(), 1u);
 }
 
+TEST(SharedBufferPool, ATakerAskingForSeveralFreeBlocksWaitsForThemAll) {
+    CoreRadioSharedBufferPool<complex_t> pool;
+    pool.CreateBuffers(4, 16);
+    std::vector<CoreRadioSharedBuffer<complex_t>*> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(pool.Take());
+        ASSERT_NE(held.back(), nullptr);
+    }
+    // Asks for three: two back are not enough, the third lets it go.
+    auto taker = std::async(std::launch::async, [&] { return pool.Take(3); });
+    held[0]->GiveBack();
+    held[1]->GiveBack();
+    EXPECT_FALSE(Ready(taker, 0ms));
+    held[2]->GiveBack();
+    ASSERT_TRUE(Ready(taker));
+    EXPECT_EQ(taker.get(), held[0]);
+    EXPECT_EQ(pool.GetFreeCount(), 2u);
+    // With as many free as it asks for it takes one at once.
+    EXPECT_EQ(pool.Take(2), held[1]);
+
+    // A count beyond the pool is the whole pool: all four out, then all four back.
+    held[0]->GiveBack();
+    held[1]->GiveBack();
+    held[3]->GiveBack();
+    for (auto*& block : held) {
+        block = pool.Take();
+    }
+    auto greedy = std::async(std::launch::async, [&] { return pool.Take(100); });
+    for (auto* block : held) {
+        EXPECT_FALSE(Ready(greedy, 0ms));
+        block->GiveBack();
+    }
+    ASSERT_TRUE(Ready(greedy));
+    auto* whole = greedy.get();
+    ASSERT_NE(whole, nullptr);
+    whole->GiveBack();
+
+    // Two takers: the one content with a single block is not held up by the other.
+    std::vector<CoreRadioSharedBuffer<complex_t>*> rest;
+    while (auto* block = pool.TryTake()) {
+        rest.push_back(block);
+    }
+    auto many = std::async(std::launch::async, [&] { return pool.Take(4); });
+    auto one = std::async(std::launch::async, [&] { return pool.Take(1); });
+    rest[0]->GiveBack();
+    ASSERT_TRUE(Ready(one));
+    EXPECT_EQ(one.get(), rest[0]);
+    EXPECT_FALSE(Ready(many, 0ms));
+    pool.Disable();
+    ASSERT_TRUE(Ready(many));
+    EXPECT_EQ(many.get(), nullptr);
+    for (auto* block : rest) {
+        block->GiveBack();
+    }
+}
+
 TEST(SharedBufferPool, GivingBackTwiceDoesNotLendABlockTwice) {
     CoreRadioSharedBufferPool<float> pool;
     pool.CreateBuffers(2, 8);
