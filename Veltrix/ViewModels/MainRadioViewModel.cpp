@@ -595,6 +595,12 @@ bool MainRadioViewModel::OnClose() {
     return true;
 }
 
+void MainRadioViewModel::VirtualReceiverClosed(DockNode* dockable) {
+    if (dockFactory_ && dockable) {
+        dockFactory_->RemoveDockable(dockable);
+    }
+}
+
 void MainRadioViewModel::AddVirtualReceiver() {}
 
 void MainRadioViewModel::RemoveChildVirtualReceivers() {}

@@ -433,6 +433,8 @@ public:
     // The dock item's close hook: true when the pane may go. Throws std::logic_error "Virtual
     // receivers must have an owner" for an additional-receiver pane without one.
     bool OnClose();
+    // Takes a pane this one made out of the layout.
+    void VirtualReceiverClosed(DockNode* dockable);
 
     // The additional-receiver and second-tuner panes this pane made.
     void AddVirtualReceiver();
