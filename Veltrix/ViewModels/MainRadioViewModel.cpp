@@ -151,10 +151,13 @@ MainRadioViewModel::MainRadioViewModel(Services services, QObject* parent)
 
     if (services_.moduleHost) {
         auto& host = *services_.moduleHost;
-        addToMenuToken_ = host.OnRequestAddToMenu().Subscribe([](const std::string&) {});
-        removeFromMenuToken_ = host.OnRequestRemoveFromMenu().Subscribe([](const std::string&) {});
-        toCloseToken_ = host.OnRequestToClose().Subscribe([] {});
-        changeDeviceToken_ = host.OnRequestChangeDevice().Subscribe([](int32_t) {});
+        addToMenuToken_ = host.OnRequestAddToMenu().Subscribe(
+            [this](const std::string& text) { ModuleController_OnRequestAddToMenu(text); });
+        removeFromMenuToken_ = host.OnRequestRemoveFromMenu().Subscribe(
+            [this](const std::string& text) { ModuleController_OnRequestRemoveFromMenu(text); });
+        toCloseToken_ = host.OnRequestToClose().Subscribe([this] { ModuleController_OnRequestToClose(); });
+        changeDeviceToken_ = host.OnRequestChangeDevice().Subscribe(
+            [this](int32_t index) { ModuleController_OnRequestChangeDevice(index); });
     }
     if (services_.globalSettings) {
         globalSettingsToken_ = services_.globalSettings->PropertyChanged().Subscribe(
@@ -442,6 +445,18 @@ void MainRadioViewModel::OptionsPanelPropertyChanged(const std::string& name) {
         RaisePropertyChanged("SpectrumGradientIndex");
     }
 }
+
+// --- module host requests ---
+
+// The menus these requests edit, and the close and device change they ask for, come with the
+// pane's menus and dialogs.
+void MainRadioViewModel::ModuleController_OnRequestAddToMenu(const std::string&) {}
+
+void MainRadioViewModel::ModuleController_OnRequestRemoveFromMenu(const std::string&) {}
+
+void MainRadioViewModel::ModuleController_OnRequestToClose() {}
+
+void MainRadioViewModel::ModuleController_OnRequestChangeDevice(int32_t) {}
 
 // --- overlays ---
 

@@ -478,6 +478,11 @@ private:
     void RadioDeviceController_OnOpenFailure(const std::string& message);
     void RadioDeviceController_OnAuthenticationRequired(bool failed);
     void RadioDeviceController_OnDeviceDisconnected(const std::string& message);
+    // The module host's requests; the pane's menus answer them.
+    void ModuleController_OnRequestAddToMenu(const std::string& text);
+    void ModuleController_OnRequestRemoveFromMenu(const std::string& text);
+    void ModuleController_OnRequestToClose();
+    void ModuleController_OnRequestChangeDevice(int32_t index);
     void ShowOverlay(QObject* overlay);
     void HideOverlay();
     QFuture<QString> OpenIQFileDialogAsync();
