@@ -173,9 +173,12 @@ TEST_F(PaneOverFakeTest, SampleRatesFollowTheZeroIfTable) {
     EXPECT_EQ(pane_->AvailableSampleRates().size(), 12);
     EXPECT_EQ(pane_->IndexToSampleRate(40), 10e6);
 
-    // A sample rate reported by the path selects its entry; one not in the table selects 0.
+    // A sample rate reported by the path selects its entry; one not in the table selects 0. The
+    // property's own signal fires with the name, for the view's bindings.
+    QSignalSpy indexChanged(pane_.get(), &MainRadioViewModel::SampleRateIndexChanged);
     path_->UpdateSampleRate(5e6);
     EXPECT_EQ(pane_->SampleRateIndex(), 6);
+    EXPECT_EQ(indexChanged.count(), 1);
     path_->UpdateSampleRate(3e6);
     EXPECT_EQ(pane_->SampleRateIndex(), 0);
     pane_->SetSampleRateIndex(99);
@@ -358,6 +361,32 @@ TEST_F(PaneOverFakeTest, PropertyWritesReachTheControllerOfTheirKind) {
     EXPECT_FALSE(vrxPane_->TouchControlsEnabled());
     EXPECT_EQ(pane_->DisplayFftRate(), path_->DisplayFftRate());
     EXPECT_NE(path_->DisplayFftRate(), 500u);
+}
+
+TEST_F(PaneOverFakeTest, MeasurementModeIndexRequestsRmsForAnyOtherIndex) {
+    pane_->Start();
+    path_->SetPowerMeasurementMode(PowerMeasurementMode::Peak);
+    ASSERT_EQ(pane_->PowerMeasurementModeIndex(), 1);
+    pane_->SetPowerMeasurementModeIndex(5);
+    EXPECT_EQ(path_->PowerMeasurementMode(), PowerMeasurementMode::RMS);
+    // The path's report brings the index back into the list.
+    EXPECT_EQ(pane_->PowerMeasurementModeIndex(), 0);
+    backend_.ClearCalls();
+    pane_->SetPowerMeasurementModeIndex(5);
+    EXPECT_EQ(pane_->PowerMeasurementModeIndex(), 5);
+    EXPECT_TRUE(backend_.CallsTo("SetReceiverPowerMeasurementMode").empty());
+}
+
+TEST_F(PaneOverFakeTest, OnlyTrueSelectsThePaneAsTheAudioDisplaySource) {
+    auto* vrx = StartWithVrx();
+    vrxPane_->SetIsActiveAudioDisplaySource(true);
+    EXPECT_TRUE(vrxPane_->IsActiveAudioDisplaySource());
+    EXPECT_FALSE(pane_->IsActiveAudioDisplaySource());
+    vrxPane_->SetIsActiveAudioDisplaySource(false);
+    EXPECT_TRUE(vrxPane_->IsActiveAudioDisplaySource());
+    pane_->SetIsActiveAudioDisplaySource(true);
+    EXPECT_TRUE(pane_->IsActiveAudioDisplaySource());
+    EXPECT_FALSE(vrx->IsActiveAudioDisplaySource());
 }
 
 TEST_F(PaneOverFakeTest, VolumeZeroMutesAndAVolumeUnmutes) {
