@@ -9,7 +9,10 @@
 #include <csignal>
 
 #include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
+#include "Veltrix/Controllers/DisplayRouterControllerSingleton.h"
 #include "Veltrix/Controllers/ModuleControllerSingleton.h"
+#include "Veltrix/Controllers/RadioDeviceController.h"
+#include "Veltrix/Models/AudioAgcProfilesControllerSingleton.h"
 #include "Veltrix/Models/GlobalSettingsProviderSingleton.h"
 #include "Veltrix/Models/WindowConfigController.h"
 
@@ -61,7 +64,16 @@ bool App::Start() {
     services.globalSettings = &GlobalSettingsProviderSingleton::Instance();
     services.log = Log;
     services.requestShutdown = [this] { quit(); };
+    services.bindReceiverPane = [this](ReceiverPaneNode& node) { BindReceiverPane(node); };
     viewModel_ = std::make_unique<MainWindowViewModel>(std::move(services));
+    // The layout was restored inside the view model's constructor: the panes made there learn of
+    // their factory and window now.
+    for (const auto& pane : panes_) {
+        if (pane) {
+            pane->SetDockFactory(&viewModel_->DockFactory());
+            pane->SetMainWindowViewModel(viewModel_.get());
+        }
+    }
     menu_ = DefaultMenu();
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
@@ -105,6 +117,29 @@ bool App::Start() {
     }
     InstallSignalHandlers();
     return true;
+}
+
+void App::BindReceiverPane(ReceiverPaneNode& node) {
+    auto controller = std::make_shared<RadioDeviceController>(
+        backend_, nullptr, &DisplayRouterControllerSingleton::Instance(),
+        &ModuleControllerSingleton::Instance(), &AudioAgcProfilesControllerSingleton::Instance());
+    auto* pane = new MainRadioViewModel();
+    pane->SetId(QString::fromStdString(node.Id.value_or("MainSP")));
+    pane->SetTitle(QString::fromStdString(node.Title.value_or("Primary SP")));
+    pane->SetBackend(&backend_);
+    if (viewModel_) {
+        pane->SetDockFactory(&viewModel_->DockFactory());
+    }
+    pane->SetRadioDeviceController(controller.get());
+    if (viewModel_) {
+        pane->SetMainWindowViewModel(viewModel_.get());
+    }
+    panes_.emplace_back(pane);
+    // The pane goes first: it leaves its controller's events before the controller ends.
+    node.Binding = std::shared_ptr<MainRadioViewModel>(pane, [controller](MainRadioViewModel* p) mutable {
+        delete p;
+        controller.reset();
+    });
 }
 
 void App::InstallSignalHandlers() {

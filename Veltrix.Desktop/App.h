@@ -11,6 +11,7 @@
 #include "BackendSettingsStore.h"
 #include "DesktopLayoutProvider.h"
 #include "Veltrix/Models/WindowConfigModel.h"
+#include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "Veltrix/ViewModels/MainWindowViewModel.h"
 
 class QSocketNotifier;
@@ -54,6 +55,8 @@ private slots:
 
 private:
     void InstallSignalHandlers();
+    // Makes the main receiver pane of a layout built or restored, with the device path it drives.
+    void BindReceiverPane(ReceiverPaneNode& node);
     std::vector<MenuItem> DefaultMenu();
 
     veltrix::ICoreRadioBackend& backend_;
@@ -64,6 +67,7 @@ private:
     QPointer<QQuickWindow> window_;
     WindowConfigModel windowConfig_;
     std::vector<MenuItem> menu_;
+    std::vector<QPointer<MainRadioViewModel>> panes_;
     QSocketNotifier* signalNotifier_ = nullptr;
     bool windowClosed_ = false;
 };

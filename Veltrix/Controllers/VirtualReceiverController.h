@@ -168,6 +168,8 @@ public:
     VirtualReceiverController& operator=(const VirtualReceiverController&) = delete;
 
     const VirtualReceiverModel& Model() const { return _receiver; }
+    // The device path this receiver runs on.
+    RadioDeviceController& ParentDevice() const { return _radioDeviceController; }
     uint64_t ReceiverHandle() const { return _receiverHandle; }
     bool ReceiverStarted() const { return _started; }
     std::string GetDeviceDisplayName() const;

@@ -104,6 +104,13 @@ QString DockItem::placeholderText() const {
     return standIn ? title() + QStringLiteral(" is not built yet") : QString();
 }
 
+QObject* DockItem::viewModel() const {
+    if (auto* pane = dynamic_cast<ReceiverPaneNode*>(&node_)) {
+        return dynamic_cast<QObject*>(pane->Binding.get());
+    }
+    return nullptr;
+}
+
 void DockItem::close() {
     if (canClose()) {
         mirror_.ClosePane(node_);

@@ -27,6 +27,8 @@ class DockItem : public QObject {
     Q_PROPERTY(int activeIndex READ activeIndex WRITE setActiveIndex NOTIFY activeIndexChanged)
     Q_PROPERTY(QList<QObject*> windows READ windows CONSTANT)
     Q_PROPERTY(QString placeholderText READ placeholderText CONSTANT)
+    // The view model a pane's view binds to (the receiver pane's); null for a stand-in.
+    Q_PROPERTY(QObject* viewModel READ viewModel CONSTANT)
 
 public:
     DockItem(DockLayoutMirror& mirror, DockNode& node, QObject* parent);
@@ -44,6 +46,7 @@ public:
     void setActiveIndex(int index);
     QList<QObject*> windows() const { return windows_; }
     QString placeholderText() const;
+    QObject* viewModel() const;
 
     DockNode& Node() const { return node_; }
 

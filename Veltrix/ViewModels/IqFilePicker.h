@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+
+// Asks the user for an IQ recording (WAV or RF64). The future ends with the chosen path, or with
+// an empty text when the user cancelled.
+class IqFilePicker {
+public:
+    virtual ~IqFilePicker() = default;
+    virtual QFuture<QString> OpenIQFileDialogAsync() = 0;
+};
