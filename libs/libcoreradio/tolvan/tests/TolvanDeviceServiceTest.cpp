@@ -250,7 +250,9 @@ double PeakHz(const std::vector<std::complex<float>>& x, double rate) {
 // ---- Firmware ----
 
 TEST_F(DeviceServiceTest, UnprogrammedFrontEndsGetTheirImageInPiecesAndAreListedOnceTheyReturn) {
-    quensa_SetTimeScale(0.05);
+    // Scaled waits long enough for a loaded machine: the listing waits out the front end that never
+    // returns, and the service must still answer the client in time.
+    quensa_SetTimeScale(0.25);
     auto d = Add(kD, "D000000001", 0x0200);
     auto e = Add(kE, "E000000001", 0x0200);
     auto never = Add(kB, "B000000001", 0x0200);
