@@ -1,7 +1,6 @@
 #include "dsp/CoreRadioComplexNcoGenericImpl.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 
