@@ -7,11 +7,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "interfaces/ICoreRadioReceiverSamOffsetCallback.h"
 #include "receiver/CoreRadioIqReceiver.h"
 #include "receiver/tests/DeviceChannelSupport.h"
 #include "receiver/tests/ReceiverTestSupport.h"
@@ -25,22 +23,6 @@ using veltrix::testing::FindToneFrequency;
 using veltrix::testing::SignalGenerator;
 using veltrix::testing::SkipSeconds;
 
-class SamOffsets : public ICoreRadioReceiverSamOffsetCallback {
-public:
-    void Execute(uint64_t, float hz) override {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _reports.push_back(hz);
-    }
-    std::vector<float> Reports() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _reports;
-    }
-
-private:
-    std::mutex _mutex;
-    std::vector<float> _reports;
-};
-
 struct TunedReceiver {
     TunedReceiver(receiverid_t id, ICoreRadioReceiver::Demodulator mode, uint32_t bandwidth)
         : receiver(capture, id, 1) {
@@ -49,15 +31,15 @@ struct TunedReceiver {
         receiver.SetBandwidth(bandwidth);
     }
 
-    SamOffsets offsets;  // outlives the receiver that reports to it
+    SamOffsetReports offsets;  // outlives the receiver that reports to it
     AudioCapture capture;
     CoreRadioIqReceiver receiver;
 };
 
 // A carrier 1 kHz above the tuned frequency comes out of an upper-sideband receiver at 1 kHz. The
-// rates are ones whose channel grid is not whole hertz (244.140625 Hz bins at 2 MS/s), where a
-// receiver away from the centre once heard its stations up to a hertz low (-0.9375 Hz at
-// +100 kHz of 2 MS/s).
+// rates are ones whose channel grid is not whole hertz (244.140625 Hz bins at 2 MS/s): there a
+// residual shift cut to whole hertz puts a receiver away from the centre up to a hertz off
+// (0.9375 Hz at +100 kHz of 2 MS/s).
 TEST(ReceiverTuning, ASidebandReceiverHearsACarrierAtItsExactPitchAnywhereInTheBand) {
     struct Case {
         double deviceRate;
