@@ -162,10 +162,9 @@ TEST_F(PaneEngineTest, AGarbageFileShowsTheOpenFailureOverlay) {
 }
 
 TEST_F(PaneEngineTest, SamCalibrationMeasuresTheCarrierOffset) {
-    // A carrier 2.5 Hz above 10.1 MHz, received at 10.1 MHz: the reference is 0.2475 ppm fast.
-    // The receiver sits at the recording's centre: away from it the engine's tuning is off by
-    // about a hertz, more than the calibration resolves.
-    PlayFile(WriteCarrier(home_->File("carrier.wav"), {2'000'000, 10'100'000, 2.5}));
+    // A carrier 2.5 Hz above 10.1 MHz, received at 10.1 MHz, 100 kHz above the recording's
+    // centre: the reference is 0.2475 ppm fast.
+    PlayFile(WriteCarrier(home_->File("carrier.wav"), {2'000'000, 10'000'000, 100'002.5}));
     ASSERT_TRUE(pane_->Started());
     path_->SetRepeatEnabled(true);
     pane_->SetDemodulatorIndex(6);

@@ -72,10 +72,10 @@ CoreRadioFftDownconvertSoft::OffsetPlan CoreRadioFftDownconvertSoft::CalculateOf
     const uint32_t step = std::max<uint32_t>(1, fftSize / (filterLength - 1));
     const auto shift = static_cast<uint32_t>(x);
     plan.startBin = shift / step * step;
-    const float ratio =
-        static_cast<float>(static_cast<int64_t>(fftSize / 2) - static_cast<int64_t>(plan.startBin)) /
-        static_cast<float>(fftSize);
-    plan.residual = static_cast<int32_t>(std::trunc(static_cast<double>(ratio) * sampleRate - f));
+    // (N/2 - start) / N is exact in double for every N accepted.
+    const double ratio =
+        static_cast<double>(static_cast<int64_t>(fftSize / 2) - static_cast<int64_t>(plan.startBin)) / n;
+    plan.residual = ratio * sampleRate - f;
     return plan;
 }
 
@@ -323,7 +323,7 @@ void CoreRadioFftDownconvertSoft::ApplyOffset(int32_t offsetHz) {
     _residual = plan.residual;
     DesignFilter(offsetHz);
     // The oscillator shifts its input down by its offset, so -residual moves the channel up.
-    _nco.SetFrequencyOffset(-_residual);
+    _nco.SetPreciseFrequencyOffset(-_residual);
     _appliedStartBin = _startBin;
     _appliedResidual = _residual;
 }
@@ -411,7 +411,7 @@ void CoreRadioFftDownconvertSoft::ProcessBlock(CoreRadioSharedBuffer<complex_t>*
         i += run;
         _outputFill += run;
         if (_outputFill == outputLength) {
-            if (_residual != 0) {
+            if (_residual != 0.0) {
                 _nco.ExecuteNco(_output.data, _output.data, outputLength);
             }
             _listener.OnDownconvertedIqReady(_receiverId, _output);

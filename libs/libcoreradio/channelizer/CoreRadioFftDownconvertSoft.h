@@ -19,7 +19,10 @@
 // M = N/D bins with a shift that brings the channel to zero frequency, and an M-point inverse
 // transform gives V = M - (L-1)/D new channel samples at fs/D. The shift is rounded to a multiple
 // of S = N/(L-1) bins, which keeps the phase continuous from block to block; an oscillator removes
-// the part of the shift that rounding left (the residual).
+// the part of the shift that rounding left (the residual). The residual is kept to a fraction of a
+// hertz: the grid's bins are rarely whole hertz (244.140625 Hz at 2 MS/s and N = 8192), and a
+// residual cut to whole hertz would leave the channel up to a hertz off, which a synchronous
+// detector's carrier offset and a sideband receiver's pitch show.
 //
 // Settings are stored by the control thread and applied by the worker before its next block, so
 // the control thread never waits for block processing and no lock is held while the listener
@@ -34,7 +37,7 @@ public:
 
     struct OffsetPlan {
         uint32_t startBin = 0;
-        int32_t residual = 0;
+        double residual = 0.0;  // Hz
     };
 
     CoreRadioFftDownconvertSoft(ICoreRadioFftDownconvertListener& listener, uint64_t receiverId);
@@ -63,7 +66,7 @@ public:
     uint32_t GetOutputBlockLength() const;
     // Start bin and residual last applied by the worker.
     uint32_t GetAppliedStartBin() const { return _appliedStartBin; }
-    int32_t GetAppliedResidual() const { return _appliedResidual; }
+    double GetAppliedResidual() const { return _appliedResidual; }
 
     // Fold shift and residual oscillator frequency for an offset.
     static OffsetPlan CalculateOffset(double sampleRate, uint32_t fftSize, uint32_t filterLength,
@@ -128,9 +131,9 @@ private:
     uint32_t _validCount = 0;
     uint32_t _discardCount = 0;
     uint32_t _startBin = 0;
-    int32_t _residual = 0;
+    double _residual = 0.0;
     float _foldScale = 0.5f;
     float _outputScale = 0.0f;
     std::atomic<uint32_t> _appliedStartBin{0};
-    std::atomic<int32_t> _appliedResidual{0};
+    std::atomic<double> _appliedResidual{0.0};
 };

@@ -30,10 +30,20 @@ void CoreRadioComplexNco::SetFrequencyOffset(int frequencyOffset) {
     }
 }
 
+void CoreRadioComplexNco::SetPreciseFrequencyOffset(double frequencyOffset) {
+    if (impl_) {
+        impl_->SetPreciseFrequencyOffset(frequencyOffset);
+    }
+}
+
 double CoreRadioComplexNco::GetSampleRate() const {
     return impl_ ? impl_->GetSampleRate() : 0.0;
 }
 
 int CoreRadioComplexNco::GetFrequencyOffset() const {
     return impl_ ? impl_->GetFrequencyOffset() : 0;
+}
+
+double CoreRadioComplexNco::GetPreciseFrequencyOffset() const {
+    return impl_ ? impl_->GetPreciseFrequencyOffset() : 0.0;
 }

@@ -17,8 +17,10 @@ public:
     void StepNco(complex_t* block, unsigned int count) override;
     void Configure(double sampleRate, int frequencyOffset) override;
     void SetFrequencyOffset(int frequencyOffset) override;
+    void SetPreciseFrequencyOffset(double frequencyOffset) override;
     double GetSampleRate() const override;
     int GetFrequencyOffset() const override;
+    double GetPreciseFrequencyOffset() const override;
 
 private:
     std::unique_ptr<ICoreRadioComplexNco> impl_;

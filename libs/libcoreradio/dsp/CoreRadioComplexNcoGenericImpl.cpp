@@ -1,6 +1,8 @@
 #include "dsp/CoreRadioComplexNcoGenericImpl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 void CoreRadioComplexNcoGenericImpl::Configure(double sampleRate, int frequencyOffset) {
     sampleRate_.store(sampleRate, std::memory_order_relaxed);
@@ -9,8 +11,19 @@ void CoreRadioComplexNcoGenericImpl::Configure(double sampleRate, int frequencyO
 }
 
 void CoreRadioComplexNcoGenericImpl::SetFrequencyOffset(int frequencyOffset) {
-    frequencyOffset_.store(frequencyOffset, std::memory_order_relaxed);
+    SetPreciseFrequencyOffset(frequencyOffset);
+}
+
+void CoreRadioComplexNcoGenericImpl::SetPreciseFrequencyOffset(double frequencyOffset) {
+    frequencyOffset_.store(std::isfinite(frequencyOffset) ? frequencyOffset : 0.0, std::memory_order_relaxed);
     dirty_.store(true, std::memory_order_release);
+}
+
+int CoreRadioComplexNcoGenericImpl::GetFrequencyOffset() const {
+    // Truncated towards zero, so that whole hertz come back as they were set.
+    const double offset = std::trunc(frequencyOffset_.load(std::memory_order_relaxed));
+    return static_cast<int>(
+        std::clamp(offset, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 void CoreRadioComplexNcoGenericImpl::Update() {

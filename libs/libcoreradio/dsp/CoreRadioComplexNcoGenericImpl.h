@@ -22,8 +22,13 @@ public:
     void StepNco(complex_t* block, unsigned int count) override;
     void Configure(double sampleRate, int frequencyOffset) override;
     void SetFrequencyOffset(int frequencyOffset) override;
+    // An offset that is not finite gives no shift.
+    void SetPreciseFrequencyOffset(double frequencyOffset) override;
     double GetSampleRate() const override { return sampleRate_.load(std::memory_order_relaxed); }
-    int GetFrequencyOffset() const override { return frequencyOffset_.load(std::memory_order_relaxed); }
+    int GetFrequencyOffset() const override;
+    double GetPreciseFrequencyOffset() const override {
+        return frequencyOffset_.load(std::memory_order_relaxed);
+    }
 
     // The oscillator value the next sample is multiplied by (after any pending restart).
     complex_t GetState() const { return state_; }
@@ -38,7 +43,7 @@ private:
     void Run(const complex_t* in, complex_t* out, unsigned int count);
 
     std::atomic<double> sampleRate_{0.0};
-    std::atomic<int32_t> frequencyOffset_{0};
+    std::atomic<double> frequencyOffset_{0.0};
     std::atomic<bool> dirty_{false};
     complex_t state_{1.0f, 0.0f};
     complex_t step_{0.0f, 0.0f};         // (cos t, -sin t)

@@ -187,7 +187,7 @@ void CheckChannel(const Channel& c, const ChannelResult& r, double fs) {
     // The first blocks carry the start-up from the zero history.
     const std::span<const cfloat> y(r.samples.data() + 4 * r.validCount, r.samples.size() - 4 * r.validCount);
     const double f = veltrix::testing::FindToneFrequency(y, r.rate, -r.rate / 2, r.rate / 2);
-    EXPECT_NEAR(f, c.toneHz, 1.0);
+    EXPECT_NEAR(f, c.toneHz, 0.01);
     const double level = veltrix::testing::ToneLevelDb(y, r.rate, f);
     EXPECT_NEAR(level, veltrix::testing::AmplitudeToDb(c.amplitude), 0.1);
 
@@ -227,11 +227,12 @@ TEST(FftDownconvert, PlanForTwoMegasamplesAndDecimationByEight) {
     struct Case {
         int32_t offset;
         uint32_t startBin;
-        int32_t residual;
+        double residual;
     };
-    // The shift is rounded down to a multiple of S = 4 bins; the residual is what rounding left.
-    const Case cases[] = {{100'000, 3684, 585}, {0, 4096, 0},      {-100'000, 4504, 390},
-                          {1'000'000, 0, 0},    {2'000'000, 0, 0}, {-2'000'000, 8192, 0}};
+    // The shift is rounded down to a multiple of S = 4 bins; the residual is what rounding left,
+    // in bins of 244.140625 Hz less the offset, with its fraction of a hertz.
+    const Case cases[] = {{100'000, 3684, 585.9375}, {0, 4096, 0.0},      {-100'000, 4504, 390.625},
+                          {1'000'000, 0, 0.0},       {2'000'000, 0, 0.0}, {-2'000'000, 8192, 0.0}};
     for (const Case& c : cases) {
         const auto plan = CoreRadioFftDownconvertSoft::CalculateOffset(2'000'000.0, 8192, 2049, c.offset);
         EXPECT_EQ(plan.startBin, c.startBin) << c.offset;

@@ -236,22 +236,6 @@ TEST(DemodThroughReceiver, SidebandsAndCwComeOutAtTheirAudioFrequencies) {
 
 // ---- SAM ---------------------------------------------------------------------------------------------
 
-class SamOffsets : public ICoreRadioReceiverSamOffsetCallback {
-public:
-    void Execute(uint64_t, float hz) override {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _reports.push_back(hz);
-    }
-    std::vector<float> Reports() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _reports;
-    }
-
-private:
-    std::mutex _mutex;
-    std::vector<float> _reports;
-};
-
 TEST(DemodThroughReceiver, SamLocksToACarrierOffTuneAndReportsTheOffset) {
     const double fs = 1024000.0;
     const int32_t tune = -50000;
@@ -259,7 +243,7 @@ TEST(DemodThroughReceiver, SamLocksToACarrierOffTuneAndReportsTheOffset) {
     gen.AddAm(tune + 300.0, 0.2, 1000.0, 0.5);
     gen.AddNoise(-70.0);
 
-    SamOffsets offsets;  // outlives the receiver that reports to it
+    SamOffsetReports offsets;  // outlives the receiver that reports to it
     Listener sam(1, ICoreRadioReceiver::Sam, 8000);
     sam.receiver.SetSamOffsetCallback(&offsets);
     sam.receiver.SetSamReportOffsetEnable(true);

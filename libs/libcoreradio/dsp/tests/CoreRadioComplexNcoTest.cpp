@@ -19,15 +19,24 @@ constexpr double kPi = 3.14159265358979323846;
 TEST(CoreRadioComplexNco, FrequencyAndAmplitudeOverTenMillionSamples) {
     struct Case {
         double rate;
-        int offset;
+        double offset;  // whole hertz go through Configure, the others through the precise setter
     };
-    const Case cases[] = {{48000, -7777}, {250000, 1}, {2000000, 123457}};
+    // 585.9375 and 390.625 Hz are residuals the down-converter's bin grid leaves at 2 MS/s.
+    const Case cases[] = {{48000, -7777},      {250000, 1},      {2000000, 123457},
+                          {250000, -585.9375}, {62500, 390.625}, {48000, 0.25}};
     constexpr uint64_t kTotal = 10000000;
     constexpr unsigned kBlock = 65536;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz rate, offset " << c.offset);
         CoreRadioComplexNco nco;
-        nco.Configure(c.rate, c.offset);
+        if (c.offset == std::trunc(c.offset)) {
+            nco.Configure(c.rate, static_cast<int>(c.offset));
+        } else {
+            nco.Configure(c.rate, 0);
+            nco.SetPreciseFrequencyOffset(c.offset);
+            EXPECT_EQ(nco.GetPreciseFrequencyOffset(), c.offset);
+            EXPECT_EQ(nco.GetFrequencyOffset(), static_cast<int>(c.offset));
+        }
         std::vector<complex_t> in(kBlock, complex_t{1.0f, 0.0f}), out(kBlock);
         double phase = 0.0;  // unwrapped, radians
         complex_t previous{1.0f, 0.0f};
@@ -116,6 +125,15 @@ TEST(CoreRadioComplexNco, UnconfiguredAndUnusableRates) {
         CoreRadioComplexNco nco;
         nco.Configure(rate, 1000);
         std::vector<complex_t> b(64, complex_t{0.5f, -0.5f});
+        nco.ExecuteNco(b.data(), b.data(), 64);
+        for (const complex_t& v : b) {
+            ASSERT_EQ(v.re, 0.5f);
+            ASSERT_EQ(v.im, -0.5f);
+        }
+        // An offset that is not a number gives no shift either.
+        nco.Configure(48000, 0);
+        nco.SetPreciseFrequencyOffset(std::nan(""));
+        EXPECT_EQ(nco.GetPreciseFrequencyOffset(), 0.0);
         nco.ExecuteNco(b.data(), b.data(), 64);
         for (const complex_t& v : b) {
             ASSERT_EQ(v.re, 0.5f);

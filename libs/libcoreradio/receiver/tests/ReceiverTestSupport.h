@@ -16,6 +16,7 @@
 
 #include "interfaces/ICoreRadioReceiverAudioCallback.h"
 #include "interfaces/ICoreRadioReceiverAudioSink.h"
+#include "interfaces/ICoreRadioReceiverSamOffsetCallback.h"
 #include "interfaces/ICoreRadioReceiverWfmStereoCallback.h"
 #include "receiver/CoreRadioIqReceiver.h"
 #include "testing/SignalGenerator.h"
@@ -159,6 +160,23 @@ public:
 private:
     std::mutex _mutex;
     std::vector<bool> _reports;
+};
+
+// Every carrier offset (Hz) a SAM receiver reports, in order.
+class SamOffsetReports : public ICoreRadioReceiverSamOffsetCallback {
+public:
+    void Execute(uint64_t, float hz) override {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _reports.push_back(hz);
+    }
+    std::vector<float> Reports() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _reports;
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<float> _reports;
 };
 
 }  // namespace veltrix::receivertest
