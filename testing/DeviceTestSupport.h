@@ -21,6 +21,7 @@
 #include "interfaces/ICoreRadioReceiverAudioCallback.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
+#include "testing/WavFiles.h"
 
 namespace veltrix::devicetest {
 
@@ -109,6 +110,32 @@ inline double WorstSeparationDb(std::span<const float> audio, size_t own) {
 inline void ExpectStationHeard(std::span<const float> audio, size_t own) {
     EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[own].tone, 0.5);
     EXPECT_GT(WorstSeparationDb(audio, own), 60.0);
+}
+
+// The left channel of the frames that carry sound (the capture streams run faster than real time
+// and play silence whenever the input's queue is empty). Silence comes in runs of whole periods;
+// a lone zero frame is a tone crossing zero and stays.
+inline std::vector<float> PlayedLeft(const veltrix::testing::WavFile& wav) {
+    constexpr uint64_t kShortestSilence = 16;
+    std::vector<float> left;
+    uint64_t f = 0;
+    while (f < wav.frames) {
+        uint64_t end = f;
+        while (end < wav.frames && wav.samples[2 * end] == 0.0f && wav.samples[2 * end + 1] == 0.0f) {
+            ++end;
+        }
+        if (end - f < kShortestSilence) {
+            for (uint64_t g = f; g < end; ++g) {
+                left.push_back(0.0f);
+            }
+        }
+        if (end < wav.frames) {
+            left.push_back(wav.samples[2 * end]);
+            ++end;
+        }
+        f = end;
+    }
+    return left;
 }
 
 }  // namespace veltrix::devicetest

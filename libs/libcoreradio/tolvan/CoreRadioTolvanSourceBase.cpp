@@ -162,7 +162,7 @@ bool CoreRadioTolvanSourceBase::Enumerate(CoreRadioDeviceList& devices, bool dis
     CoreRadioTolvanSourceBaseStaticApi::Acquire();
     quensa_api_DeviceT records[kMaxDevices] = {};
     uint32_t count = 0;
-    const quensa_api_ErrT result = quensa_api_GetDevices(records, &count, kMaxDevices);
+    const quensa_api_ErrT result = FetchDevices(records, &count, kMaxDevices);
     if (result != quensa_api_Success) {
         PrintError("Failed to get device list. Error = ", result);
         CoreRadioTolvanSourceBaseStaticApi::Release();
@@ -202,7 +202,7 @@ bool CoreRadioTolvanSourceBase::EnumerateDevice(const std::string& id) {
     _device = quensa_api_DeviceT{};
     quensa_api_DeviceT records[kMaxDevices] = {};
     uint32_t count = 0;
-    const quensa_api_ErrT result = quensa_api_GetDevices(records, &count, kMaxDevices);
+    const quensa_api_ErrT result = FetchDevices(records, &count, kMaxDevices);
     if (result != quensa_api_Success) {
         PrintError("Getting device list failed. Error = ", result);
         return false;
@@ -215,6 +215,11 @@ bool CoreRadioTolvanSourceBase::EnumerateDevice(const std::string& id) {
         }
     }
     return false;
+}
+
+quensa_api_ErrT CoreRadioTolvanSourceBase::FetchDevices(quensa_api_DeviceT* records, uint32_t* count,
+                                                        uint32_t maxCount) {
+    return quensa_api_GetDevices(records, count, maxCount);
 }
 
 quensa_api_ErrT CoreRadioTolvanSourceBase::FetchDeviceParams(void* dev, quensa_api_DeviceParamSetT** params) {

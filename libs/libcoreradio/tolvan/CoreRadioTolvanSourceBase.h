@@ -196,7 +196,9 @@ protected:
     bool DabNotchEnabled() const { return _dabNotchEnable; }
     bool RefClkOutputEnabled() const { return _refClkOutput; }
 
-    // The service's parameter fetch; a test source replaces it to fail an Open after selection.
+    // The service's device list and parameter fetch; a test source replaces them (to list
+    // records no bus shows, or to fail an Open after selection).
+    virtual quensa_api_ErrT FetchDevices(quensa_api_DeviceT* records, uint32_t* count, uint32_t maxCount);
     virtual quensa_api_ErrT FetchDeviceParams(void* dev, quensa_api_DeviceParamSetT** params);
 
 private:

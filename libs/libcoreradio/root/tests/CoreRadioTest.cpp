@@ -40,6 +40,7 @@ using veltrix::devicetest::AddReceivers;
 using veltrix::devicetest::ExpectStationHeard;
 using veltrix::devicetest::kStations;
 using veltrix::devicetest::kTimeout;
+using veltrix::devicetest::PlayedLeft;
 using veltrix::devicetest::Receivers;
 using veltrix::devicetest::ThreeAmStations;
 using veltrix::devicetest::WorstSeparationDb;
@@ -142,32 +143,6 @@ void RouteAlsaToCaptures(const TempHome& home, int captures) {
     }
     std::ofstream(home.File(".asoundrc")) << text;
     TempHome::ReloadAlsaConfig();
-}
-
-// The left channel of the frames that carry sound (the capture streams run faster than real time
-// and play silence whenever the input's queue is empty). Silence comes in runs of whole periods;
-// a lone zero frame is a tone crossing zero and stays.
-std::vector<float> PlayedLeft(const WavFile& wav) {
-    constexpr uint64_t kShortestSilence = 16;
-    std::vector<float> left;
-    uint64_t f = 0;
-    while (f < wav.frames) {
-        uint64_t end = f;
-        while (end < wav.frames && wav.samples[2 * end] == 0.0f && wav.samples[2 * end + 1] == 0.0f) {
-            ++end;
-        }
-        if (end - f < kShortestSilence) {
-            for (uint64_t g = f; g < end; ++g) {
-                left.push_back(0.0f);
-            }
-        }
-        if (end < wav.frames) {
-            left.push_back(wav.samples[2 * end]);
-            ++end;
-        }
-        f = end;
-    }
-    return left;
 }
 
 int IndexOf(const std::vector<std::string>& list, const std::string& name) {
