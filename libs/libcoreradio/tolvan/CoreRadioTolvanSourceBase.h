@@ -196,6 +196,10 @@ protected:
     bool DabNotchEnabled() const { return _dabNotchEnable; }
     bool RefClkOutputEnabled() const { return _refClkOutput; }
 
+    // Whether stream blocks are passed on (Start sets it, Stop clears it); a test source sets it
+    // to hand in blocks without a stream.
+    void SetSamplesEnabled(bool enable) { _samplesEnabled = enable; }
+
     // The service's device list and parameter fetch; a test source replaces them (to list
     // records no bus shows, or to fail an Open after selection).
     virtual quensa_api_ErrT FetchDevices(quensa_api_DeviceT* records, uint32_t* count, uint32_t maxCount);

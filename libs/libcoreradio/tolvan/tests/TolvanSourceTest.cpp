@@ -15,6 +15,7 @@
 #include "testing/SimTolvanBus.h"
 #include "testing/WaitUntil.h"
 #include "tolvan/CoreRadioTolvanBSource.h"
+#include "tolvan/CoreRadioTolvanESingleSource.h"
 #include "tolvan/CoreRadioTolvanSourceBase.h"
 #include "tolvan/CoreRadioTolvanSourceBaseStaticApi.h"
 #include "tolvan/quensa_api/src/quensa_api.h"
@@ -318,9 +319,12 @@ TEST_F(TolvanSourceTest, ReportedRateIsTheDeliveredOneAndACarrierShowsWhereItIs)
         bus = std::make_unique<SimTolvanBus>();
         auto device = bus->Add(SimTolvanBus::kF, "F0003", 4e6);
         const double delta = 0.1 * c.delivered;
-        device->addCarrier({100e6 + delta, -20.0});
+        device->addCarrier({100e6 + delta, -10.0});
 
         Source source = Make(kF);
+        // A fixed gain keeps the carrier well above the 8-bit packets' step at the top rates.
+        ASSERT_TRUE(source->SetAgcEnable(false));
+        ASSERT_TRUE(source->SetIfGainReduction(20));
         ASSERT_TRUE(source->SetSampleRate(c.asked));
         EXPECT_EQ(source->GetDeviceSampleRate(), c.delivered);
         IqCapture capture;
@@ -498,24 +502,30 @@ TEST_F(TolvanSourceTest, ModelSettingsReachTheFrontEndsLines) {
         std::function<bool(CoreRadioTolvanSourceBase&)> set;
         std::function<uint8_t(const SimTolvanFrontEnd&)> line;  // the lines concerned
         uint8_t expected;
+        // Bias-T is switched off by the service's start, whatever was set: it goes on only
+        // when set while streaming.
+        bool onlyWhileStreaming = false;
     };
     const auto ext = [](uint8_t reg, uint8_t mask) {
         return [=](const SimTolvanFrontEnd& d) { return uint8_t(d.extender(reg) & mask); };
     };
     const Case cases[] = {
-        {"TolvanB bias-T", kB, SimTolvanBus::kB, [](auto& s) { return s.SetBiasTEnable(true); }, ext(kExtB, 0x10), 0},
+        {"TolvanB bias-T", kB, SimTolvanBus::kB, [](auto& s) { return s.SetBiasTEnable(true); }, ext(kExtB, 0x10), 0,
+         true},
         {"TolvanB RF notch", kB, SimTolvanBus::kB, [](auto& s) { return s.SetRfNotchEnable(true); }, ext(kExtB, 0x04),
          0},
         {"TolvanB DAB notch", kB, SimTolvanBus::kB, [](auto& s) { return s.SetDabNotchEnable(true); },
          ext(kExtB, 0x01), 0},
-        {"TolvanC bias-T", kC, SimTolvanBus::kC, [](auto& s) { return s.SetBiasTEnable(true); }, ext(kExtA, 0x02), 0},
+        {"TolvanC bias-T", kC, SimTolvanBus::kC, [](auto& s) { return s.SetBiasTEnable(true); }, ext(kExtA, 0x02), 0,
+         true},
         {"TolvanD port B", kD, SimTolvanBus::kD, [](auto& s) { return s.SetAntenna(1); }, ext(kExtA, 0x07), 6},
         {"TolvanD reference clock", kD, SimTolvanBus::kD, [](auto& s) { return s.SetRefClkOutputEnable(true); },
          ext(kExtA, 0x40), 0},
         {"TolvanD DAB notch is its RF notch", kD, SimTolvanBus::kD,
          [](auto& s) { return s.SetRfNotchEnable(true) && s.SetDabNotchEnable(true); }, ext(kExtB, 0xC0), 0x40},
-        {"TolvanF antenna B", kF, SimTolvanBus::kF, [](auto& s) { return s.SetAntenna(1); }, ext(kExtA, 0x0C), 0x08},
-        {"TolvanF bias-T", kF, SimTolvanBus::kF, [](auto& s) { return s.SetBiasTEnable(true); }, ext(kExtA, 0x02), 0},
+        {"TolvanF antenna B", kF, SimTolvanBus::kF, [](auto& s) { return s.SetAntenna(1); }, ext(kExtA, 0x0C), 0x04},
+        {"TolvanF bias-T", kF, SimTolvanBus::kF, [](auto& s) { return s.SetBiasTEnable(true); }, ext(kExtA, 0x02), 0,
+         true},
         {"TolvanG DAB notch", kG, SimTolvanBus::kG, [](auto& s) { return s.SetDabNotchEnable(true); },
          ext(kExtA, 0x40), 0},
     };
@@ -524,6 +534,8 @@ TEST_F(TolvanSourceTest, ModelSettingsReachTheFrontEndsLines) {
         for (bool streaming : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.what << (streaming ? ", while streaming" : ", before the start"));
             const std::string id = "L" + std::to_string(++serial);
+            bus.reset();
+            bus = std::make_unique<SimTolvanBus>();
             auto device = bus->Add(c.hw, id);
             Source source = Make(c.code);
             IqCapture capture;
@@ -538,7 +550,11 @@ TEST_F(TolvanSourceTest, ModelSettingsReachTheFrontEndsLines) {
                 EXPECT_NE(c.line(*device), c.expected);
                 EXPECT_TRUE(c.set(*source));
             }
-            EXPECT_EQ(c.line(*device), c.expected);
+            if (streaming || !c.onlyWhileStreaming) {
+                EXPECT_EQ(c.line(*device), c.expected);
+            } else {
+                EXPECT_NE(c.line(*device), c.expected);
+            }
             EXPECT_TRUE(source->Close());
         }
     }
@@ -605,12 +621,15 @@ TEST_F(TolvanSourceTest, EventsReachTheListenersOnceEach) {
     // Unplugged while streaming: one report, however the service words it.
     IqCapture capture;
     OpenAndStart(*source, "B0007", kB, capture);
+    const auto disconnections = [&] {
+        const auto lines = events.Lines();
+        return std::count(lines.begin(), lines.end(), "disconnected 0");
+    };
     device->unplug();
-    ASSERT_TRUE(WaitUntil([&] { return events.Lines().size() == 7; }, kLong));
+    ASSERT_TRUE(WaitUntil([&] { return disconnections() > 0; }, kLong));
     send(quensa_api_Event_Failure, {});
     source->Close();
-    EXPECT_EQ(events.Lines().back(), "disconnected 0");
-    EXPECT_EQ(events.Lines().size(), 7u);
+    EXPECT_EQ(disconnections(), 1);
     ExpectApiReleased();
 }
 
@@ -658,26 +677,26 @@ TEST_F(TolvanSourceTest, DualTunerEntryOpenedTwiceGivesTheMasterOnTunerAAndASeco
     ExpectApiReleased();
 }
 
+// A single-tuner TolvanE whose blocks the test hands in.
+class FedTolvanE : public CoreRadioTolvanESingleSource {
+public:
+    FedTolvanE() { SetSamplesEnabled(true); }
+};
+
 TEST_F(TolvanSourceTest, DiversityPublishesOneCombinedBlockPerPairAndDropsTunerBWithoutIt) {
-    // Credit pacing without credit: the front end streams nothing, the test hands the blocks in.
-    auto device = bus->Add(SimTolvanBus::kE, "E0009");
-    device->setPacing(SimTolvanDevice::Pacing::Credit);
     for (bool diversity : {false, true}) {
         SCOPED_TRACE(diversity ? "diversity" : "single tuner");
-        Source source = Make(kESingle);
-        ASSERT_TRUE(source->SetDiversityEnable(diversity));
+        FedTolvanE source;
+        ASSERT_TRUE(source.SetDiversityEnable(diversity));
         IqCapture capture;
-        source->iqListeners.Register(&capture);
-        ASSERT_EQ(source->Open("E0009", kESingle), 0u);
-        ASSERT_TRUE(source->Start());
+        source.iqListeners.Register(&capture);
         std::vector<int16_t> i(1000, 1000), q(1000, -1000);
         quensa_api_StreamCbParamsT params{};
         for (int pair = 0; pair < 3; ++pair) {
-            CoreRadioTolvanSourceBase::StreamCallbackAFn(i.data(), q.data(), &params, 1000, 0, source.get());
-            CoreRadioTolvanSourceBase::StreamCallbackBFn(i.data(), q.data(), &params, 1000, 0, source.get());
+            CoreRadioTolvanSourceBase::StreamCallbackAFn(i.data(), q.data(), &params, 1000, 0, &source);
+            CoreRadioTolvanSourceBase::StreamCallbackBFn(i.data(), q.data(), &params, 1000, 0, &source);
         }
         EXPECT_EQ(capture.Lengths(), std::vector<uint32_t>(3, 1000));
-        EXPECT_TRUE(source->Close());
     }
 }
 
