@@ -10,10 +10,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "interfaces/ICoreRadioDevice.h"
@@ -21,6 +23,7 @@
 #include "interfaces/ICoreRadioReceiverAudioCallback.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
+#include "testing/TempHome.h"
 #include "testing/WavFiles.h"
 
 namespace veltrix::devicetest {
@@ -136,6 +139,27 @@ inline std::vector<float> PlayedLeft(const veltrix::testing::WavFile& wav) {
         f = end;
     }
     return left;
+}
+
+// ALSA devices "veltrix_capture<k>", each writing 16-bit stereo at 48 kHz into its own WAV
+// file in the temp HOME; "default" discards.
+inline void RouteAlsaToCaptures(const veltrix::testing::TempHome& home, int captures) {
+    std::string text = "pcm.!default {\n    type null\n}\n";
+    for (int k = 1; k <= captures; ++k) {
+        text += "pcm.veltrix_capture" + std::to_string(k) +
+                " {\n    type plug\n    slave {\n        pcm {\n            type file\n"
+                "            slave.pcm { type null }\n            file \"" +
+                home.File("capture" + std::to_string(k) + ".wav").string() +
+                "\"\n            format \"wav\"\n        }\n        format S16_LE\n        rate 48000\n"
+                "        channels 2\n    }\n}\n";
+    }
+    std::ofstream(home.File(".asoundrc")) << text;
+    veltrix::testing::TempHome::ReloadAlsaConfig();
+}
+
+inline int IndexOf(const std::vector<std::string>& list, const std::string& name) {
+    auto it = std::find(list.begin(), list.end(), name);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
 }  // namespace veltrix::devicetest

@@ -768,10 +768,9 @@ bool CoreRadioTolvanSourceBase::UpdateDiversity() {
         &_device, &params, both ? quensa_api_TolvanEMode_TwoTuners : quensa_api_TolvanEMode_OneTuner,
         both ? quensa_api_Tuner_Pair : quensa_api_Tuner_First, 1536, quensa_api_IF_1_620, kDualTunerRate,
         quensa_api_TolvanE_AmPort_Normal);
-    // The switch may hand out a new block: every later write goes to the new one's parts.
-    if (params != nullptr) {
-        _params = params;
-    }
+    // The switch reselects the front end and hands out a new block (none when it failed after
+    // letting the old one go): every later write goes to what it returned, never to the old one.
+    _params = params;
     return result == quensa_api_Success;
 }
 

@@ -63,15 +63,19 @@ std::vector<Listed> TolvanEntries(CoreRadio& root) {
     return out;
 }
 
-// A 1 kHz tone that stands at least 30 dB above everything else in the audio band.
-void ExpectTheStationsTone(std::span<const float> audio) {
-    ASSERT_GT(audio.size(), 12000u);
-    EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), 1000.0, 1.0);
+veltrix::testing::ToneSnrOptions ToneOptions() {
     veltrix::testing::ToneSnrOptions options;
     options.bandLowHz = 100.0;
     options.bandHighHz = 5000.0;
     options.toneHz = 1000.0;
-    EXPECT_GE(veltrix::testing::ToneSnr(audio, 48000.0, options).sinadDb, 30.0);
+    return options;
+}
+
+// A 1 kHz tone that stands at least 30 dB above everything else in the audio band.
+void ExpectTheStationsTone(std::span<const float> audio) {
+    ASSERT_GE(audio.size(), 12000u);
+    EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), 1000.0, 1.0);
+    EXPECT_GE(veltrix::testing::ToneSnr(audio, 48000.0, ToneOptions()).sinadDb, 30.0);
 }
 
 // The audio the capture receives from now on, once `seconds` of it have arrived; the first
@@ -86,7 +90,9 @@ std::vector<float> NextAudio(AudioCapture& capture, double seconds) {
 using TolvanEngineRoot = veltrix::testing::TempHomeTest;
 
 TEST_F(TolvanEngineRoot, AnAmStationOnATolvanFPlaysThroughTheEngineBeforeAndAfterARetune) {
-    Home().RouteAlsaToWavFile();
+    // The default output discards; the receiver moves to a capture file for the retuned stretch
+    // only (ALSA's file plugin writes as fast as it is fed, silence included).
+    veltrix::devicetest::RouteAlsaToCaptures(Home(), 1);
     SimTolvanBus bus(std::make_shared<SimUsbHost>());
     // Paced at half the stream's rate, which the sanitizer build keeps up with.
     auto f = bus.Add(SimTolvanBus::kF, "F000000042", 1e6);
@@ -104,6 +110,10 @@ TEST_F(TolvanEngineRoot, AnAmStationOnATolvanFPlaysThroughTheEngineBeforeAndAfte
     ASSERT_EQ(root.OpenDevice("Tolvan", CoreRadioDeviceTypeIq, "F000000042", 3, &handle), 0u);
     ICoreRadioDevice* device = root.GetDevice(handle);
     ASSERT_NE(device, nullptr);
+    // A fixed front-end gain: the service's AGC would still be stepping the level (and the AM
+    // envelope with it) during the short stretches heard here.
+    ASSERT_TRUE(device->SetDeviceAgcEnable(false));
+    ASSERT_TRUE(device->SetDeviceIfGainReduction(20));
     ASSERT_TRUE(device->SetDeviceSampleRate(2000000.0));
     ASSERT_TRUE(device->SetDeviceCenterFrequency(100000000));
     receiverid_t id = 0;
@@ -126,6 +136,13 @@ TEST_F(TolvanEngineRoot, AnAmStationOnATolvanFPlaysThroughTheEngineBeforeAndAfte
         ExpectTheStationsTone(NextAudio(capture, 0.5));
     }
 
+    // The sound card: the capture file takes a short stretch, the device closes right after.
+    const int capture1 =
+        veltrix::devicetest::IndexOf(root.GetAudioManager()->GetDeviceList(), "veltrix_capture1 [ALSA]");
+    ASSERT_GT(capture1, 0);
+    ASSERT_TRUE(device->SetReceiverAudioOutputDevice(id, capture1));
+    NextAudio(capture, 0.3);
+
     device->GetReceiver(id)->SetAudioCallback(nullptr);
     EXPECT_TRUE(root.CloseDevice(handle));
     // The device service's threads go with the last source.
@@ -134,10 +151,23 @@ TEST_F(TolvanEngineRoot, AnAmStationOnATolvanFPlaysThroughTheEngineBeforeAndAfte
     EXPECT_EQ(ThreadCount(), threadsBefore);
 
     // What the sound card played, read back from ALSA's file plugin.
-    const std::vector<float> played = veltrix::devicetest::PlayedLeft(Home().ReadAlsaWav());
+    // Silence and the switch-over may sit between the stretches heard: the best quarter second
+    // counts.
+    const std::vector<float> played =
+        veltrix::devicetest::PlayedLeft(veltrix::testing::ReadWav(Home().File("capture1.wav").string()));
+    ASSERT_GE(played.size(), 12000u);
+    double best = -1e9;
+    size_t bestAt = 0;
+    for (size_t at = 0; at + 12000 <= played.size(); at += 3000) {
+        const double sinad =
+            veltrix::testing::ToneSnr(std::span<const float>(played).subspan(at, 12000), 48000.0, ToneOptions()).sinadDb;
+        if (sinad > best) {
+            best = sinad;
+            bestAt = at;
+        }
+    }
     SCOPED_TRACE("sound card");
-    ASSERT_GT(played.size(), 24000u);
-    ExpectTheStationsTone(std::span<const float>(played).subspan(12000));
+    ExpectTheStationsTone(std::span<const float>(played).subspan(bestAt, 12000));
 }
 
 TEST_F(TolvanEngineRoot, AnOpenWorksAfterManyRefreshes) {
