@@ -93,7 +93,7 @@ bool CoreRadioTolvanESingleSource::UpdateAntenna() {
                 accepted = SendUpdate(quensa_api_Reason_TolvanE_AmPort, 0);
             }
         }
-    } else if (antenna != kTuner2 && IsStreaming() && (antenna == 0 || antenna == kHiZ)) {
+    } else if (SelectedTuner() == quensa_api_Tuner_Second && IsStreaming() && (antenna == 0 || antenna == kHiZ)) {
         sent = true;
         accepted = SwapActiveTuner(antenna == kHiZ ? quensa_api_TolvanE_AmPort_HighZ : quensa_api_TolvanE_AmPort_Normal);
     }
