@@ -35,9 +35,9 @@
 #include <sys/resource.h>
 
 #include "device/CoreRadioIqDevice.h"
-#include "testing/SimTolvanBus.h"
 #include "testing/RdsEncoder.h"
 #include "testing/SignalGenerator.h"
+#include "testing/SimTolvanBus.h"
 #include "testing/SyntheticIqSource.h"
 #include "testing/WfmStereoGenerator.h"
 #include "tolvan/CoreRadioTolvanSourceBase.h"
@@ -318,7 +318,8 @@ void BM_SimTolvanThroughput(benchmark::State& state) {
         }
         const bool complete =
             counter.WaitForAll(static_cast<size_t>(receivers), static_cast<uint64_t>(kSeconds * 48000.0));
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         const double cpu = ProcessCpuSeconds() - cpuStart;
         device.Stop();
         for (receiverid_t id : ids) {

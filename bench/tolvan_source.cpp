@@ -35,8 +35,8 @@ void BM_Int16ToComplexFloat(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
     state.counters["ns/sample"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kBlock), benchmark::Counter::kIsRate |
-                                                                                  benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.iterations() * kBlock),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Int16ToComplexFloat);
 
@@ -71,8 +71,8 @@ void BM_BlockThroughTheSourceToListeners(benchmark::State& state) {
     source->Close();
     state.SetItemsProcessed(state.iterations() * kBlock);
     state.counters["ns/sample"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kBlock), benchmark::Counter::kIsRate |
-                                                                                  benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.iterations() * kBlock),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BlockThroughTheSourceToListeners)->ArgName("listeners")->Arg(1)->Arg(4)->Arg(8);
 

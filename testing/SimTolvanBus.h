@@ -33,9 +33,13 @@ public:
         : _maker("tolvan-maker"), _after(std::move(after)) {
         std::ofstream ids(_maker.File("devices.txt"));
         ids << "vendor = 0x" << std::hex << kVendor << "\n";
-        for (const auto& [name, hw] : std::vector<std::pair<std::string, uint8_t>>{
-                 {"TolvanB", kB}, {"TolvanC", kC}, {"TolvanD", kD}, {"TolvanE", kE},
-                 {"TolvanF", kF}, {"TolvanG", kG}, {"TolvanN", kN}}) {
+        for (const auto& [name, hw] : std::vector<std::pair<std::string, uint8_t>>{{"TolvanB", kB},
+                                                                                   {"TolvanC", kC},
+                                                                                   {"TolvanD", kD},
+                                                                                   {"TolvanE", kE},
+                                                                                   {"TolvanF", kF},
+                                                                                   {"TolvanG", kG},
+                                                                                   {"TolvanN", kN}}) {
             ids << name << " = 0x" << std::hex << ProductOf(hw) << "\n";
         }
         for (const auto& [file, size] : std::vector<std::pair<std::string, size_t>>{

@@ -93,9 +93,11 @@ bool CoreRadioTolvanESingleSource::UpdateAntenna() {
                 accepted = SendUpdate(quensa_api_Reason_TolvanE_AmPort, 0);
             }
         }
-    } else if (SelectedTuner() == quensa_api_Tuner_Second && IsStreaming() && (antenna == 0 || antenna == kHiZ)) {
+    } else if (SelectedTuner() == quensa_api_Tuner_Second && IsStreaming() &&
+               (antenna == 0 || antenna == kHiZ)) {
         sent = true;
-        accepted = SwapActiveTuner(antenna == kHiZ ? quensa_api_TolvanE_AmPort_HighZ : quensa_api_TolvanE_AmPort_Normal);
+        accepted = SwapActiveTuner(antenna == kHiZ ? quensa_api_TolvanE_AmPort_HighZ
+                                                   : quensa_api_TolvanE_AmPort_Normal);
     }
     // Bias-T lives on tuner 2 only: it follows every tuner change.
     UpdateBiasT();

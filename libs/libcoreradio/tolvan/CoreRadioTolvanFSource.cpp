@@ -8,9 +8,8 @@ uint32_t CoreRadioTolvanFSource::GetLnaStateMax(uint64_t frequency) {
         uint64_t below;
         uint32_t states;
     };
-    static constexpr Band kBands[] = {{12000000, 18},  {50000000, 19},   {60000000, 24},
-                                      {250000000, 26}, {420000000, 27},  {1000000000, 20},
-                                      {2000000001, 18}};
+    static constexpr Band kBands[] = {{12000000, 18},  {50000000, 19},   {60000000, 24},  {250000000, 26},
+                                      {420000000, 27}, {1000000000, 20}, {2000000001, 18}};
     for (const Band& band : kBands) {
         if (frequency < band.below) {
             return band.states;

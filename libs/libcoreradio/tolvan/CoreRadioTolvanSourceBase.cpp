@@ -126,15 +126,17 @@ double CoreRadioTolvanSourceBase::GetDeliveredSampleRate(double sampleRate) {
 
 // ---- callbacks ------------------------------------------------------------------------------------
 
-void CoreRadioTolvanSourceBase::StreamCallbackAFn(int16_t* xi, int16_t* xq, quensa_api_StreamCbParamsT* params,
-                                                  uint32_t numSamples, uint32_t reset, void* context) {
+void CoreRadioTolvanSourceBase::StreamCallbackAFn(int16_t* xi, int16_t* xq,
+                                                  quensa_api_StreamCbParamsT* params, uint32_t numSamples,
+                                                  uint32_t reset, void* context) {
     if (context != nullptr) {
         static_cast<CoreRadioTolvanSourceBase*>(context)->SamplesReady(0, xi, xq, params, numSamples, reset);
     }
 }
 
-void CoreRadioTolvanSourceBase::StreamCallbackBFn(int16_t* xi, int16_t* xq, quensa_api_StreamCbParamsT* params,
-                                                  uint32_t numSamples, uint32_t reset, void* context) {
+void CoreRadioTolvanSourceBase::StreamCallbackBFn(int16_t* xi, int16_t* xq,
+                                                  quensa_api_StreamCbParamsT* params, uint32_t numSamples,
+                                                  uint32_t reset, void* context) {
     if (context != nullptr) {
         static_cast<CoreRadioTolvanSourceBase*>(context)->SamplesReady(1, xi, xq, params, numSamples, reset);
     }
@@ -265,8 +267,8 @@ uint32_t CoreRadioTolvanSourceBase::Open(const std::string& id, uint32_t option)
             }
         }
     }
-    const quensa_api_ErrT selected =
-        asSlave ? quensa_api_SelectSlaveDevice(&_device) : quensa_api_SelectDeviceCB(&_device, &_callbacks, nullptr);
+    const quensa_api_ErrT selected = asSlave ? quensa_api_SelectSlaveDevice(&_device)
+                                             : quensa_api_SelectDeviceCB(&_device, &_callbacks, nullptr);
     if (selected != quensa_api_Success) {
         PrintError("Failed to select device. Error = ", selected);
         quensa_api_UnlockDeviceApi();
@@ -420,13 +422,14 @@ quensa_api_RxChannelParamsT* CoreRadioTolvanSourceBase::ActiveTunerPart() const 
 
 quensa_api_RxChannelParamsT* CoreRadioTolvanSourceBase::SelectedTunerPart() const {
     return _device.tuner == quensa_api_Tuner_First || _device.tuner == quensa_api_Tuner_Pair ? ChannelA()
-                                                                                               : ChannelB();
+                                                                                             : ChannelB();
 }
 
 bool CoreRadioTolvanSourceBase::SendUpdate(uint32_t reason, uint32_t reasonExt) {
     return quensa_api_Update(_device.dev, static_cast<quensa_api_TunerSelectT>(_device.tuner),
                              static_cast<quensa_api_ReasonForUpdateT>(reason),
-                             static_cast<quensa_api_ReasonForUpdateExtension1T>(reasonExt)) == quensa_api_Success;
+                             static_cast<quensa_api_ReasonForUpdateExtension1T>(reasonExt)) ==
+           quensa_api_Success;
 }
 
 bool CoreRadioTolvanSourceBase::SwapActiveTuner(quensa_api_TolvanE_AmPortSelectT amPort) {
@@ -496,11 +499,13 @@ bool CoreRadioTolvanSourceBase::UpdateSampleRate() {
     if (IsDualTunerSlave()) {
         return true;
     }
-    const uint32_t reason = quensa_api_Reason_IfMode | quensa_api_Reason_Bandwidth | quensa_api_Reason_Decimation |
+    const uint32_t reason = quensa_api_Reason_IfMode | quensa_api_Reason_Bandwidth |
+                            quensa_api_Reason_Decimation |
                             (sendFs ? uint32_t(quensa_api_Reason_SampleRate) : 0u);
     const bool hdrModel = _device.hwVer == 4 || _device.hwVer == 5 || _device.hwVer == 7;
     const uint32_t ext =
-        hdrModel ? uint32_t(quensa_api_ReasonExt_TolvanF_Hdr | quensa_api_ReasonExt_TolvanF_HdrBandwidth) : 0u;
+        hdrModel ? uint32_t(quensa_api_ReasonExt_TolvanF_Hdr | quensa_api_ReasonExt_TolvanF_HdrBandwidth)
+                 : 0u;
     return SendUpdate(reason, ext);
 }
 
@@ -825,7 +830,8 @@ std::list<std::string> CoreRadioTolvanSourceBase::GetAntennaSetList(uint8_t mode
 // ---- stream and events ----------------------------------------------------------------------------
 
 void CoreRadioTolvanSourceBase::SamplesReady(uint32_t tunerIndex, int16_t* xi, int16_t* xq,
-                                             quensa_api_StreamCbParamsT* params, uint32_t count, uint32_t reset) {
+                                             quensa_api_StreamCbParamsT* params, uint32_t count,
+                                             uint32_t reset) {
     if (params != nullptr && params->rfChanged != 0) {
         {
             std::lock_guard<std::mutex> lock(_rfUpdateMutex);
@@ -844,7 +850,8 @@ void CoreRadioTolvanSourceBase::SamplesReady(uint32_t tunerIndex, int16_t* xi, i
         return;
     }
     if (_diversityEnable) {
-        if (_diversity.Process(count, xi, xq, static_cast<uint16_t>(tunerIndex), _conversion) && tunerIndex == 1) {
+        if (_diversity.Process(count, xi, xq, static_cast<uint16_t>(tunerIndex), _conversion) &&
+            tunerIndex == 1) {
             Publish(count);
         }
         return;
@@ -878,8 +885,8 @@ void CoreRadioTolvanSourceBase::TolvanEvent(quensa_api_EventT kind, quensa_api_T
                                                static_cast<float>(_gainCorrection));
             }
             if (gain.gRdB <= 199) {
-                gainListeners.Notify(&ICoreRadioSourceGainListener::OnGainReady, static_cast<float>(_currentGain),
-                                     gain.gRdB);
+                gainListeners.Notify(&ICoreRadioSourceGainListener::OnGainReady,
+                                     static_cast<float>(_currentGain), gain.gRdB);
             }
             return;
         }

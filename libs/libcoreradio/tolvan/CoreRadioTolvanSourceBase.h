@@ -184,7 +184,9 @@ protected:
     bool SendUpdate(uint32_t reason, uint32_t reasonExt);
     // A hook's ending once its field is written: true when not streaming, else whether the
     // service took the update.
-    bool CommitUpdate(uint32_t reason, uint32_t reasonExt) { return !_streaming || SendUpdate(reason, reasonExt); }
+    bool CommitUpdate(uint32_t reason, uint32_t reasonExt) {
+        return !_streaming || SendUpdate(reason, reasonExt);
+    }
     // Moves a single-tuner TolvanE's stream to its other tuner; true when the service did.
     bool SwapActiveTuner(quensa_api_TolvanE_AmPortSelectT amPort);
 

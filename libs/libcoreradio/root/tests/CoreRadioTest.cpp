@@ -38,12 +38,12 @@ namespace {
 
 using veltrix::devicetest::AddReceivers;
 using veltrix::devicetest::ExpectStationHeard;
+using veltrix::devicetest::IndexOf;
 using veltrix::devicetest::kStations;
 using veltrix::devicetest::kTimeout;
-using veltrix::devicetest::IndexOf;
 using veltrix::devicetest::PlayedLeft;
-using veltrix::devicetest::RouteAlsaToCaptures;
 using veltrix::devicetest::Receivers;
+using veltrix::devicetest::RouteAlsaToCaptures;
 using veltrix::devicetest::ThreeAmStations;
 using veltrix::devicetest::WorstSeparationDb;
 using veltrix::testing::SignalGenerator;

@@ -59,7 +59,8 @@ std::vector<Listed> TolvanEntries(CoreRadio& root) {
             out.push_back({d.displayName, d.breadcrum});
         }
     }
-    std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.displayName < b.displayName; });
+    std::sort(out.begin(), out.end(),
+              [](const Listed& a, const Listed& b) { return a.displayName < b.displayName; });
     return out;
 }
 
@@ -84,7 +85,8 @@ std::vector<float> NextAudio(AudioCapture& capture, double seconds) {
     const size_t from = capture.Frames() + 12000;
     EXPECT_TRUE(capture.WaitForFrames(from + static_cast<size_t>(seconds * 48000.0)));
     const std::vector<float> all = capture.Left();
-    return std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+    return std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())),
+                              all.end());
 }
 
 using TolvanEngineRoot = veltrix::testing::TempHomeTest;
@@ -159,8 +161,9 @@ TEST_F(TolvanEngineRoot, AnAmStationOnATolvanFPlaysThroughTheEngineBeforeAndAfte
     double best = -1e9;
     size_t bestAt = 0;
     for (size_t at = 0; at + 12000 <= played.size(); at += 3000) {
-        const double sinad =
-            veltrix::testing::ToneSnr(std::span<const float>(played).subspan(at, 12000), 48000.0, ToneOptions()).sinadDb;
+        const double sinad = veltrix::testing::ToneSnr(std::span<const float>(played).subspan(at, 12000),
+                                                       48000.0, ToneOptions())
+                                 .sinadDb;
         if (sinad > best) {
             best = sinad;
             bestAt = at;

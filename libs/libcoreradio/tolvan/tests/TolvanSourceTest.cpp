@@ -99,7 +99,9 @@ public:
         source.overloadListeners.Register(this);
         source.disconnectedListeners.Register(this);
     }
-    void OnGainReady(float gain, uint32_t value) override { Add("gain " + Text(gain) + " " + std::to_string(value)); }
+    void OnGainReady(float gain, uint32_t value) override {
+        Add("gain " + Text(gain) + " " + std::to_string(value));
+    }
     void OnGainCorrectionReady(float db) override { Add("correction " + Text(db)); }
     void OnOverloadReady(bool overload) override { Add(overload ? "overload" : "overload corrected"); }
     void OnDisconnectedReady(uint32_t reason) override { Add("disconnected " + std::to_string(reason)); }
@@ -233,8 +235,9 @@ TEST_F(TolvanSourceTest, EveryModelOnTheBusIsListedAndItsEntryMakesItsSource) {
         uint8_t hw;
         const char* serial;
     };
-    const Model models[] = {{SimTolvanBus::kB, "B0001"}, {SimTolvanBus::kC, "C0001"}, {SimTolvanBus::kD, "D0001"},
-                            {SimTolvanBus::kE, "E0001"}, {SimTolvanBus::kF, "F0001"}, {SimTolvanBus::kG, "G0001"},
+    const Model models[] = {{SimTolvanBus::kB, "B0001"}, {SimTolvanBus::kC, "C0001"},
+                            {SimTolvanBus::kD, "D0001"}, {SimTolvanBus::kE, "E0001"},
+                            {SimTolvanBus::kF, "F0001"}, {SimTolvanBus::kG, "G0001"},
                             {SimTolvanBus::kN, "N0001"}};
     for (const Model& m : models) {
         bus->Add(m.hw, m.serial);
@@ -246,12 +249,13 @@ TEST_F(TolvanSourceTest, EveryModelOnTheBusIsListedAndItsEntryMakesItsSource) {
         names.push_back(d.displayName);
         // The breadcrum makes the model's source, which knows its model number.
         const uint8_t expected[] = {0, 255, 2, 4, 31, 32, 6, 7, 5};
-        EXPECT_EQ(Make(uint32_t(d.breadcrum))->GetHardwareModelNumber(), expected[d.breadcrum]) << d.displayName;
+        EXPECT_EQ(Make(uint32_t(d.breadcrum))->GetHardwareModelNumber(), expected[d.breadcrum])
+            << d.displayName;
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"TolvanB (B0001)", "TolvanC (C0001)", "TolvanD/TolvanH (D0001)",
-                                               "TolvanE D (E0001)", "TolvanE S (E0001)", "TolvanF (F0001)",
-                                               "TolvanG (G0001)", "TolvanN (N0001)"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "TolvanB (B0001)", "TolvanC (C0001)", "TolvanD/TolvanH (D0001)", "TolvanE D (E0001)",
+                         "TolvanE S (E0001)", "TolvanF (F0001)", "TolvanG (G0001)", "TolvanN (N0001)"}));
     ExpectApiReleased();
 }
 
@@ -291,8 +295,8 @@ TEST_F(TolvanSourceTest, StoredDiversityAndHdrBandwidthAreReported) {
         bool accepted;
         uint32_t reported;
     };
-    const Case cases[] = {{200, true, 200}, {500, true, 500}, {1000, false, 500}, {1200, true, 1200},
-                          {0, false, 1200}, {1700, true, 1700}};
+    const Case cases[] = {{200, true, 200},   {500, true, 500}, {1000, false, 500},
+                          {1200, true, 1200}, {0, false, 1200}, {1700, true, 1700}};
     for (const Case& c : cases) {
         EXPECT_EQ(f->SetHdrBandwidth(c.kHz), c.accepted) << c.kHz;
         EXPECT_EQ(f->GetHdrBandwidth(), c.reported) << c.kHz;
@@ -310,8 +314,8 @@ TEST_F(TolvanSourceTest, ReportedRateIsTheDeliveredOneAndACarrierShowsWhereItIs)
         double asked;
         double delivered;
     };
-    const Case cases[] = {{31250, 62500},     {62500, 62500},     {250000, 250000}, {300000, 250000},
-                          {1000000, 1000000}, {1800000, 1000000}, {2000000, 2000000}, {2000001, 2000001},
+    const Case cases[] = {{31250, 62500},     {62500, 62500},      {250000, 250000},   {300000, 250000},
+                          {1000000, 1000000}, {1800000, 1000000},  {2000000, 2000000}, {2000001, 2000001},
                           {6000000, 6000000}, {10000000, 10000000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "asked " << c.asked);
@@ -403,19 +407,22 @@ TEST_F(TolvanSourceTest, ModelsAnswerTheirCapabilities) {
         uint8_t model;
     };
     const Row rows[] = {
-        {kB, "nynynnyyn", 10e6, 255},      {kC, "nynynnyyn", 10e6, 6},   {kD, "yyynnnyyn", 10e6, 2},
-        {kF, "yynyynyyn", 10e6, 4},        {kG, "yynyynyyn", 10e6, 7},   {kN, "yynyynyyn", 10e6, 5},
+        {kB, "nynynnyyn", 10e6, 255},      {kC, "nynynnyyn", 10e6, 6},     {kD, "yyynnnyyn", 10e6, 2},
+        {kF, "yynyynyyn", 10e6, 4},        {kG, "yynyynyyn", 10e6, 7},     {kN, "yynyynyyn", 10e6, 5},
         {kESingle, "yyyynyyyn", 10e6, 31}, {kEDual, "nnnynnnny", 2e6, 32},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "model code " << r.code);
         Source s = Make(r.code);
-        const std::string caps = {
-            s->GetHasMultipleAntennas() ? 'y' : 'n', s->GetHasBiasT() ? 'y' : 'n',
-            s->GetHasRefClkOutput() ? 'y' : 'n',     s->GetHasDabNotch() ? 'y' : 'n',
-            s->GetSupportsHdr() ? 'y' : 'n',         s->GetSupportsDiversity() ? 'y' : 'n',
-            s->GetSupportsZeroIfMode() ? 'y' : 'n',  s->GetSupportsPpmCorrection() ? 'y' : 'n',
-            s->GetSupportsSecondaryDevice() ? 'y' : 'n'};
+        const std::string caps = {s->GetHasMultipleAntennas() ? 'y' : 'n',
+                                  s->GetHasBiasT() ? 'y' : 'n',
+                                  s->GetHasRefClkOutput() ? 'y' : 'n',
+                                  s->GetHasDabNotch() ? 'y' : 'n',
+                                  s->GetSupportsHdr() ? 'y' : 'n',
+                                  s->GetSupportsDiversity() ? 'y' : 'n',
+                                  s->GetSupportsZeroIfMode() ? 'y' : 'n',
+                                  s->GetSupportsPpmCorrection() ? 'y' : 'n',
+                                  s->GetSupportsSecondaryDevice() ? 'y' : 'n'};
         EXPECT_EQ(caps, r.caps);
         EXPECT_TRUE(s->GetCanSetCenterFrequency());
         EXPECT_TRUE(s->GetCanSetSampleRate());
@@ -467,23 +474,24 @@ TEST_F(TolvanSourceTest, ModelsNameTheirAntennasAndLimitAntennaAndLnaByFrequency
         uint32_t states;
     };
     const Lna lna[] = {
-        {kB, 0, false, 59999999, 6},          {kB, 0, false, 60000000, 9},
-        {kB, 0, false, 1000000000, 8},        {kB, 0, false, 2000000000, 8},
-        {kB, 0, false, 2000000001, 9},        {kC, 0, false, 49999999, 6},
-        {kC, 0, false, 50000000, 9},          {kD, 2, false, 60000000, 4},
-        {kD, 2, false, 60000001, 8},          {kD, 0, false, 420000000, 5},
-        {kD, 0, false, 30000000, 8},          {kF, 0, true, 300000000, 21},
-        {kF, 0, true, 3000000000, 21},        {kF, 0, false, 11999999, 18},
-        {kF, 0, false, 12000000, 19},         {kF, 0, false, 55000000, 24},
-        {kF, 0, false, 100000000, 26},        {kF, 0, false, 250000000, 27},
-        {kF, 0, false, 419999999, 27},        {kF, 0, false, 420000000, 20},
-        {kF, 0, false, 2000000000, 18},       {kF, 0, false, 2000000001, 27},
-        {kG, 0, false, 2000000001, 27},       {kESingle, 2, false, 60000000, 4},
-        {kESingle, 1, false, 60000000, 9},    {kESingle, 0, false, 59999999, 6},
-        {kEDual, 1, false, 60000000, 4},      {kEDual, 0, false, 60000000, 9},
+        {kB, 0, false, 59999999, 6},       {kB, 0, false, 60000000, 9},
+        {kB, 0, false, 1000000000, 8},     {kB, 0, false, 2000000000, 8},
+        {kB, 0, false, 2000000001, 9},     {kC, 0, false, 49999999, 6},
+        {kC, 0, false, 50000000, 9},       {kD, 2, false, 60000000, 4},
+        {kD, 2, false, 60000001, 8},       {kD, 0, false, 420000000, 5},
+        {kD, 0, false, 30000000, 8},       {kF, 0, true, 300000000, 21},
+        {kF, 0, true, 3000000000, 21},     {kF, 0, false, 11999999, 18},
+        {kF, 0, false, 12000000, 19},      {kF, 0, false, 55000000, 24},
+        {kF, 0, false, 100000000, 26},     {kF, 0, false, 250000000, 27},
+        {kF, 0, false, 419999999, 27},     {kF, 0, false, 420000000, 20},
+        {kF, 0, false, 2000000000, 18},    {kF, 0, false, 2000000001, 27},
+        {kG, 0, false, 2000000001, 27},    {kESingle, 2, false, 60000000, 4},
+        {kESingle, 1, false, 60000000, 9}, {kESingle, 0, false, 59999999, 6},
+        {kEDual, 1, false, 60000000, 4},   {kEDual, 0, false, 60000000, 9},
     };
     for (const Lna& l : lna) {
-        SCOPED_TRACE(testing::Message() << "model code " << l.code << " antenna " << l.antenna << " at " << l.hz);
+        SCOPED_TRACE(testing::Message()
+                     << "model code " << l.code << " antenna " << l.antenna << " at " << l.hz);
         Source s = Make(l.code);
         ASSERT_TRUE(s->SetAntenna(l.antenna));
         ASSERT_TRUE(s->SetHdrEnable(l.hdr));
@@ -510,29 +518,33 @@ TEST_F(TolvanSourceTest, ModelSettingsReachTheFrontEndsLines) {
         return [=](const SimTolvanFrontEnd& d) { return uint8_t(d.extender(reg) & mask); };
     };
     const Case cases[] = {
-        {"TolvanB bias-T", kB, SimTolvanBus::kB, [](auto& s) { return s.SetBiasTEnable(true); }, ext(kExtB, 0x10), 0,
-         true},
-        {"TolvanB RF notch", kB, SimTolvanBus::kB, [](auto& s) { return s.SetRfNotchEnable(true); }, ext(kExtB, 0x04),
-         0},
+        {"TolvanB bias-T", kB, SimTolvanBus::kB, [](auto& s) { return s.SetBiasTEnable(true); },
+         ext(kExtB, 0x10), 0, true},
+        {"TolvanB RF notch", kB, SimTolvanBus::kB, [](auto& s) { return s.SetRfNotchEnable(true); },
+         ext(kExtB, 0x04), 0},
         {"TolvanB DAB notch", kB, SimTolvanBus::kB, [](auto& s) { return s.SetDabNotchEnable(true); },
          ext(kExtB, 0x01), 0},
-        {"TolvanC bias-T", kC, SimTolvanBus::kC, [](auto& s) { return s.SetBiasTEnable(true); }, ext(kExtA, 0x02), 0,
-         true},
-        {"TolvanD port B", kD, SimTolvanBus::kD, [](auto& s) { return s.SetAntenna(1); }, ext(kExtA, 0x07), 6},
-        {"TolvanD reference clock", kD, SimTolvanBus::kD, [](auto& s) { return s.SetRefClkOutputEnable(true); },
-         ext(kExtA, 0x40), 0},
+        {"TolvanC bias-T", kC, SimTolvanBus::kC, [](auto& s) { return s.SetBiasTEnable(true); },
+         ext(kExtA, 0x02), 0, true},
+        {"TolvanD port B", kD, SimTolvanBus::kD, [](auto& s) { return s.SetAntenna(1); }, ext(kExtA, 0x07),
+         6},
+        {"TolvanD reference clock", kD, SimTolvanBus::kD,
+         [](auto& s) { return s.SetRefClkOutputEnable(true); }, ext(kExtA, 0x40), 0},
         {"TolvanD DAB notch is its RF notch", kD, SimTolvanBus::kD,
-         [](auto& s) { return s.SetRfNotchEnable(true) && s.SetDabNotchEnable(true); }, ext(kExtB, 0xC0), 0x40},
-        {"TolvanF antenna B", kF, SimTolvanBus::kF, [](auto& s) { return s.SetAntenna(1); }, ext(kExtA, 0x0C), 0x04},
-        {"TolvanF bias-T", kF, SimTolvanBus::kF, [](auto& s) { return s.SetBiasTEnable(true); }, ext(kExtA, 0x02), 0,
-         true},
+         [](auto& s) { return s.SetRfNotchEnable(true) && s.SetDabNotchEnable(true); }, ext(kExtB, 0xC0),
+         0x40},
+        {"TolvanF antenna B", kF, SimTolvanBus::kF, [](auto& s) { return s.SetAntenna(1); }, ext(kExtA, 0x0C),
+         0x04},
+        {"TolvanF bias-T", kF, SimTolvanBus::kF, [](auto& s) { return s.SetBiasTEnable(true); },
+         ext(kExtA, 0x02), 0, true},
         {"TolvanG DAB notch", kG, SimTolvanBus::kG, [](auto& s) { return s.SetDabNotchEnable(true); },
          ext(kExtA, 0x40), 0},
     };
     int serial = 0;
     for (const Case& c : cases) {
         for (bool streaming : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.what << (streaming ? ", while streaming" : ", before the start"));
+            SCOPED_TRACE(testing::Message()
+                         << c.what << (streaming ? ", while streaming" : ", before the start"));
             const std::string id = "L" + std::to_string(++serial);
             bus.reset();
             bus = std::make_unique<SimTolvanBus>();
@@ -614,9 +626,10 @@ TEST_F(TolvanSourceTest, EventsReachTheListenersOnceEach) {
     send(quensa_api_Event_Gain, gain(40, 3.0));   // same gain: no new correction
     send(quensa_api_Event_Gain, gain(200, 5.0));  // out of range: the correction only
     send(quensa_api_Event_TolvanEMode, {});
-    CoreRadioTolvanSourceBase::EventCallbackFn(quensa_api_Event_Removed, quensa_api_Tuner_First, nullptr, nullptr);
-    EXPECT_EQ(events.Lines(), (std::vector<std::string>{"overload", "overload corrected", "correction 10", "gain 3 40",
-                                                        "gain 3 40", "correction 8"}));
+    CoreRadioTolvanSourceBase::EventCallbackFn(quensa_api_Event_Removed, quensa_api_Tuner_First, nullptr,
+                                               nullptr);
+    EXPECT_EQ(events.Lines(), (std::vector<std::string>{"overload", "overload corrected", "correction 10",
+                                                        "gain 3 40", "gain 3 40", "correction 8"}));
 
     // Unplugged while streaming: one report, however the service words it.
     IqCapture capture;
