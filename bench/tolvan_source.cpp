@@ -1,16 +1,15 @@
 // The Tolvan source's share of the stream thread: the service's 16-bit blocks turned into complex
 // floats (the kernel alone), and a whole block through the source to K IQ listeners (conversion
-// and fan-out), in ns per sample. The source runs on a simulated front end that streams nothing;
-// the benchmark hands it the service's blocks itself.
+// and fan-out), in ns per sample. No stream runs behind the source: the benchmark hands it the
+// service's blocks itself.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
-#include "testing/SimTolvanBus.h"
+#include "tolvan/CoreRadioTolvanBSource.h"
 #include "tolvan/CoreRadioTolvanSampleConversion.h"
-#include "tolvan/CoreRadioTolvanSourceBase.h"
 
 namespace {
 
@@ -49,26 +48,24 @@ public:
     uint64_t sum = 0;
 };
 
+// A TolvanB source that passes blocks on without a stream behind it.
+class FedSource : public CoreRadioTolvanBSource {
+public:
+    FedSource() { SetSamplesEnabled(true); }
+};
+
 void BM_BlockThroughTheSourceToListeners(benchmark::State& state) {
     const auto listeners = static_cast<size_t>(state.range(0));
-    veltrix::testing::SimTolvanBus bus;
-    auto device = bus.Add(veltrix::testing::SimTolvanBus::kB, "B00000BE01");
-    device->setPacing(veltrix::testing::SimTolvanDevice::Pacing::Credit);
-    std::unique_ptr<CoreRadioTolvanSourceBase> source(CoreRadioTolvanSourceBase::Activate("Tolvan", 1));
+    auto source = std::make_unique<FedSource>();
     std::vector<Sink> sinks(listeners);
     for (Sink& s : sinks) {
         source->iqListeners.Register(&s);
-    }
-    if (source->Open("B00000BE01", 1) != 0 || !source->Start()) {
-        state.SkipWithError("the simulated front end did not open");
-        return;
     }
     std::vector<int16_t> i = Ramp(0), q = Ramp(1000);
     quensa_api_StreamCbParamsT params{};
     for (auto _ : state) {
         CoreRadioTolvanSourceBase::StreamCallbackAFn(i.data(), q.data(), &params, kBlock, 0, source.get());
     }
-    source->Close();
     state.SetItemsProcessed(state.iterations() * kBlock);
     state.counters["ns/sample"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kBlock),
