@@ -6,8 +6,9 @@
 //          stereo and RDS)
 //   mixed  2 WFM stereo + RDS, 2 AM, 2 NFM, 2 USB at 10 MS/s
 //   sim_tolvan  K = 1, 4 AM receivers on a TolvanF source at 10 MS/s: the simulated front end
-//          streams in real time through the device service, so in_s/wall_s cannot pass 1;
-//          cpu_s/in_s is the cost, and a run that falls behind loses samples (and fails)
+//          streams at most in real time through the device service, so in_s/wall_s cannot pass
+//          1. The simulated front end computes its RF scene sample by sample in this process:
+//          its CPU time is inside cpu_s/in_s, and it alone can hold in_s/wall_s below 1
 //
 // Counters:
 //   in_s/wall_s  seconds of input processed per second of wall time (above 1: faster than real
@@ -310,7 +311,10 @@ void BM_SimTolvanThroughput(benchmark::State& state) {
         }
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = ProcessCpuSeconds();
-        device.StartDevice();
+        if (!device.Start()) {
+            state.SkipWithError("the simulated front end did not start");
+            return;
+        }
         for (int k = 0; k < receivers; ++k) {
             device.SetReceiverDemodulator(ids[static_cast<size_t>(k)], ICoreRadioReceiver::Am);
             device.SetReceiverTuneOffset(ids[static_cast<size_t>(k)],
