@@ -5,6 +5,10 @@
 //   wfm    K = 1, 4, 8 WFM receivers with stereo and RDS decoding at 2 MS/s (stations sending
 //          stereo and RDS)
 //   mixed  2 WFM stereo + RDS, 2 AM, 2 NFM, 2 USB at 10 MS/s
+//   sim_tolvan  K = 1, 4 AM receivers on a TolvanF source at 10 MS/s: the simulated front end
+//          streams at most in real time through the device service, so in_s/wall_s cannot pass
+//          1. The simulated front end computes its RF scene sample by sample in this process:
+//          its CPU time is inside cpu_s/in_s, and it alone can hold in_s/wall_s below 1
 //
 // Counters:
 //   in_s/wall_s  seconds of input processed per second of wall time (above 1: faster than real
@@ -34,8 +38,10 @@
 #include "device/CoreRadioIqDevice.h"
 #include "testing/RdsEncoder.h"
 #include "testing/SignalGenerator.h"
+#include "testing/SimTolvanBus.h"
 #include "testing/SyntheticIqSource.h"
 #include "testing/WfmStereoGenerator.h"
+#include "tolvan/CoreRadioTolvanSourceBase.h"
 
 namespace {
 
@@ -264,6 +270,85 @@ BENCHMARK(BM_EngineThroughput)
     ->Name("BM_EngineThroughput/mixed")
     ->ArgNames({"rate", "K", "mix"})
     ->Args({10'000'000, 8, kMixedMix})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SimTolvanThroughput(benchmark::State& state) {
+    const double rate = static_cast<double>(state.range(0));
+    const int receivers = static_cast<int>(state.range(1));
+    constexpr double kSeconds = 2.0;
+    veltrix::testing::SimTolvanBus bus;
+    auto frontEnd = bus.Add(veltrix::testing::SimTolvanBus::kF, "F00000BE02", rate);
+    for (int k = 0; k < receivers; ++k) {
+        frontEnd->addCarrier({kCentre + StationOffset(rate, k), -25.0, 500.0 + 150.0 * k, 0.5});
+    }
+    frontEnd->setNoise(-70.0);
+
+    double wallTotal = 0.0;
+    double cpuTotal = 0.0;
+    double inputTotal = 0.0;
+    for (auto _ : state) {
+        std::unique_ptr<CoreRadioTolvanSourceBase> source(CoreRadioTolvanSourceBase::Activate("Tolvan", 3));
+        source->SetSampleRate(rate);
+        source->SetCenterFrequency(kCentre);
+        AudioCounter counter;
+        audioinput_t nextInput = 1;
+        CoreRadioIqDevice device(*source, kBufferMs);
+        device.SetCreateAudioInputCallback([&](audioinput_t& id, bool) {
+            id = nextInput++;
+            return true;
+        });
+        device.SetRemoveAudioInputCallback([](audioinput_t) { return true; });
+        device.SetAudioCallback([&](audioinput_t id, float*, uint32_t frames) { counter.Add(id, frames); });
+        if (device.Open("F00000BE02", 3) != 0) {
+            state.SkipWithError("the simulated front end did not open");
+            return;
+        }
+        std::vector<receiverid_t> ids(static_cast<size_t>(receivers));
+        for (receiverid_t& id : ids) {
+            device.AddReceiver(&id);
+        }
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuSeconds();
+        if (!device.Start()) {
+            state.SkipWithError("the simulated front end did not start");
+            return;
+        }
+        for (int k = 0; k < receivers; ++k) {
+            device.SetReceiverDemodulator(ids[static_cast<size_t>(k)], ICoreRadioReceiver::Am);
+            device.SetReceiverTuneOffset(ids[static_cast<size_t>(k)],
+                                         static_cast<int64_t>(kCentre + StationOffset(rate, k)));
+        }
+        const bool complete =
+            counter.WaitForAll(static_cast<size_t>(receivers), static_cast<uint64_t>(kSeconds * 48000.0));
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        const double cpu = ProcessCpuSeconds() - cpuStart;
+        device.Stop();
+        for (receiverid_t id : ids) {
+            device.RemoveReceiver(id);
+        }
+        device.Close();
+        if (!complete) {
+            state.SkipWithError(("the receivers did not finish: " + counter.Describe()).c_str());
+            return;
+        }
+        state.SetIterationTime(wall);
+        wallTotal += wall;
+        cpuTotal += cpu;
+        inputTotal += kSeconds;
+    }
+    state.counters["in_s/wall_s"] = inputTotal / wallTotal;
+    state.counters["cpu_s/in_s"] = cpuTotal / inputTotal;
+    state.counters["peak_rss_MB"] = PeakResidentMegabytes();
+    state.counters["receivers"] = receivers;
+}
+
+BENCHMARK(BM_SimTolvanThroughput)
+    ->Name("BM_EngineThroughput/sim_tolvan")
+    ->ArgNames({"rate", "K"})
+    ->ArgsProduct({{10'000'000}, {1, 4}})
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);

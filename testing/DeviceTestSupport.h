@@ -10,10 +10,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "interfaces/ICoreRadioDevice.h"
@@ -21,6 +23,8 @@
 #include "interfaces/ICoreRadioReceiverAudioCallback.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
+#include "testing/TempHome.h"
+#include "testing/WavFiles.h"
 
 namespace veltrix::devicetest {
 
@@ -109,6 +113,53 @@ inline double WorstSeparationDb(std::span<const float> audio, size_t own) {
 inline void ExpectStationHeard(std::span<const float> audio, size_t own) {
     EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[own].tone, 0.5);
     EXPECT_GT(WorstSeparationDb(audio, own), 60.0);
+}
+
+// The left channel of the frames that carry sound (the capture streams run faster than real time
+// and play silence whenever the input's queue is empty). Silence comes in runs of whole periods;
+// a lone zero frame is a tone crossing zero and stays.
+inline std::vector<float> PlayedLeft(const veltrix::testing::WavFile& wav) {
+    constexpr uint64_t kShortestSilence = 16;
+    std::vector<float> left;
+    uint64_t f = 0;
+    while (f < wav.frames) {
+        uint64_t end = f;
+        while (end < wav.frames && wav.samples[2 * end] == 0.0f && wav.samples[2 * end + 1] == 0.0f) {
+            ++end;
+        }
+        if (end - f < kShortestSilence) {
+            for (uint64_t g = f; g < end; ++g) {
+                left.push_back(0.0f);
+            }
+        }
+        if (end < wav.frames) {
+            left.push_back(wav.samples[2 * end]);
+            ++end;
+        }
+        f = end;
+    }
+    return left;
+}
+
+// ALSA devices "veltrix_capture<k>", each writing 16-bit stereo at 48 kHz into its own WAV
+// file in the temp HOME; "default" discards.
+inline void RouteAlsaToCaptures(const veltrix::testing::TempHome& home, int captures) {
+    std::string text = "pcm.!default {\n    type null\n}\n";
+    for (int k = 1; k <= captures; ++k) {
+        text += "pcm.veltrix_capture" + std::to_string(k) +
+                " {\n    type plug\n    slave {\n        pcm {\n            type file\n"
+                "            slave.pcm { type null }\n            file \"" +
+                home.File("capture" + std::to_string(k) + ".wav").string() +
+                "\"\n            format \"wav\"\n        }\n        format S16_LE\n        rate 48000\n"
+                "        channels 2\n    }\n}\n";
+    }
+    std::ofstream(home.File(".asoundrc")) << text;
+    veltrix::testing::TempHome::ReloadAlsaConfig();
+}
+
+inline int IndexOf(const std::vector<std::string>& list, const std::string& name) {
+    auto it = std::find(list.begin(), list.end(), name);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
 }  // namespace veltrix::devicetest

@@ -38,9 +38,12 @@ namespace {
 
 using veltrix::devicetest::AddReceivers;
 using veltrix::devicetest::ExpectStationHeard;
+using veltrix::devicetest::IndexOf;
 using veltrix::devicetest::kStations;
 using veltrix::devicetest::kTimeout;
+using veltrix::devicetest::PlayedLeft;
 using veltrix::devicetest::Receivers;
+using veltrix::devicetest::RouteAlsaToCaptures;
 using veltrix::devicetest::ThreeAmStations;
 using veltrix::devicetest::WorstSeparationDb;
 using veltrix::testing::SignalGenerator;
@@ -127,53 +130,6 @@ private:
     bool _held = false;
     bool _open = false;
 };
-
-// ALSA devices "veltrix_capture<k>", each writing 16-bit stereo at 48 kHz into its own WAV
-// file in the temp HOME; "default" discards.
-void RouteAlsaToCaptures(const TempHome& home, int captures) {
-    std::string text = "pcm.!default {\n    type null\n}\n";
-    for (int k = 1; k <= captures; ++k) {
-        text += "pcm.veltrix_capture" + std::to_string(k) +
-                " {\n    type plug\n    slave {\n        pcm {\n            type file\n"
-                "            slave.pcm { type null }\n            file \"" +
-                home.File("capture" + std::to_string(k) + ".wav").string() +
-                "\"\n            format \"wav\"\n        }\n        format S16_LE\n        rate 48000\n"
-                "        channels 2\n    }\n}\n";
-    }
-    std::ofstream(home.File(".asoundrc")) << text;
-    TempHome::ReloadAlsaConfig();
-}
-
-// The left channel of the frames that carry sound (the capture streams run faster than real time
-// and play silence whenever the input's queue is empty). Silence comes in runs of whole periods;
-// a lone zero frame is a tone crossing zero and stays.
-std::vector<float> PlayedLeft(const WavFile& wav) {
-    constexpr uint64_t kShortestSilence = 16;
-    std::vector<float> left;
-    uint64_t f = 0;
-    while (f < wav.frames) {
-        uint64_t end = f;
-        while (end < wav.frames && wav.samples[2 * end] == 0.0f && wav.samples[2 * end + 1] == 0.0f) {
-            ++end;
-        }
-        if (end - f < kShortestSilence) {
-            for (uint64_t g = f; g < end; ++g) {
-                left.push_back(0.0f);
-            }
-        }
-        if (end < wav.frames) {
-            left.push_back(wav.samples[2 * end]);
-            ++end;
-        }
-        f = end;
-    }
-    return left;
-}
-
-int IndexOf(const std::vector<std::string>& list, const std::string& name) {
-    auto it = std::find(list.begin(), list.end(), name);
-    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
-}
 
 // Frames of audio the receivers must have made once the first n samples reached the device:
 // all of them except what can still be inside the channel path (the partly filled 50 ms block of
