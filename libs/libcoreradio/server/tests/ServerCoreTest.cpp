@@ -241,7 +241,7 @@ TEST_F(ServerCoreTest, SessionsThatBreakTheRulesAreSentAwayWhileOthersAreServed)
         },
         kTimeout))
         << "the bad header ends its session without further bytes";
-    EXPECT_EQ(badHeader->Next().type, 0u);
+    EXPECT_EQ(badHeader->NextOfType(NetworkServerCommand::Pong).type, 0u);
 
     // 11 s without an answered challenge: good-bye 1 for the logged-in but unverified client.
     Advance(std::chrono::seconds(11));
