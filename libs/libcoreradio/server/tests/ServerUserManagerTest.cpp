@@ -203,14 +203,12 @@ TEST_F(UsersFileTest, ExitWritesOnlyWhatAFailedSaveLeftAndIsQuietOtherwise) {
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "nothing was left to save";
 
-    fs::create_directory(gone);
-    fs::permissions(gone, fs::perms::owner_read | fs::perms::owner_exec);
     {
         CoreRadioServerUserManager users((gone / "users.cfg").string());
         ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(users.AddUser("ann", "pw", 0, 0));
+        EXPECT_FALSE(users.AddUser("ann", "pw", 0, 0)) << "its folder is missing";
         ::testing::internal::GetCapturedStderr();
-        fs::permissions(gone, fs::perms::owner_all);
+        fs::create_directory(gone);
     }
     CoreRadioServerUserManager reread((gone / "users.cfg").string());
     ::testing::internal::CaptureStderr();
