@@ -151,8 +151,8 @@ TEST_F(ServerStreamsTest, ChannelIqReceiverGivesItsStationsChannel) {
         }
     });
     ASSERT_TRUE(client->AddRawReceiver(7));
-    // 62.5 kS/s: wide enough to travel uncompressed.
-    ASSERT_TRUE(client->SetReceiverDecimation(7, 32));
+    // 2^5: 62.5 kS/s, wide enough to travel uncompressed.
+    ASSERT_TRUE(client->SetReceiverDecimation(7, 5));
     ASSERT_TRUE(client->SetReceiverTunedOffset(7, int64_t(kCentre) + int64_t(kStations[2].offset)));
     ASSERT_TRUE(client->StartReceiver(7));
     constexpr double kChannelRate = kRate / 32;
@@ -196,6 +196,7 @@ TEST_F(ServerStreamsTest, ValuesNoSourceOrReceiverCouldUseAreIgnoredAndReceivers
     ASSERT_TRUE(client->SetReceiverDisplayZoom(1, 0, 1000));
     ASSERT_TRUE(client->SetReceiverDemodulator(1, 40));
     ASSERT_TRUE(client->SetReceiverTunedOffset(1, int64_t(kCentre) + 5'000'000));
+    ASSERT_TRUE(client->SetReceiverDecimation(1, 40));
     for (uint32_t id = 2; id <= ClientSessionLimits::kMaxReceiversPerSession + 1; ++id) {
         ASSERT_TRUE(client->AddReceiver(id));
     }
