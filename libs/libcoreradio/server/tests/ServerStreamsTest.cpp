@@ -17,6 +17,7 @@
 #include "server/ClientSessionLimits.h"
 #include "server/Server.h"
 #include "testing/SignalMeasure.h"
+#include "testing/SyntheticIqSource.h"
 #include "testing/WaitUntil.h"
 
 namespace {
@@ -207,6 +208,82 @@ TEST_F(ServerStreamsTest, ValuesNoSourceOrReceiverCouldUseAreIgnoredAndReceivers
     auto* receiver = _server->GetReceiverManager()->GetReceiver(1);
     ASSERT_NE(receiver, nullptr);
     EXPECT_NE(static_cast<uint32_t>(receiver->GetDemodulator()), 40u) << "a demodulator that does not exist";
+}
+
+}  // namespace
+
+namespace {
+
+using veltrix::testing::SyntheticIqSource;
+
+// A tone that keeps its phase from block to block.
+SyntheticIqSource::Generator ToneGenerator(double rate, double hz) {
+    return [rate, hz, phase = 0.0](complex_t* samples, uint32_t count) mutable {
+        for (uint32_t i = 0; i < count; ++i) {
+            samples[i] = complex_t{float(0.3 * std::cos(phase)), float(0.3 * std::sin(phase))};
+            phase = std::fmod(phase + 2.0 * M_PI * hz / rate, 2.0 * M_PI);
+        }
+    };
+}
+
+class ServerSyntheticSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(_source.Open("SYNTHETIC", 0), 0u);
+        CoreRadioServerParameters parameters;
+        parameters.ipAddress = "127.0.0.1";
+        parameters.port = 0;
+        _server = std::make_unique<Server>(_controller, 20, 20);
+        _server->Initialise(parameters);
+        ASSERT_TRUE(_server->Listen());
+    }
+
+    static SyntheticIqSource::Config SourceConfig() {
+        SyntheticIqSource::Config config;
+        config.sampleRate = 2'000'000.0;
+        config.blockLength = 8192;
+        config.realTime = true;
+        return config;
+    }
+
+    SyntheticIqSource _source{SourceConfig(), ToneGenerator(2'000'000.0, 10'000.0)};
+    DeviceController _controller{_source};
+    std::unique_ptr<Server> _server;
+};
+
+TEST_F(ServerSyntheticSourceTest, ARateChangeResizesTheBlocksAndDeviceLossRaisesAStopRequest) {
+    auto client = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort());
+    ASSERT_TRUE(client->Connect(true, kTimeout));
+    ASSERT_TRUE(client->WaitHello(kTimeout));
+    std::mutex mutex;
+    std::vector<uint32_t> frameSizes;
+    std::atomic<bool> overloaded{false};
+    client->SetSamplesCallback([&](const complex_t*, uint32_t count) {
+        std::lock_guard<std::mutex> lock(mutex);
+        frameSizes.push_back(count);
+    });
+    client->SetOverloadUpdateCallback([&](bool overload) { overloaded = overload; });
+    const auto framesOf = [&](uint32_t size) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::count(frameSizes.begin(), frameSizes.end(), size);
+    };
+    ASSERT_TRUE(client->SetStreamEnabled(true));
+    EXPECT_EQ(_server->GetBlockSize(), 40'000u);
+    ASSERT_TRUE(WaitUntil([&] { return framesOf(40'000) >= 3; }, kTimeout));
+
+    ASSERT_TRUE(client->SetSampleRate(250'000));
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetBlockSize() == 5'056u; }, kTimeout));
+    ASSERT_TRUE(WaitUntil([&] { return framesOf(5'056) >= 10; }, kTimeout)) << "streaming goes on";
+
+    _source.RaiseOverload(true);
+    ASSERT_TRUE(WaitUntil([&] { return overloaded.load(); }, kTimeout)) << "device notices reach the client";
+
+    EXPECT_FALSE(_server->IsStopRequested());
+    _source.RaiseDisconnect(1);
+    ASSERT_TRUE(_server->WaitForStopRequest(kTimeout));
+    _server->Stop();
+    _server.reset();
+    EXPECT_TRUE(client->WaitDisconnected(kTimeout)) << "its sessions end with the server";
 }
 
 }  // namespace
