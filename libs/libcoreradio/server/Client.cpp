@@ -135,6 +135,7 @@ bool Client::MessageReceived(const uint8_t* data, uint32_t length) {
         const uint32_t count = std::min<uint32_t>(length - offset, static_cast<uint32_t>(chunk->size));
         std::memcpy(buffer, data + offset, count);
         chunk->length = count;
+        ++pendingChunks;
         receiveQueue.PushFilled(chunk);
         {
             std::lock_guard<std::mutex> lock(workerLock);
@@ -166,6 +167,7 @@ void Client::MsgWorkerLoop() {
             protocolError = true;
         }
         receiveQueue.PushFree(chunk);
+        --pendingChunks;
     }
 }
 

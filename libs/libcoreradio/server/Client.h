@@ -59,6 +59,8 @@ public:
 
     // Bytes from the connection. False: drop the connection.
     bool MessageReceived(const uint8_t* data, uint32_t length);
+    // Whether received bytes still wait for (or are in) the message worker.
+    bool IsInputPending() const { return pendingChunks > 0; }
 
     Duration GetConnectTime() const { return connectTime; }
     Duration GetLastMessageTime();
@@ -208,6 +210,7 @@ private:
 
     MessageQueue<char> sendQueue;
     MessageQueue<char> receiveQueue;
+    std::atomic<uint32_t> pendingChunks{0};
 
     const uint16_t deviceId;
     const bool connectionKind2;
