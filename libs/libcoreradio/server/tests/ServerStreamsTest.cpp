@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <complex>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,9 @@ protected:
         auto client = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort());
         EXPECT_TRUE(client->Connect(true, kTimeout));
         EXPECT_TRUE(client->WaitHello(kTimeout));
+        // A client that has not checked the server is sent away after 10 s without a command.
+        EXPECT_TRUE(client->SendAuthRequest());
+        EXPECT_TRUE(client->WaitAuthResponse(kTimeout));
         return client;
     }
 
@@ -166,6 +170,56 @@ TEST_F(ServerStreamsTest, ChannelIqReceiverGivesItsStationsChannel) {
     EXPECT_NEAR(veltrix::testing::FindToneFrequency(envelope, kChannelRate, 300.0, 3000.0), kStations[2].tone, 1.0);
     const auto report = veltrix::testing::ToneSnr(envelope, kChannelRate, {.bandLowHz = 300.0, .bandHighHz = 3000.0});
     EXPECT_GT(report.snrDb, 40.0);
+}
+
+TEST_F(ServerStreamsTest, AClientThatStopsReadingFullIqIsSentAwayWhileAnotherListensOn) {
+    auto steady = Connect();
+    CoreRadioAudioOpusDecoder decoder;
+    ASSERT_TRUE(decoder.Configure(48000.0, 2));
+    Gathered<float> audio;
+    steady->SetRemoteAudioCallback([&](uint32_t, const uint8_t* data, uint32_t length) {
+        std::vector<float> pcm(CoreRadioAudioOpusDecoder::kMaxFrames * 2);
+        const uint32_t frames = decoder.Decode(data, length, pcm.data(), CoreRadioAudioOpusDecoder::kMaxFrames);
+        audio.Append(pcm.data(), size_t(frames) * 2);
+    });
+    ASSERT_TRUE(steady->AddReceiver(1));
+    ASSERT_TRUE(steady->SetReceiverDemodulator(1, ICoreRadioReceiver::Am));
+    ASSERT_TRUE(steady->SetReceiverBandwidth(1, 8000));
+    ASSERT_TRUE(steady->SetReceiverTunedOffset(1, int64_t(kCentre) + int64_t(kStations[0].offset)));
+    ASSERT_TRUE(steady->StartReceiver(1));
+    ASSERT_TRUE(WaitUntil([&] { return audio.Size() > 0; }, kTimeout));
+
+    // The slow client's service thread stops in its first samples callback: nothing more is read.
+    auto slow = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort(), 4096);
+    ASSERT_TRUE(slow->Connect(true, kTimeout));
+    ASSERT_TRUE(slow->WaitHello(kTimeout));
+    ASSERT_TRUE(slow->SendAuthRequest());
+    ASSERT_TRUE(slow->WaitAuthResponse(kTimeout));
+    std::mutex gate;
+    std::condition_variable opened;
+    bool release = false;
+    slow->SetSamplesCallback([&](const complex_t*, uint32_t) {
+        std::unique_lock<std::mutex> lock(gate);
+        opened.wait(lock, [&] { return release; });
+    });
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(slow->SetStreamEnabled(true));
+    const bool removed = WaitUntil([&] { return _server->GetClientCount() == 1; }, std::chrono::seconds(60));
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        release = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(removed) << "the slow client is removed after its good-bye passes";
+    EXPECT_THAT(log, ::testing::HasSubstr(": Client is too slow. Sending good bye..."));
+    EXPECT_TRUE(steady->IsConnected());
+
+    // The other client's audio went on throughout.
+    ASSERT_TRUE(WaitUntil([&] { return audio.Size() >= 48000u * 2 * 3; }, kTimeout));
+    const std::vector<float> left = veltrix::testing::Deinterleave(audio.Take(), 2, 0);
+    const auto settled = veltrix::testing::SkipSeconds(left, 48000.0, 1.0);
+    EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, 48000.0, 300.0, 3000.0), kStations[0].tone, 1.0);
 }
 
 TEST_F(ServerStreamsTest, TuningByTheControllerReachesTheOthersAsAnUpdateButNotItself) {
