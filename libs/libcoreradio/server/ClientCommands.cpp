@@ -32,6 +32,9 @@ using namespace NetworkServerPayload;
 // Widest main display line a client may ask for: one byte per bin of the largest display FFT.
 constexpr uint32_t kMaxDisplayWidth = 8192;
 
+// Full IQ travels in the clear.
+const std::vector<uint32_t> kNoKey;
+
 bool IsFullIqType(NetworkServerCommand type) {
     return type == NetworkServerCommand::RawIq16 || type == NetworkServerCommand::RawIq8;
 }
@@ -752,7 +755,7 @@ void Client::ProcessIqMode(CoreRadioSharedBuffer<complex_t>* block) {
     const size_t written =
         n == 0 || !IsFullIqType(type)
             ? 0
-            : NetworkServerMessage::FinishFrame(static_cast<uint8_t>(type), bytes, n, capacity, {}, sessionMask);
+            : NetworkServerMessage::FinishFrame(static_cast<uint8_t>(type), bytes, n, capacity, kNoKey, sessionMask);
     if (written == 0) {
         sendQueue.PushFree(frame);
         return;
