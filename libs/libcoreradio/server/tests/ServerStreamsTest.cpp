@@ -82,19 +82,21 @@ protected:
     static void Sync(NetworkServerClient& client) {
         std::atomic<bool> pong{false};
         client.SetPongCallback([&](int64_t) { pong = true; });
-        ASSERT_TRUE(client.SendServerPing());
-        ASSERT_TRUE(WaitUntil([&] { return pong.load(); }, kTimeout));
+        const bool answered = client.SendServerPing() && WaitUntil([&] { return pong.load(); }, kTimeout);
         client.SetPongCallback(nullptr);
+        ASSERT_TRUE(answered);
     }
 
+    // The server's signing key is made in the settings folder of a temporary home.
+    veltrix::testing::TempHome _home;
     StationRecording _recording{kRate, 1.0, kCentre};
     DeviceController _controller{_recording.source};
     std::unique_ptr<Server> _server;
 };
 
 TEST_F(ServerStreamsTest, FullIqCarriesEveryStationAtItsOffsetWithoutGaps) {
-    auto client = Connect();
     Gathered<complex_t> iq;
+    auto client = Connect();
     client->SetSamplesCallback([&](const complex_t* samples, uint32_t count) { iq.Append(samples, count); });
     ASSERT_TRUE(client->SetStreamEnabled(true));
     ASSERT_TRUE(WaitUntil([&] { return iq.Size() >= size_t(kRate * 1.5); }, kTimeout));
@@ -112,11 +114,11 @@ TEST_F(ServerStreamsTest, FullIqCarriesEveryStationAtItsOffsetWithoutGaps) {
 }
 
 TEST_F(ServerStreamsTest, AudioReceiverGivesItsStationsToneAndDisplayLines) {
-    auto client = Connect();
     CoreRadioAudioOpusDecoder decoder;
     ASSERT_TRUE(decoder.Configure(48000.0, 2));
     Gathered<float> audio;
     std::atomic<int> displayLines{0};
+    auto client = Connect();
     client->SetRemoteAudioCallback([&](uint32_t id, const uint8_t* data, uint32_t length) {
         std::vector<float> pcm(CoreRadioAudioOpusDecoder::kMaxFrames * 2);
         const uint32_t frames = decoder.Decode(data, length, pcm.data(), CoreRadioAudioOpusDecoder::kMaxFrames);
@@ -150,8 +152,8 @@ TEST_F(ServerStreamsTest, AudioReceiverGivesItsStationsToneAndDisplayLines) {
 }
 
 TEST_F(ServerStreamsTest, ChannelIqReceiverGivesItsStationsChannel) {
-    auto client = Connect();
     Gathered<complex_t> channel;
+    auto client = Connect();
     client->SetRemoteChannelIqCallback([&](uint32_t id, const complex_t* samples, uint32_t count) {
         if (id == 7) {
             channel.Append(samples, count);
@@ -175,10 +177,10 @@ TEST_F(ServerStreamsTest, ChannelIqReceiverGivesItsStationsChannel) {
 }
 
 TEST_F(ServerStreamsTest, AClientThatStopsReadingFullIqIsSentAwayWhileAnotherListensOn) {
-    auto steady = Connect();
     CoreRadioAudioOpusDecoder decoder;
     ASSERT_TRUE(decoder.Configure(48000.0, 2));
     Gathered<float> audio;
+    auto steady = Connect();
     steady->SetRemoteAudioCallback([&](uint32_t, const uint8_t* data, uint32_t length) {
         std::vector<float> pcm(CoreRadioAudioOpusDecoder::kMaxFrames * 2);
         const uint32_t frames = decoder.Decode(data, length, pcm.data(), CoreRadioAudioOpusDecoder::kMaxFrames);
@@ -192,14 +194,14 @@ TEST_F(ServerStreamsTest, AClientThatStopsReadingFullIqIsSentAwayWhileAnotherLis
     ASSERT_TRUE(WaitUntil([&] { return audio.Size() > 0; }, kTimeout));
 
     // The slow client's service thread stops in its first samples callback: nothing more is read.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool release = false;
     auto slow = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort(), 4096);
     ASSERT_TRUE(slow->Connect(true, kTimeout));
     ASSERT_TRUE(slow->WaitHello(kTimeout));
     ASSERT_TRUE(slow->SendAuthRequest());
     ASSERT_TRUE(slow->WaitAuthResponse(kTimeout));
-    std::mutex gate;
-    std::condition_variable opened;
-    bool release = false;
     slow->SetSamplesCallback([&](const complex_t*, uint32_t) {
         std::unique_lock<std::mutex> lock(gate);
         opened.wait(lock, [&] { return release; });
@@ -225,10 +227,10 @@ TEST_F(ServerStreamsTest, AClientThatStopsReadingFullIqIsSentAwayWhileAnotherLis
 }
 
 TEST_F(ServerStreamsTest, TuningByTheControllerReachesTheOthersAsAnUpdateButNotItself) {
-    auto controlling = Connect();
-    auto other = Connect();
     std::atomic<int> ownUpdates{0};
     std::atomic<uint64_t> seenFrequency{0};
+    auto controlling = Connect();
+    auto other = Connect();
     controlling->SetUpdateCallback([&](const NetworkServerUpdate_t&) { ++ownUpdates; });
     other->SetUpdateCallback([&](const NetworkServerUpdate_t& update) { seenFrequency = update.centerFrequency; });
     Sync(*controlling);
@@ -302,18 +304,19 @@ protected:
         return config;
     }
 
+    veltrix::testing::TempHome _home;
     SyntheticIqSource _source{SourceConfig(), ToneGenerator(2'000'000.0, 10'000.0)};
     DeviceController _controller{_source};
     std::unique_ptr<Server> _server;
 };
 
 TEST_F(ServerSyntheticSourceTest, ARateChangeResizesTheBlocksAndDeviceLossRaisesAStopRequest) {
-    auto client = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort());
-    ASSERT_TRUE(client->Connect(true, kTimeout));
-    ASSERT_TRUE(client->WaitHello(kTimeout));
     std::mutex mutex;
     std::vector<uint32_t> frameSizes;
     std::atomic<bool> overloaded{false};
+    auto client = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort());
+    ASSERT_TRUE(client->Connect(true, kTimeout));
+    ASSERT_TRUE(client->WaitHello(kTimeout));
     client->SetSamplesCallback([&](const complex_t*, uint32_t count) {
         std::lock_guard<std::mutex> lock(mutex);
         frameSizes.push_back(count);
@@ -378,6 +381,7 @@ struct WfmRecording {
 };
 
 TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereo) {
+    veltrix::testing::TempHome home;
     WfmRecording recording;
     ASSERT_TRUE(recording.opened);
     DeviceController controller(recording.source);
@@ -388,11 +392,11 @@ TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereo) {
     server.Initialise(parameters);
     ASSERT_TRUE(server.Listen());
 
+    std::atomic<bool> stereo{false};
+    std::atomic<int> rdsUpdates{0};
     NetworkServerClient client("127.0.0.1", server.GetBoundPort());
     ASSERT_TRUE(client.Connect(true, kTimeout));
     ASSERT_TRUE(client.WaitHello(kTimeout));
-    std::atomic<bool> stereo{false};
-    std::atomic<int> rdsUpdates{0};
     client.SetRemoteRdsUpdateCallback(
         [&](uint32_t id, const NetworkServerRdsUpdate_t&) { rdsUpdates += id == 3 ? 1 : 0; });
     client.SetRemoteWfmStereoUpdateCallback([&](uint32_t id, bool on) {
