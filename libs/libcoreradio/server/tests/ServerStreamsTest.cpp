@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <complex>
 #include <memory>
@@ -15,7 +17,9 @@
 #include "ServerTestSupport.h"
 #include "codec/CoreRadioAudioOpusDecoder.h"
 #include "netserver-client/client/NetworkServerClient.h"
+#include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 #include "server/ClientSessionLimits.h"
+#include "server/CoreRadioServerUserManager.h"
 #include "server/Server.h"
 #include "testing/SignalMeasure.h"
 #include "testing/RdsEncoder.h"
@@ -414,6 +418,73 @@ TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereo) {
     // The decoder's reset reaches the client as an RDS update (the station's name itself has not
     // been seen to arrive on this path within the time-out on a loaded machine).
     EXPECT_TRUE(WaitUntil([&] { return rdsUpdates.load() > 0; }, kTimeout));
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The login as the engine's remote-server source performs it, against the real server.
+TEST(ServerLoginTest, TheRemoteSourceOpensWithCredentialsOnlyAndNotWithAWrongPassword) {
+    veltrix::testing::TempHome home;
+    const fs::path previous = fs::current_path();
+    fs::current_path(home.Path());
+    std::ofstream(home.Path() / "users.cfg")
+        << R"({"users":[{"id":1,"idle_limit":0,"password":"secret","session_limit":0,"user":"ann"}]})";
+    fs::permissions(home.Path() / "users.cfg", fs::perms::owner_read | fs::perms::owner_write);
+    struct RestoreFolder {
+        fs::path folder;
+        ~RestoreFolder() { fs::current_path(folder); }
+    } restore{previous};
+
+    StationRecording recording(250'000.0, 1.0, kCentre);
+    ASSERT_TRUE(recording.opened);
+    DeviceController controller(recording.source);
+    CoreRadioServerParameters parameters;
+    parameters.ipAddress = "127.0.0.1";
+    parameters.port = 0;
+    parameters.requireAuthentication = true;
+    Server server(controller, 20, 20);
+    server.Initialise(parameters);
+    ASSERT_TRUE(server.Listen());
+
+    // The accounts and the signing key are made once per process: an earlier test in the same
+    // process may have made them elsewhere.
+    CoreRadioServerUserManagerUser_t account;
+    if (!CoreRadioServerUserManager::GetInstance().GetUser("ann", account) || account.password != "secret") {
+        GTEST_SKIP() << "the accounts were read from another test's folder";
+    }
+    {
+        NetworkServerClient probe("127.0.0.1", server.GetBoundPort());
+        ASSERT_TRUE(probe.Connect(true, kTimeout));
+        ASSERT_TRUE(probe.WaitHello(kTimeout));
+        ASSERT_TRUE(probe.SendAuthRequest());
+        ASSERT_TRUE(probe.WaitAuthResponse(kTimeout));
+        if (!probe.serverVerified) {
+            GTEST_SKIP() << "the server's key was made under another home earlier in this process";
+        }
+    }
+
+    const std::string id = "host=127.0.0.1;port=" + std::to_string(server.GetBoundPort());
+    struct Case {
+        const char* credentials;
+        uint32_t result;
+    } const cases[] = {
+        {";user=ann;password=secret", CoreRadioNetworkServerSource::kOpenSuccess},
+        {"", CoreRadioNetworkServerSource::kOpenNoCredentials},
+        {";user=ann;password=guess", CoreRadioNetworkServerSource::kOpenLoginFailed},
+        {";user=bob;password=secret", CoreRadioNetworkServerSource::kOpenLoginFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.credentials);
+        CoreRadioNetworkServerSource source;
+        source.SetConfiguredServers([] { return std::vector<NetworkServerSourceConfig>{}; });
+        EXPECT_EQ(source.Open(id + c.credentials, 0), c.result);
+        source.Close();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.GetClientCount() == 0; }, kTimeout));
 }
 
 }  // namespace
