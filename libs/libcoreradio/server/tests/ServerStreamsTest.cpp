@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <condition_variable>
-#include <complex>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,11 +21,11 @@
 #include "server/ClientSessionLimits.h"
 #include "server/CoreRadioServerUserManager.h"
 #include "server/Server.h"
-#include "testing/SignalMeasure.h"
 #include "testing/RdsEncoder.h"
+#include "testing/SignalMeasure.h"
 #include "testing/SyntheticIqSource.h"
-#include "testing/WfmStereoGenerator.h"
 #include "testing/WaitUntil.h"
+#include "testing/WfmStereoGenerator.h"
 
 namespace {
 
@@ -108,7 +108,8 @@ TEST_F(ServerStreamsTest, FullIqCarriesEveryStationAtItsOffsetWithoutGaps) {
     // The first blocks may predate the switch by a block; one second after them is measured.
     std::span<const complex_t> second(samples.data() + size_t(kRate * 0.25), size_t(kRate));
     for (const auto& station : kStations) {
-        EXPECT_NEAR(veltrix::testing::FindToneFrequency(second, kRate, station.offset - 300.0, station.offset + 300.0),
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(second, kRate, station.offset - 300.0,
+                                                        station.offset + 300.0),
                     station.offset, 0.1);
         // Each carrier stands far above the empty band between stations.
         EXPECT_GT(veltrix::testing::ToneLevelDb(second, kRate, station.offset) -
@@ -125,7 +126,8 @@ TEST_F(ServerStreamsTest, AudioReceiverGivesItsStationsToneAndDisplayLines) {
     auto client = Connect();
     client->SetRemoteAudioCallback([&](uint32_t id, const uint8_t* data, uint32_t length) {
         std::vector<float> pcm(CoreRadioAudioOpusDecoder::kMaxFrames * 2);
-        const uint32_t frames = decoder.Decode(data, length, pcm.data(), CoreRadioAudioOpusDecoder::kMaxFrames);
+        const uint32_t frames =
+            decoder.Decode(data, length, pcm.data(), CoreRadioAudioOpusDecoder::kMaxFrames);
         if (id == 1) {
             audio.Append(pcm.data(), size_t(frames) * 2);
         }
@@ -175,8 +177,10 @@ TEST_F(ServerStreamsTest, ChannelIqReceiverGivesItsStationsChannel) {
     for (size_t i = size_t(kChannelRate * 0.5); i < iq.size(); ++i) {
         envelope.push_back(std::hypot(iq[i].re, iq[i].im));
     }
-    EXPECT_NEAR(veltrix::testing::FindToneFrequency(envelope, kChannelRate, 300.0, 3000.0), kStations[2].tone, 1.0);
-    const auto report = veltrix::testing::ToneSnr(envelope, kChannelRate, {.bandLowHz = 300.0, .bandHighHz = 3000.0});
+    EXPECT_NEAR(veltrix::testing::FindToneFrequency(envelope, kChannelRate, 300.0, 3000.0), kStations[2].tone,
+                1.0);
+    const auto report =
+        veltrix::testing::ToneSnr(envelope, kChannelRate, {.bandLowHz = 300.0, .bandHighHz = 3000.0});
     EXPECT_GT(report.snrDb, 40.0);
 }
 
@@ -187,7 +191,8 @@ TEST_F(ServerStreamsTest, AClientThatStopsReadingFullIqIsSentAwayWhileAnotherLis
     auto steady = Connect();
     steady->SetRemoteAudioCallback([&](uint32_t, const uint8_t* data, uint32_t length) {
         std::vector<float> pcm(CoreRadioAudioOpusDecoder::kMaxFrames * 2);
-        const uint32_t frames = decoder.Decode(data, length, pcm.data(), CoreRadioAudioOpusDecoder::kMaxFrames);
+        const uint32_t frames =
+            decoder.Decode(data, length, pcm.data(), CoreRadioAudioOpusDecoder::kMaxFrames);
         audio.Append(pcm.data(), size_t(frames) * 2);
     });
     ASSERT_TRUE(steady->AddReceiver(1));
@@ -236,12 +241,14 @@ TEST_F(ServerStreamsTest, TuningByTheControllerReachesTheOthersAsAnUpdateButNotI
     auto controlling = Connect();
     auto other = Connect();
     controlling->SetUpdateCallback([&](const NetworkServerUpdate_t&) { ++ownUpdates; });
-    other->SetUpdateCallback([&](const NetworkServerUpdate_t& update) { seenFrequency = update.centerFrequency; });
+    other->SetUpdateCallback(
+        [&](const NetworkServerUpdate_t& update) { seenFrequency = update.centerFrequency; });
     Sync(*controlling);
     Sync(*other);
     ASSERT_TRUE(other->SetCenterFrequency(kCentre + 5'000)) << "no control: ignored";
     Sync(*other);
-    EXPECT_EQ(_controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); }), kCentre);
+    EXPECT_EQ(_controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); }),
+              kCentre);
 
     ASSERT_TRUE(controlling->SetCenterFrequency(kCentre + 10'000));
     ASSERT_TRUE(WaitUntil([&] { return seenFrequency.load() != 0; }, kTimeout));
@@ -251,7 +258,8 @@ TEST_F(ServerStreamsTest, TuningByTheControllerReachesTheOthersAsAnUpdateButNotI
 
 TEST_F(ServerStreamsTest, ValuesNoSourceOrReceiverCouldUseAreIgnoredAndReceiversStayWithinTheLimits) {
     auto client = Connect();
-    const double rateBefore = _controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); });
+    const double rateBefore =
+        _controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); });
     ASSERT_TRUE(client->SetSampleRate(0));
     ASSERT_TRUE(client->SetSampleRate(0xFFFFFFFFu));
     ASSERT_TRUE(client->AddReceiver(1));
@@ -264,7 +272,8 @@ TEST_F(ServerStreamsTest, ValuesNoSourceOrReceiverCouldUseAreIgnoredAndReceivers
         ASSERT_TRUE(client->AddReceiver(id));
     }
     Sync(*client);
-    EXPECT_EQ(_controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); }), rateBefore);
+    EXPECT_EQ(_controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); }),
+              rateBefore);
     EXPECT_EQ(_server->GetReceiverSlotsInUse(), ClientSessionLimits::kMaxReceiversPerSession)
         << "the 17th receiver is refused";
     auto* receiver = _server->GetReceiverManager()->GetReceiver(1);
