@@ -393,7 +393,7 @@ struct WfmRecording {
     bool opened = false;
 };
 
-TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereo) {
+TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereoAndTheStationsName) {
     veltrix::testing::TempHome home;
     WfmRecording recording;
     ASSERT_TRUE(recording.opened);
@@ -406,12 +406,17 @@ TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereo) {
     ASSERT_TRUE(server.Listen());
 
     std::atomic<bool> stereo{false};
-    std::atomic<int> rdsUpdates{0};
+    std::mutex mutex;
+    std::string programService;
     NetworkServerClient client("127.0.0.1", server.GetBoundPort());
     ASSERT_TRUE(client.Connect(true, kTimeout));
     ASSERT_TRUE(client.WaitHello(kTimeout));
-    client.SetRemoteRdsUpdateCallback(
-        [&](uint32_t id, const NetworkServerRdsUpdate_t&) { rdsUpdates += id == 3 ? 1 : 0; });
+    client.SetRemoteRdsUpdateCallback([&](uint32_t id, const NetworkServerRdsUpdate_t& update) {
+        if (id == 3 && update.updateType == 2) {
+            std::lock_guard<std::mutex> lock(mutex);
+            programService = update.programService;
+        }
+    });
     client.SetRemoteWfmStereoUpdateCallback([&](uint32_t id, bool on) {
         if (id == 3) {
             stereo = on;
@@ -419,14 +424,19 @@ TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereo) {
     });
     ASSERT_TRUE(client.AddReceiver(3));
     ASSERT_TRUE(client.SetReceiverDemodulator(3, ICoreRadioReceiver::Wfm));
+    // Wide enough for the multiplex up to the RDS subcarrier.
+    ASSERT_TRUE(client.SetReceiverBandwidth(3, 250'000));
     ASSERT_TRUE(client.SetReceiverTunedOffset(3, int64_t(kCentre) + int64_t(WfmRecording::kOffset)));
     ASSERT_TRUE(client.SetReceiverAudioWfmStereoEnable(3, true));
     ASSERT_TRUE(client.SetReceiverRdsDecoderEnable(3, true));
     ASSERT_TRUE(client.StartReceiver(3));
     EXPECT_TRUE(WaitUntil([&] { return stereo.load(); }, kTimeout));
-    // The decoder's reset reaches the client as an RDS update (the station's name itself has not
-    // been seen to arrive on this path within the time-out on a loaded machine).
-    EXPECT_TRUE(WaitUntil([&] { return rdsUpdates.load() > 0; }, kTimeout));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return programService == recording.rds.ExpectedPs();
+        },
+        kTimeout));
 }
 
 }  // namespace
