@@ -98,7 +98,7 @@ protected:
     std::unique_ptr<Server> _server;
 };
 
-TEST_F(ServerStreamsTest, FullIqCarriesEveryStationAtItsOffsetWithoutGaps) {
+TEST_F(ServerStreamsTest, FullIqCarriesEveryStationAtItsOffsetFarAboveTheEmptyBand) {
     Gathered<complex_t> iq;
     auto client = Connect();
     client->SetSamplesCallback([&](const complex_t* samples, uint32_t count) { iq.Append(samples, count); });
