@@ -84,7 +84,10 @@ bool App::Start() {
             pane->SetMainWindowViewModel(viewModel_.get());
         }
     }
-    menu_ = DefaultMenu();
+    if (menu_.empty()) {
+        // The main pane hands its own list over when it is bound.
+        menu_ = DefaultMenu();
+    }
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     // Where the program's own QML modules live inside the binary.

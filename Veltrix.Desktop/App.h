@@ -53,6 +53,8 @@ public:
 
     MainWindowViewModel* ViewModel() const { return viewModel_.get(); }
     QQuickWindow* Window() const { return window_; }
+    // The receiver pane bound first (the main one), or null.
+    MainRadioViewModel* MainPane() const { return panes_.empty() ? nullptr : panes_.front().data(); }
 
 signals:
     void menuItemsChanged();

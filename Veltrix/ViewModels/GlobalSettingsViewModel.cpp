@@ -79,6 +79,7 @@ void GlobalSettingsViewModel::FolderPicked(const QUrl& folder) {
     if (folder.isEmpty()) {
         return;
     }
-    const QString text = folder.toString();
+    // The address as the picker wrote it: a share's backslashes undone from their %5C.
+    const QString text = QUrl::fromPercentEncoding(folder.toEncoded());
     SetRecordingsFolder(IsUncPath(text) ? text : folder.toLocalFile());
 }

@@ -228,7 +228,7 @@ void ServerListEditorViewModel::PortLostFocus(const QString& text) {
     if (const auto value = ParsePort(text)) {
         SetPort(ClampPort(*value));
         // The box shows the clamped value even when the port itself did not change.
-        emit PortChanged();
+        RaisePropertyChanged("Port");
     }
 }
 

@@ -38,6 +38,8 @@ DialogService::Dialog ApplicationDialogs::OpenServerListDialog(veltrix::ICoreRad
     auto dialog = DialogService::Show(View("ServerListEditorView"), viewModel, owner);
     if (dialog.window) {
         viewModel->SetMessageOwner(static_cast<QWindow*>(dialog.window.data()));
+        QObject::connect(viewModel, &ServerListEditorViewModel::CloseApproved, dialog.window.data(),
+                         &QWindow::close);
     }
     return dialog;
 }

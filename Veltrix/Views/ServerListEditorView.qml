@@ -10,11 +10,6 @@ DialogFrame {
     frameHeight: 640
     readonly property var vm: viewModel
 
-    Connections {
-        target: dialog.vm
-        function onCloseApproved() { dialog.close() }
-    }
-
     buttons: [
         Button {
             objectName: "SaveButton"
@@ -109,11 +104,6 @@ DialogFrame {
                     text: dialog.vm ? dialog.vm.Port : ""
                     onTextEdited: dialog.vm.PortTextChanged(text)
                     onActiveFocusChanged: if (!activeFocus && dialog.vm) dialog.vm.PortLostFocus(text)
-                    Connections {
-                        target: dialog.vm
-                        // The clamp shows in the box even when the port kept its value.
-                        function onPortChanged() { portBox.text = dialog.vm.Port }
-                    }
                 }
                 CheckBox {
                     objectName: "TolvanNCheckBox"

@@ -25,15 +25,35 @@ inline QQuickWindow* FindWindow(const QString& name) {
 
 inline QQuickWindow* WaitForWindow(const QString& name) {
     QQuickWindow* found = nullptr;
-    QTest::qWaitFor([&] { return (found = FindWindow(name)) != nullptr; }, kWaitMs);
-    if (found) {
+    if (QTest::qWaitFor([&] { return (found = FindWindow(name)) != nullptr; }, kWaitMs)) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(found, kWaitMs));
     }
     return found;
 }
 
+// Items a Repeater makes are in the item tree only.
+inline QQuickItem* FindItem(QQuickItem* root, const QString& name) {
+    for (auto* child : root->childItems()) {
+        if (child->objectName() == name) {
+            return child;
+        }
+        if (auto* found = FindItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 inline QQuickItem* Item(QQuickWindow* window, const char* name) {
-    return window ? window->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
+    if (!window) {
+        return nullptr;
+    }
+    // Items declared in a view's own file are children of the window object, not of its
+    // content item.
+    if (auto* item = window->findChild<QQuickItem*>(QString::fromLatin1(name))) {
+        return item;
+    }
+    return FindItem(window->contentItem(), QString::fromLatin1(name));
 }
 
 inline QString Text(QQuickWindow* window, const char* name) {
@@ -50,6 +70,17 @@ inline void Click(QQuickWindow* window, const char* name) {
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
+// Types the text into the window's focused item, one key at a time.
+inline void KeyClicks(QQuickWindow* window, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(window, static_cast<char>(c.unicode()));
+        } else {
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
 // Replaces the text box's whole text by typing, as the user does.
 inline void Type(QQuickWindow* window, const char* name, const QString& text) {
     auto* item = Item(window, name);
@@ -57,7 +88,7 @@ inline void Type(QQuickWindow* window, const char* name, const QString& text) {
     item->forceActiveFocus();
     QMetaObject::invokeMethod(item, "selectAll");
     QTest::keyClick(window, Qt::Key_Delete);
-    QTest::keyClicks(window, text);
+    KeyClicks(window, text);
 }
 
 // Waits until the window has gone (closed or deleted).

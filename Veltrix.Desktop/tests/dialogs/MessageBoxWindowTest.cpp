@@ -127,7 +127,8 @@ TEST(MessageBoxLink, TheFirstWwwWordBecomesTheLink) {
         {"www.example.com is the place", true, "", "www.example.com", "is the place", true},
         {"Visit www.example.com", true, "Visit ", "www.example.com", "", true},
         {"Visit www.example.com\n", true, "Visit ", "www.example.com", "", true},
-        {"See www.example.com, then rest", true, "See ", "www.example.com,", "then rest", true},
+        // The comma stays with the word; a host name cannot hold one, so the link does not open.
+        {"See www.example.com, then rest", true, "See ", "www.example.com,", "then rest", false},
         {"Go WWW.example.com now", false, "", "", "", false},
         {"Tab\twww.example.com here", false, "", "", "", false},
         {"One www.a.example two www.b.example", true, "One ", "www.a.example", "two www.b.example", true},

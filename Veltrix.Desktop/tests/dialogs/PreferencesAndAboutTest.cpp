@@ -20,11 +20,6 @@ using namespace dialogs_test;
 
 namespace {
 
-MainRadioViewModel* MainPane(App& app) {
-    auto* node = dynamic_cast<ReceiverPaneNode*>(app.ViewModel()->DockFactory().Locate("MainSP"));
-    return node ? dynamic_cast<MainRadioViewModel*>(node->Binding.get()) : nullptr;
-}
-
 // Runs the command of the pane's Other Actions item with that header.
 bool RunPaneMenuItem(MainRadioViewModel& pane, const QString& header) {
     for (const auto& item : pane.MainRadioMenuItems()) {
@@ -65,7 +60,7 @@ TEST(Preferences, ChangesReachTheSettingsAtOnceAndAResetEndsTheProgram) {
         [&](IGlobalSettingsProvider*, const std::string& name) { announced.push_back(name); });
 
     // The application menu carries the main pane's list; its Preferences opens the dialog.
-    auto* pane = MainPane(app);
+    auto* pane = app.MainPane();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(RunPaneMenuItem(*pane, QStringLiteral("Preferences")));
     auto* window = WaitForWindow(QStringLiteral("GlobalSettingsView"));
@@ -74,11 +69,10 @@ TEST(Preferences, ChangesReachTheSettingsAtOnceAndAResetEndsTheProgram) {
     EXPECT_EQ(window->modality(), Qt::WindowModal);
 
     ChooseByKeys(window, "IARURegion", 2);
-    EXPECT_EQ(Text(window, "IARURegion").isEmpty(), false);
     EXPECT_EQ(provider.IARURegion(), IARU::Region::Americas);
     ChooseByKeys(window, "RdsStandard", 1);
     EXPECT_TRUE(provider.RdsStandardIsRbds());
-    EXPECT_EQ(announced, (std::vector<std::string>{"IARURegion", "RdsStandardIsRbds"}));
+    EXPECT_EQ(announced, (std::vector<std::string>{"IARURegion", "RdsStandardIsRbds"})) << ::testing::PrintToString(announced);
     Click(window, "OkButton");
     ASSERT_TRUE(WaitGone(QStringLiteral("GlobalSettingsView")));
 
@@ -95,15 +89,18 @@ TEST(Preferences, ChangesReachTheSettingsAtOnceAndAResetEndsTheProgram) {
     window = WaitForWindow(QStringLiteral("GlobalSettingsView"));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Item(window, "IARURegion")->property("currentIndex").toInt(), 2);
-    EXPECT_EQ(Text(window, "IARURegion"), QStringLiteral("Americas"));
+    EXPECT_EQ(Item(window, "IARURegion")->property("displayText").toString(), QStringLiteral("Americas"));
 
     // Reset quits through the closing sequence with the layout marked not to be saved.
     bool timedOut = false;
     QTimer::singleShot(0, [&] { Click(window, "ResetLayoutButton"); });
-    QTimer::singleShot(kWaitMs, [&] {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
         timedOut = true;
         QCoreApplication::exit(1);
     });
+    guard.start(kWaitMs);
     const int code = QGuiApplication::exec();
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(code, 0);

@@ -72,7 +72,7 @@ TolvanNFirmwareVersion Query(const QString& host, int32_t port) {
     auto future = TolvanNVersionChecker::GetVersion(host, port);
     EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, kWaitMs));
     EXPECT_EQ(future.resultCount(), 1);
-    return future.resultCount() == 1 ? future.result() : TolvanNFirmwareVersion{"unfinished"};
+    return future.resultCount() == 1 ? future.result() : TolvanNFirmwareVersion{"unfinished", "", "", "", ""};
 }
 
 const QByteArray kFull =
