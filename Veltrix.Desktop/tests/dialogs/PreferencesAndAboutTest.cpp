@@ -2,6 +2,7 @@
 // at Quit; Reset ends the program with the default layout next time), and the About dialog.
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -72,7 +73,8 @@ TEST(Preferences, ChangesReachTheSettingsAtOnceAndAResetEndsTheProgram) {
     EXPECT_EQ(provider.IARURegion(), IARU::Region::Americas);
     ChooseByKeys(window, "RdsStandard", 1);
     EXPECT_TRUE(provider.RdsStandardIsRbds());
-    EXPECT_EQ(announced, (std::vector<std::string>{"IARURegion", "RdsStandardIsRbds"})) << ::testing::PrintToString(announced);
+    // Two steps down the region list: the provider hears each one at once.
+    EXPECT_EQ(announced, (std::vector<std::string>{"IARURegion", "IARURegion", "RdsStandardIsRbds"}));
     Click(window, "OkButton");
     ASSERT_TRUE(WaitGone(QStringLiteral("GlobalSettingsView")));
 
@@ -157,4 +159,41 @@ TEST(About, ShowsTheVersionAndItsThreeTexts) {
 
     // Without an owner nothing is shown.
     EXPECT_EQ(ApplicationDialogs::OpenAboutDialog(nullptr).window, nullptr);
+}
+
+TEST(Preferences, TheFolderPickerDrivenByKeysSetsTheRecordingsFolder) {
+    QTemporaryDir base;
+    ASSERT_TRUE(QDir(base.path()).mkpath(QStringLiteral("Radio Recordings")));
+    QQuickWindow owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, kWaitMs));
+    models_test::InMemorySettingsStore store;
+    GlobalSettingsProvider provider(store);
+    provider.SetRecordingFolder(base.path().toStdString());
+    auto dialog = ApplicationDialogs::OpenGlobalSettingsDialog(provider, &owner);
+    auto* window = dialog.window.data();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kWaitMs));
+    EXPECT_EQ(Text(window, "RecordingsFolder"), base.path());
+
+    // The picker opens on the current folder with its one subfolder under the keyboard focus.
+    Click(window, "RecordingFolderPicker");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* focus = window->activeFocusItem();
+            return focus && focus->objectName() == QStringLiteral("folderDialogDelegate0");
+        },
+        kWaitMs));
+    // Tab to the button row, Tab to "Open", Space presses it.
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem()->property("text").toString(), QStringLiteral("Open"));
+    QTest::keyClick(window, Qt::Key_Space);
+
+    const std::string picked = base.path().toStdString() + "/Radio Recordings";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return provider.RecordingFolder() == picked; }, kWaitMs))
+        << provider.RecordingFolder().value_or("(none)");
+    EXPECT_EQ(Text(window, "RecordingsFolder").toStdString(), picked);
+    Click(window, "OkButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.closed.isFinished(); }, kWaitMs));
 }
