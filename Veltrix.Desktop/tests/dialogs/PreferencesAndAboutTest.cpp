@@ -196,4 +196,5 @@ TEST(Preferences, TheFolderPickerDrivenByKeysSetsTheRecordingsFolder) {
     EXPECT_EQ(Text(window, "RecordingsFolder").toStdString(), picked);
     Click(window, "OkButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.closed.isFinished(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.window.isNull(); }, kWaitMs));
 }

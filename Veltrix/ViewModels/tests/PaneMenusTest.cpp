@@ -110,9 +110,14 @@ protected:
         MainRadioViewModel::SetApplicationShell(nullptr);
     }
 
-    void BindPane() {
+    void MakePane() {
         pane_ = std::make_unique<MainRadioViewModel>(
             MainRadioViewModel::Services{host_.get(), &globalSettings_, &palettes_});
+    }
+    void BindPane() {
+        if (!pane_) {
+            MakePane();
+        }
         pane_->SetRadioDeviceController(path_.get());
         ASSERT_TRUE(QTest::qWaitFor([this] { return path_->RefreshDevicesComplete(); }, kWaitMs));
         ASSERT_EQ(pane_->AvailableDevices().size(), 2);
@@ -134,6 +139,7 @@ protected:
 TEST_F(PaneMenusTest, ModuleEntriesLandBetweenTheFixedItemsInRegistrationOrder) {
     ProbeMenuProvider timed, other;
     // One module registers before the pane is bound (as at start-up), one after.
+    MakePane();
     host_->RegisterMenu(&timed, "Timed Recordings");
     BindPane();
     EXPECT_EQ(ToolBarHeaders(*pane_),
