@@ -194,8 +194,8 @@ void App::SetNativeMenu(const std::vector<NativeMenuItem>& items) {
         QPointer<Command> command = item.command;
         const QVariant parameter = item.parameter;
         // The desktop's own quit key stands for the gesture written for other platforms.
-        const QString shortcut = item.keyGesture == QStringLiteral("Cmd+Q") ? QStringLiteral("Ctrl+Q")
-                                                                           : item.keyGesture;
+        const QString shortcut =
+            item.keyGesture == QStringLiteral("Cmd+Q") ? QStringLiteral("Ctrl+Q") : item.keyGesture;
         menu.push_back({item.header, shortcut, false, [command, parameter] {
                             if (command) {
                                 command->execute(parameter);

@@ -21,8 +21,8 @@ QString AboutDialogViewModel::ReadResource(const QString& suffix) {
         }
     }
     if (found.size() != 1) {
-        throw std::runtime_error("The program holds " + std::to_string(found.size()) +
-                                 " resources named " + suffix.toStdString() + ", not one");
+        throw std::runtime_error("The program holds " + std::to_string(found.size()) + " resources named " +
+                                 suffix.toStdString() + ", not one");
     }
     QFile file(found.front());
     if (!file.open(QIODevice::ReadOnly)) {

@@ -13,10 +13,12 @@ class GlobalSettingsViewModel : public ObservableObject {
     Q_OBJECT
     Q_PROPERTY(bool DeviceDiscoveryEnabled READ DeviceDiscoveryEnabled WRITE SetDeviceDiscoveryEnabled NOTIFY
                    DeviceDiscoveryEnabledChanged)
-    Q_PROPERTY(bool ShowSidebarDeviceControls READ ShowSidebarDeviceControls WRITE SetShowSidebarDeviceControls
-                   NOTIFY ShowSidebarDeviceControlsChanged)
-    Q_PROPERTY(int IARURegionIndex READ IARURegionIndex WRITE SetIARURegionIndex NOTIFY IARURegionIndexChanged)
-    Q_PROPERTY(int RdsStandardIndex READ RdsStandardIndex WRITE SetRdsStandardIndex NOTIFY RdsStandardIndexChanged)
+    Q_PROPERTY(bool ShowSidebarDeviceControls READ ShowSidebarDeviceControls WRITE
+                   SetShowSidebarDeviceControls NOTIFY ShowSidebarDeviceControlsChanged)
+    Q_PROPERTY(
+        int IARURegionIndex READ IARURegionIndex WRITE SetIARURegionIndex NOTIFY IARURegionIndexChanged)
+    Q_PROPERTY(
+        int RdsStandardIndex READ RdsStandardIndex WRITE SetRdsStandardIndex NOTIFY RdsStandardIndexChanged)
     Q_PROPERTY(QString RecordingsFolder READ RecordingsFolder WRITE SetRecordingsFolder NOTIFY
                    RecordingsFolderChanged)
     Q_PROPERTY(QStringList AvailableIARURegions READ AvailableIARURegions CONSTANT)

@@ -540,7 +540,8 @@ void MainRadioViewModel::ModuleController_OnRequestRemoveFromMenu(const std::str
     const auto removed = menuItems_.removeIf([&](const QVariant& item) {
         return item.toMap().value(QStringLiteral("header")).toString() == text;
     });
-    std::erase_if(nativeMenuItems_, [&](const IApplicationShell::NativeMenuItem& item) { return item.header == text; });
+    std::erase_if(nativeMenuItems_,
+                  [&](const IApplicationShell::NativeMenuItem& item) { return item.header == text; });
     if (removed > 0) {
         emit MainRadioMenuItemsChanged();
     }
@@ -574,7 +575,8 @@ void MainRadioViewModel::OnCloseClick() {
 
 void MainRadioViewModel::ModuleController_OnRequestToClose() {
     // The shutdown must not run inside the module's own call.
-    QMetaObject::invokeMethod(this, [] { OnCloseClick(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [] { OnCloseClick(); }, Qt::QueuedConnection);
 }
 
 void MainRadioViewModel::ModuleController_OnRequestChangeDevice(int32_t index) {

@@ -22,7 +22,8 @@ std::string ToStd(const settings_json::Text& text) {
 
 bool IsIpAddressText(const QString& text) {
     // Unanchored on purpose: the box's text counts as an address when it holds one anywhere.
-    static const QRegularExpression pattern(QStringLiteral("[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}"));
+    static const QRegularExpression pattern(
+        QStringLiteral("[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}"));
     return pattern.match(text).hasMatch();
 }
 
@@ -347,7 +348,8 @@ void ServerListEditorViewModel::TestServer() {
     if (!entry || testing_) {
         return;
     }
-    const QString host = ToStd(entry->HostName()).empty() ? ToQt(entry->IpAddress()) : ToQt(entry->HostName());
+    const QString host =
+        ToStd(entry->HostName()).empty() ? ToQt(entry->IpAddress()) : ToQt(entry->HostName());
     const int port = entry->Port();
     if (port < 1 || port > kMaximumPort) {
         return;

@@ -97,7 +97,8 @@ inline bool WaitGone(const QString& name) {
 }
 
 // What python3's own library makes of a command over standard input.
-inline std::string Python(const QString& script, const QByteArray& input = {}, const QStringList& arguments = {}) {
+inline std::string Python(const QString& script, const QByteArray& input = {},
+                          const QStringList& arguments = {}) {
     QProcess python;
     python.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + arguments);
     EXPECT_TRUE(python.waitForStarted(kWaitMs));

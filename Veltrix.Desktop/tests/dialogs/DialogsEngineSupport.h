@@ -33,12 +33,15 @@ public:
         QCoreApplication::sendPostedEvents();
     }
     veltrix::native::CoreRadioNativeBackendImpl& Backend() { return *backend_; }
-    std::filesystem::path ConfigFile() const { return std::filesystem::path(backend_->GetSettingsPath()) / "config.json"; }
+    std::filesystem::path ConfigFile() const {
+        return std::filesystem::path(backend_->GetSettingsPath()) / "config.json";
+    }
 
     // The stored section as python3's json module reads it from config.json.
     QJsonDocument ReadSection(const char* section) const {
-        const auto text = Python(QStringLiteral("import json,sys;print(json.dumps(json.load(open(sys.argv[1]))[sys.argv[2]]))"),
-                                 {}, {QString::fromStdString(ConfigFile().string()), QString::fromLatin1(section)});
+        const auto text = Python(
+            QStringLiteral("import json,sys;print(json.dumps(json.load(open(sys.argv[1]))[sys.argv[2]]))"),
+            {}, {QString::fromStdString(ConfigFile().string()), QString::fromLatin1(section)});
         return QJsonDocument::fromJson(QByteArray::fromStdString("[" + text + "]"));
     }
 

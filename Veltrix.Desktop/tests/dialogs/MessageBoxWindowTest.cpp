@@ -23,8 +23,9 @@ protected:
 
     // Shows a box without an owner and returns its window.
     QQuickWindow* ShowBox(const QString& text, int32_t buttons, int32_t icon = 1) {
-        future_ = MessageBox::Show(nullptr, QStringLiteral("Title"), text, static_cast<MessageBoxButtons>(buttons),
-                                   static_cast<MessageBoxIcon>(icon));
+        future_ =
+            MessageBox::Show(nullptr, QStringLiteral("Title"), text, static_cast<MessageBoxButtons>(buttons),
+                             static_cast<MessageBoxIcon>(icon));
         return WaitForWindow(QStringLiteral("MessageBox"));
     }
     std::optional<MessageBoxResult> Answer() {
@@ -132,7 +133,8 @@ TEST(MessageBoxLink, TheFirstWwwWordBecomesTheLink) {
         {"Go WWW.example.com now", false, "", "", "", false},
         {"Tab\twww.example.com here", false, "", "", "", false},
         {"One www.a.example two www.b.example", true, "One ", "www.a.example", "two www.b.example", true},
-        {"Firmware:\n\nwww.example.com/fw\nthanks", true, "Firmware:\n\n", "www.example.com/fw", "thanks", true},
+        {"Firmware:\n\nwww.example.com/fw\nthanks", true, "Firmware:\n\n", "www.example.com/fw", "thanks",
+         true},
         // A server name the user typed may make no address: it shows, but nothing opens.
         {"Delete www.[bad]?", true, "Delete ", "www.[bad]?", "", false},
         {"Name www.x@evil.example", true, "Name ", "www.x@evil.example", "", false},

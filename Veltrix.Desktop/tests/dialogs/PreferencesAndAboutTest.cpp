@@ -10,8 +10,8 @@
 
 #include "App.h"
 #include "DialogsEngineSupport.h"
-#include "Veltrix/Models/GlobalSettingsProviderSingleton.h"
 #include "Veltrix/Models/GlobalSettingsProvider.h"
+#include "Veltrix/Models/GlobalSettingsProviderSingleton.h"
 #include "Veltrix/Models/tests/ModelsTestSupport.h"
 #include "Veltrix/ViewModels/AboutDialogViewModel.h"
 #include "Veltrix/ViewModels/GlobalSettingsViewModel.h"

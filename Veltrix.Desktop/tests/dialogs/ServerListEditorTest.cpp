@@ -1,10 +1,10 @@
 // The Remote Devices editor over the real engine's stored list, driven by keys and clicks.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTcpServer>
-#include <sys/stat.h>
 
 #include "DialogsEngineSupport.h"
 #include "Veltrix/Shell/CryptoSha256.h"
@@ -63,7 +63,9 @@ protected:
         ASSERT_TRUE(WaitGone(QStringLiteral("MessageBox")));
     }
 
-    QJsonArray StoredServers() { return Engine::Instance().ReadSection("networkserver_sources")[0].toArray(); }
+    QJsonArray StoredServers() {
+        return Engine::Instance().ReadSection("networkserver_sources")[0].toArray();
+    }
 
     MessageBoxWindowPresenter presenter_;
     QQuickWindow owner_;
@@ -111,8 +113,9 @@ TEST_F(ServerListEditorTest, ThePortIsClampedWhenTheBoxIsLeftAndBeforeSaving) {
         LeavePortBox();
         EXPECT_EQ(vm_->Port(), row.port);
         // Text that makes no number stays in the box; a number shows as it was clamped.
-        EXPECT_EQ(Text(window_, "PortTextBox"), row.port == 5000 && row.typed[0] == 'l' ? QStringLiteral("letters")
-                                                                                         : QString::number(row.port));
+        EXPECT_EQ(Text(window_, "PortTextBox"), row.port == 5000 && row.typed[0] == 'l'
+                                                    ? QStringLiteral("letters")
+                                                    : QString::number(row.port));
     }
 
     // While the box still holds 80 the test cannot start.
@@ -141,7 +144,8 @@ TEST_F(ServerListEditorTest, ANewEntryMustBeCompleteBeforeItIsSaved) {
     EXPECT_EQ(vm_->SelectedServerIndex(), 1);
     EXPECT_EQ(Text(window_, "PortTextBox"), QStringLiteral("50000"));
     // The name box has the focus for the new entry's name.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Item(window_, "DisplayNameTextBox")->hasActiveFocus(); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Item(window_, "DisplayNameTextBox")->hasActiveFocus(); }, kWaitMs));
 
     Click(window_, "SaveButton");
     Answer("Empty Server Fields", "Ok");

@@ -20,8 +20,9 @@ TEST(PasswordDigest, EqualsPythonsSha256OverTheUtf8Bytes) {
     std::vector<std::string> digests;
     for (const auto& input : inputs) {
         const auto digest = CryptoSha256::Sha256(input);
-        const auto expected = Python(QStringLiteral("import hashlib,sys;print(hashlib.sha256(sys.stdin.buffer.read()).hexdigest())"),
-                                     QByteArray::fromStdString(input));
+        const auto expected = Python(
+            QStringLiteral("import hashlib,sys;print(hashlib.sha256(sys.stdin.buffer.read()).hexdigest())"),
+            QByteArray::fromStdString(input));
         EXPECT_EQ(digest, expected) << input.substr(0, 20);
         EXPECT_EQ(digest.size(), 64u);
         digests.push_back(digest);
@@ -90,9 +91,13 @@ TEST(VersionQuery, AnswersTheRecordOrTheEmptyOneAndNeverFails) {
     const Row rows[] = {
         {"the full record", Http(200, kFull), full},
         {"numbers keep their literal text",
-         Http(200, R"({"firmware":{"version":"1.0.5","date":20260301,"build_type":"release","os_hash":"9f1c","build":77}})"),
+         Http(
+             200,
+             R"({"firmware":{"version":"1.0.5","date":20260301,"build_type":"release","os_hash":"9f1c","build":77}})"),
          {"1.0.5", "20260301", "release", "9f1c", "77"}},
-        {"no os_hash", Http(200, R"({"firmware":{"version":"1.0.5","date":"d","build_type":"b","build":"x"}})"), {}},
+        {"no os_hash",
+         Http(200, R"({"firmware":{"version":"1.0.5","date":"d","build_type":"b","build":"x"}})"),
+         {}},
         {"a 404", Http(404, kFull), {}},
         {"a body that is not JSON", Http(200, "<html>hello</html>"), {}},
         {"firmware that is no object", Http(200, R"({"firmware":"1.0.5"})"), {}},
@@ -103,7 +108,8 @@ TEST(VersionQuery, AnswersTheRecordOrTheEmptyOneAndNeverFails) {
         VersionStub stub(row.response);
         EXPECT_EQ(Query(QStringLiteral("127.0.0.1"), stub.Port()), row.expected);
         EXPECT_EQ(stub.connections, 1);
-        EXPECT_TRUE(stub.lastRequest.startsWith("GET /config/get_version HTTP/1.1\r\n")) << stub.lastRequest.left(60).toStdString();
+        EXPECT_TRUE(stub.lastRequest.startsWith("GET /config/get_version HTTP/1.1\r\n"))
+            << stub.lastRequest.left(60).toStdString();
     }
 
     int32_t closedPort = 0;

@@ -149,8 +149,8 @@ TEST_F(PaneMenusTest, ModuleEntriesLandBetweenTheFixedItemsInRegistrationOrder) 
     EXPECT_EQ(shell_.nativeMenu.back().keyGesture, QStringLiteral("Cmd+Q"));
 
     host_->RegisterMenu(&other, "Other");
-    EXPECT_EQ(ToolBarHeaders(*pane_), (Headers{"Remote Devices", "Timed Recordings", "Other", "-", "Preferences",
-                                               "-", "About Veltrix"}));
+    EXPECT_EQ(ToolBarHeaders(*pane_), (Headers{"Remote Devices", "Timed Recordings", "Other", "-",
+                                               "Preferences", "-", "About Veltrix"}));
     EXPECT_EQ(shell_.NativeHeaders(), (Headers{"About Veltrix", "Timed Recordings", "Other", "Remote Devices",
                                                "Preferences", "Quit"}));
 
