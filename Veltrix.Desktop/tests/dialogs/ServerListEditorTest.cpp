@@ -242,3 +242,26 @@ TEST_F(ServerListEditorTest, ClosingWithChangesAsksFirst) {
     ASSERT_TRUE(WaitGone(QStringLiteral("ServerListEditorView")));
     EXPECT_EQ(StoredServers()[0].toObject().value("display_name").toString(), QStringLiteral("Lab"));
 }
+
+TEST_F(ServerListEditorTest, DeletingSelectsTheEntryBeforeAndTheLastOneHidesTheFields) {
+    Store({{50000, "10.0.0.1", "", "One", "", "", false},
+           {50001, "10.0.0.2", "", "Two", "", "", false},
+           {50002, "10.0.0.3", "", "Three", "", "", false}});
+    Open();
+    vm_->SetSelectedServerIndex(2);
+    Click(window_, "DeleteServerButton");
+    EXPECT_EQ(vm_->AvailableServers(), (QStringList{"One", "Two"}));
+    EXPECT_EQ(vm_->SelectedServerIndex(), 1);
+    EXPECT_EQ(Text(window_, "DisplayNameTextBox"), QStringLiteral("Two"));
+
+    vm_->SetSelectedServerIndex(0);
+    Click(window_, "DeleteServerButton");
+    EXPECT_EQ(vm_->SelectedServerIndex(), 0) << "the first entry stays selected";
+    EXPECT_EQ(vm_->DisplayName(), QStringLiteral("Two"));
+
+    Click(window_, "DeleteServerButton");
+    EXPECT_TRUE(vm_->AvailableServers().isEmpty());
+    EXPECT_FALSE(Item(window_, "FieldGrid")->isVisible());
+    EXPECT_FALSE(Item(window_, "DeleteServerButton")->isEnabled());
+    EXPECT_TRUE(vm_->Modified());
+}
