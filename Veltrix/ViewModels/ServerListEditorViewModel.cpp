@@ -355,7 +355,7 @@ void ServerListEditorViewModel::TestServer() {
         return;
     }
     SetTesting(true);
-    // Off the user-interface thread's way: the dialog keeps painting while the connect runs.
+    // Asynchronous: the dialog keeps painting and shows that it tests while the connect runs.
     auto* socket = new QTcpSocket(this);
     auto* timer = new QTimer(socket);
     timer->setSingleShot(true);
