@@ -15,6 +15,9 @@
 #include "Veltrix/Models/AudioAgcProfilesControllerSingleton.h"
 #include "Veltrix/Models/GlobalSettingsProviderSingleton.h"
 #include "Veltrix/Models/WindowConfigController.h"
+#include "Veltrix/Shell/MessageBox.h"
+#include "Veltrix/Views/ApplicationDialogs.h"
+#include "Veltrix/Views/MessageBoxWindowPresenter.h"
 
 // The QML modules are linked statically; naming their registration keeps them in the program.
 void qml_register_types_Veltrix();
@@ -35,6 +38,8 @@ void Log(const std::string& message) {
     qWarning().noquote() << QString::fromStdString(message);
 }
 
+MessageBoxWindowPresenter messageBoxes;
+
 }  // namespace
 
 App::App(veltrix::ICoreRadioBackend& backend, QObject* parent)
@@ -48,6 +53,8 @@ App::App(veltrix::ICoreRadioBackend& backend, QObject* parent)
 }
 
 App::~App() {
+    MainRadioViewModel::SetApplicationShell(nullptr);
+    MessageBox::SetPresenter(nullptr);
     if (signalNotifier_) {
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
@@ -58,6 +65,9 @@ bool App::Start() {
     // Everything made below reaches the engine through these two holders.
     SettingsSectionStoreSingleton::Set(&store_);
     veltrix::ICoreRadioBackendSingleton::Initialise(&backend_);
+    // Before the layout is built: the main pane hands its menu over as it is bound.
+    MessageBox::SetPresenter(&messageBoxes);
+    MainRadioViewModel::SetApplicationShell(this);
 
     MainWindowViewModel::Services services{store_, layoutProvider_};
     services.moduleHost = &ModuleControllerSingleton::Instance();
@@ -74,11 +84,15 @@ bool App::Start() {
             pane->SetMainWindowViewModel(viewModel_.get());
         }
     }
-    menu_ = DefaultMenu();
+    if (menu_.empty()) {
+        // The main pane hands its own list over when it is bound.
+        menu_ = DefaultMenu();
+    }
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     // Where the program's own QML modules live inside the binary.
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    DialogService::SetEngine(engine_.get());
     engine_->setInitialProperties(
         {{QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel_.get())},
          {QStringLiteral("application"), QVariant::fromValue<QObject*>(this)}});
@@ -163,16 +177,45 @@ void App::InstallSignalHandlers() {
 }
 
 std::vector<App::MenuItem> App::DefaultMenu() {
-    // The dialogs behind the first three entries come with their own work; until then they show
-    // disabled.
+    // Until the main receiver pane brings its own list.
     return {
-        {QStringLiteral("About Veltrix"), {}, false, {}},
+        {QStringLiteral("About Veltrix"), {}, false, [this] { OpenAboutDialog(); }},
         {{}, {}, true, {}},
-        {QStringLiteral("Remote Devices Editor"), {}, false, {}},
-        {QStringLiteral("Preferences "), {}, false, {}},
+        {QStringLiteral("Remote Devices Editor"), {}, false, [this] { OpenServerListDialog(); }},
+        {QStringLiteral("Preferences "), {}, false, [this] { OpenGlobalSettingsDialog(); }},
         {{}, {}, true, {}},
         {QStringLiteral("Quit"), QStringLiteral("Ctrl+Q"), false, [this] { quit(); }},
     };
+}
+
+void App::SetNativeMenu(const std::vector<NativeMenuItem>& items) {
+    std::vector<MenuItem> menu;
+    for (const auto& item : items) {
+        QPointer<Command> command = item.command;
+        const QVariant parameter = item.parameter;
+        // The desktop's own quit key stands for the gesture written for other platforms.
+        const QString shortcut =
+            item.keyGesture == QStringLiteral("Cmd+Q") ? QStringLiteral("Ctrl+Q") : item.keyGesture;
+        menu.push_back({item.header, shortcut, false, [command, parameter] {
+                            if (command) {
+                                command->execute(parameter);
+                            }
+                        }});
+    }
+    SetMenuItems(std::move(menu));
+}
+
+void App::OpenServerListDialog() {
+    ApplicationDialogs::OpenServerListDialog(backend_, window_);
+}
+
+void App::OpenGlobalSettingsDialog() {
+    ApplicationDialogs::OpenGlobalSettingsDialog(GlobalSettingsProviderSingleton::Instance(),
+                                                 DialogService::MainWindow());
+}
+
+void App::OpenAboutDialog() {
+    ApplicationDialogs::OpenAboutDialog(DialogService::MainWindow());
 }
 
 QVariantList App::menuItems() const {

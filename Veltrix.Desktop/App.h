@@ -11,6 +11,7 @@
 #include "BackendSettingsStore.h"
 #include "DesktopLayoutProvider.h"
 #include "Veltrix/Models/WindowConfigModel.h"
+#include "Veltrix/ViewModels/IApplicationShell.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "Veltrix/ViewModels/MainWindowViewModel.h"
 
@@ -18,7 +19,7 @@ class QSocketNotifier;
 
 // The desktop application: creates the window view model and the main window, restores and
 // stores the window's placement, carries the application menu and runs the shutdown.
-class App : public QObject {
+class App : public QObject, public IApplicationShell {
     Q_OBJECT
     Q_PROPERTY(QVariantList menuItems READ menuItems NOTIFY menuItemsChanged)
 
@@ -43,8 +44,17 @@ public:
     // Replaces the application menu (the main receiver pane brings its own list).
     void SetMenuItems(std::vector<MenuItem> items);
 
+    // What the receiver panes ask of the application.
+    void SetNativeMenu(const std::vector<NativeMenuItem>& items) override;
+    void OpenServerListDialog() override;
+    void OpenGlobalSettingsDialog() override;
+    void OpenAboutDialog() override;
+    void Quit() override { quit(); }
+
     MainWindowViewModel* ViewModel() const { return viewModel_.get(); }
     QQuickWindow* Window() const { return window_; }
+    // The receiver pane bound first (the main one), or null.
+    MainRadioViewModel* MainPane() const { return panes_.empty() ? nullptr : panes_.front().data(); }
 
 signals:
     void menuItemsChanged();

@@ -2,7 +2,9 @@
 
 #include <QLocale>
 
+#include <QDebug>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 #include <type_traits>
@@ -10,6 +12,7 @@
 #include "Veltrix.Shared/ViewModels/LoginBoxViewModel.h"
 #include "Veltrix.Shared/ViewModels/MessageBoxViewModel.h"
 #include "Veltrix/Controllers/ColourPaletteControllerSingleton.h"
+#include "Veltrix/Controllers/ModuleController.h"
 #include "Veltrix/Controllers/ModuleControllerSingleton.h"
 #include "Veltrix/Controllers/RadioDeviceController.h"
 #include "Veltrix/Controllers/VirtualReceiverController.h"
@@ -124,6 +127,15 @@ std::vector<FilterPreset>::size_type SlotOf(const FilterPreset& preset, const QS
 
 }  // namespace
 
+namespace {
+// One application per process; the shared Quit command has no pane to ask.
+std::atomic<IApplicationShell*> applicationShell{nullptr};
+}  // namespace
+
+void MainRadioViewModel::SetApplicationShell(IApplicationShell* shell) {
+    applicationShell.store(shell);
+}
+
 MainRadioViewModel::Services MainRadioViewModel::Services::Process() {
     return {&ModuleControllerSingleton::Instance(), &GlobalSettingsProviderSingleton::Instance(),
             &ColourPaletteControllerSingleton::Instance()};
@@ -139,13 +151,30 @@ MainRadioViewModel::MainRadioViewModel(Services services, QObject* parent)
     ToggleSpectrumVisibilityCommand_ =
         new Command([this](const QVariant&) { ToggleSpectrumVisibility(); }, this);
     TriggerPpmCalibrationCommand_ = new Command([this](const QVariant&) { TriggerPpmCalibration(); }, this);
-    // The dialogs behind these come with the pane's menus.
-    ServerListEditorCommand_ = new Command({}, this);
-    AboutDialogCommand_ = new Command({}, this);
-    GlobalSettingsCommand_ = new Command({}, this);
-    static Command* const onClose = new Command({});
+    ServerListEditorCommand_ = new Command(
+        [](const QVariant&) {
+            if (auto* shell = applicationShell.load()) {
+                shell->OpenServerListDialog();
+            }
+        },
+        this);
+    AboutDialogCommand_ = new Command(
+        [](const QVariant&) {
+            if (auto* shell = applicationShell.load()) {
+                shell->OpenAboutDialog();
+            }
+        },
+        this);
+    GlobalSettingsCommand_ = new Command(
+        [](const QVariant&) {
+            if (auto* shell = applicationShell.load()) {
+                shell->OpenGlobalSettingsDialog();
+            }
+        },
+        this);
+    static Command* const onClose = new Command([](const QVariant&) { OnCloseClick(); });
     OnCloseCommand_ = onClose;
-    ModuleMenuCommand_ = new Command({}, this);
+    ModuleMenuCommand_ = new Command([this](const QVariant& text) { ModuleMenu(text.toString()); }, this);
 
     InitControlPanel();
 
@@ -322,6 +351,7 @@ void MainRadioViewModel::UpdateRadioDeviceController() {
     SetDeviceSampleRate(IndexToSampleRate(SampleRateIndex()));
     powerMeasurementModeIndex_ = PowerMeasurementModeToIndex(controller_->PowerMeasurementMode());
     if (IsMainPane()) {
+        BuildMenus();
         RefreshDeviceList();
     }
 }
@@ -448,15 +478,126 @@ void MainRadioViewModel::OptionsPanelPropertyChanged(const std::string& name) {
 
 // --- module host requests ---
 
-// The menus these requests edit, and the close and device change they ask for, come with the
-// pane's menus and dialogs.
-void MainRadioViewModel::ModuleController_OnRequestAddToMenu(const std::string&) {}
+namespace {
+QVariantMap ToolBarItem(const QString& header, Command* command, const QVariant& parameter = {}) {
+    return {{QStringLiteral("header"), header},
+            {QStringLiteral("command"), QVariant::fromValue<QObject*>(command)},
+            {QStringLiteral("parameter"), parameter},
+            {QStringLiteral("separator"), header == QStringLiteral("-")}};
+}
+}  // namespace
 
-void MainRadioViewModel::ModuleController_OnRequestRemoveFromMenu(const std::string&) {}
+void MainRadioViewModel::BuildMenus() {
+    if (menusBuilt_) {
+        return;
+    }
+    menusBuilt_ = true;
+    // Module entries that came before the pane was bound stay where the module position puts them.
+    QVariantList toolBar{ToolBarItem(QStringLiteral("Remote Devices"), ServerListEditorCommand_)};
+    toolBar.append(menuItems_);
+    toolBar.append(ToolBarItem(QStringLiteral("-"), nullptr));
+    toolBar.append(ToolBarItem(QStringLiteral("Preferences"), GlobalSettingsCommand_));
+    toolBar.append(ToolBarItem(QStringLiteral("-"), nullptr));
+    toolBar.append(ToolBarItem(QStringLiteral("About Veltrix"), AboutDialogCommand_));
+    menuItems_ = toolBar;
 
-void MainRadioViewModel::ModuleController_OnRequestToClose() {}
+    std::vector<IApplicationShell::NativeMenuItem> native{
+        {QStringLiteral("About Veltrix"), AboutDialogCommand_, {}, {}}};
+    native.insert(native.end(), nativeMenuItems_.begin(), nativeMenuItems_.end());
+    native.push_back({QStringLiteral("Remote Devices"), ServerListEditorCommand_, {}, {}});
+    native.push_back({QStringLiteral("Preferences"), GlobalSettingsCommand_, {}, {}});
+    native.push_back({QStringLiteral("Quit"), OnCloseCommand_, {}, QStringLiteral("Cmd+Q")});
+    nativeMenuItems_ = std::move(native);
+    emit MainRadioMenuItemsChanged();
+    UpdateNativeMenu();
+}
 
-void MainRadioViewModel::ModuleController_OnRequestChangeDevice(int32_t) {}
+void MainRadioViewModel::UpdateNativeMenu() {
+    // Only the main pane's list reaches the application menu: a second-tuner or added receiver
+    // pane holds just the module entries, which would replace the whole menu.
+    auto* shell = applicationShell.load();
+    if (shell && IsMainPane()) {
+        shell->SetNativeMenu(nativeMenuItems_);
+    }
+}
+
+void MainRadioViewModel::ModuleController_OnRequestAddToMenu(const std::string& name) {
+    // The four items below the module entries: separator, Preferences, separator, About.
+    constexpr qsizetype kModuleMenuPosition = 4;
+    const QString text = QString::fromStdString(name);
+    const qsizetype position = menuItems_.isEmpty() ? 0 : menuItems_.size() - kModuleMenuPosition;
+    menuItems_.insert(position, ToolBarItem(text, ModuleMenuCommand_, text));
+    const auto nativePosition =
+        std::min(static_cast<size_t>(std::max<qsizetype>(position, 0)), nativeMenuItems_.size());
+    nativeMenuItems_.insert(nativeMenuItems_.begin() + static_cast<std::ptrdiff_t>(nativePosition),
+                            {text, ModuleMenuCommand_, text, {}});
+    emit MainRadioMenuItemsChanged();
+    UpdateNativeMenu();
+}
+
+void MainRadioViewModel::ModuleController_OnRequestRemoveFromMenu(const std::string& name) {
+    const QString text = QString::fromStdString(name);
+    const auto removed = menuItems_.removeIf([&](const QVariant& item) {
+        return item.toMap().value(QStringLiteral("header")).toString() == text;
+    });
+    std::erase_if(nativeMenuItems_,
+                  [&](const IApplicationShell::NativeMenuItem& item) { return item.header == text; });
+    if (removed > 0) {
+        emit MainRadioMenuItemsChanged();
+    }
+    UpdateNativeMenu();
+}
+
+void MainRadioViewModel::ModuleMenu(const QString& text) {
+    auto* host = dynamic_cast<ModuleController*>(services_.moduleHost);
+    if (!host) {
+        return;
+    }
+    host->OpenMenu(text.toStdString(), [text](std::exception_ptr error) {
+        if (!error) {
+            return;
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "The menu item" << text << "failed:" << e.what();
+        } catch (...) {
+            qWarning().noquote() << "The menu item" << text << "failed";
+        }
+    });
+}
+
+void MainRadioViewModel::OnCloseClick() {
+    if (auto* shell = applicationShell.load()) {
+        shell->Quit();
+    }
+}
+
+void MainRadioViewModel::ModuleController_OnRequestToClose() {
+    // The shutdown must not run inside the module's own call.
+    QMetaObject::invokeMethod(
+        this, [] { OnCloseClick(); }, Qt::QueuedConnection);
+}
+
+void MainRadioViewModel::ModuleController_OnRequestChangeDevice(int32_t index) {
+    if (!IsMainPane() || !controller_) {
+        return;
+    }
+    // A module's stored profile may name a device that is no longer listed.
+    if (index < 0 || static_cast<size_t>(index) >= controller_->Devices().size()) {
+        return;
+    }
+    if (index != SelectedDeviceIndex()) {
+        if (DeviceStarted()) {
+            // A started device path stops on a start request.
+            controller_->Start(index);
+        }
+        SetSelectedDeviceIndex(index);
+        controller_->Start(index);
+    } else if (!DeviceStarted()) {
+        controller_->Start(index);
+    }
+}
 
 // --- overlays ---
 

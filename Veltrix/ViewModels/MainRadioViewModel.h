@@ -22,6 +22,7 @@
 #include "Veltrix/Controllers/IRadioDeviceController.h"
 #include "Veltrix/Dock/ShellPanes.h"
 #include "Veltrix/ViewModels/Command.h"
+#include "Veltrix/ViewModels/IApplicationShell.h"
 #include "Veltrix/ViewModels/IqFilePicker.h"
 #include "Veltrix/ViewModels/ObservableObject.h"
 
@@ -342,6 +343,9 @@ public:
     MainRadioViewModel* VirtualReceiverOwner() const { return owner_; }
     void SetVirtualReceiverOwner(MainRadioViewModel* value) { owner_ = value; }
     void SetIqFilePicker(std::shared_ptr<IqFilePicker> picker) { picker_ = std::move(picker); }
+    // The application the panes' menus and dialogs go to (one per process); null leaves them idle.
+    static void SetApplicationShell(IApplicationShell* shell);
+    const std::vector<IApplicationShell::NativeMenuItem>& NativeMenuItems() const { return nativeMenuItems_; }
     void SetId(const QString& id) { id_ = id; }
     void SetTitle(const QString& title) { title_ = title; }
 
@@ -483,6 +487,10 @@ private:
     void ModuleController_OnRequestRemoveFromMenu(const std::string& text);
     void ModuleController_OnRequestToClose();
     void ModuleController_OnRequestChangeDevice(int32_t index);
+    void BuildMenus();
+    void UpdateNativeMenu();
+    void ModuleMenu(const QString& text);
+    static void OnCloseClick();
     void ShowOverlay(QObject* overlay);
     void HideOverlay();
     QFuture<QString> OpenIQFileDialogAsync();
@@ -518,6 +526,8 @@ private:
     QPointer<QObject> bandControl_;
     QPointer<QObject> frequencyControl_;
     QVariantList menuItems_;
+    std::vector<IApplicationShell::NativeMenuItem> nativeMenuItems_;
+    bool menusBuilt_ = false;
 
     RowEvent onMainFftAvailable_;
     RowEvent onAuxFftAvailable_;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QJsonDocument>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "CoreRadioNativeBackendImpl.h"
+#include "DialogTestSupport.h"
+#include "QtUiDispatcher.h"
+#include "testing/TempHome.h"
+
+namespace dialogs_test {
+
+// One HOME and one engine for the whole program: the engine keeps the settings file it found
+// first for the life of the process.
+class Engine {
+public:
+    static Engine& Instance() {
+        if (!instance_) {
+            instance_.reset(new Engine());
+        }
+        return *instance_;
+    }
+    // Called once at the end of the run.
+    static void Shutdown() {
+        instance_.reset();
+        // Adapters released on an engine thread leave their dispatchers to the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+    }
+    veltrix::native::CoreRadioNativeBackendImpl& Backend() { return *backend_; }
+    std::filesystem::path ConfigFile() const {
+        return std::filesystem::path(backend_->GetSettingsPath()) / "config.json";
+    }
+
+    // The stored section as python3's json module reads it from config.json.
+    QJsonDocument ReadSection(const char* section) const {
+        const auto text = Python(
+            QStringLiteral("import json,sys;print(json.dumps(json.load(open(sys.argv[1]))[sys.argv[2]]))"),
+            {}, {QString::fromStdString(ConfigFile().string()), QString::fromLatin1(section)});
+        return QJsonDocument::fromJson(QByteArray::fromStdString("[" + text + "]"));
+    }
+
+    ~Engine() {
+        backend_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        home_.reset();
+    }
+
+private:
+    Engine() {
+        home_.emplace();
+        home_->RouteAlsaToNull();
+        backend_ = std::make_unique<veltrix::native::CoreRadioNativeBackendImpl>(
+            veltrix::native::QtUiDispatcher::Factory());
+        EXPECT_TRUE(backend_->Start());
+    }
+
+    static inline std::unique_ptr<Engine> instance_;
+    std::optional<veltrix::testing::TempHome> home_;
+    std::unique_ptr<veltrix::native::CoreRadioNativeBackendImpl> backend_;
+};
+
+}  // namespace dialogs_test

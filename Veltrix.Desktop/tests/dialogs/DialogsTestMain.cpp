@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include "DialogsEngineSupport.h"
+
+namespace {
+class EngineEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { dialogs_test::Engine::Shutdown(); }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The dialogs are real windows: the offscreen platform shows them without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new EngineEnvironment());
+    return RUN_ALL_TESTS();
+}

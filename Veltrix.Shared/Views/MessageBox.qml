@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The free-standing message window: title line, icon, text with at most one link, buttons.
+// Nothing wraps; the window takes the size of its content.
+Window {
+    id: box
+    objectName: "MessageBox"
+    property var viewModel: null
+    // Read by the dialog service when the window has closed.
+    readonly property int dialogResult: viewModel ? viewModel.Result : 0
+
+    flags: Qt.Dialog
+    color: "#1e1e1e"
+    width: content.implicitWidth
+    height: content.implicitHeight
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
+
+    // The icon font comes with the themes; these glyphs stand in for its keys meanwhile.
+    function glyph(key) {
+        if (key === "fa-solid fa-info") return "\u2139"
+        if (key === "fa-solid fa-triangle-exclamation") return "\u26A0"
+        if (key === "fa-solid fa-xmark") return "\u2715"
+        return ""
+    }
+
+    ColumnLayout {
+        id: content
+        spacing: 0
+
+        ColumnLayout {
+            Layout.margins: 20
+            spacing: 0
+            Label {
+                objectName: "Title"
+                text: box.viewModel ? box.viewModel.Title : ""
+                textFormat: Text.PlainText
+                color: "#e0e0e0"
+                font.pixelSize: 16
+                Layout.bottomMargin: 25
+            }
+            RowLayout {
+                spacing: 0
+                Label {
+                    objectName: "MessageIcon"
+                    readonly property string key: box.viewModel ? box.viewModel.IconKey : ""
+                    text: box.glyph(key)
+                    color: box.viewModel && box.viewModel.IconColour !== "" ? box.viewModel.IconColour : "transparent"
+                    font.pixelSize: 36
+                    Layout.alignment: Qt.AlignVCenter
+                    Layout.rightMargin: 40
+                }
+                Label {
+                    objectName: "Text"
+                    visible: box.viewModel ? !box.viewModel.HasLink : false
+                    text: box.viewModel ? box.viewModel.Text : ""
+                    textFormat: Text.PlainText
+                    color: "#e0e0e0"
+                    font.pixelSize: 14
+                    wrapMode: Text.NoWrap
+                    Layout.alignment: Qt.AlignCenter
+                }
+                RowLayout {
+                    visible: box.viewModel ? box.viewModel.HasLink : false
+                    spacing: 0
+                    Layout.alignment: Qt.AlignCenter
+                    Label {
+                        objectName: "TextBeforeURL"
+                        text: (box.viewModel ? box.viewModel.TextBeforeURL : "") + " "
+                        textFormat: Text.PlainText
+                        color: "#e0e0e0"
+                        font.pixelSize: 14
+                        Layout.alignment: Qt.AlignBottom
+                    }
+                    Button {
+                        objectName: "URL"
+                        flat: true
+                        padding: 0
+                        text: box.viewModel ? box.viewModel.UrlText : ""
+                        font.pixelSize: 14
+                        font.underline: true
+                        palette.buttonText: "#4aa3ff"
+                        Layout.alignment: Qt.AlignBottom
+                        onClicked: box.viewModel.OpenLink()
+                    }
+                    Label {
+                        objectName: "TextAfterURL"
+                        text: " " + (box.viewModel ? box.viewModel.TextAfterURL : "")
+                        textFormat: Text.PlainText
+                        color: "#e0e0e0"
+                        font.pixelSize: 14
+                        Layout.alignment: Qt.AlignBottom
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: buttons.implicitHeight + 20
+            implicitWidth: buttons.implicitWidth + 20
+            color: "#252526"
+            RowLayout {
+                id: buttons
+                objectName: "Buttons"
+                anchors.centerIn: parent
+                spacing: 0
+                Repeater {
+                    model: box.viewModel ? box.viewModel.Buttons : []
+                    delegate: Button {
+                        required property var modelData
+                        objectName: "MessageBoxButton_" + modelData.caption
+                        text: modelData.caption
+                        padding: 10
+                        font.pixelSize: 14
+                        Layout.leftMargin: 5
+                        Layout.rightMargin: 5
+                        onClicked: {
+                            box.viewModel.ButtonClicked(modelData.result)
+                            box.close()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The common frame of the program's dialogs: 550 wide, fixed size, content over a button row.
+Window {
+    id: frame
+    property var viewModel: null
+    property bool dialogResult: false
+    default property alias content: contentArea.data
+    property alias buttons: buttonRow.data
+    property int frameHeight: 600
+
+    flags: Qt.Dialog
+    width: 550
+    height: frameHeight
+    minimumWidth: 550
+    maximumWidth: 550
+    minimumHeight: frameHeight
+    maximumHeight: frameHeight
+    color: "#1e1e1e"
+    palette.window: "#1e1e1e"
+    palette.windowText: "#e0e0e0"
+    palette.base: "#2d2d2d"
+    palette.text: "#e0e0e0"
+    palette.button: "#2d2d2d"
+    palette.buttonText: "#e0e0e0"
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        Item {
+            id: contentArea
+            objectName: "itemsPanel"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 20
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: buttonRow.implicitHeight + 20
+            color: "#252526"
+            RowLayout {
+                id: buttonRow
+                anchors.centerIn: parent
+                spacing: 10
+            }
+        }
+    }
+}

@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Remote Devices: the stored servers, edited whole and saved whole.
+DialogFrame {
+    id: dialog
+    objectName: "ServerListEditorView"
+    title: "Remote Devices"
+    frameHeight: 640
+    readonly property var vm: viewModel
+
+    buttons: [
+        Button {
+            objectName: "SaveButton"
+            text: "Save Changes"
+            enabled: dialog.vm ? dialog.vm.Modified : false
+            onClicked: dialog.vm.SaveButton()
+        },
+        Button {
+            objectName: "CloseButton"
+            text: "Close"
+            onClicked: dialog.vm ? dialog.vm.CloseClick() : dialog.close()
+        }
+    ]
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 6
+        Label { text: "Remote Devices"; font.pixelSize: 18; font.bold: true }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            ColumnLayout {
+                Layout.preferredWidth: 200
+                ListView {
+                    id: list
+                    objectName: "listBoxControl"
+                    Layout.preferredWidth: 200
+                    Layout.preferredHeight: 375
+                    clip: true
+                    model: dialog.vm ? dialog.vm.AvailableServers : []
+                    currentIndex: dialog.vm ? dialog.vm.SelectedServerIndex : -1
+                    delegate: ItemDelegate {
+                        required property string modelData
+                        required property int index
+                        width: list.width
+                        text: modelData
+                        highlighted: ListView.isCurrentItem
+                        onClicked: dialog.vm.SelectedServerIndex = index
+                    }
+                    Rectangle { anchors.fill: parent; color: "transparent"; border.color: "#3c3c3c" }
+                }
+                RowLayout {
+                    Button {
+                        objectName: "AddServerButton"
+                        text: "+"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Add Server"
+                        onClicked: {
+                            dialog.vm.AddServer()
+                            // After the list has shown the new entry.
+                            Qt.callLater(function() { nameBox.forceActiveFocus() })
+                        }
+                    }
+                    Button {
+                        objectName: "DeleteServerButton"
+                        text: "\u2212"
+                        enabled: dialog.vm ? dialog.vm.ServerSelected : false
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Delete Server"
+                        onClicked: dialog.vm.DeleteServer()
+                    }
+                }
+            }
+            GridLayout {
+                objectName: "FieldGrid"
+                visible: dialog.vm ? dialog.vm.ServerSelected : false
+                Layout.alignment: Qt.AlignTop
+                Layout.fillWidth: true
+                columns: 1
+                Label { text: "Name"; font.bold: true }
+                TextField {
+                    id: nameBox
+                    objectName: "DisplayNameTextBox"
+                    Layout.fillWidth: true
+                    placeholderText: "Enter a server name"
+                    text: dialog.vm ? dialog.vm.DisplayName : ""
+                    onTextEdited: dialog.vm.DisplayName = text
+                }
+                Label { text: "IP Address / Hostname"; font.bold: true }
+                TextField {
+                    objectName: "IPHostnameTextBox"
+                    Layout.fillWidth: true
+                    placeholderText: "Enter either IP Address or Hostname"
+                    text: dialog.vm ? dialog.vm.IPHostname : ""
+                    onTextChanged: if (dialog.vm) dialog.vm.IPHostnameTextChanged(text)
+                }
+                Label { text: "Port"; font.bold: true }
+                TextField {
+                    id: portBox
+                    objectName: "PortTextBox"
+                    Layout.fillWidth: true
+                    text: dialog.vm ? dialog.vm.Port : ""
+                    onTextEdited: dialog.vm.PortTextChanged(text)
+                    onActiveFocusChanged: if (!activeFocus && dialog.vm) dialog.vm.PortLostFocus(text)
+                }
+                CheckBox {
+                    objectName: "TolvanNCheckBox"
+                    text: "TolvanN"
+                    checked: dialog.vm ? dialog.vm.TolvanN : false
+                    onToggled: dialog.vm.TolvanN = checked
+                }
+                Label { text: "User"; font.bold: true; enabled: dialog.vm ? dialog.vm.TolvanN : false }
+                TextField {
+                    objectName: "UserTextBox"
+                    Layout.fillWidth: true
+                    enabled: dialog.vm ? dialog.vm.TolvanN : false
+                    text: dialog.vm ? dialog.vm.UserName : ""
+                    onTextEdited: dialog.vm.UserName = text
+                }
+                Label { text: "Password"; font.bold: true; enabled: dialog.vm ? dialog.vm.TolvanN : false }
+                TextField {
+                    objectName: "PasswordTextBox"
+                    Layout.fillWidth: true
+                    enabled: dialog.vm ? dialog.vm.TolvanN : false
+                    echoMode: TextInput.Password
+                    passwordCharacter: "*"
+                    text: dialog.vm ? dialog.vm.Password : ""
+                    onTextEdited: dialog.vm.Password = text
+                }
+                RowLayout {
+                    Button {
+                        objectName: "TestServerButton"
+                        text: "Test Connection"
+                        enabled: dialog.vm ? dialog.vm.CanTestServer && !dialog.vm.TestingServer : false
+                        onClicked: dialog.vm.TestServer()
+                    }
+                    BusyIndicator {
+                        objectName: "TestingIndicator"
+                        running: dialog.vm ? dialog.vm.TestingServer : false
+                        visible: running
+                        Layout.preferredHeight: 28
+                        Layout.preferredWidth: 28
+                    }
+                    Label {
+                        visible: dialog.vm ? dialog.vm.TestingServer : false
+                        text: "Testing connection\u2026"
+                    }
+                }
+            }
+        }
+        Item { Layout.fillHeight: true }
+    }
+}
