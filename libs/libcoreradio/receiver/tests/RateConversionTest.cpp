@@ -135,16 +135,15 @@ TEST(FirDecimatorComplexTest, HalfBandPhasesGiveThePlainFiltersOutputs) {
         std::vector<size_t> lengths;
     };
     const Case cases[] = {
-        {1, {1000, 1000, 1000, 1000, 1000, 1}},
-        {1, {3128, 3128, 2, 6, 3128, 37, 4095}},
-        {2, {4096, 4095, 1000, 37, 4096, 1, 2, 3}},
-        {2, {65536, 4096}},
+        {1, {1000, 1000, 1000, 1000, 1000, 1}},     {1, {3128, 3128, 2, 6, 3128, 37, 4095}},
+        {2, {4096, 4095, 1000, 37, 4096, 1, 2, 3}}, {2, {65536, 4096}},
         {3, {25008, 25008, 3128, 37, 4096}},
     };
     for (const Case& c : cases) {
         for (bool inPlace : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << c.stages << " stages, " << c.lengths.size() << " blocks from "
-                                            << c.lengths.front() << (inPlace ? ", in place" : ", out of place"));
+            SCOPED_TRACE(::testing::Message()
+                         << c.stages << " stages, " << c.lengths.size() << " blocks from "
+                         << c.lengths.front() << (inPlace ? ", in place" : ", out of place"));
             CoreRadioFirDecimCascade<complex_t> phases;
             CoreRadioFirDecimCascade<complex_t> plain;
             ASSERT_TRUE(phases.Configure(250000.0, c.stages, h));
