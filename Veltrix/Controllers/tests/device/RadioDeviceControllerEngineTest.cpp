@@ -140,7 +140,11 @@ protected:
         return QTest::qWaitFor([&] { return Rows() >= target; }, kWaitMs);
     }
     // Waits for this much new audio of the probe and returns its last second.
+    // Audio made from now on. Blocks reach the probe through calls posted to this thread, and the
+    // recording plays as fast as the engine takes it (many times real time), so seconds of audio
+    // made before the call may still wait in the queue: those are delivered first and dropped.
     std::vector<float> FreshAudio(ProbeModule& probe, double seconds) {
+        QCoreApplication::sendPostedEvents();
         probe.left.clear();
         const auto wanted = static_cast<size_t>(seconds * kAudioRate);
         EXPECT_TRUE(QTest::qWaitFor([&] { return probe.left.size() >= wanted; }, kWaitMs));

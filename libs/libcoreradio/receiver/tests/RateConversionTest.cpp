@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dsp/CoreRadioFirDecim.h"
+#include "dsp/CoreRadioFirDecimCascade.h"
 #include "receiver/CoreRadioFirDecimatorComplex.h"
 #include "receiver/CoreRadioNarrowbandNoiseBlanker.h"
 #include "receiver/CoreRadioResampler.h"
@@ -108,37 +109,69 @@ TEST(FirDecimatorComplexTest, HalvesBlocksInPlaceAndIgnoresBlockBoundaries) {
     }
 }
 
-// The half-band stage through the plain form and through its two phases: the same outputs (to the
+// The half-band stage through its two phases and through the plain form: the same outputs (to the
 // rounding of another summation order), so the skipped taps were zero and each phase meets the
-// right samples.
+// right samples. Both run as cascades over the same stream, cut into blocks of the lengths below
+// (odd ones leave their last sample unconsumed, in both forms alike), decimated in place or from
+// an input buffer that is filled with other samples as soon as each block is done, as a shared
+// buffer handed back to its producer would be.
 TEST(FirDecimatorComplexTest, HalfBandPhasesGiveThePlainFiltersOutputs) {
     const std::vector<float> h = CoreRadioFirDecimatorComplex::HalfBandCoefficients();
     ASSERT_EQ(h.size(), CoreRadioFirDecimatorComplex::kHalfBandTaps);
-    CoreRadioFirDecim<complex_t> phases;
-    ASSERT_TRUE(phases.SetCoefficients(h));
-    ASSERT_TRUE(phases.IsHalfBand());
     // The same taps with one zero tap nudged: no longer a half-band, so summed straight; the
     // nudge is far below what a float output can show.
     std::vector<float> nudged = h;
     nudged[1] = 1e-30f;
-    CoreRadioFirDecim<complex_t> plain;
-    ASSERT_TRUE(plain.SetCoefficients(nudged));
-    ASSERT_FALSE(plain.IsHalfBand());
 
-    veltrix::testing::SignalGenerator gen(62500.0);
+    veltrix::testing::SignalGenerator gen(250000.0);
     gen.AddCarrier(7000.0, 0.5);
     gen.AddCarrier(-21000.0, 0.3);
+    gen.AddCarrier(96000.0, 0.3);
     gen.AddNoise(-20.0);
-    std::vector<complex_t> x = gen.GenerateComplexT(5001);
-    std::vector<complex_t> y = x;
-    for (size_t start = 0; start < x.size(); start += 1000) {
-        const uint64_t n = std::min<size_t>(1000, x.size() - start);
-        const uint64_t a = phases.Execute(x.data() + start, n, x.data() + start);
-        const uint64_t b = plain.Execute(y.data() + start, n, y.data() + start);
-        ASSERT_EQ(a, b);
-        for (uint64_t i = 0; i < a; ++i) {
-            ASSERT_NEAR(x[start + i].re, y[start + i].re, 1e-6f) << start + i;
-            ASSERT_NEAR(x[start + i].im, y[start + i].im, 1e-6f) << start + i;
+    const std::vector<complex_t> x = gen.GenerateComplexT(90000);
+
+    struct Case {
+        uint32_t stages;
+        std::vector<size_t> lengths;
+    };
+    const Case cases[] = {
+        {1, {1000, 1000, 1000, 1000, 1000, 1}},     {1, {3128, 3128, 2, 6, 3128, 37, 4095}},
+        {2, {4096, 4095, 1000, 37, 4096, 1, 2, 3}}, {2, {65536, 4096}},
+        {3, {25008, 25008, 3128, 37, 4096}},
+    };
+    for (const Case& c : cases) {
+        for (bool inPlace : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.stages << " stages, " << c.lengths.size() << " blocks from "
+                         << c.lengths.front() << (inPlace ? ", in place" : ", out of place"));
+            CoreRadioFirDecimCascade<complex_t> phases;
+            CoreRadioFirDecimCascade<complex_t> plain;
+            ASSERT_TRUE(phases.Configure(250000.0, c.stages, h));
+            ASSERT_TRUE(plain.Configure(250000.0, c.stages, nudged));
+            ASSERT_TRUE(phases.GetStage(0).IsHalfBand());
+            ASSERT_FALSE(plain.GetStage(0).IsHalfBand());
+            // The producer's buffer, refilled for every block, and the room the outputs go to.
+            std::vector<complex_t> buffer(x.size());
+            std::vector<complex_t> out(x.size());
+            size_t start = 0;
+            size_t produced = 0;
+            for (size_t length : c.lengths) {
+                ASSERT_LE(start + length, x.size());
+                const auto first = x.begin() + static_cast<std::ptrdiff_t>(start);
+                std::copy(first, first + static_cast<std::ptrdiff_t>(length), buffer.begin());
+                std::vector<complex_t> reference(first, first + static_cast<std::ptrdiff_t>(length));
+                complex_t* target = inPlace ? buffer.data() : out.data();
+                const uint64_t a = phases.Execute(buffer.data(), length, target);
+                const uint64_t b = plain.Execute(reference.data(), length, reference.data());
+                ASSERT_EQ(a, b);
+                for (uint64_t i = 0; i < a; ++i) {
+                    ASSERT_NEAR(target[i].re, reference[i].re, 1e-6f) << produced + i;
+                    ASSERT_NEAR(target[i].im, reference[i].im, 1e-6f) << produced + i;
+                }
+                std::fill(buffer.begin(), buffer.end(), complex_t{-7.0f, 7.0f});
+                start += length;
+                produced += a;
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,50 @@ TEST(ReceiverTuning, ASynchronousDetectorReportsTheSameCarrierOffsetAnywhereInTh
         EXPECT_NEAR(reports.back(), kCarrierAboveHz, 0.05);
         RecordProperty("sam_offset_hz_at_" + std::to_string(tunings[i]), std::to_string(reports.back()));
     }
+}
+
+// An AM receiver tuned to a station 100 kHz above the centre and then retuned to a weaker one
+// 150 kHz below it hears each station's own tone and not the other's, through the down-converter
+// and the receiver's own half-band stages.
+TEST(ReceiverTuning, AnAmReceiverRetunedAcrossTheBandHearsEachStation) {
+    const double fs = 2'000'000.0;
+    struct Station {
+        int32_t offsetHz;
+        double carrier;
+        double toneHz;
+    };
+    const Station stations[] = {{100'000, 0.3, 1000.0}, {-150'000, 0.1, 2000.0}};
+    SignalGenerator gen(fs);
+    for (const Station& station : stations) {
+        gen.AddAm(station.offsetHz, station.carrier, station.toneHz, 0.8);
+    }
+    gen.AddNoise(-80.0);
+    TunedReceiver am(1, ICoreRadioReceiver::Am, 10'000);
+    DeviceChain chain(am.receiver, fs, stations[0].offsetHz);
+    EXPECT_GT(chain.Plan().receiverStages, 0u);
+    ASSERT_TRUE(chain.Start());
+    for (size_t i = 0; i < std::size(stations); ++i) {
+        const Station& station = stations[i];
+        SCOPED_TRACE(testing::Message() << "tuned " << station.offsetHz << " Hz");
+        if (i > 0) {
+            chain.Tune(0, station.offsetHz);
+        }
+        const size_t tuned = am.capture.Frames();
+        // The first second and a half lets the AGC settle on the station; the last second counts.
+        ASSERT_TRUE(chain.FeedSeconds(gen, 2.5));
+        const std::vector<float> left = am.capture.Channel(0);
+        ASSERT_GE(left.size(), tuned + static_cast<size_t>(2.4 * kAudioRate));
+        const std::span<const float> last(left.data() + left.size() - static_cast<size_t>(kAudioRate),
+                                          static_cast<size_t>(kAudioRate));
+        veltrix::testing::ToneSnrOptions options;
+        options.bandLowHz = 100.0;
+        options.bandHighHz = 5000.0;
+        options.toneHz = station.toneHz;
+        const auto report = veltrix::testing::ToneSnr(last, kAudioRate, options);
+        EXPECT_GE(report.snrDb, 30.0) << "tone " << report.toneDb << " dB, noise " << report.noiseDb << " dB";
+        RecordProperty("am_snr_db_at_" + std::to_string(station.offsetHz), std::to_string(report.snrDb));
+    }
+    chain.Stop();
 }
 
 }  // namespace
