@@ -105,25 +105,22 @@ protected:
         return rect.left() + TheSpectrum().View().GetPlotXFromFrequency(frequency);
     }
 
-    // The column of the trace's highest point inside the spectrum: the first row, from the top,
-    // whose pixels differ from the background's at that row's left end.
+    // The column of the trace's highest point inside the spectrum: the trace is the one violet
+    // thing there (texts are grey or white, the meter green, the tuning line red).
     static std::optional<int> HighestTraceColumn(const QImage& image, const QRectF& rect) {
-        const int left = static_cast<int>(rect.left()) + 60, right = static_cast<int>(rect.right()) - 60;
-        for (int y = static_cast<int>(rect.top()) + 100; y < static_cast<int>(rect.bottom()) - 40; ++y) {
-            int best = -1, bestLevel = 0;
-            for (int x = left; x < right; ++x) {
+        std::optional<int> best;
+        int bestY = static_cast<int>(rect.bottom());
+        for (int x = static_cast<int>(rect.left()) + 2; x < static_cast<int>(rect.right()) - 2; ++x) {
+            for (int y = static_cast<int>(rect.top()); y < bestY; ++y) {
                 const QColor c = image.pixelColor(x, y);
-                const int level = c.red() + c.green() + c.blue();
-                if (level > bestLevel + 120 && level > 300) {
-                    bestLevel = level;
+                if (c.blue() > 150 && c.blue() - c.red() > 40 && c.blue() - c.green() > 40) {
+                    bestY = y;
                     best = x;
+                    break;
                 }
             }
-            if (best >= 0) {
-                return best;
-            }
         }
-        return std::nullopt;
+        return best;
     }
 
     static inline std::optional<veltrix::testing::TempHome> home_;
@@ -148,6 +145,14 @@ TEST_F(MainRadioViewEngineTest, ARecordingChosenInThePickerShowsItsCarriersAndAC
 
     // The trace's top sits on the stronger carrier.
     const double carrierX = XOf(kCentre + 100'000);
+    const bool peakShown = PaneHarness::WaitFor([&] {
+        const auto column = HighestTraceColumn(harness_->Grab(), harness_->SceneRect("Spectrum"));
+        return column && std::abs(*column - carrierX) <= 2;
+    });
+    if (!peakShown) {
+        harness_->Grab().save(QString::fromStdString(home_->File("spectrum.png").string()));
+        harness_->Grab().save("/tmp/pv_grab.png");
+    }
     ASSERT_TRUE(PaneHarness::WaitFor([&] {
         const auto column = HighestTraceColumn(harness_->Grab(), harness_->SceneRect("Spectrum"));
         return column && std::abs(*column - carrierX) <= 2;
