@@ -94,14 +94,16 @@ PaneHarness::~PaneHarness() {
     QCoreApplication::sendPostedEvents();
 }
 
-void PaneHarness::RebuildView() {
+void PaneHarness::RebuildView(bool newViewModel) {
     auto& p = *parts_;
     p.window->setSource(QUrl());
-    p.pane.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    p.pane = std::make_unique<MainRadioViewModel>(
-        MainRadioViewModel::Services{p.host.get(), &p.globalSettings, &p.palettes});
-    p.pane->SetRadioDeviceController(p.path.get());
+    if (newViewModel || !p.pane) {
+        p.pane.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        p.pane = std::make_unique<MainRadioViewModel>(
+            MainRadioViewModel::Services{p.host.get(), &p.globalSettings, &p.palettes});
+        p.pane->SetRadioDeviceController(p.path.get());
+    }
     p.window->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/MainRadioView.qml")));
     auto* view = qobject_cast<MainRadioView*>(p.window->rootObject());
     if (!view) {

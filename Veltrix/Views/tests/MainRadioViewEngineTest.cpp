@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -197,36 +198,29 @@ TEST_F(MainRadioViewEngineTest, ARecordingChosenInThePickerShowsItsCarriersAndAC
     })) << "carrier expected at x " << narrowX;
 }
 
-TEST_F(MainRadioViewEngineTest, ViewsAndViewModelsDestroyedWhileRowsFlowLeaveNothingBehind) {
+TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFlowLeaveNothingBehind) {
     harness_.emplace(QSize(900, 600));
-    harness_->Pane().SetRepeatEnabled(true);
-    harness_->Pane().SetSelectedDeviceIndex(harness_->FileDeviceIndex());
-    if (harness_->Pane().IQFilename().isEmpty()) {
-        // The picker opened on the change of entry; answer it through the path instead.
-        harness_->Path().SetIQFilename(recording_.string());
-    }
-    QObject* dialog = nullptr;
-    for (QObject* child : harness_->View().findChildren<QObject*>()) {
-        if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog")) {
-            dialog = child;
-        }
-    }
-    if (dialog) {
-        QMetaObject::invokeMethod(dialog, "reject");
-    }
-    harness_->Path().SetIQFilename(recording_.string());
-    harness_->Pane().Start();
-    ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Path().Started(); }));
+    StartThroughThePicker();
+    std::atomic<int> rows{0};
+    const auto token = harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++rows; });
+    const auto rowsFlow = [&] {
+        ASSERT_TRUE(harness_->Path().Started());
+        const int seen = rows;
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return rows >= seen + 2; })) << "no rows";
+    };
     for (int i = 0; i < 50; ++i) {
+        rowsFlow();
+        ASSERT_FALSE(HasFatalFailure()) << "at pane " << i;
         harness_->RebuildView();
-        QTest::qWait(5);
     }
+    rowsFlow();
+    ASSERT_FALSE(HasFatalFailure());
     // A new data context while rows flow: the old view model is left.
     auto* view = &harness_->View();
     view->setViewModel(nullptr);
     view->setViewModel(&harness_->Pane());
-    QTest::qWait(50);
-    EXPECT_TRUE(harness_->Path().Started());
+    rowsFlow();
+    harness_->Path().OnMainFftAvailable().Unsubscribe(token);
 }
 
 }  // namespace
