@@ -224,3 +224,79 @@ TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFl
 }
 
 }  // namespace
+
+namespace {
+
+using veltrix::testing::PaneHarness;
+
+class MainRadioViewLayoutTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_.emplace();
+        home_->RouteAlsaToNull();
+    }
+    static void TearDownTestSuite() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        home_.reset();
+    }
+    static inline std::optional<veltrix::testing::TempHome> home_;
+};
+
+TEST_F(MainRadioViewLayoutTest, TheOverlayFollowsTheMeasurementChoiceAndTheDisplayWidth) {
+    PaneHarness harness(QSize(1400, 800));
+    MainRadioViewModel& pane = harness.Pane();
+    pane.SetSidebarIsVisible(false);
+    struct Shown {
+        bool bar, texts, overlay;
+    };
+    const Shown byIndex[] = {{true, true, true}, {true, false, true}, {false, true, true}, {false, false, false}};
+    for (const int width : {619, 620, 800}) {
+        harness.Resize({width, 800});
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.MainDisplayWidth() == width; })) << width;
+        for (uint index = 0; index < 4; ++index) {
+            pane.SetMeasurementDisplayIndex(index);
+            QCoreApplication::processEvents();
+            const bool wide = width >= 620;
+            const Shown want = wide ? byIndex[index] : Shown{false, false, false};
+            // The bar is the inner "PowerMeasurement"; the overlay the outer one of that name.
+            QQuickItem* overlay = harness.Item("PowerMeasurement");
+            QQuickItem* bar = overlay->findChild<QQuickItem*>("PowerMeasurement");
+            EXPECT_EQ(overlay->isVisible(), want.overlay) << width << " px, index " << index;
+            EXPECT_EQ(bar->isVisible(), want.bar) << width << " px, index " << index;
+            EXPECT_EQ(harness.Item("MeasurementTexts")->isVisible(), want.texts) << width << " px, index " << index;
+        }
+    }
+
+    harness.Resize({1400, 800});
+    QCoreApplication::processEvents();
+    const QRectF area = harness.SceneRect("CenterPanelGrid");
+    EXPECT_NEAR(harness.SceneRect("Digits").right(), area.right() - 20 - 25, 0.5);
+    pane.SetDigitsSwapped(true);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(harness.SceneRect("Digits").left(), area.left() + 20 + 25, 0.5) << "25 px from the left edge";
+    EXPECT_NEAR(harness.SceneRect("PowerMeasurementPlace").right(), area.right() - 20 - 25, 0.5);
+    pane.SetDigitsSwapped(false);
+}
+
+TEST_F(MainRadioViewLayoutTest, CentreDragsWithinOneIntervalApplyOnceWithTheLastValueAndZeroNever) {
+    PaneHarness harness(QSize(900, 600));
+    MainRadioView& view = harness.View();
+    std::vector<quint64> applied;
+    QObject::connect(&view, &MainRadioView::centerFrequencyDragged, [&](quint64 f) { applied.push_back(f); });
+    for (int i = 1; i <= 10; ++i) {
+        view.CenterFrequencyChanged(100'000'000 + i * 1000);
+    }
+    EXPECT_TRUE(view.CenterFrequencyTimer().isActive());
+    view.CenterFrequencyTimerTick();
+    EXPECT_EQ(applied, std::vector<quint64>{100'010'000});
+    EXPECT_FALSE(view.CenterFrequencyTimer().isActive());
+
+    view.CenterFrequencyChanged(99'000'000);
+    view.CenterFrequencyChanged(0);
+    view.CenterFrequencyTimerTick();
+    view.CenterFrequencyTimerTick();
+    EXPECT_EQ(applied.size(), 1u) << "a drag ending at 0 Hz is nothing pending";
+}
+
+}  // namespace
