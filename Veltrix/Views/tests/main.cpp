@@ -16,6 +16,12 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Offscreen unless told otherwise (the test list is read without the tests' environment),
+    // and the Qt Quick file dialog rather than a platform one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    qputenv("QT_QPA_PLATFORMTHEME", "");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     const int result = RUN_ALL_TESTS();
