@@ -124,6 +124,32 @@ protected:
         return best;
     }
 
+    static int Luminance(const QImage& image, int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.red() + c.green() + c.blue();
+    }
+    // The line of the waterfall at y is at its brightest at x (within a column either way).
+    static bool BrightestAt(const QImage& image, int y, const QRectF& fall, double x) {
+        int brightest = 0;
+        for (int column = static_cast<int>(fall.left()); column < static_cast<int>(fall.right()); ++column) {
+            brightest = std::max(brightest, Luminance(image, column, y));
+        }
+        int there = 0;
+        for (int column = static_cast<int>(x) - 1; column <= static_cast<int>(x) + 1; ++column) {
+            there = std::max(there, Luminance(image, column, y));
+        }
+        return brightest > 300 && there == brightest;
+    }
+    // Rows of level 0 through the view model, as the engine hands them over.
+    void FeedDarkRows(int count) {
+        const std::vector<uint8_t> row(static_cast<size_t>(harness_->Pane().MainDisplayWidth()), 0);
+        for (int i = 0; i < count; ++i) {
+            harness_->Pane().OnMainDisplayFftReady(row);
+            // One line per drawn frame: let each row reach the screen.
+            QTest::qWait(30);
+        }
+    }
+
     static inline std::optional<veltrix::testing::TempHome> home_;
     static inline std::filesystem::path recording_;
     std::optional<PaneHarness> harness_;
@@ -150,14 +176,7 @@ TEST_F(MainRadioViewEngineTest, ARecordingChosenInThePickerShowsItsCarriersAndAC
         const auto column = HighestTraceColumn(harness_->Grab(), harness_->SceneRect("Spectrum"));
         return column && std::abs(*column - carrierX) <= 2;
     });
-    if (!peakShown) {
-        harness_->Grab().save(QString::fromStdString(home_->File("spectrum.png").string()));
-        harness_->Grab().save("/tmp/pv_grab.png");
-    }
-    ASSERT_TRUE(PaneHarness::WaitFor([&] {
-        const auto column = HighestTraceColumn(harness_->Grab(), harness_->SceneRect("Spectrum"));
-        return column && std::abs(*column - carrierX) <= 2;
-    })) << "carrier expected at x " << carrierX;
+    ASSERT_TRUE(peakShown) << "carrier expected at x " << carrierX;
 
     // A click on the weaker carrier tunes there, snapped to the step.
     const QRectF spectrum = harness_->SceneRect("Spectrum");
@@ -196,6 +215,35 @@ TEST_F(MainRadioViewEngineTest, ARecordingChosenInThePickerShowsItsCarriersAndAC
         const auto column = HighestTraceColumn(harness_->Grab(), harness_->SceneRect("Spectrum"));
         return column && std::abs(*column - narrowX) <= 2;
     })) << "carrier expected at x " << narrowX;
+
+    // The waterfall's newest line is brightest at the carrier.
+    const QRectF fall = harness_->SceneRect("Waterfall");
+    const int top = static_cast<int>(fall.top()) + 1;
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return BrightestAt(harness_->Grab(), top, fall, narrowX); }))
+        << "the waterfall is not drawn in its place";
+
+    // Stopped, ten rows handed over by hand move the lines ten lines down.
+    pane.StartButtonCommand()->execute();
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return !pane.Started(); }));
+    QTest::qWait(200);
+    QCoreApplication::processEvents();
+    const QImage before = harness_->Grab();
+    ASSERT_TRUE(BrightestAt(before, top, fall, narrowX));
+    FeedDarkRows(10);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return BrightestAt(harness_->Grab(), top + 10, fall, narrowX); }));
+    const QImage after = harness_->Grab();
+    EXPECT_LT(Luminance(after, static_cast<int>(narrowX), top), Luminance(before, static_cast<int>(narrowX), top));
+
+    // Hidden and shown again (spectrum only, waterfall only, both), the waterfall draws in its
+    // own place, not at the window's origin.
+    for (int step = 0; step < 3; ++step) {
+        pane.ToggleSpectrumVisibilityCommand()->execute();
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(pane.WaterfallIsVisible() && pane.SpectrumIsVisible());
+    FeedDarkRows(3);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return BrightestAt(harness_->Grab(), top + 13, fall, narrowX); }));
 }
 
 TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFlowLeaveNothingBehind) {
