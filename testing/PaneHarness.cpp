@@ -186,6 +186,51 @@ void PaneHarness::Resize(QSize size) {
     QCoreApplication::processEvents();
 }
 
+QObject* PaneHarness::OpenFileDialog() const {
+    QQuickItem* root = parts_->window->rootObject();
+    if (!root) {
+        return nullptr;
+    }
+    for (QObject* child : root->findChildren<QObject*>()) {
+        if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog") &&
+            child->property("visible").toBool()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void PaneHarness::PlayThroughThePicker(const std::string& path) {
+    auto& p = *parts_;
+    p.pane->SetRepeatEnabled(true);
+    if (p.pane->SelectedDeviceIndex() != p.fileIndex) {
+        p.pane->SetSelectedDeviceIndex(p.fileIndex);
+    } else {
+        Click("StartStopButton");
+    }
+    if (!WaitFor([&] { return OpenFileDialog() != nullptr; })) {
+        throw std::runtime_error("no file dialog");
+    }
+    QQuickWindow* window = p.window.get();
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    for (const char c : path) {
+        QTest::keyClick(window, c);
+    }
+    QTest::keyClick(window, Qt::Key_Return);
+    if (!WaitFor([&] { return OpenFileDialog() == nullptr; })) {
+        throw std::runtime_error("the file dialog stayed");
+    }
+    if (!p.pane->Started()) {
+        if (!WaitFor([&] { return p.pane->IQFilename() == QString::fromStdString(path); })) {
+            throw std::runtime_error("the file was not taken");
+        }
+        Click("StartStopButton");
+    }
+    if (!WaitFor([&] { return p.pane->Started(); })) {
+        throw std::runtime_error("the recording did not start");
+    }
+}
+
 bool PaneHarness::WaitFor(const std::function<bool()>& condition, int timeoutMs) {
     return QTest::qWaitFor(condition, timeoutMs);
 }

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class MainRadioView;
 class MainRadioViewModel;
@@ -51,6 +52,13 @@ public:
     void Click(const char* objectName);
     void ClickAt(QPointF scenePosition);
     void Resize(QSize size);
+
+    // Plays a recording through the pane's own picker: the IQ file entry chosen (or Start clicked
+    // when it already is), Ctrl+L, the path and Enter in the file dialog, then Start when the
+    // choice did not start it. Throws std::runtime_error when a step does not come.
+    void PlayThroughThePicker(const std::string& path);
+    // The pane's file dialog while it is open.
+    QObject* OpenFileDialog() const;
 
     // Lets the event loop run until the condition holds (false after timeoutMs).
     static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000);

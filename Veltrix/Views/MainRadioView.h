@@ -76,6 +76,8 @@ public:
     QString PopupName() const { return _popupName; }
     Spectrum* SpectrumControl() const { return _spectrum; }
     Waterfall* WaterfallControl() const { return _waterfall; }
+    // The rows the waterfall has drawn so far (rows that came faster than frames merge).
+    uint64_t WaterfallRowsDrawn() const;
 
 signals:
     void viewModelChanged();

@@ -39,3 +39,7 @@ void MainRadioView::SetWaterfallPalette(const std::array<uint32_t, 256>& palette
         _waterfall->SetPaletteGradient(palette);
     }
 }
+
+uint64_t MainRadioView::WaterfallRowsDrawn() const {
+    return _waterfall ? _waterfall->RowsDrawn() : 0;
+}

@@ -64,39 +64,7 @@ protected:
         home_.reset();
     }
 
-    QObject* FileDialog() {
-        for (QObject* child : harness_->View().findChildren<QObject*>()) {
-            if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog") &&
-                child->property("visible").toBool()) {
-                return child;
-            }
-        }
-        return nullptr;
-    }
-
-    // Through the pane's own picker: Start, then the file's path typed into the dialog.
-    void StartThroughThePicker() {
-        harness_->Pane().SetRepeatEnabled(true);
-        if (harness_->Pane().SelectedDeviceIndex() != harness_->FileDeviceIndex()) {
-            harness_->Pane().SetSelectedDeviceIndex(harness_->FileDeviceIndex());
-        } else {
-            harness_->Click("StartStopButton");
-        }
-        ASSERT_TRUE(PaneHarness::WaitFor([&] { return FileDialog() != nullptr; })) << "no file dialog";
-        QTest::qWait(0);
-        QQuickView& window = harness_->Window();
-        QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
-        for (const char c : recording_.string()) {
-            QTest::keyClick(&window, c);
-        }
-        QTest::keyClick(&window, Qt::Key_Return);
-        ASSERT_TRUE(PaneHarness::WaitFor([&] { return FileDialog() == nullptr; })) << "the dialog stayed";
-        if (!harness_->Pane().Started()) {
-            ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Pane().IQFilename() == recording_.c_str(); }));
-            harness_->Click("StartStopButton");
-        }
-        ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Pane().Started(); }));
-    }
+    void StartThroughThePicker() { harness_->PlayThroughThePicker(recording_.string()); }
 
     Spectrum& TheSpectrum() { return *harness_->View().SpectrumControl(); }
 
