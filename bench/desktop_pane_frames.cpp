@@ -45,7 +45,10 @@ void EnsureApplication() {
         qputenv("QT_QPA_PLATFORMTHEME", "");
         QQuickWindow::setGraphicsApi(qgetenv("QT_QPA_PLATFORM") == "offscreen" ? QSGRendererInterface::Software
                                                                                  : QSGRendererInterface::OpenGL);
-        static QGuiApplication application(argc, argv);
+        // Kept to the end of the process: destroyed among the exit handlers it would run Qt's
+        // clean-up after globals it needs are gone.
+        static QGuiApplication* application = new QGuiApplication(argc, argv);
+        (void)application;
     }
 }
 

@@ -75,6 +75,10 @@ PaneHarness::PaneHarness(QSize windowSize) : parts_(std::make_unique<Parts>()) {
     if (!QTest::qWaitForWindowExposed(p.window.get())) {
         throw std::runtime_error("the window was not shown");
     }
+    // The new pane refreshes the device list once more.
+    if (!WaitFor([&] { return p.path->RefreshDevicesComplete() && !p.pane->AvailableDevices().isEmpty(); })) {
+        throw std::runtime_error("the pane's device list did not come");
+    }
     const auto devices = p.pane->AvailableDevices();
     const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
         return entry.toMap().value("Type").toString() == "FILE";
