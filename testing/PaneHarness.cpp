@@ -75,6 +75,10 @@ PaneHarness::PaneHarness(QSize windowSize) : parts_(std::make_unique<Parts>()) {
     if (!QTest::qWaitForWindowExposed(p.window.get())) {
         throw std::runtime_error("the window was not shown");
     }
+    // Keys reach the focused element only in the active window (an X server without a window
+    // manager activates nothing by itself).
+    p.window->requestActivate();
+    (void)QTest::qWaitForWindowActive(p.window.get(), 5000);
     // The new pane refreshes the device list once more.
     if (!WaitFor([&] { return p.path->RefreshDevicesComplete() && !p.pane->AvailableDevices().isEmpty(); })) {
         throw std::runtime_error("the pane's device list did not come");
