@@ -200,9 +200,18 @@ void MainRadioView::Attach(MainRadioViewModel* viewModel) {
     if (_spectrum) {
         viewModel->SetMainDisplayWidth(_spectrum->width());
     }
-    // The controls are children of this view and outlive the subscription (see Detach).
-    _rowToken = viewModel->OnMainFftAvailable().Subscribe([this](std::span<const uint8_t> row) { HandRow(row); });
+    // Rows go to the controls once they are known (the tree is complete); the controls are
+    // children of this view and outlive the subscription (see Detach).
+    if (isComponentComplete()) {
+        SubscribeRows();
+    }
     _zoomConnection = connect(viewModel, &MainRadioViewModel::OnZoomChanged, this, &MainRadioView::SetZoomLevel);
+}
+
+void MainRadioView::SubscribeRows() {
+    if (MainRadioViewModel* viewModel = ViewModel(); viewModel && _rowToken == 0) {
+        _rowToken = viewModel->OnMainFftAvailable().Subscribe([this](std::span<const uint8_t> row) { HandRow(row); });
+    }
 }
 
 void MainRadioView::Detach() {
@@ -226,6 +235,7 @@ void MainRadioView::componentComplete() {
     if (MainRadioViewModel* viewModel = ViewModel(); viewModel && _spectrum) {
         viewModel->SetMainDisplayWidth(_spectrum->width());
     }
+    SubscribeRows();
 }
 
 QObject* MainRadioView::Named(const char* name) const {

@@ -95,6 +95,7 @@ private:
     void WireSliders();
     void Attach(MainRadioViewModel* viewModel);
     void Detach();
+    void SubscribeRows();
     void RequestWaterfallPalette(const QString& key);
     // On the engine's thread: the same row to the spectrum, then to the waterfall.
     void HandRow(std::span<const uint8_t> row);
