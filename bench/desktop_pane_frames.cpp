@@ -1,0 +1,139 @@
+// One receiver pane alone in a 1920 x 1080 window (side bar hidden) on the real engine, playing a
+// recording with the audio paced as by a sound card, the display at 60 rows a second, for 10 s:
+// time per frame from synchronisation to the end of rendering (median, p95), GUI-thread CPU per
+// second, and the engine's rows against the rows the waterfall drew.
+//
+// Offscreen with the software scene graph by default; under an X server (QT_QPA_PLATFORM=xcb, as
+// xvfb-run gives) with OpenGL.
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickView>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Veltrix/Controllers/RadioDeviceController.h"
+#include "Veltrix/ViewModels/MainRadioViewModel.h"
+#include "Veltrix/Views/MainRadioView.h"
+#include "testing/PaneHarness.h"
+#include "testing/SignalGenerator.h"
+#include "testing/TempHome.h"
+#include "testing/WavFiles.h"
+
+namespace {
+
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "bench_desktop_pane_frames";
+    static char* argv[] = {name, nullptr};
+    if (QGuiApplication::instance() == nullptr) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        qputenv("QT_QPA_PLATFORMTHEME", "");
+        QQuickWindow::setGraphicsApi(qgetenv("QT_QPA_PLATFORM") == "offscreen" ? QSGRendererInterface::Software
+                                                                                 : QSGRendererInterface::OpenGL);
+        // Kept to the end of the process: destroyed among the exit handlers it would run Qt's
+        // clean-up after globals it needs are gone.
+        static QGuiApplication* application = new QGuiApplication(argc, argv);
+        (void)application;
+    }
+}
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+std::filesystem::path WriteRecording(const std::filesystem::path& path) {
+    constexpr double rate = 2'000'000;
+    veltrix::testing::SignalGenerator generator(rate);
+    generator.AddAm(100'000, 0.3, 1000, 0.6);
+    generator.AddAm(-150'000, 0.3 / std::sqrt(10.0), 2000, 0.6);
+    generator.AddNoise(-80.0);
+    veltrix::testing::IqWavOptions options;
+    options.sampleRate = static_cast<uint32_t>(rate);
+    options.centreFrequencyHz = 100'000'000;
+    veltrix::testing::IqWavWriter writer(path.string(), options);
+    std::vector<complex_t> block(static_cast<size_t>(rate / 10));
+    for (int i = 0; i < 120; ++i) {
+        generator.Generate(block.data(), block.size());
+        writer.Write(std::span<const complex_t>(block));
+    }
+    writer.Close();
+    return path;
+}
+
+void BM_PaneFrames(benchmark::State& state) {
+    EnsureApplication();
+    veltrix::testing::TempHome home;
+    home.RouteAlsaToPacedWavFile({.sampleRate = 48000, .channels = 2});
+    const auto recording = WriteRecording(home.File("two-carriers.wav"));
+    for (auto _ : state) {
+        veltrix::testing::PaneHarness harness(QSize(1920, 1080));
+        harness.Pane().SetSidebarIsVisible(false);
+        harness.PlayThroughThePicker(recording.string());
+        harness.Pane().SetDisplayFftRate(60);
+
+        QQuickView& window = harness.Window();
+        std::mutex framesMutex;
+        std::vector<double> frameMs;
+        QElapsedTimer frameTimer;
+        auto sync = QObject::connect(
+            &window, &QQuickWindow::beforeSynchronizing, &window, [&] { frameTimer.start(); },
+            Qt::DirectConnection);
+        auto rendered = QObject::connect(
+            &window, &QQuickWindow::afterRendering, &window,
+            [&] {
+                std::lock_guard lock(framesMutex);
+                frameMs.push_back(static_cast<double>(frameTimer.nsecsElapsed()) / 1e6);
+            },
+            Qt::DirectConnection);
+        std::atomic<uint64_t> received{0};
+        const auto token =
+            harness.Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++received; });
+        const uint64_t drawnBefore = harness.View().WaterfallRowsDrawn();
+
+        const double cpuStart = ThreadCpuMs();
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double cpuMs = ThreadCpuMs() - cpuStart;
+
+        harness.Path().OnMainFftAvailable().Unsubscribe(token);
+        QObject::disconnect(sync);
+        QObject::disconnect(rendered);
+        std::lock_guard lock(framesMutex);
+        state.counters["frame_median_ms"] = Percentile(frameMs, 0.5);
+        state.counters["frame_p95_ms"] = Percentile(frameMs, 0.95);
+        state.counters["frames"] = static_cast<double>(frameMs.size());
+        state.counters["gui_cpu_ms_per_s"] = cpuMs / 10.0;
+        state.counters["rows_received"] = static_cast<double>(received.load());
+        state.counters["rows_drawn"] =
+            static_cast<double>(harness.View().WaterfallRowsDrawn() - drawnBefore);
+    }
+}
+BENCHMARK(BM_PaneFrames)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
