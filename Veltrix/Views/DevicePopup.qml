@@ -59,22 +59,14 @@ SettingsPopup {
         }
 
         PopupLabel { row: 4; text: "Antenna"; visible: popup.vm !== null && popup.vm.HasMultipleAntennas }
-        ComboBox {
-            id: antennaList
+        TextChoiceList {
             objectName: "AntennaList"
             Layout.row: 4; Layout.column: 1
             Layout.fillWidth: true; Layout.bottomMargin: 5
+            source: popup.vm; member: "SelectedAntenna"
             model: popup.vm ? popup.vm.AvailableAntennas : []
-            // The selection is the antenna's name.
-            currentIndex: popup.vm ? model.indexOf(popup.vm.SelectedAntenna) : -1
             enabled: popup.vm !== null && popup.vm.CanSetAntennaInput
             visible: popup.vm !== null && popup.vm.HasMultipleAntennas && popup.toggleOn
-            onActivated: (index) => {
-                if (!popup.vm)
-                    return
-                popup.vm.SelectedAntenna = textAt(index)
-                currentIndex = Qt.binding(() => popup.vm ? model.indexOf(popup.vm.SelectedAntenna) : -1)
-            }
         }
 
         PopupLabel { row: 5; text: "IF AGC" }

@@ -27,18 +27,11 @@ Expander {
     SettingRow {
         label: "Filter Preset"
         // The selection is the preset's name.
-        ComboBox {
-            id: filterList
+        TextChoiceList {
             objectName: "FilterPresetList"
+            source: section.vm; member: "FilterSizeItem"
             model: section.vm ? section.vm.AvailableFilterSizes : []
-            currentIndex: section.vm ? model.indexOf(section.vm.FilterSizeItem) : -1
             enabled: section.started
-            onActivated: (index) => {
-                if (!section.vm)
-                    return
-                section.vm.FilterSizeItem = textAt(index)
-                currentIndex = Qt.binding(() => section.vm ? model.indexOf(section.vm.FilterSizeItem) : -1)
-            }
         }
     }
     SwitchSettingRow {

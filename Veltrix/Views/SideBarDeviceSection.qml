@@ -22,20 +22,13 @@ Expander {
         objectName: "SideBarAntennaRow"
         label: "Antenna"
         visible: section.vm !== null && section.vm.HasMultipleAntennas
-        ComboBox {
-            id: antennaList
+        TextChoiceList {
             objectName: "SideBarAntennaList"
             Layout.fillWidth: true
             Layout.bottomMargin: 5
+            source: section.vm; member: "SelectedAntenna"
             model: section.vm ? section.vm.AvailableAntennas : []
-            currentIndex: section.vm ? model.indexOf(section.vm.SelectedAntenna) : -1
             enabled: section.vm !== null && section.vm.CanSetAntennaInput
-            onActivated: (index) => {
-                if (!section.vm)
-                    return
-                section.vm.SelectedAntenna = textAt(index)
-                currentIndex = Qt.binding(() => section.vm ? model.indexOf(section.vm.SelectedAntenna) : -1)
-            }
         }
     }
     SettingRow {
