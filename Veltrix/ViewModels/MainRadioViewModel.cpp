@@ -173,6 +173,9 @@ MainRadioViewModel::~MainRadioViewModel() {
     // The panes this one made may outlive it in the layout; their controllers go with this
     // pane's controller.
     DetachController();
+}
+
+void MainRadioViewModel::UnsubscribeServices() {
     if (services_.moduleHost) {
         auto& host = *services_.moduleHost;
         host.OnRequestAddToMenu().Unsubscribe(addToMenuToken_);
@@ -183,6 +186,7 @@ MainRadioViewModel::~MainRadioViewModel() {
     if (services_.globalSettings) {
         services_.globalSettings->PropertyChanged().Unsubscribe(globalSettingsToken_);
     }
+    services_ = {};
 }
 
 // --- kind of pane ---
@@ -681,6 +685,9 @@ void MainRadioViewModel::DetachController() {
     }
     Unsubscribe();
     controller_ = nullptr;
+    // A pane let go of stays in the layout until the layout goes, which may be after the module
+    // host and the settings it listened to.
+    UnsubscribeServices();
 }
 
 void MainRadioViewModel::ForgetChildPane(MainRadioViewModel* pane) {

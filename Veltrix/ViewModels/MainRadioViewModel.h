@@ -475,6 +475,7 @@ private:
     void LayoutChanged();
     // Lets go of the controller (and has the panes made here do the same) before it is destroyed.
     void DetachController();
+    void UnsubscribeServices();
     void ForgetChildPane(MainRadioViewModel* pane);
 
     void Subscribe();

@@ -129,7 +129,7 @@ protected:
     AudioAgcProfilesController agcProfiles_{globalSettings_};
     ColourPaletteController palettes_{globalSettings_};
     LayoutKeepingStore shellStore_;
-    pane_test::MainColumnOnly layout_;
+    pane_test::MainColumnOnTheLeft layout_;
     std::unique_ptr<ModuleController> host_;
     std::unique_ptr<RadioDeviceController> path_;
     std::unique_ptr<MainWindowViewModel> window_;
