@@ -1,32 +1,19 @@
 import QtQuick
 import QtQuick.Controls
-import Veltrix.Themes
 
-// The receiver pane's side bar: a vertically scrolling column of the six settings sections, each
-// bound to the pane's view model.
-ScrollView {
+// The receiver pane's side bar: the six settings sections in a column (the pane's scroll viewer
+// holds it), each bound to the pane's view model.
+Column {
     id: sideBar
-    objectName: "renderingParamsPanelScrollViewer"
     property QtObject viewModel: null
 
-    implicitWidth: 320
-    contentWidth: availableWidth
-    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-    ScrollBar.vertical.policy: ScrollBar.AsNeeded
-    clip: true
+    padding: 10
+    spacing: 5
 
-    Column {
-        x: 10
-        width: sideBar.availableWidth - 20
-        topPadding: 10
-        bottomPadding: 10
-        spacing: 5
-
-        SideBarDeviceSection { width: parent.width; viewModel: sideBar.viewModel }
-        SideBarControlSection { width: parent.width; viewModel: sideBar.viewModel }
-        SideBarAgcSection { width: parent.width; viewModel: sideBar.viewModel }
-        SideBarAudioSection { width: parent.width; viewModel: sideBar.viewModel }
-        SideBarBandsSection { width: parent.width; viewModel: sideBar.viewModel }
-        SideBarOptionsSection { width: parent.width; viewModel: sideBar.viewModel }
-    }
+    SideBarDeviceSection { width: sideBar.width - 20; viewModel: sideBar.viewModel }
+    SideBarControlSection { width: sideBar.width - 20; viewModel: sideBar.viewModel }
+    SideBarAgcSection { width: sideBar.width - 20; viewModel: sideBar.viewModel }
+    SideBarAudioSection { width: sideBar.width - 20; viewModel: sideBar.viewModel }
+    SideBarBandsSection { width: sideBar.width - 20; viewModel: sideBar.viewModel }
+    SideBarOptionsSection { width: sideBar.width - 20; viewModel: sideBar.viewModel }
 }
