@@ -68,6 +68,8 @@ MainRadioViewBase {
                         anchors.right: parent.right
                         anchors.rightMargin: 10
                         anchors.top: parent.top
+
+                        ToolBarRight { viewModel: view.vm }
                     }
                 }
             }
@@ -107,6 +109,8 @@ MainRadioViewBase {
                     Column {
                         objectName: "sideBarSlot"
                         width: parent ? parent.width : 320
+
+                        SideBar { width: parent.width; viewModel: view.vm }
                     }
                 }
             }

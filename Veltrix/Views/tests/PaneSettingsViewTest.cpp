@@ -87,9 +87,11 @@ ApplicationWindow {
 class PaneSettingsViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        qml_register_types_Veltrix();
-        qml_register_types_Veltrix_Ui();
-        qml_register_types_Veltrix_Themes();
+        // The QML modules are linked statically; naming their registration keeps them in.
+        using Registration = void (*)();
+        static volatile Registration keep[] = {&qml_register_types_Veltrix, &qml_register_types_Veltrix_Ui,
+                                               &qml_register_types_Veltrix_Themes};
+        (void)keep;
     }
 
     void SetUp() override {
