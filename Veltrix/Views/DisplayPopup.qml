@@ -18,30 +18,6 @@ SettingsPopup {
     readonly property var sliders: [fftRateSlider, refLevelSlider, bottomLevelSlider, spectrumAverageSlider,
         waterfallAverageSlider, waterfallGainSlider, waterfallContrastSlider]
 
-    component SliderRow: RowLayout {
-        id: sliderRow
-        property alias slider: rowSlider
-        property string member
-        property real from: 0
-        property real to: 100
-        property string sliderName
-        property QtObject vm: null
-        Layout.column: 1
-        Layout.preferredWidth: 200
-        spacing: 0
-        BoundSlider {
-            id: rowSlider
-            objectName: sliderRow.sliderName
-            Layout.fillWidth: true
-            Layout.bottomMargin: 5
-            source: sliderRow.vm
-            member: sliderRow.member
-            from: sliderRow.from
-            to: sliderRow.to
-        }
-        ValueText { text: sliderRow.vm ? sliderRow.vm[sliderRow.member] : "" }
-    }
-
     property alias fftRateSlider: fftRateRow.slider
     property alias refLevelSlider: refLevelRow.slider
     property alias bottomLevelSlider: bottomLevelRow.slider
@@ -78,7 +54,7 @@ SettingsPopup {
         }
 
         PopupLabel { row: 2; text: "FFT Rate"; visible: popup.main }
-        SliderRow {
+        PopupSliderRow {
             id: fftRateRow
             vm: popup.vm
             Layout.row: 2
@@ -90,21 +66,21 @@ SettingsPopup {
         }
 
         PopupLabel { row: 3; text: "Ref. Level" }
-        SliderRow { vm: popup.vm; id: refLevelRow; Layout.row: 3; sliderName: "RefLevelSlider"; member: "DisplayTopLevel"; from: -80; to: 0 }
+        PopupSliderRow { vm: popup.vm; id: refLevelRow; Layout.row: 3; sliderName: "RefLevelSlider"; member: "DisplayTopLevel"; from: -80; to: 0 }
 
         PopupLabel { row: 4; text: "Base" }
-        SliderRow { vm: popup.vm; id: bottomLevelRow; Layout.row: 4; sliderName: "BottomLevelSlider"; member: "DisplayBottomLevel"; from: -160; to: -80 }
+        PopupSliderRow { vm: popup.vm; id: bottomLevelRow; Layout.row: 4; sliderName: "BottomLevelSlider"; member: "DisplayBottomLevel"; from: -160; to: -80 }
 
         PopupLabel { row: 5; text: "Spectrum Avg." }
-        SliderRow { vm: popup.vm; id: spectrumAverageRow; Layout.row: 5; sliderName: "SpectrumAverageSlider"; member: "DisplaySpectrumAveraging" }
+        PopupSliderRow { vm: popup.vm; id: spectrumAverageRow; Layout.row: 5; sliderName: "SpectrumAverageSlider"; member: "DisplaySpectrumAveraging" }
 
         PopupLabel { row: 6; text: "Waterfall Avg." }
-        SliderRow { vm: popup.vm; id: waterfallAverageRow; Layout.row: 6; sliderName: "WaterfallAverageSlider"; member: "DisplayWaterfallAveraging" }
+        PopupSliderRow { vm: popup.vm; id: waterfallAverageRow; Layout.row: 6; sliderName: "WaterfallAverageSlider"; member: "DisplayWaterfallAveraging" }
 
         PopupLabel { row: 7; text: "Waterfall Gain" }
-        SliderRow { vm: popup.vm; id: waterfallGainRow; Layout.row: 7; sliderName: "WaterfallGainSlider"; member: "DisplayWaterfallContrast" }
+        PopupSliderRow { vm: popup.vm; id: waterfallGainRow; Layout.row: 7; sliderName: "WaterfallGainSlider"; member: "DisplayWaterfallContrast" }
 
         PopupLabel { row: 8; text: "Waterfall Con." }
-        SliderRow { vm: popup.vm; id: waterfallContrastRow; Layout.row: 8; sliderName: "WaterfallContrastSlider"; member: "DisplayWaterfallGain" }
+        PopupSliderRow { vm: popup.vm; id: waterfallContrastRow; Layout.row: 8; sliderName: "WaterfallContrastSlider"; member: "DisplayWaterfallGain" }
     }
 }

@@ -13,14 +13,6 @@ SettingsPopup {
     readonly property QtObject vm: viewModel
     readonly property bool statistics: vm !== null && vm.SupportsNetworkStatistics
 
-    component Unit: Label {
-        Layout.preferredWidth: 50
-        Layout.alignment: Qt.AlignVCenter
-        padding: 10
-        font.weight: 600
-        color: Theme.textColor
-    }
-
     GridLayout {
         columns: 3
         columnSpacing: 0
@@ -31,14 +23,14 @@ SettingsPopup {
             objectName: "EthernetLinkSpeedText"; Layout.row: 0; Layout.column: 1; columnWidth: 100
             text: popup.vm ? popup.vm.RemoteEthernetLinkSpeed : ""
         }
-        Unit { Layout.row: 0; Layout.column: 2; text: "Mbps"; horizontalAlignment: Text.AlignRight }
+        UnitText { Layout.row: 0; Layout.column: 2; text: "Mbps"; horizontalAlignment: Text.AlignRight }
 
         PopupLabel { row: 1; text: "Wifi Link Quality" }
         ValueText {
             objectName: "WifiLinkQualityText"; Layout.row: 1; Layout.column: 1; columnWidth: 100
             text: popup.vm ? popup.vm.RemoteWifiRssi : ""
         }
-        Unit { Layout.row: 1; Layout.column: 2; text: "%" }
+        UnitText { Layout.row: 1; Layout.column: 2; text: "%" }
 
         PopupLabel { row: 2; text: "Connected Users" }
         ValueText {
@@ -58,7 +50,7 @@ SettingsPopup {
             text: popup.vm ? popup.vm.NetworkBitrateFormatted : ""
             visible: popup.statistics
         }
-        Unit {
+        UnitText {
             objectName: "BandwidthUnit"; Layout.row: 4; Layout.column: 2
             text: popup.vm ? popup.vm.NetworkBitrateUnit : ""; horizontalAlignment: Text.AlignRight
             visible: popup.statistics
@@ -70,6 +62,6 @@ SettingsPopup {
             text: popup.vm ? popup.vm.NetworkRttFormatted : ""
             visible: popup.statistics
         }
-        Unit { Layout.row: 5; Layout.column: 2; text: "ms"; visible: popup.statistics }
+        UnitText { Layout.row: 5; Layout.column: 2; text: "ms"; visible: popup.statistics }
     }
 }
