@@ -30,7 +30,11 @@ protected:
         home_.reset();
     }
     void SetUp() override { harness_.emplace(QSize(1400, 800)); }
-    void TearDown() override { harness_.reset(); }
+    void TearDown() override {
+        // The device list is refreshed on a pooled thread that must not outlive the engine.
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Pane().RefreshDevicesComplete(); }));
+        harness_.reset();
+    }
 
     QObject* Named(const char* name) {
         QObject* found = harness_->View().findChild<QObject*>(QString::fromLatin1(name));
@@ -73,7 +77,9 @@ TEST_F(PopupFadeTest, TheLastFadedPopUpComesBackAtTheTickAndAClosedOneNeverFades
     Nudge("AGCAttackSlider");
     EXPECT_EQ(Opacity("AGCSettingsPopupBorder"), kFaded);
     EXPECT_TRUE(harness_->View().MenuFadeTimer().isActive());
-    Nudge("RFGainSlider");
+    // The RF gain's range is empty on a device not yet open: its change comes as the slider
+    // would report it.
+    harness_->View().Device_ValueChanged(Named("RFGainSlider"));
     EXPECT_EQ(Opacity("DeviceSettingsPopupBorder"), kFaded);
     EXPECT_EQ(harness_->View().PopupName(), "Device");
     harness_->View().Timer_Tick();
