@@ -24,6 +24,7 @@ SettingsPopup {
 
     GridLayout {
         id: grid
+        objectName: "DeviceSettingsGrid"
         columns: 2
         columnSpacing: 0
         rowSpacing: 0

@@ -164,6 +164,11 @@ protected:
         Find(toggle)->setProperty("checked", on);
         QCoreApplication::processEvents();
     }
+    // The Device pop-up's height once its grid has laid out its rows.
+    double PopupHeight() {
+        Item("DeviceSettingsGrid")->ensurePolished();
+        return Item("DeviceSettingsPopupBorder")->implicitHeight();
+    }
     bool Opened(const char* popup) { return Find(popup)->property("opened").toBool(); }
     // Waits for a pop-up's open (or closed) state, which follows its transitions.
     bool WaitOpened(const char* popup, bool opened) {
@@ -308,11 +313,11 @@ TEST_F(PaneSettingsViewTest, EachStateShowsAndEnablesItsElements) {
             }
         }
         if (std::string(step.state) == "started") {
-            fullHeight = Item("DeviceSettingsPopupBorder")->implicitHeight();
+            fullHeight = PopupHeight();
         }
     }
     // The rows that went collapse: the Device pop-up shrank.
-    EXPECT_LT(Item("DeviceSettingsPopupBorder")->implicitHeight(), fullHeight);
+    EXPECT_LT(PopupHeight(), fullHeight);
 
     // The side bar's device section follows the preference while it is shown.
     EXPECT_TRUE(Visible("DeviceExpander"));
