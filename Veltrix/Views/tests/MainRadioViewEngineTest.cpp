@@ -228,8 +228,8 @@ TEST_F(MainRadioViewEngineTest, ViewsAndViewModelsDestroyedWhileRowsFlowLeaveNot
 }
 
 // The side bar's and the right tool-bar group's settings on the playing recording.
-// Not yet run to the end: the recording does not start under the pane harness in this tree (see the
-// branch notes); kept for when it does.
+// Not yet run to the end: in this tree the pane harness finds no IQ-file entry, so the recording
+// never starts (the harness's own engine tests fail the same way); kept for when it does.
 TEST_F(MainRadioViewEngineTest, DISABLED_SettingsChosenInTheSideBarAndToolBarReachTheEngineAndTheDisplays) {
     harness_.emplace(QSize(1400, 800));
     // The recording through the path: the picker's own road is the pane view's test's.
