@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "CoreRadioNativeBackendImpl.h"
 #include "QtUiDispatcher.h"
@@ -94,14 +95,16 @@ PaneHarness::~PaneHarness() {
     QCoreApplication::sendPostedEvents();
 }
 
-void PaneHarness::RebuildView() {
+void PaneHarness::RebuildView(bool newViewModel) {
     auto& p = *parts_;
     p.window->setSource(QUrl());
-    p.pane.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    p.pane = std::make_unique<MainRadioViewModel>(
-        MainRadioViewModel::Services{p.host.get(), &p.globalSettings, &p.palettes});
-    p.pane->SetRadioDeviceController(p.path.get());
+    if (newViewModel || !p.pane) {
+        p.pane.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        p.pane = std::make_unique<MainRadioViewModel>(
+            MainRadioViewModel::Services{p.host.get(), &p.globalSettings, &p.palettes});
+        p.pane->SetRadioDeviceController(p.path.get());
+    }
     p.window->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/MainRadioView.qml")));
     auto* view = qobject_cast<MainRadioView*>(p.window->rootObject());
     if (!view) {
@@ -131,12 +134,31 @@ int PaneHarness::FileDeviceIndex() const {
     return parts_->fileIndex;
 }
 
+namespace {
+
+// Breadth first over the item tree (a repeater's items are not QObject children of their parent),
+// so an outer element wins over an inner one of the same name.
+QQuickItem* FindItem(QQuickItem* root, const char* objectName) {
+    std::vector<QQuickItem*> level{root};
+    while (!level.empty()) {
+        std::vector<QQuickItem*> next;
+        for (QQuickItem* item : level) {
+            if (item->objectName() == QLatin1String(objectName)) {
+                return item;
+            }
+            const auto children = item->childItems();
+            next.insert(next.end(), children.begin(), children.end());
+        }
+        level = std::move(next);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 QQuickItem* PaneHarness::Item(const char* objectName) const {
     QQuickItem* root = parts_->window->rootObject();
-    if (root && root->objectName() == QLatin1String(objectName)) {
-        return root;
-    }
-    return root ? root->findChild<QQuickItem*>(QLatin1String(objectName)) : nullptr;
+    return root ? FindItem(root, objectName) : nullptr;
 }
 
 QRectF PaneHarness::SceneRect(const char* objectName) const {

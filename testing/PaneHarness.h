@@ -55,8 +55,9 @@ public:
     // Lets the event loop run until the condition holds (false after timeoutMs).
     static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000);
 
-    // Makes a new view (and view model) over the same path; the old ones go.
-    void RebuildView();
+    // Makes a new view over the same path, and a new view model when asked (a new main pane binds
+    // the path afresh: it refreshes the device list, which stops a running device); the old ones go.
+    void RebuildView(bool newViewModel = false);
 
 private:
     struct Parts;

@@ -319,6 +319,7 @@ void MainRadioView::CenterFrequencyTimerTick() {
     if (_newCenterFrequency != 0) {
         if (ViewModel()) {
             ViewModel()->CenterFrequencyDragged(_newCenterFrequency);
+            emit centerFrequencyDragged(_newCenterFrequency);
         }
         _newCenterFrequency = 0;
     }

@@ -79,6 +79,8 @@ public:
 
 signals:
     void viewModelChanged();
+    // A dragged centre frequency went to the view model (at most once per interval).
+    void centerFrequencyDragged(quint64 frequency);
 
 protected:
     void componentComplete() override;

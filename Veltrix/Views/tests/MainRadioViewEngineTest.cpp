@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -108,25 +109,48 @@ protected:
         return rect.left() + TheSpectrum().View().GetPlotXFromFrequency(frequency);
     }
 
-    // The column of the trace's highest point inside the spectrum: the first row, from the top,
-    // whose pixels differ from the background's at that row's left end.
+    // The column of the trace's highest point inside the spectrum: the trace is the one violet
+    // thing there (texts are grey or white, the meter green, the tuning line red).
     static std::optional<int> HighestTraceColumn(const QImage& image, const QRectF& rect) {
-        const int left = static_cast<int>(rect.left()) + 60, right = static_cast<int>(rect.right()) - 60;
-        for (int y = static_cast<int>(rect.top()) + 100; y < static_cast<int>(rect.bottom()) - 40; ++y) {
-            int best = -1, bestLevel = 0;
-            for (int x = left; x < right; ++x) {
+        std::optional<int> best;
+        int bestY = static_cast<int>(rect.bottom());
+        for (int x = static_cast<int>(rect.left()) + 2; x < static_cast<int>(rect.right()) - 2; ++x) {
+            for (int y = static_cast<int>(rect.top()); y < bestY; ++y) {
                 const QColor c = image.pixelColor(x, y);
-                const int level = c.red() + c.green() + c.blue();
-                if (level > bestLevel + 120 && level > 300) {
-                    bestLevel = level;
+                if (c.blue() > 150 && c.blue() - c.red() > 40 && c.blue() - c.green() > 40) {
+                    bestY = y;
                     best = x;
+                    break;
                 }
             }
-            if (best >= 0) {
-                return best;
-            }
         }
-        return std::nullopt;
+        return best;
+    }
+
+    static int Luminance(const QImage& image, int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.red() + c.green() + c.blue();
+    }
+    // The line of the waterfall at y is at its brightest at x (within a column either way).
+    static bool BrightestAt(const QImage& image, int y, const QRectF& fall, double x) {
+        int brightest = 0;
+        for (int column = static_cast<int>(fall.left()); column < static_cast<int>(fall.right()); ++column) {
+            brightest = std::max(brightest, Luminance(image, column, y));
+        }
+        int there = 0;
+        for (int column = static_cast<int>(x) - 1; column <= static_cast<int>(x) + 1; ++column) {
+            there = std::max(there, Luminance(image, column, y));
+        }
+        return brightest > 300 && there == brightest;
+    }
+    // Rows of level 0 through the view model, as the engine hands them over.
+    void FeedDarkRows(int count) {
+        const std::vector<uint8_t> row(static_cast<size_t>(harness_->Pane().MainDisplayWidth()), 0);
+        for (int i = 0; i < count; ++i) {
+            harness_->Pane().OnMainDisplayFftReady(row);
+            // One line per drawn frame: let each row reach the screen.
+            QTest::qWait(30);
+        }
     }
 
     static inline std::optional<veltrix::testing::TempHome> home_;
@@ -151,10 +175,11 @@ TEST_F(MainRadioViewEngineTest, ARecordingChosenInThePickerShowsItsCarriersAndAC
 
     // The trace's top sits on the stronger carrier.
     const double carrierX = XOf(kCentre + 100'000);
-    ASSERT_TRUE(PaneHarness::WaitFor([&] {
+    const bool peakShown = PaneHarness::WaitFor([&] {
         const auto column = HighestTraceColumn(harness_->Grab(), harness_->SceneRect("Spectrum"));
         return column && std::abs(*column - carrierX) <= 2;
-    })) << "carrier expected at x " << carrierX;
+    });
+    ASSERT_TRUE(peakShown) << "carrier expected at x " << carrierX;
 
     // A click on the weaker carrier tunes there, snapped to the step.
     const QRectF spectrum = harness_->SceneRect("Spectrum");
@@ -193,38 +218,136 @@ TEST_F(MainRadioViewEngineTest, ARecordingChosenInThePickerShowsItsCarriersAndAC
         const auto column = HighestTraceColumn(harness_->Grab(), harness_->SceneRect("Spectrum"));
         return column && std::abs(*column - narrowX) <= 2;
     })) << "carrier expected at x " << narrowX;
+
+    // The waterfall's newest line is brightest at the carrier.
+    const QRectF fall = harness_->SceneRect("Waterfall");
+    const int top = static_cast<int>(fall.top()) + 1;
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return BrightestAt(harness_->Grab(), top, fall, narrowX); }))
+        << "the waterfall is not drawn in its place";
+
+    // Stopped, ten rows handed over by hand move the lines ten lines down.
+    pane.StartButtonCommand()->execute();
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return !pane.Started(); }));
+    QTest::qWait(200);
+    QCoreApplication::processEvents();
+    const QImage before = harness_->Grab();
+    ASSERT_TRUE(BrightestAt(before, top, fall, narrowX));
+    FeedDarkRows(10);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return BrightestAt(harness_->Grab(), top + 10, fall, narrowX); }));
+    const QImage after = harness_->Grab();
+    EXPECT_LT(Luminance(after, static_cast<int>(narrowX), top), Luminance(before, static_cast<int>(narrowX), top));
+
+    // Hidden and shown again (spectrum only, waterfall only, both), the waterfall draws in its
+    // own place, not at the window's origin.
+    for (int step = 0; step < 3; ++step) {
+        pane.ToggleSpectrumVisibilityCommand()->execute();
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(pane.WaterfallIsVisible() && pane.SpectrumIsVisible());
+    FeedDarkRows(3);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return BrightestAt(harness_->Grab(), top + 13, fall, narrowX); }));
 }
 
-TEST_F(MainRadioViewEngineTest, ViewsAndViewModelsDestroyedWhileRowsFlowLeaveNothingBehind) {
+TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFlowLeaveNothingBehind) {
     harness_.emplace(QSize(900, 600));
-    harness_->Pane().SetRepeatEnabled(true);
-    harness_->Pane().SetSelectedDeviceIndex(harness_->FileDeviceIndex());
-    if (harness_->Pane().IQFilename().isEmpty()) {
-        // The picker opened on the change of entry; answer it through the path instead.
-        harness_->Path().SetIQFilename(recording_.string());
-    }
-    QObject* dialog = nullptr;
-    for (QObject* child : harness_->View().findChildren<QObject*>()) {
-        if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog")) {
-            dialog = child;
-        }
-    }
-    if (dialog) {
-        QMetaObject::invokeMethod(dialog, "reject");
-    }
-    harness_->Path().SetIQFilename(recording_.string());
-    harness_->Pane().Start();
-    ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Path().Started(); }));
+    StartThroughThePicker();
+    std::atomic<int> rows{0};
+    const auto token = harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++rows; });
+    const auto rowsFlow = [&] {
+        ASSERT_TRUE(harness_->Path().Started());
+        const int seen = rows;
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return rows >= seen + 2; })) << "no rows";
+    };
     for (int i = 0; i < 50; ++i) {
+        rowsFlow();
+        ASSERT_FALSE(HasFatalFailure()) << "at pane " << i;
         harness_->RebuildView();
-        QTest::qWait(5);
     }
+    rowsFlow();
+    ASSERT_FALSE(HasFatalFailure());
     // A new data context while rows flow: the old view model is left.
     auto* view = &harness_->View();
     view->setViewModel(nullptr);
     view->setViewModel(&harness_->Pane());
-    QTest::qWait(50);
-    EXPECT_TRUE(harness_->Path().Started());
+    rowsFlow();
+    harness_->Path().OnMainFftAvailable().Unsubscribe(token);
+}
+
+}  // namespace
+
+namespace {
+
+using veltrix::testing::PaneHarness;
+
+class MainRadioViewLayoutTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_.emplace();
+        home_->RouteAlsaToNull();
+    }
+    static void TearDownTestSuite() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        home_.reset();
+    }
+    static inline std::optional<veltrix::testing::TempHome> home_;
+};
+
+TEST_F(MainRadioViewLayoutTest, TheOverlayFollowsTheMeasurementChoiceAndTheDisplayWidth) {
+    PaneHarness harness(QSize(1400, 800));
+    MainRadioViewModel& pane = harness.Pane();
+    pane.SetSidebarIsVisible(false);
+    struct Shown {
+        bool bar, texts, overlay;
+    };
+    const Shown byIndex[] = {{true, true, true}, {true, false, true}, {false, true, true}, {false, false, false}};
+    for (const int width : {619, 620, 800}) {
+        harness.Resize({width, 800});
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.MainDisplayWidth() == width; })) << width;
+        for (uint index = 0; index < 4; ++index) {
+            pane.SetMeasurementDisplayIndex(index);
+            QCoreApplication::processEvents();
+            const bool wide = width >= 620;
+            const Shown want = wide ? byIndex[index] : Shown{false, false, false};
+            // The bar is the inner "PowerMeasurement"; the overlay the outer one of that name.
+            QQuickItem* overlay = harness.Item("PowerMeasurement");
+            QQuickItem* bar = overlay->findChild<QQuickItem*>("PowerMeasurement");
+            EXPECT_EQ(overlay->isVisible(), want.overlay) << width << " px, index " << index;
+            EXPECT_EQ(bar->isVisible(), want.bar) << width << " px, index " << index;
+            EXPECT_EQ(harness.Item("MeasurementTexts")->isVisible(), want.texts) << width << " px, index " << index;
+        }
+    }
+
+    harness.Resize({1400, 800});
+    QCoreApplication::processEvents();
+    const QRectF area = harness.SceneRect("CenterPanelGrid");
+    EXPECT_NEAR(harness.SceneRect("Digits").right(), area.right() - 20 - 25, 0.5);
+    pane.SetDigitsSwapped(true);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(harness.SceneRect("Digits").left(), area.left() + 20 + 25, 0.5) << "25 px from the left edge";
+    EXPECT_NEAR(harness.SceneRect("PowerMeasurementPlace").right(), area.right() - 20 - 25, 0.5);
+    pane.SetDigitsSwapped(false);
+}
+
+TEST_F(MainRadioViewLayoutTest, CentreDragsWithinOneIntervalApplyOnceWithTheLastValueAndZeroNever) {
+    PaneHarness harness(QSize(900, 600));
+    MainRadioView& view = harness.View();
+    std::vector<quint64> applied;
+    QObject::connect(&view, &MainRadioView::centerFrequencyDragged, [&](quint64 f) { applied.push_back(f); });
+    for (int i = 1; i <= 10; ++i) {
+        view.CenterFrequencyChanged(100'000'000 + i * 1000);
+    }
+    EXPECT_TRUE(view.CenterFrequencyTimer().isActive());
+    view.CenterFrequencyTimerTick();
+    EXPECT_EQ(applied, std::vector<quint64>{100'010'000});
+    EXPECT_FALSE(view.CenterFrequencyTimer().isActive());
+
+    view.CenterFrequencyChanged(99'000'000);
+    view.CenterFrequencyChanged(0);
+    view.CenterFrequencyTimerTick();
+    view.CenterFrequencyTimerTick();
+    EXPECT_EQ(applied.size(), 1u) << "a drag ending at 0 Hz is nothing pending";
 }
 
 // The side bar's and the right tool-bar group's settings on the playing recording.
