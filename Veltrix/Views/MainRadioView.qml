@@ -69,6 +69,8 @@ MainRadioViewBase {
                         anchors.right: parent.right
                         anchors.rightMargin: 10
                         anchors.top: parent.top
+
+                        ToolBarRight { viewModel: view.vm }
                     }
                 }
             }
@@ -108,6 +110,8 @@ MainRadioViewBase {
                     Column {
                         objectName: "sideBarSlot"
                         width: parent ? parent.width : 320
+
+                        SideBar { width: parent.width; viewModel: view.vm }
                     }
                 }
             }

@@ -94,6 +94,8 @@ Row {
         iconKey: "fa-light fa-gears"
         enabled: group.vm ? group.vm.Started : false
         visible: group.vm ? group.vm.IsMainReceiver && !group.vm.ShowFileControls : false
+
+        DevicePopup { toggle: deviceSettingsButton; viewModel: group.vm }
     }
 
     // The Network Information pop-up is declared inside this toggle.
@@ -104,6 +106,8 @@ Row {
         iconKey: "fa-light fa-network-wired"
         visible: group.vm ? group.vm.IsMainReceiver : false
         enabled: group.vm ? group.vm.Started && group.vm.SupportsRemoteInformation : false
+
+        NetworkInfoPopup { toggle: networkInformationButton; viewModel: group.vm }
     }
 
     // The Display pop-up is declared inside this toggle.
@@ -113,5 +117,7 @@ Row {
         toolTipText: "Display Settings"
         iconKey: "fa-light fa-display"
         enabled: group.vm ? group.vm.Started : false
+
+        DisplayPopup { toggle: displaySettingsButton; viewModel: group.vm }
     }
 }

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "Spectrum.h"
+#include "Veltrix/Controllers/ColourPaletteController.h"
+#include "Veltrix/Models/GlobalSettingsProvider.h"
+#include "Veltrix/Models/tests/ModelsTestSupport.h"
 #include "Veltrix/Controllers/RadioDeviceController.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "Veltrix/Views/MainRadioView.h"
@@ -313,6 +316,108 @@ TEST_F(MainRadioViewLayoutTest, CentreDragsWithinOneIntervalApplyOnceWithTheLast
     view.CenterFrequencyTimerTick();
     view.CenterFrequencyTimerTick();
     EXPECT_EQ(applied.size(), 1u) << "a drag ending at 0 Hz is nothing pending";
+}
+
+// The side bar's and the right tool-bar group's settings on the playing recording.
+// Not yet run to the end: in this tree the pane harness finds no IQ-file entry, so the recording
+// never starts (the harness's own engine tests fail the same way); kept for when it does.
+TEST_F(MainRadioViewEngineTest, DISABLED_SettingsChosenInTheSideBarAndToolBarReachTheEngineAndTheDisplays) {
+    harness_.emplace(QSize(1400, 800));
+    // The recording through the path: the picker's own road is the pane view's test's.
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Pane().RefreshDevicesComplete(); }));
+    harness_->Pane().SetRepeatEnabled(true);
+    harness_->Path().SetIQFilename(recording_.string());
+    harness_->Path().Start(harness_->FileDeviceIndex());
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Path().Started(); }))
+        << harness_->Pane().IQFilename().toStdString();
+    MainRadioViewModel& pane = harness_->Pane();
+    pane.SetDeviceTunedFrequency(kCentre + 100'000);
+    ASSERT_EQ(pane.DeviceTunedFrequency(), kCentre + 100'000);
+
+    // "AM" chosen in the side bar's Mode list: the stronger carrier's 1 kHz tone plays.
+    QQuickItem* modeList = harness_->Item("ModeList");
+    ASSERT_NE(modeList, nullptr);
+    const int am = MainRadioViewModel::DemodulatorToIndex(Demodulator::AM);
+    ASSERT_EQ(modeList->property("model").toStringList().at(am), "AM");
+    ASSERT_TRUE(QMetaObject::invokeMethod(modeList, "activated", Q_ARG(int, am)));
+    EXPECT_EQ(pane.Demodulator(), static_cast<int>(Demodulator::AM));
+    EXPECT_EQ(modeList->property("currentIndex").toInt(), am);
+    const size_t chosenFrames = home_->ReadAlsaWav().frames;
+    const size_t settle = kAudioRate / 2, listen = kAudioRate;
+    ASSERT_TRUE(
+        PaneHarness::WaitFor([&] { return home_->ReadAlsaWav().frames >= chosenFrames + settle + listen; }));
+    {
+        const auto wav = home_->ReadAlsaWav();
+        const auto channel = wav.Channel(0);
+        const std::span<const float> audio(channel.data() + chosenFrames + settle, listen);
+        const double tone = veltrix::testing::ToneLevelDb(audio, kAudioRate, 1000);
+        for (double other : {500.0, 1500.0, 2000.0, 3000.0, 4000.0}) {
+            EXPECT_GE(tone - veltrix::testing::ToneLevelDb(audio, kAudioRate, other), 30) << other << " Hz";
+        }
+    }
+
+    // Zoom In twice: the text reads 13.3%, and the engine's zoomed rows put the carrier where the
+    // spectrum's own axis has 100.1 MHz.
+    harness_->Click("ZoomInButton");
+    harness_->Click("ZoomInButton");
+    ASSERT_TRUE(PaneHarness::WaitFor(
+        [&] { return harness_->Item("ZoomPercentageText")->property("text").toString() == "13.3%"; }));
+    const double carrierX = XOf(kCentre + 100'000);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] {
+        const auto column = HighestTraceColumn(harness_->Grab(), harness_->SceneRect("Spectrum"));
+        return column && std::abs(*column - carrierX) <= 2;
+    })) << "carrier expected at x " << carrierX;
+
+    // A palette chosen in the side bar: the carrier's line in the waterfall takes the new
+    // palette's colour for the level it had.
+    models_test::InMemorySettingsStore store;
+    GlobalSettingsProvider settings(store);
+    ColourPaletteController palettes(settings);
+    QQuickItem* paletteList = harness_->Item("WaterfallPaletteList");
+    ASSERT_NE(paletteList, nullptr);
+    const int before = pane.WaterfallPaletteIndex();
+    const int after = before == 0 ? 1 : 0;
+    const auto& oldTable = palettes.WaterfallPalettes().At(static_cast<size_t>(before)).second;
+    const auto& newTable = palettes.WaterfallPalettes().At(static_cast<size_t>(after)).second;
+    const QRectF waterfall = harness_->SceneRect("Waterfall");
+    const QPoint probe(static_cast<int>(carrierX), static_cast<int>(waterfall.top() + waterfall.height() / 3));
+    auto distance = [](QColor c, uint32_t entry) {
+        return std::abs(c.red() - static_cast<int>(entry & 0xff)) +
+               std::abs(c.green() - static_cast<int>((entry >> 8) & 0xff)) +
+               std::abs(c.blue() - static_cast<int>((entry >> 16) & 0xff));
+    };
+    auto nearestLevel = [&](QColor c, const auto& table) {
+        int best = 0;
+        for (int level = 1; level < 256; ++level) {
+            if (distance(c, table[static_cast<size_t>(level)]) < distance(c, table[static_cast<size_t>(best)])) {
+                best = level;
+            }
+        }
+        return best;
+    };
+    const QColor oldColour = harness_->Grab().pixelColor(probe);
+    const int level = nearestLevel(oldColour, oldTable);
+    ASSERT_LE(distance(oldColour, oldTable[static_cast<size_t>(level)]), 12) << "not a palette colour";
+    ASSERT_TRUE(QMetaObject::invokeMethod(paletteList, "activated", Q_ARG(int, after)));
+    EXPECT_EQ(pane.WaterfallPaletteIndex(), after);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] {
+        // Fresh rows at the probe: the same carrier's level, within the noise's few steps.
+        const QColor now = harness_->Grab().pixelColor(probe);
+        const int newLevel = nearestLevel(now, newTable);
+        return distance(now, newTable[static_cast<size_t>(newLevel)]) <= 12 && std::abs(newLevel - level) <= 8;
+    })) << "level " << level;
+
+    // "Swap Digits" mirrors the overlay: the frequency digits change sides.
+    const QRectF overlay = harness_->SceneRect("OverlayCanvas");
+    const bool digitsRight = harness_->SceneRect("Digits").center().x() > overlay.center().x();
+    QQuickItem* swap = harness_->Item("SwapDigitsSwitch");
+    ASSERT_NE(swap, nullptr);
+    swap->setProperty("checked", true);
+    ASSERT_TRUE(QMetaObject::invokeMethod(swap, "toggled"));
+    EXPECT_TRUE(pane.DigitsSwapped());
+    ASSERT_TRUE(PaneHarness::WaitFor([&] {
+        return (harness_->SceneRect("Digits").center().x() > overlay.center().x()) != digitsRight;
+    }));
 }
 
 }  // namespace

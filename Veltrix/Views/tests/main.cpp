@@ -9,6 +9,8 @@
 // are Qt's alone (the stacks end inside the libraries).
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
     return "leak:libQt6Quick.so\n"
+           "leak:QRasterPaintEngine\n"
+           "leak:QBezier::addToPolygon\n"
            "leak:QPixmap::fromImage\n"
            "leak:QImageData::create\n"
            "leak:ExternalRefCountData::getAndRef\n";
