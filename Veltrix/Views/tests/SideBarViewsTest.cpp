@@ -187,7 +187,7 @@ Item {
 
 const QByteArray kControlsQml = R"(
 import QtQuick
-import Veltrix.AppControls
+import Veltrix.Ui
 Item {
     property var pane: null
     property int pushed: 0
