@@ -30,6 +30,7 @@ BandControlViewModel::BandControlViewModel(IRadioDeviceController* controller,
     : ObservableObject(parent),
       controller_(controller),
       controllerLife_(dynamic_cast<QObject*>(controller)),
+      controllerFollowed_(controllerLife_ != nullptr),
       globalSettings_(globalSettings),
       bands_(band_table::Build()) {
     if (controller_) {
@@ -71,7 +72,7 @@ void BandControlViewModel::Unsubscribe() {
 
 IRadioDeviceController* BandControlViewModel::LiveController() const {
     // A controller that is a QObject is followed; once destroyed its events went with it.
-    if (controller_ && dynamic_cast<const QObject*>(controller_) && !controllerLife_) {
+    if (controllerFollowed_ && !controllerLife_) {
         return nullptr;
     }
     return controller_;
@@ -211,11 +212,13 @@ void BandControlViewModel::FrameBand(const QString& bandName) {
         if (!bandFrameEnabled_) {
             lastSampleRate_ = c->DeviceSampleRate();
         }
-        EnableBandFrame(name, framed->StartFrequencyHz(), static_cast<uint64_t>(framed->BandwidthHz()),
-                        framed->HdrCenterFrequency(), framed->SampleRateHz());
+        // The band's demodulator first: the receiver is tuned within the narrowed span, and the
+        // filter of a wide demodulator left from before (WFM) would hold it outside a narrow band.
         if (c->Demodulator() != framed->Demodulator()) {
             c->SetDemodulator(framed->Demodulator());
         }
+        EnableBandFrame(name, framed->StartFrequencyHz(), static_cast<uint64_t>(framed->BandwidthHz()),
+                        framed->HdrCenterFrequency(), framed->SampleRateHz());
         return;
     }
 

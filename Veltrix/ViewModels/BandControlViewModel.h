@@ -147,6 +147,7 @@ private:
 
     IRadioDeviceController* controller_ = nullptr;
     QPointer<QObject> controllerLife_;
+    bool controllerFollowed_ = false;
     IGlobalSettingsProvider& globalSettings_;
     band_table::Rows bands_;
     Texts buttonText_;

@@ -5,7 +5,8 @@
 #include "Veltrix/Controllers/IRadioDeviceController.h"
 
 FrequencyViewModel::FrequencyViewModel(IRadioDeviceController* controller, QObject* parent)
-    : ObservableObject(parent), controller_(controller), controllerLife_(dynamic_cast<QObject*>(controller)) {
+    : ObservableObject(parent), controller_(controller), controllerLife_(dynamic_cast<QObject*>(controller)),
+      controllerFollowed_(controllerLife_ != nullptr) {
     if (controller_) {
         propertyToken_ = controller_->PropertyChanged().Subscribe(
             [this](IRadioDeviceController*, const std::string& name) { RaisePropertyChanged(name); });
@@ -23,7 +24,7 @@ FrequencyViewModel::~FrequencyViewModel() {
 }
 
 IRadioDeviceController* FrequencyViewModel::LiveController() const {
-    if (controller_ && dynamic_cast<const QObject*>(controller_) && !controllerLife_) {
+    if (controllerFollowed_ && !controllerLife_) {
         return nullptr;
     }
     return controller_;

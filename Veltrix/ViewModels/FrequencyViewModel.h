@@ -85,6 +85,7 @@ private:
 
     IRadioDeviceController* controller_ = nullptr;
     QPointer<QObject> controllerLife_;
+    bool controllerFollowed_ = false;
     Event<>::Token propertyToken_ = 0;
     uint64_t keyPadFrequency_ = 0;
     uint64_t previousDeviceTunedFrequency_ = 0;

@@ -3,6 +3,7 @@
 // outlive or predecease their controller.
 
 #include <gtest/gtest.h>
+#include <QtTest/QSignalSpy>
 
 #include <memory>
 #include <string>

@@ -1,7 +1,8 @@
 #pragma once
 
 // A device path over the scripted front end, made HDR-capable, started with exclusive control and
-// a maximum rate of 10 MS/s: what the side bar's band selector and keypad act on.
+// a maximum rate of 10 MS/s, with its receiver pane (which picks each demodulator's filter): what
+// the side bar's band selector and keypad act on.
 
 #include <gtest/gtest.h>
 #include <QtTest/QTest>
@@ -14,6 +15,7 @@
 #include "Veltrix/Controllers/tests/device/ScriptedBackend.h"
 #include "Veltrix/Models/GlobalSettingsProvider.h"
 #include "Veltrix/Models/tests/ModelsTestSupport.h"
+#include "Veltrix/ViewModels/MainRadioViewModel.h"
 
 namespace side_bar_test {
 
@@ -70,13 +72,17 @@ protected:
 
     void SetUp() override { Restart(); }
 
-    // A fresh front end and path, started.
+    // A fresh front end, path and pane, started.
     void Restart() {
+        pane_.reset();
         path_.reset();
         backend_ = std::make_unique<HdrScriptedBackend>();
         backend_->devices = {TunerEntry()};
         path_ = std::make_unique<RadioDeviceController>(*backend_, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return path_->RefreshDevicesComplete(); }, kWaitMs));
+        pane_ = std::make_unique<MainRadioViewModel>(MainRadioViewModel::Services{nullptr, &globalSettings_, nullptr});
+        pane_->SetRadioDeviceController(path_.get());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return path_->RefreshDevicesComplete() && path_->Devices().size() == 1; }, kWaitMs));
         path_->Start(0);
         ASSERT_TRUE(path_->Started());
         ASSERT_TRUE(path_->HaveExclusiveControl());
@@ -88,6 +94,7 @@ protected:
     GlobalSettingsProvider globalSettings_{store_};
     std::unique_ptr<HdrScriptedBackend> backend_;
     std::unique_ptr<RadioDeviceController> path_;
+    std::unique_ptr<MainRadioViewModel> pane_;
 };
 
 }  // namespace side_bar_test

@@ -85,18 +85,7 @@ Item {
 }
 )";
 
-class SideBarViewsTest : public side_bar_test::StartedPathTest {
-protected:
-    void SetUp() override {
-        StartedPathTest::SetUp();
-        pane_ = std::make_unique<MainRadioViewModel>(MainRadioViewModel::Services{nullptr, &globalSettings_, nullptr});
-        pane_->SetRadioDeviceController(path_.get());
-        backend_->ClearCalls();
-    }
-    void TearDown() override { pane_.reset(); }
-
-    std::unique_ptr<MainRadioViewModel> pane_;
-};
+using SideBarViewsTest = side_bar_test::StartedPathTest;
 
 TEST_F(SideBarViewsTest, AClickOnTheTwentyMetreButtonFramesTheBand) {
     globalSettings_.SetIARURegion(IARU::Region::Africa);
@@ -114,9 +103,8 @@ TEST_F(SideBarViewsTest, AClickOnTheTwentyMetreButtonFramesTheBand) {
     window.Click("BandButton7");
     EXPECT_EQ(backend_->CallsOf({"SetDeviceCenterFrequency", "SetDeviceSampleRate",
                                  "SetReceiverMainDisplayPrescaleEnable", "SetReceiverDemodulator"}),
-              (Names{"SetDeviceCenterFrequency(1, 14175000)", "SetDeviceSampleRate(1, 1e+06)",
-                     "SetReceiverMainDisplayPrescaleEnable(1, 7, -192500, 385000)",
-                     "SetReceiverDemodulator(1, 7, 2)"}));
+              (Names{"SetReceiverDemodulator(1, 7, 2)", "SetDeviceCenterFrequency(1, 14175000)",
+                     "SetDeviceSampleRate(1, 1e+06)", "SetReceiverMainDisplayPrescaleEnable(1, 7, -192500, 385000)"}));
     EXPECT_EQ(path_->DeviceTunedFrequency(), 14'175'000u);
     EXPECT_TRUE(path_->DisplayBandFrameEnabled());
     EXPECT_EQ(path_->DisplayBandFrameLabel(), std::string("20m"));
@@ -141,6 +129,62 @@ TEST_F(SideBarViewsTest, AClickOnTheTwentyMetreButtonFramesTheBand) {
     backend_->ClearCalls();
     window.Click("BandButton7");
     EXPECT_TRUE(backend_->CallsOf({"SetDeviceCenterFrequency", "SetDeviceSampleRate"}).empty());
+}
+
+const QByteArray kBandsBesideSpectrumQml = R"(
+import QtQuick
+import Veltrix
+import Veltrix.Controls
+Item {
+    property var pane: null
+    Spectrum {
+        objectName: "Spectrum"
+        x: 0; y: 0; width: 800; height: 400
+        plotCenterFrequency: pane.VirtualCenterFrequency
+        plotSpan: pane.VirtualSampleRate
+        plotFrequency: pane.DeviceTunedFrequency
+        plotEnableBandFrame: pane.DisplayBandFrameEnabled
+        plotBandFrameStart: pane.DisplayBandFrameStart
+        plotBandFrameEnd: pane.DisplayBandFrameEnd
+        plotBandFrameLabel: pane.DisplayBandFrameLabel
+    }
+    BandControlView { objectName: "Bands"; x: 800; width: 340; height: 420; paneViewModel: pane }
+}
+)";
+
+// The columns of a grabbed row that carry the frame's green edge.
+std::vector<int> GreenColumns(const QImage& image, int y, int width) {
+    std::vector<int> columns;
+    for (int x = 0; x < width; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.green() > 90 && c.red() < 60 && c.blue() < 60) {
+            columns.push_back(x);
+        }
+    }
+    return columns;
+}
+
+TEST_F(SideBarViewsTest, TheFramedBandShowsOnTheSpectrumBetweenItsEdges) {
+    globalSettings_.SetIARURegion(IARU::Region::Africa);
+    QmlWindow window(kBandsBesideSpectrumQml, pane_.get(), {1140, 420});
+    window.Click("BandButton7");
+    ASSERT_TRUE(path_->DisplayBandFrameEnabled());
+    const double span = path_->VirtualSampleRate();
+    const double centre = static_cast<double>(path_->VirtualCenterFrequency());
+    ASSERT_EQ(span, 385'000.0);
+    const auto x = [&](double f) { return 400.0 + (f - centre) * 800.0 / span; };
+    const int y = 200;
+    std::vector<int> edges;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents();
+            edges = GreenColumns(window.Window().grabWindow(), y, 800);
+            return !edges.empty();
+        },
+        20000));
+    ASSERT_GE(edges.size(), 2u);
+    EXPECT_NEAR(edges.front(), x(14'000'000), 2.0);
+    EXPECT_NEAR(edges.back(), x(14'350'000), 2.0);
 }
 
 TEST_F(SideBarViewsTest, KeysTypedOnTheKeypadTuneThePane) {
