@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Ui
+import Veltrix
 
 // The band selector: the band-group list over fifteen band buttons, three to a row. The view makes
 // its own view model the first time it is shown, over the controller of the pane it sits in.

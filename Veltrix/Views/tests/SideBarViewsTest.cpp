@@ -45,9 +45,8 @@ public:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
     }
 
-    QQuickItem* Item(const QString& name) const {
-        return root_ ? root_->findChild<QQuickItem*>(name) : nullptr;
-    }
+    // By objectName, through the visual tree: the repeaters' items hang below their layouts there.
+    QQuickItem* Item(const QString& name) const { return Find(root_.get(), name); }
     QQuickItem* Root() const { return root_.get(); }
     // Clicks the middle of a named item once it is laid out and shown.
     void Click(const QString& name) {
@@ -62,6 +61,21 @@ public:
     QQuickWindow& Window() { return window_; }
 
 private:
+    static QQuickItem* Find(QQuickItem* item, const QString& name) {
+        if (!item) {
+            return nullptr;
+        }
+        if (item->objectName() == name) {
+            return item;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = Find(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
     QQmlEngine engine_;
     QQuickWindow window_;
     std::unique_ptr<QQuickItem> root_;

@@ -4,6 +4,8 @@
 #include <QtGui/QGuiApplication>
 
 void qml_register_types_Veltrix();
+void qml_register_types_Veltrix_Controls();
+void qml_register_types_Veltrix_Ui();
 
 // One application object for the whole run, offscreen with the software scene graph, in a locale
 // that groups digits by thousands with commas.
@@ -14,9 +16,13 @@ int main(int argc, char** argv) {
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
         qputenv("QT_QUICK_BACKEND", "software");
     }
-    // The static QML module's types are kept by naming its registration.
+    // The static QML modules' types are kept by naming their registrations.
     volatile auto keep = &qml_register_types_Veltrix;
+    volatile auto keepControls = &qml_register_types_Veltrix_Controls;
+    volatile auto keepUi = &qml_register_types_Veltrix_Ui;
     (void)keep;
+    (void)keepControls;
+    (void)keepUi;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
