@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Veltrix.Themes
 
 // A two-line toggle button: the main text over a smaller second line. A click runs the context's
 // FrameBandCommand, when the context has one, with the main text; a toggle by the user is written
@@ -14,12 +15,13 @@ Item {
     // After the user toggled: a placing view that binds buttonChecked one-way binds it again here.
     signal userToggled
 
-    readonly property color backgroundColour: "#2B2F36"
-    readonly property color checkedColour: "#3C6E9E"
-    readonly property color pressedColour: "#4A5058"
-    readonly property color hoverColour: "#353A42"
-    readonly property color borderColour: "#5A606A"
-    readonly property color disabledTextColour: "#80FFFFFF"
+    readonly property color backgroundColour: Theme.color("Color/Button.Background")
+    readonly property color checkedColour: Theme.color("Brush/ControlBackgroundPressed")
+    readonly property color pressedColour: Theme.color("Brush/ControlBackgroundPressed")
+    readonly property color hoverColour: Theme.color("Brush/ControlBackgroundPointerOver")
+    readonly property color disabledColour: Theme.color("Brush/ControlBackgroundDisabled")
+    readonly property color borderColour: Theme.color("Color/Control.Border")
+    readonly property color disabledTextColour: Theme.color("Brush/ControlForegroundDisabled")
 
     implicitWidth: 60
     implicitHeight: 50
@@ -29,7 +31,7 @@ Item {
         objectName: "Root"
         anchors.fill: parent
         radius: 8
-        color: toggle.checked ? control.checkedColour : toggle.pressed ? control.pressedColour : toggle.hovered ? control.hoverColour : control.backgroundColour
+        color: !control.enabled ? control.disabledColour : toggle.checked ? control.checkedColour : toggle.pressed ? control.pressedColour : toggle.hovered ? control.hoverColour : control.backgroundColour
         border.color: control.borderColour
         border.width: 1
 

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Veltrix.Themes
 
 // A one-line label on the application's label background.
 Rectangle {
     id: control
     property string labelText: "Warning"
 
-    color: "#3A3F47"
+    color: Theme.color("DefaultLabelBrush")
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
 

@@ -1,18 +1,21 @@
 import QtQuick
 import QtQuick.Controls
+import Veltrix.Themes
 
 // A one-line push button that runs its own command. While the pointer is over it the frame takes
-// hoverOverBrush; the theme names no such brush, so by default the key keeps its background.
+// hoverOverBrush, the theme's pointer-over brush unless the placing view gives another; a
+// transparent brush keeps the key's background.
 Item {
     id: control
     property string buttonText: "1"
     property var buttonCommand: null
-    property color hoverOverBrush: "transparent"
+    property color hoverOverBrush: Theme.color("Brush/ControlBackgroundPointerOver")
 
-    readonly property color backgroundColour: "#2B2F36"
-    readonly property color pressedColour: "#4A5058"
-    readonly property color borderColour: "#5A606A"
-    readonly property color disabledTextColour: "#80FFFFFF"
+    readonly property color backgroundColour: Theme.color("Color/Button.Background")
+    readonly property color pressedColour: Theme.color("Brush/ControlBackgroundPressed")
+    readonly property color disabledColour: Theme.color("Brush/ControlBackgroundDisabled")
+    readonly property color borderColour: Theme.color("Color/Control.Border")
+    readonly property color disabledTextColour: Theme.color("Brush/ControlForegroundDisabled")
 
     implicitWidth: 60
     implicitHeight: 50
@@ -22,7 +25,7 @@ Item {
         objectName: "Root"
         anchors.fill: parent
         radius: 8
-        color: button.pressed ? control.pressedColour : button.hovered && control.hoverOverBrush.a > 0 ? control.hoverOverBrush : control.backgroundColour
+        color: !control.enabled ? control.disabledColour : button.pressed ? control.pressedColour : button.hovered && control.hoverOverBrush.a > 0 ? control.hoverOverBrush : control.backgroundColour
         border.color: control.borderColour
         border.width: 1
 

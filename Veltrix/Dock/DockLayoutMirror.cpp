@@ -1,6 +1,9 @@
 #include "Veltrix/Dock/DockLayoutMirror.h"
 
 #include <QTimer>
+#include <QtGlobal>
+
+#include <exception>
 
 DockLayoutMirror::DockLayoutMirror(DeviceDockFactory& factory, QObject* parent)
     : QObject(parent), factory_(factory) {}
@@ -27,6 +30,18 @@ void DockLayoutMirror::RebuildLater() {
 }
 
 void DockLayoutMirror::ClosePane(DockNode& node) {
+    if (auto* pane = dynamic_cast<ReceiverPaneNode*>(&node); pane && pane->Binding) {
+        // The receiver pane frees its receiver first. Called from QML: a refusal must not leave
+        // through the event loop, and the pane then stays.
+        try {
+            if (!pane->Binding->OnClose()) {
+                return;
+            }
+        } catch (const std::exception& e) {
+            qWarning("The pane could not close: %s", e.what());
+            return;
+        }
+    }
     factory_.RemoveDockable(&node);
     RebuildLater();
 }

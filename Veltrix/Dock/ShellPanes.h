@@ -21,6 +21,8 @@ public:
     virtual void CloseController() = 0;
     // The primary receiver's state as JSON, when this pane drives the primary device.
     virtual std::optional<std::string> PrimaryApplicationState() = 0;
+    // The user closes the pane: false keeps it; a pane that cannot close itself throws.
+    virtual bool OnClose() { return true; }
 };
 
 class ReceiverPaneNode : public ToolPaneNode {

@@ -434,7 +434,7 @@ public:
     void Close();
     // The dock item's close hook: true when the pane may go. Throws std::logic_error "Virtual
     // receivers must have an owner" for an additional-receiver pane without one.
-    bool OnClose();
+    bool OnClose() override;
     // Takes a pane this one made out of the layout.
     void VirtualReceiverClosed(DockNode* dockable);
 
@@ -467,6 +467,18 @@ private:
     ::RadioDeviceController* DeviceOrParent() const;
     bool DeviceStarted() const;
     bool IsMainPane() const;
+    // A pane over the second device path.
+    bool IsSecondaryPane() const;
+
+    std::shared_ptr<MainRadioViewModel> MakeChildPane(IRadioDeviceController* controller);
+    // Into the layout under the pane's own id and title.
+    void PlacePane(const std::shared_ptr<MainRadioViewModel>& pane, bool canClose);
+    // Asks the main window to show the layout again.
+    void LayoutChanged();
+    // Lets go of the controller (and has the panes made here do the same) before it is destroyed.
+    void DetachController();
+    void UnsubscribeServices();
+    void ForgetChildPane(MainRadioViewModel* pane);
 
     void Subscribe();
     void Unsubscribe();
@@ -566,7 +578,8 @@ private:
     std::chrono::milliseconds calibrationInterval_{1000};
 
     std::vector<QPointer<MainRadioViewModel>> childVrxPanes_;
-    QPointer<MainRadioViewModel> secondaryPane_;
+    // Shared with the layout node that shows it.
+    std::shared_ptr<MainRadioViewModel> secondaryPane_;
 
 #define MRV_COMMAND_FIELD(Name) Command* Name##_ = nullptr;
     MAIN_RADIO_COMMANDS(MRV_COMMAND_FIELD)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix.Themes
 import Veltrix.Ui
 import Veltrix
 
@@ -39,7 +40,7 @@ Item {
             // Grouped as the user's locale groups digits, no decimals.
             text: Number(view.viewModel ? view.viewModel.KeyPadFrequency : 0).toLocaleString(Qt.locale(), "f", 0) + " Hz"
             textFormat: Text.PlainText
-            color: "#FFFFFFFF"
+            color: Theme.textColor
             font.pixelSize: 28
         }
 

@@ -24,6 +24,8 @@ std::map<QString, QUrl>& Registry() {
         {QStringLiteral("Veltrix.Shared.Views.LoginBoxView, ") +
              ViewLocator::PartDisplayName("Veltrix.Shared"),
          QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/Shared/LoginBoxView.qml"))},
+        {QStringLiteral("Veltrix.Views.MainRadioView, ") + ViewLocator::PartDisplayName("Veltrix"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/MainRadioView.qml"))},
     };
     return registry;
 }
@@ -88,6 +90,8 @@ std::optional<QUrl> ViewLoader::TryLoad(const QString& locator) {
         "qrc:/qt/qml/Veltrix/FrequencyView.qml",
         "qrc:/qt/qml/Veltrix/MainView.qml",
         "qrc:/qt/qml/Veltrix/MainWindow.qml",
+        "qrc:/qt/qml/Veltrix/MainRadioView.qml",
+        "qrc:/qt/qml/Veltrix/PowerMeasurementView.qml",
         "qrc:/qt/qml/Veltrix/Shared/LoginBoxView.qml",
         "qrc:/qt/qml/Veltrix/Shared/MessageBoxView.qml",
     };

@@ -95,6 +95,8 @@ protected:
         QCoreApplication::processEvents();
         vrxPane_.reset();
         pane_.reset();
+        // The layout's panes before the receivers and the module host they were made over.
+        shell_.window.reset();
         path_.reset();
         host_.reset();
         backend_.reset();
@@ -220,6 +222,51 @@ TEST_F(PaneEngineTest, AVirtualReceiverPaneRemovedWhileRowsFlowHearsNothingMore)
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainRows.load() >= before + 2; }, kWaitMs));
     pane_->OnMainFftAvailable().Unsubscribe(token);
     path_->RemoveVirtualReceiver(vrx);
+}
+
+TEST_F(PaneEngineTest, AddVrxOpensAPaneThatTunesItsOwnReceiverAndClosingItFreesTheReceiver) {
+    pane_->SetDockFactory(&shell_.window->DockFactory());
+    PlayFile(WriteCarrier(home_->File("carrier.wav"), {2'000'000, 100'000'000, 100'000}));
+    ASSERT_TRUE(pane_->Started());
+    ASSERT_TRUE(pane_->SupportsMultipleVrxAndStarted());
+    path_->SetRepeatEnabled(true);
+    pane_->SetDeviceTunedFrequency(100'100'000);
+
+    pane_->AddVrxCommand()->execute();
+    auto& factory = shell_.window->DockFactory();
+    auto* node = dynamic_cast<ReceiverPaneNode*>(factory.Locate("VRX-MainSP-VRX0"));
+    ASSERT_NE(node, nullptr);
+    auto* vrxPane = dynamic_cast<MainRadioViewModel*>(node->Binding.get());
+    ASSERT_NE(vrxPane, nullptr);
+    EXPECT_EQ(vrxPane->Title(), "Primary SP - VRX0");
+    auto* vrx = dynamic_cast<VirtualReceiverController*>(vrxPane->Controller());
+    ASSERT_NE(vrx, nullptr);
+    EXPECT_TRUE(vrx->ReceiverStarted());
+    EXPECT_FALSE(vrxPane->IsMainReceiver());
+
+    // The additional pane tunes its own receiver; the main pane keeps its frequency.
+    vrxPane->SetDeviceTunedFrequency(99'850'000);
+    EXPECT_EQ(vrx->DeviceTunedFrequency(), 99'850'000u);
+    EXPECT_EQ(pane_->DeviceTunedFrequency(), 100'100'000u);
+    std::atomic<int> rows{0};
+    const auto token = vrxPane->OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++rows; });
+    vrx->SetMainDisplayWidth(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows.load() >= 3; }, kWaitMs));
+    vrxPane->OnMainFftAvailable().Unsubscribe(token);
+
+    // The user closes the tab: the receiver goes, and its identifier is free again.
+    shell_.window->LayoutMirror().ClosePane(*node);
+    EXPECT_EQ(factory.Locate("VRX-MainSP-VRX0"), nullptr);
+    EXPECT_EQ(path_->VirtualReceiverCount(), 0u);
+    for (int i = 0; i < 10; ++i) {
+        pane_->AddVirtualReceiver();
+    }
+    EXPECT_EQ(path_->VirtualReceiverCount(), 9u);
+    EXPECT_NE(factory.Locate("VRX-MainSP-VRX0"), nullptr);
+    EXPECT_NE(factory.Locate("VRX-MainSP-VRX8"), nullptr);
+    pane_->Close();
+    EXPECT_EQ(path_->VirtualReceiverCount(), 0u);
+    EXPECT_EQ(factory.Locate("VRX-MainSP-VRX8"), nullptr);
 }
 
 }  // namespace

@@ -76,9 +76,23 @@ public:
     }
 };
 
+// The main column where the shell's own layout keeps it, first in the left column of the top
+// dock, so panes added at run time find it.
+class MainColumnOnTheLeft final : public ILayoutProvider {
+public:
+    DockBaseNode* CreateLayout(DeviceDockFactory& factory, ProportionalDockNode* mainColumn,
+                               std::vector<DockNode*>&) override {
+        auto* left = factory.Make<ProportionalDockNode>();
+        left->VisibleDockables = {mainColumn};
+        auto* top = factory.Make<ProportionalDockNode>();
+        top->VisibleDockables = {left};
+        return top;
+    }
+};
+
 struct Shell {
     ShellStoreStub store;
-    MainColumnOnly layout;
+    MainColumnOnTheLeft layout;
     std::unique_ptr<MainWindowViewModel> window =
         std::make_unique<MainWindowViewModel>(MainWindowViewModel::Services{store, layout});
 };

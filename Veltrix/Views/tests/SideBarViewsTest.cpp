@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QLocale>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -20,9 +21,19 @@
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "Veltrix/ViewModels/tests/SideBarTestSupport.h"
 
+void qml_register_types_Veltrix();
+void qml_register_types_Veltrix_Controls();
+void qml_register_types_Veltrix_Themes();
+void qml_register_types_Veltrix_Ui();
+
 namespace {
 
 using Names = std::vector<std::string>;
+
+// The static QML modules' types are kept by naming their registrations.
+using Registration = void (*)();
+[[maybe_unused]] volatile Registration kKeep[] = {&qml_register_types_Veltrix, &qml_register_types_Veltrix_Controls,
+                                                  &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Ui};
 
 // A shown window holding what the QML text makes, with `pane` handed in.
 class QmlWindow {
@@ -99,7 +110,17 @@ Item {
 }
 )";
 
-using SideBarViewsTest = side_bar_test::StartedPathTest;
+// The read-out groups digits as the user's locale does: here by thousands with commas.
+class SideBarViewsTest : public side_bar_test::StartedPathTest {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        StartedPathTest::SetUp();
+    }
+    void TearDown() override { QLocale::setDefault(previousLocale_); }
+
+    QLocale previousLocale_;
+};
 
 TEST_F(SideBarViewsTest, AClickOnTheTwentyMetreButtonFramesTheBand) {
     globalSettings_.SetIARURegion(IARU::Region::Africa);

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import Veltrix.Themes
+
+// The frequency correction in parts per million, shown as "0.000". Text is read in the C locale
+// whatever the user's language, so "1.5" means one and a half everywhere; an emptied box writes
+// "no value", which the device takes as no correction.
+TextField {
+    id: box
+    property QtObject viewModel: null
+    readonly property var held: viewModel ? viewModel.DevicePpmCorrection : undefined
+
+    function shown(value) {
+        return value === undefined || value === null ? "" : Number(value).toFixed(3)
+    }
+
+    text: shown(held)
+    horizontalAlignment: TextInput.AlignRight
+    inputMethodHints: Qt.ImhFormattedNumbersOnly
+    validator: DoubleValidator {
+        bottom: -1000
+        top: 1000
+        notation: DoubleValidator.ScientificNotation
+        locale: "C"
+    }
+
+    onEditingFinished: {
+        if (!viewModel)
+            return
+        const typed = text.trim()
+        viewModel.DevicePpmCorrection = typed.length === 0 ? undefined : Number.parseFloat(typed)
+        text = Qt.binding(() => box.shown(box.held))
+    }
+}

@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Controls
+import Veltrix.Ui
+
+// Side-bar section "Audio": output device and routing, audio processing and the per-demodulator
+// audio filters (all rows shown whatever the demodulator).
+Expander {
+    id: section
+    property QtObject viewModel: null
+    readonly property QtObject vm: viewModel
+    readonly property bool started: vm !== null && vm.Started
+
+    objectName: "AudioExpander"
+    title: "Audio"
+    source: vm
+    member: "AudioExpanderOpen"
+
+    ListSettingRow {
+        objectName: "AudioDevice"
+        label: "Audio Device"
+        source: section.vm; member: "AudioDeviceIndex"
+        items: section.vm ? section.vm.AudioDevices : []
+        control.ToolTip.visible: control.hovered && control.ToolTip.text.length > 0
+        control.ToolTip.text: section.vm ? section.vm.AudioDeviceToolTip : ""
+    }
+    ListSettingRow {
+        objectName: "AudioRouting"
+        label: "Audio Routing"
+        source: section.vm; member: "AudioRoutingModeIndex"
+        items: section.vm ? section.vm.AudioRoutingModes : []
+        enabled: section.started
+    }
+    SwitchSettingRow {
+        objectName: "NoiseReduction"
+        label: "Noise Reduction"
+        source: section.vm; member: "NoiseReductionEnable"
+        enabled: section.vm !== null && section.vm.NoiseReductionAvailable && section.started
+    }
+    SwitchSettingRow {
+        objectName: "AudioFilter"
+        label: "Audio Filter"
+        source: section.vm; member: "AudioFilterEnabled"
+        enabled: section.started
+    }
+    SwitchSettingRow {
+        objectName: "AudioLimiter"
+        label: "Audio Limiter"
+        source: section.vm; member: "AudioLimitersEnabled"
+        enabled: section.started
+    }
+    SliderSettingRow {
+        objectName: "AmLowCut"
+        label: "AM Low Cut"; valueWidth: 50
+        source: section.vm; member: "AmLowCutFrequency"; from: 10; to: 1000
+        enabled: section.started
+    }
+    SliderSettingRow {
+        objectName: "SsbLowCut"
+        label: "SSB Low Cut"; valueWidth: 50
+        source: section.vm; member: "SsbLowCutFrequency"; from: 10; to: 1000
+        enabled: section.started
+    }
+    SliderSettingRow {
+        objectName: "NfmLowCut"
+        label: "NFM Low Cut"; valueWidth: 50
+        source: section.vm; member: "NfmLowCutFrequency"; from: 10; to: 1000
+        enabled: section.started
+    }
+    SliderSettingRow {
+        objectName: "CwShiftOffset"
+        label: "CW Shift Offset"; valueWidth: 50
+        source: section.vm; member: "CwShiftFrequencyOffset"; from: 300; to: 1500
+        enabled: section.started
+    }
+    SwitchSettingRow {
+        objectName: "RdsDecoder"
+        label: "RDS Decoder"
+        source: section.vm; member: "RdsDecoderEnable"
+        enabled: section.started
+    }
+    SwitchSettingRow {
+        objectName: "WfmStereo"
+        label: "WFM Stereo"
+        source: section.vm; member: "WfmStereoEnable"
+        enabled: section.started
+    }
+    ListSettingRow {
+        objectName: "WfmDeemphasis"
+        label: "WFM Deemph."
+        source: section.vm; member: "WfmDeemphasisIndex"
+        items: section.vm ? section.vm.WfmDeemphasisModes : []
+        enabled: section.started
+    }
+    SliderSettingRow {
+        objectName: "WfmLowCut"
+        label: "WFM Low Cut"; valueWidth: 50
+        source: section.vm; member: "WfmLowCutFrequency"; from: 30; to: 1000
+        enabled: section.started
+    }
+    SliderSettingRow {
+        objectName: "WfmHighCut"
+        label: "WFM High Cut"; valueWidth: 70
+        source: section.vm; member: "WfmHighCutFrequency"; from: 10000; to: 15000
+        enabled: section.started
+    }
+}

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Side-bar section "Bands/KeyPad": the band selector and the frequency keypad on two tabs, the
+// tab strip below them. An additional-receiver pane has only the keypad, selected from the start.
+Expander {
+    id: section
+    property QtObject viewModel: null
+    readonly property QtObject vm: viewModel
+    readonly property bool main: vm !== null && vm.IsMainReceiver
+    property alias bandsTab: bandsTab
+    property alias keypadTab: keypadTab
+    property alias tabBar: tabBar
+
+    objectName: "BandsExpander"
+    title: "Bands/KeyPad"
+    source: vm
+    member: "BandsExpanderOpen"
+
+    ColumnLayout {
+        width: parent ? parent.width : 0
+        height: 410
+        spacing: 0
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: tabBar.currentIndex
+            Loader {
+                id: bandsTab
+                objectName: "bandsTab"
+                // Kept for the view: it finds its view model through the pane's.
+                property QtObject paneViewModel: section.vm
+                sourceComponent: BandControlView {
+                    width: 320
+                    paneViewModel: bandsTab.paneViewModel
+                }
+            }
+            Loader {
+                id: keypadTab
+                objectName: "keypadTab"
+                property QtObject paneViewModel: section.vm
+                sourceComponent: FrequencyView {
+                    paneViewModel: keypadTab.paneViewModel
+                }
+            }
+        }
+        TabBar {
+            id: tabBar
+            objectName: "BandsKeyPadTabs"
+            Layout.fillWidth: true
+            position: TabBar.Footer
+            // On an additional-receiver pane the keypad is the one tab, and selected.
+            currentIndex: section.main ? 0 : 1
+            TabButton {
+                objectName: "BandsTabButton"
+                text: "Bands"
+                visible: section.main
+                width: visible ? implicitWidth : 0
+            }
+            TabButton {
+                objectName: "KeyPadTabButton"
+                text: "KeyPad"
+            }
+        }
+    }
+}

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import Veltrix.Ui
+
+// Side-bar section "Options": power display, measurement mode and the displays' options.
+Expander {
+    id: section
+    property QtObject viewModel: null
+    readonly property QtObject vm: viewModel
+    readonly property bool started: vm !== null && vm.Started
+
+    objectName: "OptionsExpander"
+    title: "Options"
+    source: vm
+    member: "OptionsExpanderOpen"
+
+    ListSettingRow {
+        objectName: "PowerDisplay"
+        label: "Power Display"
+        source: section.vm; member: "MeasurementDisplayIndex"
+        items: ["Both", "S-Meter only", "Measurements only", "None"]
+        enabled: section.started
+    }
+    ListSettingRow {
+        objectName: "MeasurementMode"
+        label: "Measurement Mode"
+        source: section.vm; member: "PowerMeasurementModeIndex"
+        items: ["RMS", "Peak"]
+        enabled: section.started
+    }
+    SwitchSettingRow {
+        objectName: "DisplayStats"
+        label: "Display Stats"
+        source: section.vm; member: "StatsEnabled"
+        enabled: section.started
+    }
+    SwitchSettingRow {
+        objectName: "SwapDigits"
+        label: "Swap Digits"
+        source: section.vm; member: "DigitsSwapped"
+        enabled: section.started
+    }
+    SwitchSettingRow {
+        objectName: "FillSpectrum"
+        label: "Fill Spectrum"
+        source: section.vm; member: "FillSpectrum"
+        enabled: section.started
+    }
+    SwitchSettingRow {
+        objectName: "FrequencyTicks"
+        label: "Frequency Ticks"
+        source: section.vm; member: "FrequencyTicks"
+        enabled: section.started
+    }
+    SwitchSettingRow {
+        objectName: "PeakDetection"
+        label: "Peak Detection"
+        source: section.vm; member: "PeakDetectionEnable"
+        enabled: section.started
+    }
+    SliderSettingRow {
+        objectName: "PeakThreshold"
+        label: "Peak Threshold"; valueWidth: 50
+        source: section.vm; member: "PeakDetectionThreshold"; from: 1; to: 100
+        enabled: section.vm !== null && section.vm.PeakDetectionEnable && section.started
+    }
+    ListSettingRow {
+        objectName: "WaterfallPalette"
+        label: "Waterfall Palette"
+        source: section.vm; member: "WaterfallPaletteIndex"
+        items: section.vm ? section.vm.AvailableWaterfallPalettes : []
+        enabled: section.started
+    }
+    ListSettingRow {
+        objectName: "SpectrumGradient"
+        label: "Spectrum Gradient"
+        source: section.vm; member: "SpectrumGradientIndex"
+        items: section.vm ? section.vm.AvailableSpectrumGradients : []
+        enabled: section.started
+    }
+}

@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veltrix.Themes
+import Veltrix.Ui
+
+// The right group of a receiver pane's tool bar: zoom, touch controls, mute and volume, the
+// auxiliary display's source, the spectrum/waterfall toggle, the side-bar toggle and the
+// "Other Actions" menu.
+RowLayout {
+    id: group
+    property QtObject viewModel: null
+    readonly property QtObject vm: viewModel
+    readonly property bool started: vm !== null && vm.Started
+    property alias otherPopup: otherPopup
+    property alias otherActionsButton: otherActionsButton
+
+    spacing: 0
+
+    ToolBarRepeatButton {
+        objectName: "ZoomOutButton"
+        iconKey: "fa-thin fa-magnifying-glass-minus"
+        toolTipText: "Zoom Out"
+        command: group.vm ? group.vm.ZoomOutCommand : null
+        enabled: group.started
+    }
+    Label {
+        objectName: "ZoomPercentageText"
+        Layout.preferredWidth: 60
+        Layout.alignment: Qt.AlignVCenter
+        horizontalAlignment: Text.AlignHCenter
+        text: group.vm ? group.vm.ZoomPercentage : ""
+        enabled: group.started
+        color: Theme.textColor
+    }
+    ToolBarRepeatButton {
+        objectName: "ZoomInButton"
+        Layout.rightMargin: 10
+        iconKey: "fa-thin fa-magnifying-glass-plus"
+        toolTipText: "Zoom In"
+        command: group.vm ? group.vm.ZoomInCommand : null
+        enabled: group.started
+    }
+    ToolBarToggleButton {
+        objectName: "TouchControlsButton"
+        Layout.rightMargin: 10
+        iconKey: "fa-thin fa-hand-paper"
+        toolTipText: "Enable Touch Controls"
+        source: group.vm; member: "TouchControlsEnabled"
+        visible: group.vm !== null && group.vm.IsMainReceiver
+    }
+    ToolBarToggleButton {
+        id: muteButton
+        objectName: "MuteButton"
+        // The icon follows the member: the volume slider mutes at 0 and unmutes above it.
+        iconKey: checked ? "fa-thin fa-volume-mute" : "fa-thin fa-volume-up"
+        toolTipText: "Mute/Unmute"
+        source: group.vm; member: "AudioMuteEnabled"
+    }
+    BoundSlider {
+        objectName: "VolumeSlider"
+        Layout.preferredWidth: 150
+        Layout.preferredHeight: 40
+        Layout.topMargin: -8
+        source: group.vm; member: "AudioVolumePercent"
+        from: 0
+        to: 50
+        snapMode: Slider.NoSnap
+        ToolTip.visible: hovered
+        ToolTip.text: "Volume"
+    }
+    ToolBarToggleButton {
+        objectName: "SelectAuxSource"
+        Layout.leftMargin: 20
+        iconKey: "fa-solid fa-wave-square"
+        toolTipText: "Enable Aux Display"
+        source: group.vm; member: "IsActiveAudioDisplaySource"
+        visible: group.vm !== null && group.vm.SupportsAuxSpectrum
+        enabled: group.started
+    }
+    ToolBarButton {
+        objectName: "ToggleSpectrumButton"
+        iconKey: "fa-solid fa-chart-column"
+        toolTipText: "Toggle Spectrum/Waterfall"
+        command: group.vm ? group.vm.ToggleSpectrumVisibilityCommand : null
+    }
+    ToolBarToggleButton {
+        objectName: "HidePanelButton"
+        iconKey: "fa-thin fa-table-columns"
+        toolTipText: "Toggle Sidebar"
+        source: group.vm; member: "SidebarIsVisible"
+    }
+    ToolBarToggleButton {
+        id: otherActionsButton
+        objectName: "OtherActionsButton"
+        iconKey: "fa-light fa-ellipsis"
+        toolTipText: "Other Actions"
+        visible: group.vm !== null && group.vm.SupportsSettingsMenu
+
+        SettingsPopup {
+            id: otherPopup
+            objectName: "OtherPopup"
+            borderName: "OtherActionsPopupBorder"
+            toggle: otherActionsButton
+            // Right edges aligned with the button.
+            x: otherActionsButton.width - width
+
+            OtherActionsMenu {
+                items: group.vm ? group.vm.MainRadioMenuItems : []
+                onTriggered: otherPopup.close()
+            }
+        }
+    }
+}
