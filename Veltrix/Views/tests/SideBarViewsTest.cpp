@@ -264,6 +264,45 @@ Item {
     globalSettings_.SetIARURegion(IARU::Region::Australia);
 }
 
+const QByteArray kSectionQml = R"(
+import QtQuick
+import Veltrix
+Item {
+    property var pane: null
+    SideBarBandsSection { objectName: "Section"; width: 360; viewModel: pane }
+}
+)";
+
+// An additional receiver's pane shows the keypad alone, selected from the start; its keys tune that
+// receiver and leave the device's own tuning alone.
+TEST_F(SideBarViewsTest, AnAdditionalReceiversSectionOpensOnItsKeypadWhichTunesItOnly) {
+    backend_->script.supportsMultipleVrx = true;
+    Restart();
+    auto* vrx = path_->AddVirtualReceiver();
+    ASSERT_NE(vrx, nullptr);
+    vrx->Start(-1);
+    {
+        MainRadioViewModel vrxPane(MainRadioViewModel::Services{nullptr, &globalSettings_, nullptr});
+        vrxPane.SetRadioDeviceController(vrx);
+        vrxPane.setProperty("BandsExpanderOpen", true);
+        QmlWindow window(kSectionQml, &vrxPane, {360, 520});
+        EXPECT_EQ(window.Item("BandsKeyPadTabs")->property("currentIndex").toInt(), 1);
+        EXPECT_FALSE(window.Item("BandsTabButton")->isVisible());
+        EXPECT_FALSE(window.Item("BandControlView")->isVisible());
+        EXPECT_NE(window.Item("FrequencyView")->property("viewModel").value<QObject*>(), nullptr);
+
+        const uint64_t mainTuned = path_->DeviceTunedFrequency();
+        const uint64_t target = path_->DeviceCenterFrequency() + 300'000;
+        for (const QChar digit : QString::number(target / 1000)) {
+            window.Click(QStringLiteral("Key_") + digit);
+        }
+        window.Click("Key_Enter");
+        EXPECT_EQ(vrx->DeviceTunedFrequency(), target);
+        EXPECT_EQ(path_->DeviceTunedFrequency(), mainTuned);
+    }
+    path_->RemoveVirtualReceiver(vrx);
+}
+
 const QByteArray kControlsQml = R"(
 import QtQuick
 import Veltrix.Ui
