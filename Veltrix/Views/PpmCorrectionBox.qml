@@ -24,11 +24,20 @@ TextField {
         locale: "C"
     }
 
-    onEditingFinished: {
+    // An empty box is not a number to the validator, so Return and leaving the box are taken
+    // here rather than through the validated editing-finished signal.
+    function commit() {
         if (!viewModel)
             return
         const typed = text.trim()
-        viewModel.DevicePpmCorrection = typed.length === 0 ? undefined : Number.parseFloat(typed)
+        if (typed.length === 0)
+            viewModel.DevicePpmCorrection = undefined
+        else if (acceptableInput)
+            viewModel.DevicePpmCorrection = Number.parseFloat(typed)
         text = Qt.binding(() => box.shown(box.held))
     }
+
+    Keys.onReturnPressed: commit()
+    Keys.onEnterPressed: commit()
+    onActiveFocusChanged: if (!activeFocus) commit()
 }

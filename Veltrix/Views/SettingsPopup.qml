@@ -9,13 +9,15 @@ import Veltrix.Themes
 Popup {
     id: popup
     // The toggle button the pop-up follows; null leaves opening to the owner.
-    property AbstractButton toggle: null
+    property QtObject toggle: null
     property alias border: border
     property alias borderName: border.objectName
     default property alias rows: body.data
 
     y: parent ? parent.height : 0
     padding: 0
+    // Focus lets Escape close it and its text boxes take typing.
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
     background: null
 

@@ -125,8 +125,13 @@ protected:
         return pane;
     }
 
-    // The scene over `pane`, shown and exposed.
+    // The scene over `pane` with every side-bar section open, shown and exposed.
     void Show(MainRadioViewModel* pane) {
+        for (auto open : {&MainRadioViewModel::SetDeviceExpanderOpen, &MainRadioViewModel::SetControlExpanderOpen,
+                          &MainRadioViewModel::SetAgcExpanderOpen, &MainRadioViewModel::SetAudioExpanderOpen,
+                          &MainRadioViewModel::SetBandsExpanderOpen, &MainRadioViewModel::SetOptionsExpanderOpen}) {
+            (pane->*open)(true);
+        }
         engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine_);
         component.setData(kScene, QUrl(QStringLiteral("qrc:/pane-settings-test/Scene.qml")));
@@ -167,20 +172,31 @@ protected:
     // A press and release at a point of an item, in the item's own coordinates.
     void ClickAt(QQuickItem* item, QPointF local) {
         const QPoint at = item->mapToScene(local).toPoint();
+        QTest::mouseMove(window_.get(), at);
         QTest::mouseClick(window_.get(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
     }
     void ClickAt(const char* name) {
         auto* item = Item(name);
         ASSERT_NE(item, nullptr);
         ClickAt(item, QPointF(item->width() / 2, item->height() / 2));
     }
-    // The slider's track runs between its left and right padding.
-    void ClickSliderAt(const char* name, double fraction) {
+    // Drags the slider's handle to a fraction of its track (0 the left end, 1 the right end).
+    void DragSliderTo(const char* name, double fraction) {
         auto* slider = Item(name);
         ASSERT_NE(slider, nullptr);
-        const double left = slider->property("leftPadding").toDouble();
-        const double span = slider->width() - left - slider->property("rightPadding").toDouble();
-        ClickAt(slider, QPointF(left + span * fraction, slider->height() / 2));
+        auto* handle = qvariant_cast<QQuickItem*>(slider->property("handle"));
+        ASSERT_NE(handle, nullptr);
+        const QPointF grip = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
+        const double left = slider->property("leftPadding").toDouble() + handle->width() / 2;
+        const double span = slider->width() - slider->property("rightPadding").toDouble() - handle->width() / 2 - left;
+        const QPointF target = slider->mapToScene(QPointF(left + span * fraction, slider->height() / 2));
+        QTest::mousePress(window_.get(), Qt::LeftButton, {}, grip.toPoint());
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(window_.get(), (grip + (target - grip) * step / 10.0).toPoint());
+        }
+        QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, target.toPoint());
+        QCoreApplication::processEvents();
     }
 
     ScriptedBackend backend_;
@@ -229,7 +245,18 @@ TEST_F(PaneSettingsViewTest, EachStateShowsAndEnablesItsElements) {
           {"AgcSwitch", true, false},
           {"PowerDisplayList", true, false},
           {"WaterfallPaletteList", true, false}}},
-        {"started", [this] { StartDevice(); }, started},
+        {"started",
+         [this] {
+             StartDevice();
+             // What the scripted front end offers beyond its defaults.
+             path_->SetHasMultipleAntennas(true);
+             path_->SetHasBiasT(true);
+             path_->SetSupportsDiversity(true);
+             path_->SetSupportsPpmCorrection(true);
+             path_->SetCanSetDisplayFftSize(true);
+             pane_->SetTuningStepEnabled(false);
+         },
+         started},
         {"no exclusive control",
          [this] { path_->SetHaveExclusiveControl(false); },
          {{"SampleRateList", true, false},
@@ -266,8 +293,6 @@ TEST_F(PaneSettingsViewTest, EachStateShowsAndEnablesItsElements) {
           {"SideBarAntennaRow", false, true},
           {"IFGainSlider", true, true}}},
     };
-    path_->SetHasBiasT(true);
-    path_->SetSupportsDiversity(true);
     globalSettings_.SetShowSidebarDeviceControls(true);
     SetOn("DeviceSettingsButton", true);
     SetOn("DisplaySettingsButton", true);
@@ -364,11 +389,11 @@ TEST_F(PaneSettingsViewTest, TheReversedIfGainSliderWritesWholeReductions) {
     SetOn("DeviceSettingsButton", true);
     ASSERT_TRUE(WaitOpened("DevicePopup", true));
     // Left end: the largest reduction; right end: the smallest.
-    ClickSliderAt("IFGainSlider", 0.0);
+    DragSliderTo("IFGainSlider", 0.0);
     EXPECT_EQ(path_->IfGr(), 59u);
-    ClickSliderAt("IFGainSlider", 1.0);
+    DragSliderTo("IFGainSlider", 1.0);
     EXPECT_EQ(path_->IfGr(), 20u);
-    ClickSliderAt("IFGainSlider", 0.5);
+    DragSliderTo("IFGainSlider", 0.5);
     const uint middle = path_->IfGr();
     EXPECT_GE(middle, 38u);
     EXPECT_LE(middle, 41u);
@@ -379,7 +404,7 @@ TEST_F(PaneSettingsViewTest, TheReversedIfGainSliderWritesWholeReductions) {
     EXPECT_EQ(Find("IFGainSlider")->property("value").toDouble(), static_cast<double>(middle));
 
     // The RF gain runs reversed too: the right end is the lowest LNA state.
-    ClickSliderAt("RFGainSlider", 1.0);
+    DragSliderTo("RFGainSlider", 1.0);
     EXPECT_EQ(path_->LnaState(), 0u);
 }
 
@@ -411,7 +436,9 @@ TEST_F(PaneSettingsViewTest, ThePpmBoxReadsTheCLocaleAndAnEmptyBoxMeansNone) {
         EXPECT_EQ(box->property("text").toString(), "0.000");
         box->forceActiveFocus();
         QTest::keySequence(window_.get(), QKeySequence::SelectAll);
-        QTest::keyClicks(window_.get(), "1.5");
+        for (const char c : std::string("1.5")) {
+            QTest::keyClick(window_.get(), c);
+        }
         QTest::keyClick(window_.get(), Qt::Key_Return);
         EXPECT_DOUBLE_EQ(path_->Model().DevicePpmCorrection(), 1.5);
         EXPECT_EQ(box->property("text").toString(), "1.500");
@@ -427,11 +454,11 @@ TEST_F(PaneSettingsViewTest, ThePpmBoxReadsTheCLocaleAndAnEmptyBoxMeansNone) {
 TEST_F(PaneSettingsViewTest, TheVolumeAtZeroMutesAndRaisedAgainUnmutes) {
     StartDevice();
     Show(pane_.get());
-    ClickSliderAt("VolumeSlider", 0.0);
+    DragSliderTo("VolumeSlider", 0.0);
     EXPECT_EQ(pane_->AudioVolumePercent(), 0u);
     EXPECT_TRUE(pane_->AudioMuteEnabled());
     EXPECT_EQ(Find("MuteButton")->property("iconKey").toString(), "fa-thin fa-volume-mute");
-    ClickSliderAt("VolumeSlider", 1.0);
+    DragSliderTo("VolumeSlider", 1.0);
     EXPECT_EQ(pane_->AudioVolumePercent(), 50u);
     EXPECT_FALSE(pane_->AudioMuteEnabled());
     EXPECT_EQ(Find("MuteButton")->property("iconKey").toString(), "fa-thin fa-volume-up");
@@ -443,10 +470,10 @@ TEST_F(PaneSettingsViewTest, WaterfallGainWritesTheContrastMember) {
     SetOn("DisplaySettingsButton", true);
     ASSERT_TRUE(WaitOpened("DisplayPopup", true));
     const uint gain = pane_->DisplayWaterfallGain();
-    ClickSliderAt("WaterfallGainSlider", 1.0);
+    DragSliderTo("WaterfallGainSlider", 1.0);
     EXPECT_EQ(pane_->DisplayWaterfallContrast(), 100u);
     EXPECT_EQ(pane_->DisplayWaterfallGain(), gain);
-    ClickSliderAt("WaterfallContrastSlider", 0.0);
+    DragSliderTo("WaterfallContrastSlider", 0.0);
     EXPECT_EQ(pane_->DisplayWaterfallGain(), 0u);
 }
 
