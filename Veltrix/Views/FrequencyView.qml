@@ -21,7 +21,7 @@ Item {
     }
 
     implicitWidth: 320
-    implicitHeight: 380
+    implicitHeight: 360
     onVisibleChanged: activate()
     onPaneViewModelChanged: activate()
     Component.onCompleted: activate()
@@ -34,7 +34,7 @@ Item {
             objectName: "KeyPadReadOut"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredHeight: 1
+            Layout.minimumHeight: 40
             horizontalAlignment: Text.AlignRight
             verticalAlignment: Text.AlignVCenter
             // Grouped as the user's locale groups digits, no decimals.
@@ -46,9 +46,11 @@ Item {
 
         GridLayout {
             objectName: "Keys"
+            // Half the height, as the read-out's row; never less than five rows of whole keys.
+            readonly property real keysMinimumHeight: 5 * (50 + 2 * 5)
             Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.preferredHeight: 1
+            Layout.minimumHeight: keysMinimumHeight
+            Layout.preferredHeight: Math.max(keysMinimumHeight, view.height / 2)
             columns: 3
             columnSpacing: 0
             rowSpacing: 0
