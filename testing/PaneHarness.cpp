@@ -131,12 +131,35 @@ int PaneHarness::FileDeviceIndex() const {
     return parts_->fileIndex;
 }
 
+namespace {
+
+// Items a repeater makes hang below their visual parent only: they are searched there too.
+QQuickItem* FindInVisualTree(QQuickItem* item, QLatin1String objectName) {
+    if (!item) {
+        return nullptr;
+    }
+    if (item->objectName() == objectName) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = FindInVisualTree(child, objectName)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 QQuickItem* PaneHarness::Item(const char* objectName) const {
     QQuickItem* root = parts_->window->rootObject();
     if (root && root->objectName() == QLatin1String(objectName)) {
         return root;
     }
-    return root ? root->findChild<QQuickItem*>(QLatin1String(objectName)) : nullptr;
+    if (QQuickItem* found = root ? root->findChild<QQuickItem*>(QLatin1String(objectName)) : nullptr) {
+        return found;
+    }
+    return FindInVisualTree(root, QLatin1String(objectName));
 }
 
 QRectF PaneHarness::SceneRect(const char* objectName) const {

@@ -1,4 +1,5 @@
 import QtQuick
+import Veltrix
 import Veltrix.Controls
 import Veltrix.Themes
 
