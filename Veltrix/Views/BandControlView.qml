@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix.Themes
 import Veltrix.Ui
 import Veltrix
 
@@ -46,6 +47,14 @@ Rectangle {
                 Layout.bottomMargin: 10
                 Layout.minimumWidth: 170
                 model: ["Ham Bands Low", "Ham Bands High", "Broadcast Bands", "Other Bands"]
+                // A drawn arrow rather than the style's image: an image's texture outlives the
+                // window in Qt Quick's render context.
+                indicator: Text {
+                    x: groups.width - width - groups.rightPadding
+                    y: (groups.height - height) / 2
+                    text: "\u25be"
+                    color: Theme.textColor
+                }
                 enabled: view.viewModel ? view.viewModel.Started : false
                 currentIndex: view.viewModel ? view.viewModel.SelectedBandGroupIndex : 0
                 onActivated: index => {

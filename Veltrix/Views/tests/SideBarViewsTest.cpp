@@ -58,6 +58,15 @@ public:
 
     // By objectName, through the visual tree: the repeaters' items hang below their layouts there.
     QQuickItem* Item(const QString& name) const { return Find(root_.get(), name); }
+    ~QmlWindow() {
+        root_.reset();
+        window_.hide();
+        window_.releaseResources();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QmlWindow(const QmlWindow&) = delete;
+    QmlWindow& operator=(const QmlWindow&) = delete;
+
     QQuickItem* Root() const { return root_.get(); }
     // Clicks the middle of a named item once it is laid out and shown.
     void Click(const QString& name) {
@@ -117,7 +126,13 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         StartedPathTest::SetUp();
     }
-    void TearDown() override { QLocale::setDefault(previousLocale_); }
+    void TearDown() override {
+        QLocale::setDefault(previousLocale_);
+        // The scene graph of a closed window lets its textures go later: let them go now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        StartedPathTest::TearDown();
+    }
 
     QLocale previousLocale_;
 };
