@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 #include "Veltrix/Controllers/IRadioDeviceController.h"
 #include "Veltrix/Models/GlobalSettingsProviderSingleton.h"
 #include "Veltrix/Models/IGlobalSettingsProvider.h"

@@ -1,5 +1,6 @@
 #include "Veltrix/ViewModels/FrequencyViewModel.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "Veltrix/Controllers/IRadioDeviceController.h"

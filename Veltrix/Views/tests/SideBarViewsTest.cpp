@@ -323,7 +323,6 @@ import QtQuick
 import Veltrix.Ui
 Item {
     property var pane: null
-    property int pushed: 0
     ButtonControl { objectName: "Unbound"; x: 0; y: 0; width: 100; height: 50 }
     ButtonControl { objectName: "NoCommand"; x: 0; y: 60; width: 100; height: 50; context: QtObject {} }
     PushButtonControl { objectName: "NoKeyCommand"; x: 0; y: 120; width: 100; height: 50 }
