@@ -324,6 +324,8 @@ public:
 
     explicit MainRadioViewModel(Services services, QObject* parent = nullptr);
     MainRadioViewModel() : MainRadioViewModel(Services::Process()) {}
+    // The services the pane was made with; the side bar's view models take the same.
+    const Services& ProcessServices() const { return services_; }
     ~MainRadioViewModel() override;
     MainRadioViewModel(const MainRadioViewModel&) = delete;
     MainRadioViewModel& operator=(const MainRadioViewModel&) = delete;

@@ -4,7 +4,6 @@ import QtQuick.Layouts
 
 // Side-bar section "Bands/KeyPad": the band selector and the frequency keypad on two tabs, the
 // tab strip below them. An additional-receiver pane has only the keypad, selected from the start.
-// The two views drop into their slots when they are built; until then the slots stay empty.
 Expander {
     id: section
     property QtObject viewModel: null
@@ -33,11 +32,18 @@ Expander {
                 objectName: "bandsTab"
                 // Kept for the view: it finds its view model through the pane's.
                 property QtObject paneViewModel: section.vm
+                sourceComponent: BandControlView {
+                    width: 320
+                    paneViewModel: bandsTab.paneViewModel
+                }
             }
             Loader {
                 id: keypadTab
                 objectName: "keypadTab"
                 property QtObject paneViewModel: section.vm
+                sourceComponent: FrequencyView {
+                    paneViewModel: keypadTab.paneViewModel
+                }
             }
         }
         TabBar {

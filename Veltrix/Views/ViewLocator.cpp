@@ -86,6 +86,8 @@ QVariantMap ViewLocator::locate(QObject* data) const {
 
 std::optional<QUrl> ViewLoader::TryLoad(const QString& locator) {
     static const char* const views[] = {
+        "qrc:/qt/qml/Veltrix/BandControlView.qml",
+        "qrc:/qt/qml/Veltrix/FrequencyView.qml",
         "qrc:/qt/qml/Veltrix/MainView.qml",
         "qrc:/qt/qml/Veltrix/MainWindow.qml",
         "qrc:/qt/qml/Veltrix/MainRadioView.qml",

@@ -2,6 +2,7 @@
 // its carriers show on the spectrum and the waterfall, and a click tunes to the other carrier.
 #include <gtest/gtest.h>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QLocale>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
@@ -418,6 +419,66 @@ TEST_F(MainRadioViewEngineTest, DISABLED_SettingsChosenInTheSideBarAndToolBarRea
     ASSERT_TRUE(PaneHarness::WaitFor([&] {
         return (harness_->SceneRect("Digits").center().x() > overlay.center().x()) != digitsRight;
     }));
+}
+
+// The keys clicked on the side bar's "KeyPad" tab: the read-out shows the number typed, and Enter
+// tunes the receiver to it, whose carrier's tone then plays.
+TEST_F(MainRadioViewEngineTest, KeysClickedOnTheKeyPadTabTuneTheReceiver) {
+    const QLocale previousLocale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    harness_.emplace(QSize(1400, 900));
+    StartThroughThePicker();
+    MainRadioViewModel& pane = harness_->Pane();
+    pane.SetDemodulatorIndex(MainRadioViewModel::DemodulatorToIndex(Demodulator::AM));
+    pane.SetSidebarIsVisible(true);
+    pane.setProperty("BandsExpanderOpen", true);
+
+    // The side bar scrolled so that the keypad's tab strip and keys are in the window.
+    const auto bringIntoView = [&](const char* name) {
+        QQuickItem* item = harness_->Item(name);
+        ASSERT_NE(item, nullptr) << name;
+        QQuickItem* scroller = harness_->Item("renderingParamsPanelScrollViewer");
+        ASSERT_NE(scroller, nullptr);
+        QQuickItem* flickable = scroller->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(flickable, nullptr);
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return item->isVisible() && item->height() > 0; })) << name;
+        const QRectF inContent = item->mapRectToItem(flickable->property("contentItem").value<QQuickItem*>(),
+                                                     QRectF(0, 0, item->width(), item->height()));
+        const double viewHeight = flickable->height();
+        double y = flickable->property("contentY").toDouble();
+        if (inContent.top() < y || inContent.bottom() > y + viewHeight) {
+            y = std::max(0.0, inContent.bottom() - viewHeight + 20);
+            flickable->setProperty("contentY", y);
+        }
+        QCoreApplication::processEvents();
+    };
+    bringIntoView("KeyPadTabButton");
+    harness_->Click("KeyPadTabButton");
+    QQuickItem* readOut = harness_->Item("KeyPadReadOut");
+    ASSERT_NE(readOut, nullptr);
+    for (const char* key : {"Key_1", "Key_0", "Key_0", "Key_1", "Key_0", "Key_0"}) {
+        bringIntoView(key);
+        harness_->Click(key);
+    }
+    EXPECT_EQ(readOut->property("text").toString(), "100,100,000 Hz");
+    bringIntoView("Key_Enter");
+    harness_->Click("Key_Enter");
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.DeviceTunedFrequency() == kCentre + 100'000u; }))
+        << pane.DeviceTunedFrequency();
+    EXPECT_EQ(readOut->property("text").toString(), "0 Hz");
+
+    const size_t enteredFrames = home_->ReadAlsaWav().frames;
+    const size_t settle = kAudioRate / 2, listen = kAudioRate;
+    ASSERT_TRUE(
+        PaneHarness::WaitFor([&] { return home_->ReadAlsaWav().frames >= enteredFrames + settle + listen; }));
+    const auto wav = home_->ReadAlsaWav();
+    const auto channel = wav.Channel(0);
+    const std::span<const float> audio(channel.data() + enteredFrames + settle, listen);
+    const double tone = veltrix::testing::ToneLevelDb(audio, kAudioRate, 1000);
+    for (double other : {500.0, 1500.0, 2000.0, 3000.0, 4000.0}) {
+        EXPECT_GE(tone - veltrix::testing::ToneLevelDb(audio, kAudioRate, other), 30) << other << " Hz";
+    }
+    QLocale::setDefault(previousLocale);
 }
 
 }  // namespace
