@@ -13,11 +13,13 @@
 
 #include "ServerTestSupport.h"
 #include "netserver-client/client/NetworkServerClient.h"
+#include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 #include "netserver-client/protocol/NetworkServerHelloKeys.h"
 #include "netserver-client/protocol/NetworkServerHelloMessage.h"
 #include "netserver-client/protocol/NetworkServerLoginHash.h"
 #include "netserver-client/protocol/NetworkServerMessage.h"
 #include "server/ClientSessionLimits.h"
+#include "server/CoreRadioServerUserManager.h"
 #include "server/Server.h"
 #include "server/tests/LoopbackTestSocket.h"
 #include "testing/WaitUntil.h"
@@ -449,9 +451,10 @@ TEST_F(ServerCoreTest, BadInputClosesOrIsIgnoredAndOtherClientsLoseNothing) {
 
 namespace {
 
-// Full IQ gathered by a protocol client on its service thread.
-class GatheredIq {
+// Full IQ gathered by a protocol client on its service thread, or by a remote-server source.
+class GatheredIq : public ICoreRadioSourceIqListener {
 public:
+    void OnIqReady(complex_t* samples, uint32_t count) override { Append(samples, count); }
     void Append(const complex_t* samples, uint32_t count) {
         std::lock_guard<std::mutex> lock(_mutex);
         _samples.insert(_samples.end(), samples, samples + count);
@@ -495,19 +498,12 @@ double LargestPhaseJump(const std::vector<complex_t>& iq, double rate, double ca
 
 // The idle and session limits end their sessions on the injected clock while the samples go on
 // in real time to a client that keeps within the limits: its stream runs on without a break.
-TEST(ServerLimitsTest, SessionsSentAwayByTheLimitsLeaveAnotherClientsStreamUnbroken) {
+TEST_F(ServerCoreTest, SessionsSentAwayByTheLimitsLeaveAnotherClientsStreamUnbroken) {
     constexpr double kIqRate = 250'000.0;
-    veltrix::testing::TempHome home;
     StationRecording recording(kIqRate, 1.0);
     ASSERT_TRUE(recording.opened);
     recording.source.SetRepeatEnable(true);
     DeviceController controller(recording.source);  // paced by the steady clock
-    auto clock = std::make_shared<ManualClock>();
-    DeviceControllerClock::Duration now{0};
-    const auto advance = [&](std::chrono::seconds by) {
-        now += by;
-        clock->AdvanceTo(now);
-    };
     CoreRadioServerParameters parameters;
     parameters.ipAddress = "127.0.0.1";
     parameters.port = 0;
@@ -515,7 +511,7 @@ TEST(ServerLimitsTest, SessionsSentAwayByTheLimitsLeaveAnotherClientsStreamUnbro
     parameters.idleSessionLimit = 2;  // minutes
     parameters.enableSessionLimit = true;
     parameters.sessionLimit = 3;
-    Server server(controller, 20, 20, clock);
+    Server server(controller, 20, 20, _clock);
     server.Initialise(parameters);
     ASSERT_TRUE(server.Listen());
 
@@ -534,10 +530,10 @@ TEST(ServerLimitsTest, SessionsSentAwayByTheLimitsLeaveAnotherClientsStreamUnbro
     };
     auto idle = connect();
     auto busy = connect();
-    advance(std::chrono::seconds(11));
+    Advance(std::chrono::seconds(11));
     server.PerformHousekeeping();
     keepBusy(*busy);
-    advance(std::chrono::seconds(61));  // 72 s
+    Advance(std::chrono::seconds(61));  // 72 s
 
     // The watcher comes a minute later, so that its own session limit is still far.
     GatheredIq iq;
@@ -557,7 +553,7 @@ TEST(ServerLimitsTest, SessionsSentAwayByTheLimitsLeaveAnotherClientsStreamUnbro
     keepBusy(*busy);
     ASSERT_TRUE(watcher.SendAuthRequest());
     ASSERT_TRUE(watcher.WaitAuthResponse(kTimeout));
-    advance(std::chrono::seconds(61));  // 133 s: idle for more than two minutes
+    Advance(std::chrono::seconds(61));  // 133 s: idle for more than two minutes
     server.PerformHousekeeping();
     EXPECT_EQ(FirstWord(idle->NextOfType(NetworkServerCommand::GoodBye)), uint32_t{Client::IdleTimeout});
     EXPECT_TRUE(streamsOn());
@@ -565,7 +561,7 @@ TEST(ServerLimitsTest, SessionsSentAwayByTheLimitsLeaveAnotherClientsStreamUnbro
     keepBusy(*busy);
     ASSERT_TRUE(watcher.SendAuthRequest());
     ASSERT_TRUE(watcher.WaitAuthResponse(kTimeout));
-    advance(std::chrono::seconds(60));  // 193 s: connected for more than three minutes
+    Advance(std::chrono::seconds(60));  // 193 s: connected for more than three minutes
     server.PerformHousekeeping();
     EXPECT_EQ(FirstWord(busy->NextOfType(NetworkServerCommand::GoodBye)), uint32_t{Client::SessionLimit});
     for (int pass = 0; pass < Server::kGoodbyePasses; ++pass) {
@@ -581,6 +577,92 @@ TEST(ServerLimitsTest, SessionsSentAwayByTheLimitsLeaveAnotherClientsStreamUnbro
     const std::vector<complex_t> samples = iq.Take();
     ASSERT_GE(samples.size(), size_t(kIqRate * 1.5));
     // The carrier of the station at 550 kHz, which the 250 kS/s recording holds at +50 kHz.
+    EXPECT_LT(LargestPhaseJump(samples, kIqRate, 50'000.0), 0.1) << "no sample lost or repeated";
+}
+
+}  // namespace
+
+namespace {
+
+// With login required: the session that never answers a challenge and the one that never logs in
+// are sent away on the injected clock while a logged-in remote-server source's full IQ runs on.
+TEST_F(ServerCoreTest, UnverifiedAndUnloggedSessionsGoWhileALoggedInClientsStreamRunsOn) {
+    constexpr double kIqRate = 250'000.0;
+    StationRecording recording(kIqRate, 1.0);
+    ASSERT_TRUE(recording.opened);
+    recording.source.SetRepeatEnable(true);
+    DeviceController controller(recording.source);  // paced by the steady clock
+    CoreRadioServerParameters parameters;
+    parameters.ipAddress = "127.0.0.1";
+    parameters.port = 0;
+    parameters.requireAuthentication = true;
+    Server server(controller, 20, 20, _clock);
+    server.Initialise(parameters);
+    ASSERT_TRUE(server.Listen());
+    CoreRadioServerUserManagerUser_t account;
+    if (!CoreRadioServerUserManager::GetInstance().GetUser("ann", account) || account.password != "secret") {
+        GTEST_SKIP() << "the accounts were read from another test's folder";
+    }
+    {
+        // The source logs in only to a server it has verified.
+        NetworkServerClient probe("127.0.0.1", server.GetBoundPort());
+        ASSERT_TRUE(probe.Connect(true, kTimeout));
+        ASSERT_TRUE(probe.WaitHello(kTimeout));
+        ASSERT_TRUE(probe.SendAuthRequest());
+        ASSERT_TRUE(probe.WaitAuthResponse(kTimeout));
+        if (!probe.serverVerified) {
+            GTEST_SKIP() << "the server's key was made under another home earlier in this process";
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.GetClientCount() == 0; }, kTimeout));
+
+    GatheredIq iq;
+    CoreRadioNetworkServerSource watcher;
+    watcher.SetConfiguredServers([] { return std::vector<NetworkServerSourceConfig>{}; });
+    ASSERT_EQ(watcher.Open("host=127.0.0.1;port=" + std::to_string(server.GetBoundPort()) +
+                               ";user=ann;password=secret",
+                           0),
+              CoreRadioNetworkServerSource::kOpenSuccess);
+    watcher.iqListeners.Register(&iq);
+    ASSERT_TRUE(watcher.Start());
+    ASSERT_TRUE(watcher.SetRemoteIqStreamEnable(true));
+    const auto streamsOn = [&] {
+        const size_t before = iq.Size();
+        return WaitUntil([&] { return iq.Size() >= before + size_t(kIqRate / 2); }, kTimeout);
+    };
+    ASSERT_TRUE(streamsOn());
+
+    const auto connect = [&] {
+        auto client = std::make_unique<RawClient>(server.GetBoundPort());
+        EXPECT_EQ(client->Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
+        return client;
+    };
+    auto unverified = connect();
+    ASSERT_TRUE(unverified->Send(
+        NetworkServerCommand::Login,
+        LoginPayload("ann", NetworkServerLoginHash::Compute(unverified->hello.nonce, "secret"))));
+    EXPECT_EQ(FirstWord(unverified->NextOfType(NetworkServerCommand::LoginResponse)), 1u);
+    auto silent = connect();
+
+    Advance(std::chrono::seconds(11));
+    server.PerformHousekeeping();
+    EXPECT_EQ(FirstWord(unverified->NextOfType(NetworkServerCommand::GoodBye)), uint32_t{Client::IdleTimeout});
+    EXPECT_TRUE(streamsOn());
+
+    Advance(ClientSessionLimits::kLoginTimeLimit);
+    server.PerformHousekeeping();
+    EXPECT_EQ(silent->NextOfType(NetworkServerCommand::Pong).type, 0u) << "closed once its login time ran out";
+    for (int pass = 0; pass < Server::kGoodbyePasses; ++pass) {
+        server.PerformHousekeeping();
+    }
+    EXPECT_EQ(unverified->NextOfType(NetworkServerCommand::Pong).type, 0u);
+    EXPECT_EQ(server.GetClientCount(), 1u);
+    EXPECT_TRUE(streamsOn());
+    watcher.iqListeners.Unregister(&iq);
+    watcher.Close();
+
+    const std::vector<complex_t> samples = iq.Take();
+    ASSERT_GE(samples.size(), size_t(kIqRate * 1.5));
     EXPECT_LT(LargestPhaseJump(samples, kIqRate, 50'000.0), 0.1) << "no sample lost or repeated";
 }
 
