@@ -21,8 +21,8 @@
 
 #include "audio/CoreRadioAudioInput.h"
 #include "interfaces/ICoreRadioSourceIqListener.h"
-#include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 #include "iqfile/CoreRadioWavRecordingFileSource.h"
+#include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 #include "root/CoreRadio.h"
 #include "server/CoreRadioServerUserManager.h"
 #include "server/DeviceController.h"
@@ -803,7 +803,8 @@ TEST_F(EngineRoot, ANetworkDeviceOpensWithCredentialsOnlyAndNotWithAWrongPasswor
     for (const Case& c : cases) {
         SCOPED_TRACE(c.credentials);
         uint64_t handle = 0;
-        EXPECT_EQ(root.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio, id + c.credentials, 0, &handle),
+        EXPECT_EQ(root.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio, id + c.credentials, 0,
+                                  &handle),
                   c.result);
         EXPECT_EQ(handle != 0, c.result == 0);
         if (handle != 0) {

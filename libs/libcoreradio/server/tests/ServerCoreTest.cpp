@@ -619,10 +619,10 @@ TEST_F(ServerCoreTest, UnverifiedAndUnloggedSessionsGoWhileALoggedInClientsStrea
     GatheredIq iq;
     CoreRadioNetworkServerSource watcher;
     watcher.SetConfiguredServers([] { return std::vector<NetworkServerSourceConfig>{}; });
-    ASSERT_EQ(watcher.Open("host=127.0.0.1;port=" + std::to_string(server.GetBoundPort()) +
-                               ";user=ann;password=secret",
-                           0),
-              CoreRadioNetworkServerSource::kOpenSuccess);
+    ASSERT_EQ(
+        watcher.Open(
+            "host=127.0.0.1;port=" + std::to_string(server.GetBoundPort()) + ";user=ann;password=secret", 0),
+        CoreRadioNetworkServerSource::kOpenSuccess);
     watcher.iqListeners.Register(&iq);
     ASSERT_TRUE(watcher.Start());
     ASSERT_TRUE(watcher.SetRemoteIqStreamEnable(true));
@@ -646,12 +646,14 @@ TEST_F(ServerCoreTest, UnverifiedAndUnloggedSessionsGoWhileALoggedInClientsStrea
 
     Advance(std::chrono::seconds(11));
     server.PerformHousekeeping();
-    EXPECT_EQ(FirstWord(unverified->NextOfType(NetworkServerCommand::GoodBye)), uint32_t{Client::IdleTimeout});
+    EXPECT_EQ(FirstWord(unverified->NextOfType(NetworkServerCommand::GoodBye)),
+              uint32_t{Client::IdleTimeout});
     EXPECT_TRUE(streamsOn());
 
     Advance(ClientSessionLimits::kLoginTimeLimit);
     server.PerformHousekeeping();
-    EXPECT_EQ(silent->NextOfType(NetworkServerCommand::Pong).type, 0u) << "closed once its login time ran out";
+    EXPECT_EQ(silent->NextOfType(NetworkServerCommand::Pong).type, 0u)
+        << "closed once its login time ran out";
     for (int pass = 0; pass < Server::kGoodbyePasses; ++pass) {
         server.PerformHousekeeping();
     }

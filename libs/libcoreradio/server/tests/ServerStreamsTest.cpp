@@ -446,7 +446,6 @@ TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereoAndTheStationsName)
         kTimeout));
 }
 
-
 // Stereo and the station's name, as a channel-IQ receiver's own WFM receiver reports them.
 struct StereoAndName : ICoreRadioReceiverWfmStereoCallback, ICoreRadioReceiverRdsUpdateCallback {
     void Execute(uint64_t, bool on) override {
