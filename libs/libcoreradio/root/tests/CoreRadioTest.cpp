@@ -21,8 +21,12 @@
 
 #include "audio/CoreRadioAudioInput.h"
 #include "interfaces/ICoreRadioSourceIqListener.h"
+#include "iqfile/CoreRadioWavRecordingFileSource.h"
 #include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 #include "root/CoreRadio.h"
+#include "server/CoreRadioServerUserManager.h"
+#include "server/DeviceController.h"
+#include "server/Server.h"
 #include "testing/DeviceTestSupport.h"
 #include "testing/FakeProtocolServer.h"
 #include "testing/OpusTone.h"
@@ -744,6 +748,70 @@ TEST_F(EngineRoot, SettingsAndAudioOperations) {
     root.SetAudioMasterGain(10);
     EXPECT_EQ(root.GetAudioManager()->GetBufferMs(), 50u);
     root.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Opening a device of a server that requires a login: the open result says whether the
+// credentials in the device id were accepted, missing or refused.
+TEST_F(EngineRoot, ANetworkDeviceOpensWithCredentialsOnlyAndNotWithAWrongPassword) {
+    Home().RouteAlsaToNull();
+    // The server reads users.cfg from its working folder.
+    const fs::path previous = fs::current_path();
+    fs::current_path(Home().Path());
+    struct RestoreFolder {
+        fs::path folder;
+        ~RestoreFolder() { fs::current_path(folder); }
+    } restore{previous};
+    std::ofstream(Home().Path() / "users.cfg")
+        << R"({"users":[{"id":1,"idle_limit":0,"password":"secret","session_limit":0,"user":"ann"}]})";
+    fs::permissions(Home().Path() / "users.cfg", fs::perms::owner_read | fs::perms::owner_write);
+
+    const std::string path = Home().File("stations.wav").string();
+    WriteRecording(path);
+    CoreRadioWavRecordingFileSource recording;
+    ASSERT_EQ(recording.Open(path, 0), 0u);
+    DeviceController controller(recording);
+    CoreRadioServerParameters parameters;
+    parameters.ipAddress = "127.0.0.1";
+    parameters.port = 0;
+    parameters.requireAuthentication = true;
+    Server server(controller, 20, 20);
+    server.Initialise(parameters);
+    ASSERT_TRUE(server.Listen());
+    // The accounts are read once per process.
+    CoreRadioServerUserManagerUser_t account;
+    if (!CoreRadioServerUserManager::GetInstance().GetUser("ann", account) || account.password != "secret") {
+        GTEST_SKIP() << "the accounts were read from another test's folder";
+    }
+
+    const std::string id = "host=127.0.0.1;port=" + std::to_string(server.GetBoundPort());
+    struct Case {
+        const char* credentials;
+        uint32_t result;
+    } const cases[] = {
+        {";user=ann;password=secret", 0},
+        {"", 110},
+        {";user=ann;password=guess", 109},
+        {";user=bob;password=secret", 109},
+    };
+    CoreRadio root;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.credentials);
+        uint64_t handle = 0;
+        EXPECT_EQ(root.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio, id + c.credentials, 0,
+                                  &handle),
+                  c.result);
+        EXPECT_EQ(handle != 0, c.result == 0);
+        if (handle != 0) {
+            EXPECT_TRUE(root.CloseDevice(handle));
+        }
+    }
+    EXPECT_TRUE(veltrix::testing::WaitUntil([&] { return server.GetClientCount() == 0; }, kTimeout));
 }
 
 }  // namespace

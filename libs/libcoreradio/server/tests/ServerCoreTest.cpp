@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -10,11 +12,14 @@
 #include <vector>
 
 #include "ServerTestSupport.h"
+#include "netserver-client/client/NetworkServerClient.h"
+#include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 #include "netserver-client/protocol/NetworkServerHelloKeys.h"
 #include "netserver-client/protocol/NetworkServerHelloMessage.h"
 #include "netserver-client/protocol/NetworkServerLoginHash.h"
 #include "netserver-client/protocol/NetworkServerMessage.h"
 #include "server/ClientSessionLimits.h"
+#include "server/CoreRadioServerUserManager.h"
 #include "server/Server.h"
 #include "server/tests/LoopbackTestSocket.h"
 #include "testing/WaitUntil.h"
@@ -440,6 +445,227 @@ TEST_F(ServerCoreTest, BadInputClosesOrIsIgnoredAndOtherClientsLoseNothing) {
         client.reset();
         ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 1; }, kTimeout));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Full IQ gathered by a protocol client on its service thread, or by a remote-server source.
+class GatheredIq : public ICoreRadioSourceIqListener {
+public:
+    void OnIqReady(complex_t* samples, uint32_t count) override { Append(samples, count); }
+    void Append(const complex_t* samples, uint32_t count) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _samples.insert(_samples.end(), samples, samples + count);
+    }
+    size_t Size() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _samples.size();
+    }
+    std::vector<complex_t> Take() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return std::exchange(_samples, {});
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<complex_t> _samples;
+};
+
+// The largest jump of a carrier's phase between consecutive 10 ms pieces of a stream. At 250 kS/s
+// the recording's carriers fall at +50, +100 and -100 kHz, their tones are whole multiples of
+// 100 Hz and the recording lasts a whole second, so each piece holds whole cycles of everything
+// but the measured carrier, whose phase stays put for as long as no sample is lost or repeated.
+double LargestPhaseJump(const std::vector<complex_t>& iq, double rate, double carrierHz) {
+    const size_t piece = static_cast<size_t>(rate / 100.0);
+    double largest = 0.0;
+    double previous = 0.0;
+    for (size_t start = 0; start + piece <= iq.size(); start += piece) {
+        std::complex<double> sum = 0.0;
+        for (size_t n = start; n < start + piece; ++n) {
+            const double phase = -2.0 * M_PI * std::fmod(carrierHz * static_cast<double>(n) / rate, 1.0);
+            sum += std::complex<double>(iq[n].re, iq[n].im) * std::polar(1.0, phase);
+        }
+        const double angle = std::arg(sum);
+        if (start > 0) {
+            largest = std::max(largest, std::abs(std::remainder(angle - previous, 2.0 * M_PI)));
+        }
+        previous = angle;
+    }
+    return largest;
+}
+
+// The idle and session limits end their sessions on the injected clock while the samples go on
+// in real time to a client that keeps within the limits: its stream runs on without a break.
+TEST_F(ServerCoreTest, SessionsSentAwayByTheLimitsLeaveAnotherClientsStreamUnbroken) {
+    constexpr double kIqRate = 250'000.0;
+    StationRecording recording(kIqRate, 1.0);
+    ASSERT_TRUE(recording.opened);
+    recording.source.SetRepeatEnable(true);
+    DeviceController controller(recording.source);  // paced by the steady clock
+    CoreRadioServerParameters parameters;
+    parameters.ipAddress = "127.0.0.1";
+    parameters.port = 0;
+    parameters.enableIdleSessionLimit = true;
+    parameters.idleSessionLimit = 2;  // minutes
+    parameters.enableSessionLimit = true;
+    parameters.sessionLimit = 3;
+    Server server(controller, 20, 20, _clock);
+    server.Initialise(parameters);
+    ASSERT_TRUE(server.Listen());
+
+    const std::vector<uint8_t> challenge(264, 5);
+    const auto connect = [&] {
+        auto client = std::make_unique<RawClient>(server.GetBoundPort());
+        EXPECT_EQ(client->Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
+        EXPECT_TRUE(client->Send(NetworkServerCommand::AuthRequest, challenge));
+        EXPECT_NE(client->NextOfType(NetworkServerCommand::AuthResponse).type, 0u);
+        return client;
+    };
+    // An answered challenge counts as activity.
+    const auto keepBusy = [&](RawClient& client) {
+        ASSERT_TRUE(client.Send(NetworkServerCommand::AuthRequest, challenge));
+        ASSERT_NE(client.NextOfType(NetworkServerCommand::AuthResponse).type, 0u);
+    };
+    auto idle = connect();
+    auto busy = connect();
+    Advance(std::chrono::seconds(11));
+    server.PerformHousekeeping();
+    keepBusy(*busy);
+    Advance(std::chrono::seconds(61));  // 72 s
+
+    // The watcher comes a minute later, so that its own session limit is still far.
+    GatheredIq iq;
+    NetworkServerClient watcher("127.0.0.1", server.GetBoundPort());
+    ASSERT_TRUE(watcher.Connect(true, kTimeout));
+    ASSERT_TRUE(watcher.WaitHello(kTimeout));
+    ASSERT_TRUE(watcher.SendAuthRequest());
+    ASSERT_TRUE(watcher.WaitAuthResponse(kTimeout));
+    watcher.SetSamplesCallback([&](const complex_t* samples, uint32_t count) { iq.Append(samples, count); });
+    ASSERT_TRUE(watcher.SetStreamEnabled(true));
+    const auto streamsOn = [&] {
+        const size_t before = iq.Size();
+        return WaitUntil([&] { return iq.Size() >= before + size_t(kIqRate / 2); }, kTimeout);
+    };
+    ASSERT_TRUE(streamsOn());
+
+    keepBusy(*busy);
+    ASSERT_TRUE(watcher.SendAuthRequest());
+    ASSERT_TRUE(watcher.WaitAuthResponse(kTimeout));
+    Advance(std::chrono::seconds(61));  // 133 s: idle for more than two minutes
+    server.PerformHousekeeping();
+    EXPECT_EQ(FirstWord(idle->NextOfType(NetworkServerCommand::GoodBye)), uint32_t{Client::IdleTimeout});
+    EXPECT_TRUE(streamsOn());
+
+    keepBusy(*busy);
+    ASSERT_TRUE(watcher.SendAuthRequest());
+    ASSERT_TRUE(watcher.WaitAuthResponse(kTimeout));
+    Advance(std::chrono::seconds(60));  // 193 s: connected for more than three minutes
+    server.PerformHousekeeping();
+    EXPECT_EQ(FirstWord(busy->NextOfType(NetworkServerCommand::GoodBye)), uint32_t{Client::SessionLimit});
+    for (int pass = 0; pass < Server::kGoodbyePasses; ++pass) {
+        server.PerformHousekeeping();
+    }
+    EXPECT_EQ(idle->NextOfType(NetworkServerCommand::Pong).type, 0u);
+    EXPECT_EQ(busy->NextOfType(NetworkServerCommand::Pong).type, 0u);
+    EXPECT_EQ(server.GetClientCount(), 1u);
+    EXPECT_TRUE(streamsOn());
+    EXPECT_TRUE(watcher.IsConnected());
+    watcher.SetSamplesCallback(nullptr);
+
+    const std::vector<complex_t> samples = iq.Take();
+    ASSERT_GE(samples.size(), size_t(kIqRate * 1.5));
+    // The carrier of the station at 550 kHz, which the 250 kS/s recording holds at +50 kHz.
+    EXPECT_LT(LargestPhaseJump(samples, kIqRate, 50'000.0), 0.1) << "no sample lost or repeated";
+}
+
+}  // namespace
+
+namespace {
+
+// With login required: the session that never answers a challenge and the one that never logs in
+// are sent away on the injected clock while a logged-in remote-server source's full IQ runs on.
+TEST_F(ServerCoreTest, UnverifiedAndUnloggedSessionsGoWhileALoggedInClientsStreamRunsOn) {
+    constexpr double kIqRate = 250'000.0;
+    StationRecording recording(kIqRate, 1.0);
+    ASSERT_TRUE(recording.opened);
+    recording.source.SetRepeatEnable(true);
+    DeviceController controller(recording.source);  // paced by the steady clock
+    CoreRadioServerParameters parameters;
+    parameters.ipAddress = "127.0.0.1";
+    parameters.port = 0;
+    parameters.requireAuthentication = true;
+    Server server(controller, 20, 20, _clock);
+    server.Initialise(parameters);
+    ASSERT_TRUE(server.Listen());
+    CoreRadioServerUserManagerUser_t account;
+    if (!CoreRadioServerUserManager::GetInstance().GetUser("ann", account) || account.password != "secret") {
+        GTEST_SKIP() << "the accounts were read from another test's folder";
+    }
+    {
+        // The source logs in only to a server it has verified.
+        NetworkServerClient probe("127.0.0.1", server.GetBoundPort());
+        ASSERT_TRUE(probe.Connect(true, kTimeout));
+        ASSERT_TRUE(probe.WaitHello(kTimeout));
+        ASSERT_TRUE(probe.SendAuthRequest());
+        ASSERT_TRUE(probe.WaitAuthResponse(kTimeout));
+        if (!probe.serverVerified) {
+            GTEST_SKIP() << "the server's key was made under another home earlier in this process";
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.GetClientCount() == 0; }, kTimeout));
+
+    GatheredIq iq;
+    CoreRadioNetworkServerSource watcher;
+    watcher.SetConfiguredServers([] { return std::vector<NetworkServerSourceConfig>{}; });
+    ASSERT_EQ(
+        watcher.Open(
+            "host=127.0.0.1;port=" + std::to_string(server.GetBoundPort()) + ";user=ann;password=secret", 0),
+        CoreRadioNetworkServerSource::kOpenSuccess);
+    watcher.iqListeners.Register(&iq);
+    ASSERT_TRUE(watcher.Start());
+    ASSERT_TRUE(watcher.SetRemoteIqStreamEnable(true));
+    const auto streamsOn = [&] {
+        const size_t before = iq.Size();
+        return WaitUntil([&] { return iq.Size() >= before + size_t(kIqRate / 2); }, kTimeout);
+    };
+    ASSERT_TRUE(streamsOn());
+
+    const auto connect = [&] {
+        auto client = std::make_unique<RawClient>(server.GetBoundPort());
+        EXPECT_EQ(client->Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
+        return client;
+    };
+    auto unverified = connect();
+    ASSERT_TRUE(unverified->Send(
+        NetworkServerCommand::Login,
+        LoginPayload("ann", NetworkServerLoginHash::Compute(unverified->hello.nonce, "secret"))));
+    EXPECT_EQ(FirstWord(unverified->NextOfType(NetworkServerCommand::LoginResponse)), 1u);
+    auto silent = connect();
+
+    Advance(std::chrono::seconds(11));
+    server.PerformHousekeeping();
+    EXPECT_EQ(FirstWord(unverified->NextOfType(NetworkServerCommand::GoodBye)),
+              uint32_t{Client::IdleTimeout});
+    EXPECT_TRUE(streamsOn());
+
+    Advance(ClientSessionLimits::kLoginTimeLimit);
+    server.PerformHousekeeping();
+    EXPECT_EQ(silent->NextOfType(NetworkServerCommand::Pong).type, 0u)
+        << "closed once its login time ran out";
+    for (int pass = 0; pass < Server::kGoodbyePasses; ++pass) {
+        server.PerformHousekeeping();
+    }
+    EXPECT_EQ(unverified->NextOfType(NetworkServerCommand::Pong).type, 0u);
+    EXPECT_EQ(server.GetClientCount(), 1u);
+    EXPECT_TRUE(streamsOn());
+    watcher.iqListeners.Unregister(&iq);
+    watcher.Close();
+
+    const std::vector<complex_t> samples = iq.Take();
+    ASSERT_GE(samples.size(), size_t(kIqRate * 1.5));
+    EXPECT_LT(LargestPhaseJump(samples, kIqRate, 50'000.0), 0.1) << "no sample lost or repeated";
 }
 
 }  // namespace

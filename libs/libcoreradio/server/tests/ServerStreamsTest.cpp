@@ -16,7 +16,10 @@
 
 #include "ServerTestSupport.h"
 #include "codec/CoreRadioAudioOpusDecoder.h"
+#include "interfaces/ICoreRadioReceiverRdsUpdateCallback.h"
+#include "interfaces/ICoreRadioReceiverWfmStereoCallback.h"
 #include "netserver-client/client/NetworkServerClient.h"
+#include "netserver-client/netsource/CoreRadioNetworkChannelIqDevice.h"
 #include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 #include "server/ClientSessionLimits.h"
 #include "server/CoreRadioServerUserManager.h"
@@ -362,6 +365,9 @@ TEST_F(ServerSyntheticSourceTest, ARateChangeResizesTheBlocksAndDeviceLossRaises
 
 namespace {
 
+// The WFM selection width a client starts with.
+constexpr uint32_t kWfmBandwidth = 192'000;
+
 // A stereo WFM station with RDS, 100 kHz above the centre of a 500 kS/s recording.
 struct WfmRecording {
     static constexpr double kRate = 500'000.0;
@@ -424,8 +430,9 @@ TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereoAndTheStationsName)
     });
     ASSERT_TRUE(client.AddReceiver(3));
     ASSERT_TRUE(client.SetReceiverDemodulator(3, ICoreRadioReceiver::Wfm));
-    // Wide enough for the multiplex up to the RDS subcarrier.
-    ASSERT_TRUE(client.SetReceiverBandwidth(3, 250'000));
+    // A receiver starts with the 8 kHz selection of the AM default whatever its mode; clients send
+    // their WFM width, 192 kHz unless the user chose another.
+    ASSERT_TRUE(client.SetReceiverBandwidth(3, kWfmBandwidth));
     ASSERT_TRUE(client.SetReceiverTunedOffset(3, int64_t(kCentre) + int64_t(WfmRecording::kOffset)));
     ASSERT_TRUE(client.SetReceiverAudioWfmStereoEnable(3, true));
     ASSERT_TRUE(client.SetReceiverRdsDecoderEnable(3, true));
@@ -437,6 +444,91 @@ TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereoAndTheStationsName)
             return programService == recording.rds.ExpectedPs();
         },
         kTimeout));
+}
+
+// Stereo and the station's name, as a channel-IQ receiver's own WFM receiver reports them.
+struct StereoAndName : ICoreRadioReceiverWfmStereoCallback, ICoreRadioReceiverRdsUpdateCallback {
+    void Execute(uint64_t, bool on) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        stereo = stereo || on;
+    }
+    void Execute(uint64_t, CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t, const std::string& ps,
+                 const std::string&, const std::string&, bool) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (type == CoreRadioRdsGroupDecoder::RdsUpdateType::Ps) {
+            programService = ps;
+        }
+    }
+    std::mutex mutex;
+    bool stereo = false;
+    std::string programService;
+};
+
+// The engine's channel-IQ device on the server: the server sends the station's channel, the
+// client demodulates it.
+TEST(ServerWfmTest, AChannelIqReceiverOnAWfmStationPlaysInStereoWithTheStationsName) {
+    veltrix::testing::TempHome home;
+    WfmRecording recording;
+    ASSERT_TRUE(recording.opened);
+    DeviceController controller(recording.source);
+    CoreRadioServerParameters parameters;
+    parameters.ipAddress = "127.0.0.1";
+    parameters.port = 0;
+    Server server(controller, 20, 20);
+    server.Initialise(parameters);
+    ASSERT_TRUE(server.Listen());
+
+    CoreRadioNetworkServerSource source;
+    source.SetConfiguredServers([] { return std::vector<NetworkServerSourceConfig>{}; });
+    CoreRadioNetworkChannelIqDevice device(source, 50);
+    audioinput_t nextInput = 1;
+    device.SetCreateAudioInputCallback([&](audioinput_t& id, bool) {
+        id = nextInput++;
+        return true;
+    });
+    device.SetRemoveAudioInputCallback([](audioinput_t) { return true; });
+    device.SetAudioCallback([](audioinput_t, float*, uint32_t) {});
+    ASSERT_EQ(device.Open("host=127.0.0.1;port=" + std::to_string(server.GetBoundPort()), 0),
+              CoreRadioNetworkServerSource::kOpenSuccess);
+
+    veltrix::devicetest::AudioCapture capture;
+    StereoAndName status;
+    receiverid_t id = 0;
+    ASSERT_TRUE(device.AddReceiver(&id));
+    ICoreRadioReceiver* receiver = device.GetReceiver(id);
+    ASSERT_NE(receiver, nullptr);
+    receiver->SetAudioCallback(&capture);
+    receiver->SetWfmStereoCallback(&status);
+    receiver->SetRdsUpdateCallback(&status);
+    ASSERT_TRUE(device.SetReceiverDemodulator(id, ICoreRadioReceiver::Wfm));
+    ASSERT_TRUE(device.SetReceiverBandwidth(id, kWfmBandwidth));
+    ASSERT_TRUE(device.SetReceiverRdsDecoderEnable(id, true));
+    ASSERT_TRUE(device.SetReceiverAudioWfmStereoEnable(id, true));
+    ASSERT_TRUE(device.Start());
+    device.StartReceiver(id);
+    ASSERT_TRUE(device.SetReceiverTuneOffset(id, int64_t(kCentre) + int64_t(WfmRecording::kOffset)));
+
+    const bool named = WaitUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(status.mutex);
+            return status.programService == recording.rds.ExpectedPs();
+        },
+        kTimeout);
+    {
+        std::lock_guard<std::mutex> lock(status.mutex);
+        EXPECT_TRUE(named) << "last name '" << status.programService << "'";
+        EXPECT_TRUE(status.stereo);
+    }
+    // The left channel carries its own tone.
+    ASSERT_TRUE(capture.WaitForFrames(48000 * 2));
+    const std::vector<float> left = capture.Left();
+    const auto settled = veltrix::testing::SkipSeconds(left, 48000.0, 1.0);
+    EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, 48000.0, 200.0, 5000.0), 1000.0, 2.0);
+    receiver->SetAudioCallback(nullptr);
+    receiver->SetWfmStereoCallback(nullptr);
+    receiver->SetRdsUpdateCallback(nullptr);
+    device.Stop();
+    device.Close();
 }
 
 }  // namespace
