@@ -198,6 +198,11 @@ TEST_F(NetworkServerObject, DestroyingARunningServerStopsItAndLeavesTheSourceToI
     TestSocket client(port);
     ASSERT_TRUE(client.connected);
     server.reset();
+    // Whatever the session was sent before, the connection then ends.
+    std::string received;
+    for (std::string bytes = client.ReceiveSome(); !bytes.empty(); bytes = client.ReceiveSome()) {
+        received += bytes;
+    }
     EXPECT_TRUE(client.SeesEndOfFile());
     EXPECT_FALSE(Connects(port));
     // The source is still there and can be opened again.
