@@ -13,6 +13,7 @@
 #include "netserver-client/protocol/NetworkServerMessage.h"
 #include "netserver-client/protocol/NonceGenerator.h"
 #include "server/ClientSessionLimits.h"
+#include "server/CoreRadioServerReceiverManager.h"
 #include "server/CoreRadioServerUserManager.h"
 
 namespace {
@@ -74,26 +75,43 @@ Client::Client(IClientSessionHost& host, DeviceController& deviceController, boo
     if (connectionKind2) {
         deframer.setDecipherEnabled(false);
     }
+    iqQueue.StartAccepting();
+    iqPipeline.SetSampleRate(controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); }));
     deframer.setFrameCallback([this](unsigned type, unsigned length, unsigned char* data) {
         DeframerCallback(type, length, data);
     });
+    if (CoreRadioServerReceiverManager* manager = server.GetReceiverManager()) {
+        manager->AddReconfigureListener(this);
+    }
     StartThreads();
     SendHello();
 }
 
 Client::~Client() {
+    if (CoreRadioServerReceiverManager* manager = server.GetReceiverManager()) {
+        manager->RemoveReconfigureListener(this);
+    }
+    iqQueue.StopAccepting();
     receiveQueue.Stop();
     sendQueue.Stop();
     StopThreads();
+    CloseAllReceivers();
 }
 
 void Client::StartThreads() {
+    if (!workerRunning.exchange(true)) {
+        worker = std::thread([this] { WorkerLoop(); });
+    }
     if (!msgWorkerRunning.exchange(true)) {
         msgWorker = std::thread([this] { MsgWorkerLoop(); });
     }
 }
 
 void Client::StopThreads() {
+    if (workerRunning.exchange(false)) {
+        iqQueue.StopAccepting();
+        worker.join();
+    }
     if (msgWorkerRunning.exchange(false)) {
         {
             std::lock_guard<std::mutex> lock(workerLock);
@@ -117,6 +135,7 @@ bool Client::MessageReceived(const uint8_t* data, uint32_t length) {
         const uint32_t count = std::min<uint32_t>(length - offset, static_cast<uint32_t>(chunk->size));
         std::memcpy(buffer, data + offset, count);
         chunk->length = count;
+        ++pendingChunks;
         receiveQueue.PushFilled(chunk);
         {
             std::lock_guard<std::mutex> lock(workerLock);
@@ -148,6 +167,7 @@ void Client::MsgWorkerLoop() {
             protocolError = true;
         }
         receiveQueue.PushFree(chunk);
+        --pendingChunks;
     }
 }
 
@@ -252,6 +272,7 @@ void Client::DeframerCallback(uint32_t type, uint32_t length, const uint8_t* pay
             ClientServerPing(payload, length);
             return;
         case NetworkServerCommand::Login:
+            // A failed login must not keep an idle session alive: only a success refreshes the time.
             ClientLogin(payload, length);
             return;
         default:
@@ -260,7 +281,9 @@ void Client::DeframerCallback(uint32_t type, uint32_t length, const uint8_t* pay
     UpdateLastMessageTime();
     if (command == NetworkServerCommand::AuthRequest) {
         ClientAuthRequest(payload, length);
+        return;
     }
+    Dispatch(command, payload, length);
 }
 
 bool Client::ClientLogin(const uint8_t* payload, uint32_t length) {

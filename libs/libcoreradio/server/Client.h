@@ -3,6 +3,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -10,15 +12,31 @@
 
 #include "netserver-client/protocol/NetworkServerCommand.h"
 #include "netserver-client/protocol/NetworkServerDeframer.h"
+#include "receiver/CoreRadioIqReceiver.h"
+#include "rds/CoreRadioRdsGroupDecoderUpdate.h"
+#include "server/ClientDisplayProcessor.h"
+#include "server/ClientIqPipeline.h"
 #include "server/DeviceController.h"
+#include "server/IClientProcessor.h"
 #include "server/IClientSessionHost.h"
+#include "server/IClientStreamSink.h"
+#include "server/ICoreRadioServerReceiverManagerReconfigureListener.h"
 #include "server/MessageQueue.h"
+#include "threading/CoreRadioSharedBufferQueue.h"
 
 // One connected remote client, seen from the server: reassembles and dispatches what the client
 // sends, holds everything back but the login (and the authenticity check) until the client has
 // logged in when the server asks for it, and frames what goes back into pooled send buffers that
 // the core's send pass drains.
-class Client {
+//
+// Once served, a session applies the hardware settings of the client that holds control, keeps
+// the client's receivers (audio or channel IQ) on the server's receiver manager with a stream
+// processor and a display processor each, forwards full-IQ blocks when the client asks for them,
+// and writes the notices the core flags. Values that no source or receiver could use (a rate the
+// source does not list, a width or zoom beyond the display's reach, a demodulator that does not
+// exist, a tuning outside the device's band, receivers beyond the limits) are ignored like any
+// other refused request.
+class Client : public IClientStreamSink, public ICoreRadioServerReceiverManagerReconfigureListener {
 public:
     using Duration = DeviceControllerClock::Duration;
 
@@ -34,13 +52,15 @@ public:
     Client(IClientSessionHost& host, DeviceController& controller, bool hasControl, uint16_t deviceId,
            uint32_t messageCapacity, uint32_t poolCount, bool connectionKind2, bool preAuthorised,
            std::string remoteAddress);
-    ~Client();
+    ~Client() override;
 
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
     // Bytes from the connection. False: drop the connection.
     bool MessageReceived(const uint8_t* data, uint32_t length);
+    // Whether received bytes still wait for (or are in) the message worker.
+    bool IsInputPending() const { return pendingChunks > 0; }
 
     Duration GetConnectTime() const { return connectTime; }
     Duration GetLastMessageTime();
@@ -50,6 +70,29 @@ public:
     void WriteData(NetworkServerCommand type, const uint8_t* payload, uint64_t length, const uint32_t* key,
                    uint32_t mask);
     void SendGoodBye();
+
+    // Full IQ, on the core's distribute thread: queues a reference when the client streams.
+    void ProcessIq(CoreRadioSharedBuffer<complex_t>* block);
+    void SetSampleRate(uint16_t deviceId, double rate);
+
+    // Notices, on the core's send pass.
+    bool SendUpdate();
+    bool SendGainCorrectionUpdate();
+    bool SendDeviceGainUpdate();
+    bool SendDeviceOverloadUpdate();
+    bool SendDeviceHdrUpdate();
+    bool SendServerInformationUpdate();
+
+    // IClientStreamSink: the stream processors' frames.
+    void EncodedAudioReady(uint32_t receiverId, const uint8_t* data, uint32_t length, bool compressed) override;
+    void MainDisplayReady(uint32_t receiverId, const uint8_t* data, uint32_t length, bool compressed) override;
+    void RawIqReady(uint32_t receiverId, const uint8_t* data, uint32_t length, bool compressed) override;
+
+    // ICoreRadioServerReceiverManagerReconfigureListener
+    void OnReceiverReconfigured(uint64_t receiverId, double outputSampleRate) override;
+
+    bool IsStreamEnabled() const { return streamEnabled; }
+    size_t GetReceiverCount();
 
     // The send pass drains these under sendLock.
     MessageQueue<char>& SendQueue() { return sendQueue; }
@@ -69,6 +112,15 @@ public:
     std::atomic<bool> authAnswered{false};
     std::atomic<bool> updatePending{false};
     std::atomic<bool> infoPending{false};
+    std::atomic<bool> gainCorrectionPending{false};
+    std::atomic<float> gainCorrection{0.0f};
+    std::atomic<bool> gainPending{false};
+    std::atomic<float> gain{0.0f};
+    std::atomic<uint32_t> gainValue{0};
+    std::atomic<bool> overloadPending{false};
+    std::atomic<bool> overload{false};
+    std::atomic<bool> hdrPending{false};
+    std::atomic<bool> hdrEnabled{false};
 
     bool IsLoggedIn() const { return loggedIn; }
     bool LoginRequired() const { return requireAuthentication && !preAuthorised; }
@@ -90,6 +142,40 @@ private:
     void StopThreads();
     void MsgWorkerLoop();
     void SendSessionMessage(NetworkServerCommand type, const uint8_t* payload, uint64_t length);
+    void WriteStream(NetworkServerCommand type, uint32_t receiverId, const uint8_t* data, uint32_t length);
+    void WorkerLoop();
+    void ProcessIqMode(CoreRadioSharedBuffer<complex_t>* block);
+
+    // Commands (ClientCommands.cpp). Each returns whether the payload was long enough.
+    bool Dispatch(NetworkServerCommand command, const uint8_t* payload, uint32_t length);
+    template <typename Setter>
+    bool ApplyHardware(const uint8_t* payload, uint32_t length, uint32_t minimum, Setter setter);
+    bool ClientSetSampleRate(const uint8_t* payload, uint32_t length);
+    bool ClientSetStreamEnabled(const uint8_t* payload, uint32_t length);
+    bool ClientRequestUpdates(const uint8_t* payload, uint32_t length);
+    bool ClientSetDisplayFft(const uint8_t* payload, uint32_t length, bool size);
+    bool AddReceiver(uint64_t clientReceiverId, uint32_t kind);
+    bool ClientRemoveReceiver(const uint8_t* payload, uint32_t length);
+    bool ClientSetReceiverState(const uint8_t* payload, uint32_t length);
+    bool ClientReceiverSetting(NetworkServerCommand command, const uint8_t* payload, uint32_t length);
+    bool ClientSetReceiverAudioProperty(CoreRadioIqReceiver& receiver, const uint8_t* payload, uint32_t length);
+    bool ClientSetReceiverAgcProperty(CoreRadioIqReceiver& receiver, const uint8_t* payload, uint32_t length);
+    void CloseAllReceivers();
+
+    // Receiver callbacks, on the engine's threads.
+    void ReceiverAudioCallback(uint64_t managerId, const float* samples, uint32_t count);
+    void ReceiverRawIqCallback(uint64_t managerId, const complex_t* samples, uint32_t count);
+    void ReceiverMainDisplayFftCallback(uint64_t managerId, const std::vector<uint8_t>& line);
+    void ReceiverPowerMeasurementCallback(uint32_t receiverId, float value1, float value2, float value3);
+    void ReceiverWfmStereoCallback(uint32_t receiverId, bool stereo);
+    void ReceiverNoiseFloorCallback(uint32_t receiverId, float noiseFloor, uint32_t value);
+    void ReceiverRdsUpdateCallback(uint32_t receiverId, const CoreRadioRdsGroupDecoderUpdate& update);
+
+    struct ReceiverRecord {
+        uint64_t managerId = 0;
+        std::shared_ptr<IClientProcessor> stream;
+        std::shared_ptr<ClientDisplayProcessor> display;
+    };
 
     IClientSessionHost& server;
     DeviceController& controller;
@@ -104,6 +190,19 @@ private:
     std::atomic<bool> loginRefused{false};
     uint32_t failedLogins = 0;
 
+    std::atomic<bool> streamEnabled{false};
+    std::atomic<bool> workerRunning{false};
+    std::thread worker;
+    CoreRadioSharedBufferQueue<complex_t> iqQueue{"unspecified"};
+    ClientIqPipeline iqPipeline;
+
+    std::mutex receiversLock;
+    std::map<uint32_t, ReceiverRecord> receivers;
+    std::mutex displayProcessorsLock;
+    std::map<uint64_t, std::shared_ptr<ClientDisplayProcessor>> displayProcessors;
+    std::mutex streamProcessorsLock;
+    std::map<uint64_t, std::shared_ptr<IClientProcessor>> streamProcessors;
+
     std::atomic<bool> msgWorkerRunning{false};
     std::thread msgWorker;
     std::mutex workerLock;
@@ -111,6 +210,7 @@ private:
 
     MessageQueue<char> sendQueue;
     MessageQueue<char> receiveQueue;
+    std::atomic<uint32_t> pendingChunks{0};
 
     const uint16_t deviceId;
     const bool connectionKind2;

@@ -126,17 +126,12 @@ bool CoreRadioNetworkServer::Initialise() {
 }
 
 ServerRemoteInformation CoreRadioNetworkServer::GetServerRemoteInformation() {
-    if (!_core) {
-        return {};
-    }
-    ServerRemoteInformation information = _information;
-    information.connectedClients = static_cast<uint32_t>(_core->GetClientCount());
-    return information;
+    return _core ? _core->GetServerInformation() : ServerRemoteInformation{};
 }
 
 void CoreRadioNetworkServer::SetServerRemoteInformation(const ServerRemoteInformation& information) {
     if (_core) {
-        _information = information;
+        _core->SetServerInformation(information);
     }
 }
 
@@ -155,15 +150,18 @@ bool CoreRadioNetworkServer::WaitForStopRequest(std::chrono::milliseconds timeou
 }
 
 void CoreRadioNetworkServer::WorkerThreadLoop() {
-    if (_core) {
-        _core->Start();
-    }
+    // Start has the core listening already, and its network layer runs on threads of its own:
+    // the worker holds the running server until it is told to stop.
+    std::unique_lock<std::mutex> lock(_workerMutex);
+    _workerCondition.wait(lock, [this] { return !IsWorkerThreadRunning(); });
 }
 
 void CoreRadioNetworkServer::SignalWorkerThread() {
     if (_core) {
         _core->Stop();
     }
+    std::lock_guard<std::mutex> lock(_workerMutex);
+    _workerCondition.notify_all();
 }
 
 // ---- device settings --------------------------------------------------------------------------------

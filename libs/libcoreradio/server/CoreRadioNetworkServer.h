@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -102,7 +104,8 @@ private:
     std::unique_ptr<Server> _core;
     std::unique_ptr<DeviceController> _controller;
     CoreRadioServerParameters _parameters;
-    ServerRemoteInformation _information;
     bool _opened = false;
     bool _started = false;
+    std::mutex _workerMutex;
+    std::condition_variable _workerCondition;
 };

@@ -90,7 +90,12 @@ CoreRadioServerUserManager& CoreRadioServerUserManager::GetInstance() {
 CoreRadioServerUserManager::CoreRadioServerUserManager(std::string path) : _path(std::move(path)) {}
 
 CoreRadioServerUserManager::~CoreRadioServerUserManager() {
-    if (!_lastLoadFailed) {
+    bool unsaved = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        unsaved = _unsaved && !_lastLoadFailed;
+    }
+    if (unsaved) {
         SaveUsersFile();
     }
 }
@@ -169,12 +174,15 @@ bool CoreRadioServerUserManager::SaveUsersFile() {
     } catch (const Json::exception&) {
         // The library's message may quote bytes of a password: say no more than that it failed.
         std::cerr << "Failed to save users file" << std::endl;
+        _unsaved = true;
         return false;
     }
     if (!CoreRadioCommonFile::write_file_atomically(_path, text, kUsersFileMode)) {
         std::cerr << "Failed to save users file" << std::endl;
+        _unsaved = true;
         return false;
     }
+    _unsaved = false;
     return true;
 }
 

@@ -15,7 +15,8 @@ struct CoreRadioServerUserManagerUser_t {
 };
 
 // The server's accounts, kept in "users.cfg" in the working folder. Every change rewrites the file
-// at once; the file is read only when the instance is created.
+// at once (a change whose save failed is tried again at exit); the file is read only when the
+// instance is created.
 class CoreRadioServerUserManager {
 public:
     // Longest login name an account may have, in bytes.
@@ -59,4 +60,7 @@ private:
     std::vector<CoreRadioServerUserManagerUser_t> _users;
     // A file that could not be read must not be replaced by what little was read of it at exit.
     bool _lastLoadFailed = false;
+    // A change whose save failed; the file is written once more at exit only then, so that an
+    // instance whose file (or folder) has gone meanwhile does not report a failure for nothing.
+    bool _unsaved = false;
 };

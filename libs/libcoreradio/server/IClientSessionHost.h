@@ -4,6 +4,10 @@
 
 #include "server/CoreRadioServerParameters.h"
 #include "server/DeviceControllerClock.h"
+#include "server/ServerRemoteInformation.h"
+
+class Client;
+class CoreRadioServerReceiverManager;
 
 // What a client session needs of the server core that owns it.
 class IClientSessionHost {
@@ -19,4 +23,13 @@ public:
     // The main display's format, announced in the Hello.
     virtual uint32_t GetMainDisplayFftPerSecond() = 0;
     virtual uint32_t GetMainDisplayFftSize() = 0;
+    // The receivers of every session; null where the host serves no receivers.
+    virtual CoreRadioServerReceiverManager* GetReceiverManager() { return nullptr; }
+    // A server-wide place for one more receiver; false when the server holds its maximum. Every
+    // place taken is given back with ReleaseReceiverSlot.
+    virtual bool ReserveReceiverSlot() { return true; }
+    virtual void ReleaseReceiverSlot() {}
+    virtual ServerRemoteInformation GetServerInformation() { return {}; }
+    // The session's 0-based place in the order of connection.
+    virtual uint32_t GetClientQueuePosition(const Client* client) { return 0; }
 };

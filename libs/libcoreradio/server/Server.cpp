@@ -1,5 +1,6 @@
 #include "server/Server.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <iostream>
@@ -19,7 +20,8 @@ double Seconds(DeviceControllerClock::Duration duration) {
 
 Server::Server(DeviceController& controller, uint32_t blockDurationMs, uint32_t poolCount,
                std::shared_ptr<DeviceControllerClock> clock)
-    : _controller(controller),
+    : _receiverManager(controller, blockDurationMs, poolCount),
+      _controller(controller),
       _clock(clock ? std::move(clock) : std::make_shared<DeviceControllerSteadyClock>()),
       _blockDurationMs(blockDurationMs),
       _poolCount(poolCount),
@@ -38,6 +40,7 @@ Server::~Server() {
     Stop();
     if (_observing.exchange(false)) {
         _controller.RemoveObserver(this);
+        _controller.RemoveIqListener(this);
     }
     // Sessions still connected are ended here, so that their device uses are given back.
     _layer.CloseAll();
@@ -47,16 +50,235 @@ Server::~Server() {
     }
 }
 
+void Server::ResetBlockPool() {
+    std::lock_guard<std::mutex> lock(_poolMutex);
+    _freeBlocks.clear();
+    _filledBlocks.clear();
+    _blocks.clear();
+    _filling = nullptr;
+    _fillPosition = 0;
+    const uint32_t size = _blockSize;
+    for (uint32_t i = 0; i < _poolCount && size > 0; ++i) {
+        _blocks.push_back(std::make_unique<Block>(size, [this](Block* block) { ReturnBlock(block); }));
+        _freeBlocks.push_back(_blocks.back().get());
+    }
+    _poolRunning = true;
+}
+
+void Server::ReturnBlock(Block* block) {
+    const uint32_t size = _blockSize;
+    if (block->length != size && size > 0) {
+        // A block of the old rate takes the new size as it comes back.
+        CoreRadioFreeBlock(block->data);
+        block->data = CoreRadioAllocateBlock<complex_t>(size);
+        block->length = size;
+    }
+    std::lock_guard<std::mutex> lock(_poolMutex);
+    if (std::find(_freeBlocks.begin(), _freeBlocks.end(), block) == _freeBlocks.end()) {
+        _freeBlocks.push_back(block);
+    }
+}
+
+void Server::ProcessIq(uint16_t deviceId, complex_t* samples, uint32_t count) {
+    (void)deviceId;
+    _receiverManager.OnIqReady(samples, count);
+    if (_intakePaused || count == 0) {
+        return;
+    }
+    uint32_t done = 0;
+    while (done < count) {
+        if (_filling == nullptr) {
+            std::lock_guard<std::mutex> lock(_poolMutex);
+            if (!_poolRunning || _freeBlocks.empty()) {
+                // No free block: the rest of this delivery is dropped, the device never waits.
+                return;
+            }
+            _filling = _freeBlocks.front();
+            _freeBlocks.pop_front();
+            _fillPosition = 0;
+        }
+        const uint32_t n = std::min(count - done, _filling->length - _fillPosition);
+        std::copy(samples + done, samples + done + n, _filling->data + _fillPosition);
+        _fillPosition += n;
+        done += n;
+        if (_fillPosition >= _filling->length) {
+            std::lock_guard<std::mutex> lock(_poolMutex);
+            _filledBlocks.push_back(_filling);
+            _filling = nullptr;
+            _fillPosition = 0;
+            _filledCondition.notify_one();
+        }
+    }
+}
+
+void Server::DistributeWorker() {
+    for (;;) {
+        Block* block = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(_poolMutex);
+            _filledCondition.wait(lock, [this] {
+                return !_distributeRunning || !_poolRunning || !_filledBlocks.empty();
+            });
+            if (!_distributeRunning || !_poolRunning) {
+                return;
+            }
+            block = _filledBlocks.front();
+            _filledBlocks.pop_front();
+        }
+        block->AddReference();
+        {
+            std::lock_guard<std::mutex> lock(_clientMutex);
+            for (auto& [connection, client] : _clients) {
+                client->ProcessIq(block);
+            }
+        }
+        block->DropReference();
+    }
+}
+
+bool Server::ReserveReceiverSlot() {
+    uint32_t inUse = _receiverSlots;
+    do {
+        if (inUse >= ClientSessionLimits::kMaxReceiversPerServer) {
+            return false;
+        }
+    } while (!_receiverSlots.compare_exchange_weak(inUse, inUse + 1));
+    return true;
+}
+
+void Server::ReleaseReceiverSlot() {
+    uint32_t inUse = _receiverSlots;
+    while (inUse > 0 && !_receiverSlots.compare_exchange_weak(inUse, inUse - 1)) {
+    }
+}
+
+ServerRemoteInformation Server::GetServerInformation() {
+    std::lock_guard<std::mutex> lock(_informationMutex);
+    return _information;
+}
+
+void Server::SetServerInformation(const ServerRemoteInformation& information) {
+    {
+        std::lock_guard<std::mutex> lock(_informationMutex);
+        _information = information;
+    }
+    RaiseEvent([](PendingEvents& events) { events.information = true; });
+}
+
+uint32_t Server::GetClientQueuePosition(const Client* client) {
+    uint32_t position = 0;
+    for (const Client* entry : _connectionOrder) {
+        if (entry == client) {
+            return position;
+        }
+        ++position;
+    }
+    return position;
+}
+
+template <typename Change>
+void Server::RaiseEvent(Change change) {
+    {
+        std::lock_guard<std::mutex> lock(_eventsMutex);
+        change(_events);
+    }
+    // Woken at once, so that a change reaches the other clients without waiting for other traffic.
+    Notify();
+}
+
+void Server::DeviceParametersChanged(uint16_t deviceId, void* originator) {
+    RaiseEvent([originator](PendingEvents& events) {
+        events.parameters = true;
+        events.originator = originator;
+    });
+}
+
+void Server::DeviceGainCorrectionChanged(uint16_t deviceId, float value) {
+    _receiverManager.OnGainCorrectionReady(value);
+    RaiseEvent([value](PendingEvents& events) {
+        events.gainCorrection = true;
+        events.gainCorrectionValue = value;
+    });
+}
+
+void Server::DeviceGainChanged(uint16_t deviceId, float gain, uint32_t value) {
+    _receiverManager.OnGainReady(gain, value);
+    RaiseEvent([gain, value](PendingEvents& events) {
+        events.gain = true;
+        events.gainValue = gain;
+        events.gainCompanion = value;
+    });
+}
+
+void Server::DeviceOverloadChanged(uint16_t deviceId, bool overload) {
+    RaiseEvent([overload](PendingEvents& events) {
+        events.overload = true;
+        events.overloadState = overload;
+    });
+}
+
+void Server::DeviceHdrEnableChanged(uint16_t deviceId, bool enabled) {
+    RaiseEvent([enabled](PendingEvents& events) {
+        events.hdr = true;
+        events.hdrState = enabled;
+    });
+}
+
+void Server::ProcessUpdates() {
+    PendingEvents events;
+    {
+        std::lock_guard<std::mutex> lock(_eventsMutex);
+        if (!_events.parameters && !_events.gainCorrection && !_events.gain && !_events.overload &&
+            !_events.hdr && !_events.information) {
+            return;
+        }
+        events = _events;
+        _events = PendingEvents{};
+    }
+    std::lock_guard<std::mutex> lock(_clientMutex);
+    for (auto& [connection, client] : _clients) {
+        if (events.parameters && client.get() != events.originator) {
+            client->updatePending = true;
+        }
+        if (events.gainCorrection) {
+            client->gainCorrection = events.gainCorrectionValue;
+            client->gainCorrectionPending = true;
+        }
+        if (events.gain) {
+            client->gain = events.gainValue;
+            client->gainValue = events.gainCompanion;
+            client->gainPending = true;
+        }
+        if (events.overload) {
+            client->overload = events.overloadState;
+            client->overloadPending = true;
+        }
+        if (events.hdr) {
+            client->hdrEnabled = events.hdrState;
+            client->hdrPending = true;
+        }
+        if (events.information) {
+            client->infoPending = true;
+        }
+    }
+}
+
 bool Server::Initialise(const CoreRadioServerParameters& parameters) {
     UpdateServerParams(parameters);
     const double rate = _controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); });
     _sampleRate = rate;
     _blockSize = ComputeBlockSize(_blockDurationMs, rate);
-    if (!_observing.exchange(true)) {
-        _controller.AddObserver(this);
-    }
+    ResetBlockPool();
     if (!_sendRunning.exchange(true)) {
         _sendThread = std::thread([this] { SendWorker(); });
+    }
+    if (!_distributeRunning.exchange(true)) {
+        _distributeThread = std::thread([this] { DistributeWorker(); });
+    }
+    _receiverManager.Initialise(rate);
+    if (!_observing.exchange(true)) {
+        _controller.AddIqListener(this);
+        _controller.AddObserver(this);
     }
     return true;
 }
@@ -86,6 +308,11 @@ void Server::Stop() {
     if (_stopped.exchange(true)) {
         return;
     }
+    {
+        std::lock_guard<std::mutex> lock(_poolMutex);
+        _poolRunning = false;
+        _filledCondition.notify_all();
+    }
     StopThreads();
     _layer.Stop();
 }
@@ -94,6 +321,13 @@ void Server::StopThreads() {
     if (_sendRunning.exchange(false)) {
         Notify();
         _sendThread.join();
+    }
+    if (_distributeRunning.exchange(false)) {
+        {
+            std::lock_guard<std::mutex> lock(_poolMutex);
+            _filledCondition.notify_all();
+        }
+        _distributeThread.join();
     }
 }
 
@@ -129,7 +363,15 @@ void Server::DeviceSampleRateChanged(uint16_t deviceId, double rate) {
         return;
     }
     _sampleRate = rate;
+    _receiverManager.Stop();
+    _intakePaused = true;
     _blockSize = ComputeBlockSize(_blockDurationMs, rate);
+    // The sessions' full-IQ conversion keeps no rate of its own, and this runs on the message
+    // worker of the session that changed the rate: taking the client table here would deadlock
+    // with that session's own disconnection, which joins its worker under the table.
+    _intakePaused = false;
+    _receiverManager.Initialise(rate);
+    _receiverManager.Start();
 }
 
 void Server::DeviceDisconnectedChanged(uint16_t deviceId) {
@@ -197,11 +439,25 @@ void Server::OnConnection(IServerNetworkLayerClient* connection, bool& accept, b
     auto client = std::make_unique<Client>(*this, _controller, control, 0, _clientMessageCapacity, _poolCount,
                                            connection->GetType() == IServerNetworkLayerClient::Kind2,
                                            preAuthorised, address);
+    client->gainCorrection = _controller.GetGainCorrection();
+    client->gainCorrectionPending = true;
+    client->overload = _controller.GetOverload();
+    client->overloadPending = true;
+    client->hdrEnabled = _controller.GetHdrEnable();
+    client->hdrPending = true;
     client->infoPending = true;
     _connectionOrder.push_back(client.get());
     _clients[connection] = std::move(client);
     Log("Client connected (" + address +
         ") Total number of clients connected = " + std::to_string(_clients.size()));
+    UpdateClientCount();
+}
+
+void Server::UpdateClientCount() {
+    {
+        std::lock_guard<std::mutex> lock(_informationMutex);
+        _information.connectedClients = static_cast<uint32_t>(_clients.size());
+    }
     for (auto& [other, session] : _clients) {
         session->infoPending = true;
     }
@@ -236,9 +492,7 @@ void Server::PerformDisconnection(IServerNetworkLayerClient* connection) {
     Log("Client disconnected (" + address +
         ") Total number of clients connected = " + std::to_string(_clients.size()));
     client.reset();
-    for (auto& [other, session] : _clients) {
-        session->infoPending = true;
-    }
+    UpdateClientCount();
 }
 
 void Server::OnMessageReceived(IServerNetworkLayerClient* connection, const uint8_t* data, uint32_t length,
@@ -359,6 +613,7 @@ void Server::SendWorker() {
             }
             _wake = false;
         }
+        ProcessUpdates();
         ProcessSendQueue(IServerNetworkLayerClient::TcpSocket);
     }
 }
@@ -372,6 +627,24 @@ void Server::ProcessSendQueue(IServerNetworkLayerClient::Type type) {
         }
         if (client->goodbyePending) {
             client->SendGoodBye();
+        }
+        if (client->updatePending.exchange(false)) {
+            client->SendUpdate();
+        }
+        if (client->gainCorrectionPending.exchange(false)) {
+            client->SendGainCorrectionUpdate();
+        }
+        if (client->gainPending.exchange(false)) {
+            client->SendDeviceGainUpdate();
+        }
+        if (client->overloadPending.exchange(false)) {
+            client->SendDeviceOverloadUpdate();
+        }
+        if (client->hdrPending.exchange(false)) {
+            client->SendDeviceHdrUpdate();
+        }
+        if (client->infoPending.exchange(false)) {
+            client->SendServerInformationUpdate();
         }
         std::lock_guard<std::mutex> sendLock(client->sendLock);
         MessageQueue<char>& queue = client->SendQueue();

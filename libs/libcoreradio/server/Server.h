@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -12,16 +13,24 @@
 
 #include "server/Client.h"
 #include "server/CoreRadioServerParameters.h"
+#include "server/CoreRadioServerReceiverManager.h"
 #include "server/DeviceController.h"
 #include "server/DeviceControllerClock.h"
 #include "server/IClientSessionHost.h"
 #include "server/IDeviceControllerObserver.h"
+#include "server/IRadioDeviceIqListener.h"
+#include "server/ServerRemoteInformation.h"
 #include "server/SocketServerNetworkLayer.h"
+#include "threading/CoreRadioSharedBuffer.h"
 
 // The heart of the network server: admits connections as client sessions, decides which session
 // may change the hardware, drains the sessions' outgoing frames to their connections and, once a
 // second, sends away the sessions that have been idle, stayed too long or are to be closed.
-class Server : public IClientSessionHost, public IDeviceControllerObserver {
+//
+// The device's IQ is cut into blocks of the block duration from a fixed pool; one block is shared
+// by every session that streams full IQ, and the device's thread never waits: a full pool drops
+// samples. Device changes are gathered and handed to the sessions as notices at the next send pass.
+class Server : public IClientSessionHost, public IDeviceControllerObserver, public IRadioDeviceIqListener {
 public:
     static constexpr int kGoodbyePasses = 5;
 
@@ -47,8 +56,19 @@ public:
     DeviceControllerClock::Duration Now() override { return _clock->Now(); }
     void Notify() override;
     CoreRadioServerParameters GetParameters() override;
-    uint32_t GetMainDisplayFftPerSecond() override { return 0; }
-    uint32_t GetMainDisplayFftSize() override { return 0; }
+    uint32_t GetMainDisplayFftPerSecond() override { return _receiverManager.GetMainDisplayFftPerSecond(); }
+    uint32_t GetMainDisplayFftSize() override { return _receiverManager.GetMainDisplayFftSize(); }
+    CoreRadioServerReceiverManager* GetReceiverManager() override { return &_receiverManager; }
+    bool ReserveReceiverSlot() override;
+    void ReleaseReceiverSlot() override;
+    ServerRemoteInformation GetServerInformation() override;
+    void SetServerInformation(const ServerRemoteInformation& information);
+    // Called with the client-table mutex held (from the send pass).
+    uint32_t GetClientQueuePosition(const Client* client) override;
+    uint32_t GetReceiverSlotsInUse() const { return _receiverSlots; }
+
+    // IRadioDeviceIqListener: on the device's delivery thread.
+    void ProcessIq(uint16_t deviceId, complex_t* samples, uint32_t count) override;
 
     // Samples per distribution block: the block's duration at the rate, rounded up to a multiple of 64.
     static uint32_t ComputeBlockSize(uint32_t blockDurationMs, double rate);
@@ -60,12 +80,12 @@ public:
     bool WaitForStopRequest(std::chrono::milliseconds timeout);
 
     // IDeviceControllerObserver
-    void DeviceParametersChanged(uint16_t deviceId, void* originator) override {}
+    void DeviceParametersChanged(uint16_t deviceId, void* originator) override;
     void DeviceSampleRateChanged(uint16_t deviceId, double rate) override;
-    void DeviceGainCorrectionChanged(uint16_t deviceId, float value) override {}
-    void DeviceGainChanged(uint16_t deviceId, float gain, uint32_t value) override {}
-    void DeviceOverloadChanged(uint16_t deviceId, bool overload) override {}
-    void DeviceHdrEnableChanged(uint16_t deviceId, bool enabled) override {}
+    void DeviceGainCorrectionChanged(uint16_t deviceId, float value) override;
+    void DeviceGainChanged(uint16_t deviceId, float gain, uint32_t value) override;
+    void DeviceOverloadChanged(uint16_t deviceId, bool overload) override;
+    void DeviceHdrEnableChanged(uint16_t deviceId, bool enabled) override;
     void DeviceDisconnectedChanged(uint16_t deviceId) override;
 
     bool AllowNewClient();
@@ -79,6 +99,29 @@ public:
     void PerformHousekeeping();
 
 private:
+    using Block = CoreRadioSharedBuffer<complex_t>;
+
+    struct PendingEvents {
+        bool parameters = false;
+        void* originator = nullptr;
+        bool gainCorrection = false;
+        float gainCorrectionValue = 0.0f;
+        bool gain = false;
+        float gainValue = 0.0f;
+        uint32_t gainCompanion = 0;
+        bool overload = false;
+        bool overloadState = false;
+        bool hdr = false;
+        bool hdrState = false;
+        bool information = false;
+    };
+
+    void ResetBlockPool();
+    void ReturnBlock(Block* block);
+    void DistributeWorker();
+    void ProcessUpdates();
+    template <typename Change>
+    void RaiseEvent(Change change);
     void OnConnection(IServerNetworkLayerClient* connection, bool& accept, bool preAuthorised);
     void OnDisconnection(IServerNetworkLayerClient* connection);
     void OnMessageReceived(IServerNetworkLayerClient* connection, const uint8_t* data, uint32_t length,
@@ -86,12 +129,15 @@ private:
     void OnHighWatermark(IServerNetworkLayerClient* connection);
     void PerformDisconnection(IServerNetworkLayerClient* connection);
     void GrantControlToLoggedInClient();
+    // Under the client-table mutex: the count in the information record, and a notice to everyone.
+    void UpdateClientCount();
     void StartGoodbye(Client& client, uint32_t reason);
     void SendWorker();
     void ProcessSendQueue(IServerNetworkLayerClient::Type type);
     void StopThreads();
     void Log(const std::string& text);
 
+    CoreRadioServerReceiverManager _receiverManager;
     DeviceController& _controller;
     std::shared_ptr<DeviceControllerClock> _clock;
     SocketServerNetworkLayer _layer;
@@ -117,6 +163,25 @@ private:
     std::atomic<uint32_t> _blockSize{0};
     std::atomic<bool> _intakePaused{false};
     std::atomic<bool> _stopRequested{false};
+
+    std::mutex _eventsMutex;
+    PendingEvents _events;
+    std::mutex _informationMutex;
+    ServerRemoteInformation _information;
+    std::atomic<uint32_t> _receiverSlots{0};
+
+    // The block pool: blocks come back through their release function (on whichever thread drops
+    // the last reference) and take the current block size then.
+    std::mutex _poolMutex;
+    std::condition_variable _filledCondition;
+    std::vector<std::unique_ptr<Block>> _blocks;
+    std::deque<Block*> _freeBlocks;
+    std::deque<Block*> _filledBlocks;
+    bool _poolRunning = false;
+    Block* _filling = nullptr;  // the delivery thread's own
+    uint32_t _fillPosition = 0;
+    std::thread _distributeThread;
+    std::atomic<bool> _distributeRunning{false};
     std::mutex _stopMutex;
     std::condition_variable _stopCondition;
 };

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-// What the server tells every client about itself (message 223): the number of connected
-// clients, which the server core keeps current, and three words its owner sets.
+// The server's information record as message 223 carries it: the first word is the number of
+// connected clients; the other words are kept as they were set.
 struct ServerRemoteInformation {
     uint32_t connectedClients = 0;
-    uint32_t information1 = 0;
-    uint32_t information2 = 0;
-    uint32_t information3 = 0;
+    uint32_t word1 = 0;
+    uint32_t word2 = 0;
+    uint32_t word3 = 0;
 };

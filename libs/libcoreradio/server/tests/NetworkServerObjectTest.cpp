@@ -83,7 +83,7 @@ TEST_F(NetworkServerObject, RunsThroughItsStatesAndRefusesWhatDoesNotFitTheState
     EXPECT_FALSE(server->Stop());
     EXPECT_TRUE(server->Close());
     const ServerRemoteInformation none = server->GetServerRemoteInformation();
-    EXPECT_EQ(none.connectedClients + none.information1 + none.information2 + none.information3, 0u);
+    EXPECT_EQ(none.connectedClients + none.word1 + none.word2 + none.word3, 0u);
 
     // Before Open a setting is only stored, and the device stays untouched.
     EXPECT_TRUE(server->SetMaxClients(3));
@@ -109,11 +109,11 @@ TEST_F(NetworkServerObject, RunsThroughItsStatesAndRefusesWhatDoesNotFitTheState
     EXPECT_TRUE(server->IsOpened());
 
     ServerRemoteInformation information;
-    information.information1 = 7;
-    information.information3 = 9;
+    information.word1 = 7;
+    information.word3 = 9;
     server->SetServerRemoteInformation(information);
-    EXPECT_EQ(server->GetServerRemoteInformation().information1, 7u);
-    EXPECT_EQ(server->GetServerRemoteInformation().information3, 9u);
+    EXPECT_EQ(server->GetServerRemoteInformation().word1, 7u);
+    EXPECT_EQ(server->GetServerRemoteInformation().word3, 9u);
 
     EXPECT_TRUE(server->Stop());
     EXPECT_FALSE(server->Stop());

@@ -190,6 +190,33 @@ TEST_F(UsersFileTest, SaveIntoAFolderThatCannotBeWrittenFailsAndLeavesNoFile) {
     EXPECT_FALSE(fs::exists(_folder / "missing"));
 }
 
+// The process-wide instance outlives the working folders of tests and short-lived servers: at
+// exit it writes only what a failed save left unwritten, and says nothing when all was saved.
+TEST_F(UsersFileTest, ExitWritesOnlyWhatAFailedSaveLeftAndIsQuietOtherwise) {
+    const fs::path gone = _folder / "gone";
+    fs::create_directory(gone);
+    {
+        CoreRadioServerUserManager users((gone / "users.cfg").string());
+        EXPECT_TRUE(users.AddUser("ann", "pw", 0, 0));
+        fs::remove_all(gone);
+        ::testing::internal::CaptureStderr();
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "nothing was left to save";
+
+    {
+        CoreRadioServerUserManager users((gone / "users.cfg").string());
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(users.AddUser("ann", "pw", 0, 0)) << "its folder is missing";
+        ::testing::internal::GetCapturedStderr();
+        fs::create_directory(gone);
+    }
+    CoreRadioServerUserManager reread((gone / "users.cfg").string());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(reread.Initialise());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reread.GetUsers().size(), 1u) << "the change that failed to save is written at exit";
+}
+
 TEST_F(UsersFileTest, FileThatFailedToLoadIsNotOverwrittenAtExit) {
     const std::string broken =
         R"({"users":[{"user":"ann","password":1,"session_limit":0,"idle_limit":0,"id":1})";

@@ -1,0 +1,343 @@
+// The three ways a client takes samples from the server (full IQ, audio receivers, channel-IQ
+// receivers), end to end: the station recording played in real time through the device
+// controller and the server core, to protocol clients on 127.0.0.1, measured on what arrives.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <complex>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ServerTestSupport.h"
+#include "codec/CoreRadioAudioOpusDecoder.h"
+#include "netserver-client/client/NetworkServerClient.h"
+#include "server/ClientSessionLimits.h"
+#include "server/Server.h"
+#include "testing/SignalMeasure.h"
+#include "testing/SyntheticIqSource.h"
+#include "testing/WaitUntil.h"
+
+namespace {
+
+using namespace veltrix::servertest;
+using veltrix::devicetest::kStations;
+using veltrix::testing::WaitUntil;
+
+constexpr double kRate = 2'000'000.0;
+constexpr uint64_t kCentre = 100'000'000;
+
+// Samples of one kind gathered from a client's callbacks, on its service thread.
+template <typename T>
+class Gathered {
+public:
+    void Append(const T* data, size_t count) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _items.insert(_items.end(), data, data + count);
+    }
+    size_t Size() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _items.size();
+    }
+    std::vector<T> Take() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return std::exchange(_items, {});
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<T> _items;
+};
+
+class ServerStreamsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(_recording.opened);
+        _recording.source.SetRepeatEnable(true);
+        CoreRadioServerParameters parameters;
+        parameters.ipAddress = "127.0.0.1";
+        parameters.port = 0;
+        parameters.maxClients = 8;
+        _server = std::make_unique<Server>(_controller, 20, 20);
+        _server->Initialise(parameters);
+        ASSERT_TRUE(_server->Listen());
+    }
+
+    std::unique_ptr<NetworkServerClient> Connect() {
+        auto client = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort());
+        EXPECT_TRUE(client->Connect(true, kTimeout));
+        EXPECT_TRUE(client->WaitHello(kTimeout));
+        // A client that has not checked the server is sent away after 10 s without a command.
+        EXPECT_TRUE(client->SendAuthRequest());
+        EXPECT_TRUE(client->WaitAuthResponse(kTimeout));
+        return client;
+    }
+
+    // Waits for a pong: every command sent before it has been handled by the session.
+    static void Sync(NetworkServerClient& client) {
+        std::atomic<bool> pong{false};
+        client.SetPongCallback([&](int64_t) { pong = true; });
+        ASSERT_TRUE(client.SendServerPing());
+        ASSERT_TRUE(WaitUntil([&] { return pong.load(); }, kTimeout));
+        client.SetPongCallback(nullptr);
+    }
+
+    StationRecording _recording{kRate, 1.0, kCentre};
+    DeviceController _controller{_recording.source};
+    std::unique_ptr<Server> _server;
+};
+
+TEST_F(ServerStreamsTest, FullIqCarriesEveryStationAtItsOffsetWithoutGaps) {
+    auto client = Connect();
+    Gathered<complex_t> iq;
+    client->SetSamplesCallback([&](const complex_t* samples, uint32_t count) { iq.Append(samples, count); });
+    ASSERT_TRUE(client->SetStreamEnabled(true));
+    ASSERT_TRUE(WaitUntil([&] { return iq.Size() >= size_t(kRate * 1.5); }, kTimeout));
+    std::vector<complex_t> samples = iq.Take();
+    // The first blocks may predate the switch by a block; one second after them is measured.
+    std::span<const complex_t> second(samples.data() + size_t(kRate * 0.25), size_t(kRate));
+    for (const auto& station : kStations) {
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(second, kRate, station.offset - 300.0, station.offset + 300.0),
+                    station.offset, 0.1);
+        // Each carrier stands far above the empty band between stations.
+        EXPECT_GT(veltrix::testing::ToneLevelDb(second, kRate, station.offset) -
+                      veltrix::testing::ToneLevelDb(second, kRate, station.offset + 25'000.0),
+                  60.0);
+    }
+}
+
+TEST_F(ServerStreamsTest, AudioReceiverGivesItsStationsToneAndDisplayLines) {
+    auto client = Connect();
+    CoreRadioAudioOpusDecoder decoder;
+    ASSERT_TRUE(decoder.Configure(48000.0, 2));
+    Gathered<float> audio;
+    std::atomic<int> displayLines{0};
+    client->SetRemoteAudioCallback([&](uint32_t id, const uint8_t* data, uint32_t length) {
+        std::vector<float> pcm(CoreRadioAudioOpusDecoder::kMaxFrames * 2);
+        const uint32_t frames = decoder.Decode(data, length, pcm.data(), CoreRadioAudioOpusDecoder::kMaxFrames);
+        if (id == 1) {
+            audio.Append(pcm.data(), size_t(frames) * 2);
+        }
+    });
+    client->SetRemoteMainDisplayCallback([&](uint32_t id, const uint8_t*, uint32_t length) {
+        if (id == 1 && length > 0) {
+            ++displayLines;
+        }
+    });
+    ASSERT_TRUE(client->AddReceiver(1));
+    ASSERT_TRUE(client->SetReceiverDemodulator(1, ICoreRadioReceiver::Am));
+    ASSERT_TRUE(client->SetReceiverBandwidth(1, 8000));
+    ASSERT_TRUE(client->SetReceiverTunedOffset(1, int64_t(kCentre) + int64_t(kStations[1].offset)));
+    ASSERT_TRUE(client->SetReceiverMainDisplayWidth(1, 1024));
+    ASSERT_TRUE(client->StartReceiver(1));
+    ASSERT_TRUE(WaitUntil([&] { return audio.Size() >= 48000u * 2 * 3; }, kTimeout));
+    const std::vector<float> left = veltrix::testing::Deinterleave(audio.Take(), 2, 0);
+    const auto settled = veltrix::testing::SkipSeconds(left, 48000.0, 1.0);
+    EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, 48000.0, 300.0, 3000.0), kStations[1].tone, 1.0);
+    const auto report =
+        veltrix::testing::ToneSnr(settled, 48000.0, {.bandLowHz = 300.0, .bandHighHz = 3000.0});
+    EXPECT_GT(report.snrDb, 25.0);
+    EXPECT_GT(displayLines.load(), 0);
+    EXPECT_EQ(_server->GetReceiverSlotsInUse(), 1u);
+    client.reset();
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 0; }, kTimeout));
+    EXPECT_EQ(_server->GetReceiverSlotsInUse(), 0u) << "a session that ends takes its receivers with it";
+}
+
+TEST_F(ServerStreamsTest, ChannelIqReceiverGivesItsStationsChannel) {
+    auto client = Connect();
+    Gathered<complex_t> channel;
+    client->SetRemoteChannelIqCallback([&](uint32_t id, const complex_t* samples, uint32_t count) {
+        if (id == 7) {
+            channel.Append(samples, count);
+        }
+    });
+    ASSERT_TRUE(client->AddRawReceiver(7));
+    // 2^5: 62.5 kS/s, wide enough to travel uncompressed.
+    ASSERT_TRUE(client->SetReceiverDecimation(7, 5));
+    ASSERT_TRUE(client->SetReceiverTunedOffset(7, int64_t(kCentre) + int64_t(kStations[2].offset)));
+    ASSERT_TRUE(client->StartReceiver(7));
+    constexpr double kChannelRate = kRate / 32;
+    ASSERT_TRUE(WaitUntil([&] { return channel.Size() >= size_t(kChannelRate * 2); }, kTimeout));
+    const std::vector<complex_t> iq = channel.Take();
+    std::vector<float> envelope;
+    for (size_t i = size_t(kChannelRate * 0.5); i < iq.size(); ++i) {
+        envelope.push_back(std::hypot(iq[i].re, iq[i].im));
+    }
+    EXPECT_NEAR(veltrix::testing::FindToneFrequency(envelope, kChannelRate, 300.0, 3000.0), kStations[2].tone, 1.0);
+    const auto report = veltrix::testing::ToneSnr(envelope, kChannelRate, {.bandLowHz = 300.0, .bandHighHz = 3000.0});
+    EXPECT_GT(report.snrDb, 40.0);
+}
+
+TEST_F(ServerStreamsTest, AClientThatStopsReadingFullIqIsSentAwayWhileAnotherListensOn) {
+    auto steady = Connect();
+    CoreRadioAudioOpusDecoder decoder;
+    ASSERT_TRUE(decoder.Configure(48000.0, 2));
+    Gathered<float> audio;
+    steady->SetRemoteAudioCallback([&](uint32_t, const uint8_t* data, uint32_t length) {
+        std::vector<float> pcm(CoreRadioAudioOpusDecoder::kMaxFrames * 2);
+        const uint32_t frames = decoder.Decode(data, length, pcm.data(), CoreRadioAudioOpusDecoder::kMaxFrames);
+        audio.Append(pcm.data(), size_t(frames) * 2);
+    });
+    ASSERT_TRUE(steady->AddReceiver(1));
+    ASSERT_TRUE(steady->SetReceiverDemodulator(1, ICoreRadioReceiver::Am));
+    ASSERT_TRUE(steady->SetReceiverBandwidth(1, 8000));
+    ASSERT_TRUE(steady->SetReceiverTunedOffset(1, int64_t(kCentre) + int64_t(kStations[0].offset)));
+    ASSERT_TRUE(steady->StartReceiver(1));
+    ASSERT_TRUE(WaitUntil([&] { return audio.Size() > 0; }, kTimeout));
+
+    // The slow client's service thread stops in its first samples callback: nothing more is read.
+    auto slow = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort(), 4096);
+    ASSERT_TRUE(slow->Connect(true, kTimeout));
+    ASSERT_TRUE(slow->WaitHello(kTimeout));
+    ASSERT_TRUE(slow->SendAuthRequest());
+    ASSERT_TRUE(slow->WaitAuthResponse(kTimeout));
+    std::mutex gate;
+    std::condition_variable opened;
+    bool release = false;
+    slow->SetSamplesCallback([&](const complex_t*, uint32_t) {
+        std::unique_lock<std::mutex> lock(gate);
+        opened.wait(lock, [&] { return release; });
+    });
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(slow->SetStreamEnabled(true));
+    const bool removed = WaitUntil([&] { return _server->GetClientCount() == 1; }, std::chrono::seconds(60));
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        release = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(removed) << "the slow client is removed after its good-bye passes";
+    EXPECT_THAT(log, ::testing::HasSubstr(": Client is too slow. Sending good bye..."));
+    EXPECT_TRUE(steady->IsConnected());
+
+    // The other client's audio went on throughout.
+    ASSERT_TRUE(WaitUntil([&] { return audio.Size() >= 48000u * 2 * 3; }, kTimeout));
+    const std::vector<float> left = veltrix::testing::Deinterleave(audio.Take(), 2, 0);
+    const auto settled = veltrix::testing::SkipSeconds(left, 48000.0, 1.0);
+    EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, 48000.0, 300.0, 3000.0), kStations[0].tone, 1.0);
+}
+
+TEST_F(ServerStreamsTest, TuningByTheControllerReachesTheOthersAsAnUpdateButNotItself) {
+    auto controlling = Connect();
+    auto other = Connect();
+    std::atomic<int> ownUpdates{0};
+    std::atomic<uint64_t> seenFrequency{0};
+    controlling->SetUpdateCallback([&](const NetworkServerUpdate_t&) { ++ownUpdates; });
+    other->SetUpdateCallback([&](const NetworkServerUpdate_t& update) { seenFrequency = update.centerFrequency; });
+    Sync(*controlling);
+    Sync(*other);
+    ASSERT_TRUE(other->SetCenterFrequency(kCentre + 5'000)) << "no control: ignored";
+    Sync(*other);
+    EXPECT_EQ(_controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); }), kCentre);
+
+    ASSERT_TRUE(controlling->SetCenterFrequency(kCentre + 10'000));
+    ASSERT_TRUE(WaitUntil([&] { return seenFrequency.load() != 0; }, kTimeout));
+    Sync(*controlling);
+    EXPECT_EQ(ownUpdates.load(), 0);
+}
+
+TEST_F(ServerStreamsTest, ValuesNoSourceOrReceiverCouldUseAreIgnoredAndReceiversStayWithinTheLimits) {
+    auto client = Connect();
+    const double rateBefore = _controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); });
+    ASSERT_TRUE(client->SetSampleRate(0));
+    ASSERT_TRUE(client->SetSampleRate(0xFFFFFFFFu));
+    ASSERT_TRUE(client->AddReceiver(1));
+    ASSERT_TRUE(client->SetReceiverMainDisplayWidth(1, 0xFFFFFFFFu));
+    ASSERT_TRUE(client->SetReceiverDisplayZoom(1, 0, 1000));
+    ASSERT_TRUE(client->SetReceiverDemodulator(1, 40));
+    ASSERT_TRUE(client->SetReceiverTunedOffset(1, int64_t(kCentre) + 5'000'000));
+    ASSERT_TRUE(client->SetReceiverDecimation(1, 40));
+    for (uint32_t id = 2; id <= ClientSessionLimits::kMaxReceiversPerSession + 1; ++id) {
+        ASSERT_TRUE(client->AddReceiver(id));
+    }
+    Sync(*client);
+    EXPECT_EQ(_controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); }), rateBefore);
+    EXPECT_EQ(_server->GetReceiverSlotsInUse(), ClientSessionLimits::kMaxReceiversPerSession)
+        << "the 17th receiver is refused";
+    auto* receiver = _server->GetReceiverManager()->GetReceiver(1);
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_NE(static_cast<uint32_t>(receiver->GetDemodulator()), 40u) << "a demodulator that does not exist";
+}
+
+}  // namespace
+
+namespace {
+
+using veltrix::testing::SyntheticIqSource;
+
+// A tone that keeps its phase from block to block.
+SyntheticIqSource::Generator ToneGenerator(double rate, double hz) {
+    return [rate, hz, phase = 0.0](complex_t* samples, uint32_t count) mutable {
+        for (uint32_t i = 0; i < count; ++i) {
+            samples[i] = complex_t{float(0.3 * std::cos(phase)), float(0.3 * std::sin(phase))};
+            phase = std::fmod(phase + 2.0 * M_PI * hz / rate, 2.0 * M_PI);
+        }
+    };
+}
+
+class ServerSyntheticSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(_source.Open("SYNTHETIC", 0), 0u);
+        CoreRadioServerParameters parameters;
+        parameters.ipAddress = "127.0.0.1";
+        parameters.port = 0;
+        _server = std::make_unique<Server>(_controller, 20, 20);
+        _server->Initialise(parameters);
+        ASSERT_TRUE(_server->Listen());
+    }
+
+    static SyntheticIqSource::Config SourceConfig() {
+        SyntheticIqSource::Config config;
+        config.sampleRate = 2'000'000.0;
+        config.blockLength = 8192;
+        config.realTime = true;
+        return config;
+    }
+
+    SyntheticIqSource _source{SourceConfig(), ToneGenerator(2'000'000.0, 10'000.0)};
+    DeviceController _controller{_source};
+    std::unique_ptr<Server> _server;
+};
+
+TEST_F(ServerSyntheticSourceTest, ARateChangeResizesTheBlocksAndDeviceLossRaisesAStopRequest) {
+    auto client = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort());
+    ASSERT_TRUE(client->Connect(true, kTimeout));
+    ASSERT_TRUE(client->WaitHello(kTimeout));
+    std::mutex mutex;
+    std::vector<uint32_t> frameSizes;
+    std::atomic<bool> overloaded{false};
+    client->SetSamplesCallback([&](const complex_t*, uint32_t count) {
+        std::lock_guard<std::mutex> lock(mutex);
+        frameSizes.push_back(count);
+    });
+    client->SetOverloadUpdateCallback([&](bool overload) { overloaded = overload; });
+    const auto framesOf = [&](uint32_t size) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::count(frameSizes.begin(), frameSizes.end(), size);
+    };
+    ASSERT_TRUE(client->SetStreamEnabled(true));
+    EXPECT_EQ(_server->GetBlockSize(), 40'000u);
+    ASSERT_TRUE(WaitUntil([&] { return framesOf(40'000) >= 3; }, kTimeout));
+
+    ASSERT_TRUE(client->SetSampleRate(250'000));
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetBlockSize() == 5'056u; }, kTimeout));
+    ASSERT_TRUE(WaitUntil([&] { return framesOf(5'056) >= 10; }, kTimeout)) << "streaming goes on";
+
+    _source.RaiseOverload(true);
+    ASSERT_TRUE(WaitUntil([&] { return overloaded.load(); }, kTimeout)) << "device notices reach the client";
+
+    EXPECT_FALSE(_server->IsStopRequested());
+    _source.RaiseDisconnect(1);
+    ASSERT_TRUE(_server->WaitForStopRequest(kTimeout));
+    _server->Stop();
+    _server.reset();
+    EXPECT_TRUE(client->WaitDisconnected(kTimeout)) << "its sessions end with the server";
+}
+
+}  // namespace
