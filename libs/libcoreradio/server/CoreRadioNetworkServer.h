@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -105,7 +106,8 @@ private:
     std::unique_ptr<DeviceController> _controller;
     CoreRadioServerParameters _parameters;
     bool _opened = false;
-    bool _started = false;
+    // Read by the owner's watchers on other threads.
+    std::atomic<bool> _started{false};
     std::mutex _workerMutex;
     std::condition_variable _workerCondition;
 };
