@@ -376,6 +376,12 @@ uint64_t CoreRadioServerManager::OpenDevice(const coreradio_device_t& device, in
         _root.DestroyServer(handle);
         return 0;
     }
+    auto* network = dynamic_cast<CoreRadioNetworkServer*>(server);
+    if (device.type == "FILE" && network != nullptr && network->GetSource() != nullptr) {
+        // A recording stands in for a front end, which streams until it is stopped: it starts
+        // again at its end rather than ending the server as a lost device.
+        network->GetSource()->SetRepeatEnable(true);
+    }
     ApplySettings(handle, address);
     *_out << std::endl;
 

@@ -1,0 +1,394 @@
+// The headless server as users run it: Veltrix.Desktop --server in a process of its own, this test
+// process as its client through the engine root.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "root/CoreRadio.h"
+#include "testing/DeviceTestSupport.h"
+#include "testing/SignalGenerator.h"
+#include "testing/SignalMeasure.h"
+#include "testing/TempHome.h"
+#include "testing/WaitUntil.h"
+#include "testing/WavFiles.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct Station {
+    double offset;
+    double tone;
+};
+constexpr Station kStations[] = {{-120'000.0, 700.0}, {150'000.0, 1100.0}};
+
+constexpr auto kProcessTimeout = std::chrono::seconds(120) * veltrix::testing::kTimeoutScale;
+
+uint16_t FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool Listens(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return connected;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Veltrix.Desktop with its arguments, its standard output and error read as they come.
+class ServerProcess {
+public:
+    ServerProcess(const std::vector<std::string>& arguments, const fs::path& folder) {
+        int out[2];
+        int err[2];
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+            return;
+        }
+        _pid = fork();
+        if (_pid == 0) {
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            if (chdir(folder.c_str()) != 0) {
+                _exit(127);
+            }
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(VELTRIX_DESKTOP));
+            for (const std::string& a : arguments) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            // The test's blocked signals must not be the child's starting point.
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            execv(VELTRIX_DESKTOP, argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        _out = out[0];
+        _err = err[0];
+    }
+
+    ~ServerProcess() {
+        if (_pid > 0 && !_status) {
+            kill(_pid, SIGKILL);
+            Wait();
+        }
+        close(_out);
+        close(_err);
+    }
+
+    // Reads until the text has appeared on standard output or standard error, or both ended.
+    bool WaitFor(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + kProcessTimeout;
+        while (Out().find(text) == std::string::npos && Err().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline || !ReadSome(500)) {
+                return Out().find(text) != std::string::npos || Err().find(text) != std::string::npos;
+            }
+        }
+        return true;
+    }
+
+    void Signal(int signal) { kill(_pid, signal); }
+
+    // The exit status; -1 when the process did not end normally.
+    int Wait() {
+        while (ReadSome(500)) {
+        }
+        if (!_status) {
+            int status = 0;
+            waitpid(_pid, &status, 0);
+            _status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return *_status;
+    }
+
+    const std::string& Out() const { return _outText; }
+    const std::string& Err() const { return _errText; }
+
+private:
+    // False once both streams have ended.
+    bool ReadSome(int timeoutMs) {
+        pollfd fds[2] = {{_out, POLLIN, 0}, {_err, POLLIN, 0}};
+        const int nfds = 2;
+        if (_outEnded && _errEnded) {
+            return false;
+        }
+        if (poll(fds, nfds, timeoutMs) < 0) {
+            return false;
+        }
+        char buffer[4096];
+        for (int k = 0; k < nfds; ++k) {
+            if ((fds[k].revents & (POLLIN | POLLHUP)) != 0) {
+                const ssize_t n = read(fds[k].fd, buffer, sizeof(buffer));
+                if (n > 0) {
+                    (k == 0 ? _outText : _errText).append(buffer, size_t(n));
+                } else {
+                    (k == 0 ? _outEnded : _errEnded) = true;
+                }
+            }
+        }
+        return true;
+    }
+
+    pid_t _pid = -1;
+    int _out = -1;
+    int _err = -1;
+    bool _outEnded = false;
+    bool _errEnded = false;
+    std::string _outText;
+    std::string _errText;
+    std::optional<int> _status;
+};
+
+class ServerProcessTest : public veltrix::testing::TempHomeTest {
+protected:
+    void SetUp() override {
+        TempHomeTest::SetUp();
+        Home().RouteAlsaToNull();
+        folder = Home().Path() / "server";
+        fs::create_directories(folder);
+        // Two seconds of two AM stations at 512 kS/s, which the recording source repeats.
+        recording = (Home().Path() / "stations.wav").string();
+        veltrix::testing::IqWavOptions options;
+        options.sampleRate = kRate;
+        options.format = veltrix::testing::WavSampleFormat::S16;
+        options.centreFrequencyHz = 100'000'000;
+        veltrix::testing::SignalGenerator generator(kRate);
+        for (const Station& s : kStations) {
+            generator.AddAm(s.offset, 0.15, s.tone, 0.5);
+        }
+        generator.AddNoise(-80.0);
+        veltrix::testing::WriteIqWav(recording, options, generator.GenerateComplexT(size_t(kRate * 2)));
+    }
+
+    // Starts the server on a free loopback port, trying another port while the chosen one is
+    // taken by the time the server gets to it.
+    std::unique_ptr<ServerProcess> StartServer(const std::vector<std::string>& extra = {}) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port = FreePort();
+            std::vector<std::string> arguments{"--server", "--iqfile=" + recording, "--ip=127.0.0.1",
+                                               "--port=" + std::to_string(port)};
+            arguments.insert(arguments.end(), extra.begin(), extra.end());
+            auto server = std::make_unique<ServerProcess>(arguments, folder);
+            if (!server->WaitFor("Press CTRL-C to stop the server")) {
+                if (server->Err().find("Failed to start server") != std::string::npos) {
+                    server->Wait();
+                    continue;
+                }
+                ADD_FAILURE() << "the server did not start:\n" << server->Out() << server->Err();
+            }
+            return server;
+        }
+        ADD_FAILURE() << "no free port";
+        return nullptr;
+    }
+
+    void WriteUsers(const std::string& text) {
+        const fs::path path = folder / "users.cfg";
+        std::ofstream(path, std::ios::binary) << text;
+        chmod(path.c_str(), 0600);
+    }
+
+    static constexpr uint32_t kRate = 512000;
+    fs::path folder;
+    std::string recording;
+    uint16_t port = 0;
+};
+
+TEST_F(ServerProcessTest, CtrlCAndSigtermStopTheServerInOrderFreeThePortAndLeaveTheAccountsAlone) {
+    const std::string users =
+        R"({"users":[{"user":"alice","password":"correct horse battery","session_limit":0,"idle_limit":0,"id":7}]})";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        WriteUsers(users);
+        auto server = StartServer();
+        ASSERT_NE(server, nullptr);
+        EXPECT_THAT(server->Out(), HasSubstr("Server started\n"));
+        EXPECT_THAT(server->Out(), HasSubstr("Server key: SHA256:"));
+        ASSERT_TRUE(Listens(port));
+        server->Signal(signal);
+        EXPECT_EQ(server->Wait(), 0) << server->Out() << server->Err();
+        if (signal == SIGINT) {
+            EXPECT_THAT(server->Out(), HasSubstr("Press CTRL-C to stop the server\nCTRL-C pressed\n"));
+        } else {
+            EXPECT_THAT(server->Out(), Not(HasSubstr("CTRL-C pressed")));
+        }
+        EXPECT_FALSE(Listens(port));
+        EXPECT_EQ(ReadFile(folder / "users.cfg"), users);
+        struct stat st {};
+        ASSERT_EQ(stat((folder / "users.cfg").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+TEST_F(ServerProcessTest, AccountsInUsersCfgMakeTheLoginRequired) {
+    WriteUsers(R"({"users":[{"user":"alice","password":"correct horse battery","session_limit":0,"idle_limit":0,"id":7},)"
+               R"({"user":"bob","password":"another long one","session_limit":0,"idle_limit":0,"id":8}]})");
+    auto server = StartServer();
+    ASSERT_NE(server, nullptr);
+    EXPECT_THAT(server->Out(), HasSubstr("\nLogin: required (2 users)\n"));
+    EXPECT_THAT(server->Err(), Not(HasSubstr("Warning")));
+
+    const std::string address = "host=127.0.0.1;port=" + std::to_string(port);
+    const std::vector<std::pair<std::string, uint32_t>> cases{
+        {address, 110u},
+        {address + ";user=alice;password=correct horse battery", 0u},
+        {address + ";user=bob;password=another long one", 0u},
+    };
+    for (const auto& [id, expected] : cases) {
+        CoreRadio root;
+        uint64_t handle = 0;
+        EXPECT_EQ(root.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkIq, id, 0, &handle), expected)
+            << id.substr(0, id.find(";user"));
+        if (handle != 0) {
+            root.CloseDevice(handle);
+        }
+    }
+    server->Signal(SIGINT);
+    EXPECT_EQ(server->Wait(), 0);
+    // Neither the accounts file nor the log names a password.
+    EXPECT_THAT(server->Out() + server->Err(), Not(HasSubstr("correct horse")));
+}
+
+TEST_F(ServerProcessTest, WithoutAccountsTheServerSaysSoAndAUsersCfgThatDoesNotParseStopsTheStart) {
+    auto open = StartServer();
+    ASSERT_NE(open, nullptr);
+    EXPECT_THAT(open->Out(), HasSubstr("\nLogin: not required\n"));
+    open->Signal(SIGTERM);
+    EXPECT_EQ(open->Wait(), 0);
+
+    for (const std::string& broken : {std::string("{\"users\": [ {\"user\": "), std::string("{\"users\": 5}")}) {
+        SCOPED_TRACE(broken);
+        WriteUsers(broken);
+        const uint16_t chosen = FreePort();
+        ServerProcess server({"--server", "--iqfile=" + recording, "--ip=127.0.0.1", "--port=" + std::to_string(chosen)},
+                             folder);
+        EXPECT_EQ(server.Wait(), 1);
+        EXPECT_THAT(server.Err(), HasSubstr("users.cfg cannot be read"));
+        EXPECT_THAT(server.Out(), Not(HasSubstr("Server started")));
+        EXPECT_FALSE(Listens(chosen));
+        EXPECT_EQ(ReadFile(folder / "users.cfg"), broken);
+    }
+}
+
+TEST_F(ServerProcessTest, ParserErrorsEndTheProcessWithStatusOneAndTheDeviceListShowsNoPassword) {
+    ServerProcess bad({"--server", "--nofulliq"}, folder);
+    EXPECT_EQ(bad.Wait(), 1);
+    EXPECT_EQ(bad.Err(), "Error: --nofulliq is not a recognised flag or option.\n");
+    ServerProcess invalid({"--server", "--port=fifty"}, folder);
+    EXPECT_EQ(invalid.Wait(), 1);
+    EXPECT_EQ(invalid.Err(), "Error: invalid value for --port.\n");
+
+    {
+        CoreRadio root;
+        coreradio_server_t stored;
+        stored.ip_address = "127.0.0.1";
+        stored.port = 50123;
+        stored.display_name = "Attic";
+        stored.user_name = "alice";
+        stored.password = "do-not-show-me";
+        ASSERT_TRUE(root.SetConfigServerList({stored}));
+    }
+    ServerProcess list({"--server", "--listdevices"}, folder);
+    EXPECT_EQ(list.Wait(), 0);
+    // The stored server in its two kinds, and the recording entry.
+    EXPECT_THAT(list.Out(), HasSubstr("Found 3 devices\n\n"));
+    EXPECT_THAT(list.Out(), HasSubstr("0: Attic (Compact) (host=127.0.0.1;port=50123)\n"));
+    EXPECT_THAT(list.Out() + list.Err(), Not(HasSubstr("do-not-show-me")));
+}
+
+TEST_F(ServerProcessTest, AnAudioClientHearsItsStationThroughTheServer) {
+    auto server = StartServer();
+    ASSERT_NE(server, nullptr);
+    {
+        CoreRadio root;
+        uint64_t handle = 0;
+        ASSERT_EQ(root.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio,
+                                  "host=127.0.0.1;port=" + std::to_string(port), 0, &handle),
+                  0u);
+        ICoreRadioDevice* device = root.GetDevice(handle);
+        ASSERT_NE(device, nullptr);
+        veltrix::devicetest::Receivers receivers;
+        for (const Station& station : kStations) {
+            receiverid_t id = 0;
+            ASSERT_TRUE(device->AddReceiver(&id));
+            ASSERT_TRUE(device->SetReceiverDemodulator(id, ICoreRadioReceiver::Am));
+            receivers.captures.push_back(std::make_unique<veltrix::devicetest::AudioCapture>());
+            device->GetReceiver(id)->SetAudioCallback(receivers.captures.back().get());
+            receivers.ids.push_back(id);
+            // A remote receiver is tuned by its frequency.
+            ASSERT_TRUE(device->SetReceiverTuneOffset(id, 100'000'000 + int64_t(station.offset)));
+            device->StartReceiver(id);
+        }
+        ASSERT_TRUE(device->Start());
+        for (auto& capture : receivers.captures) {
+            // Longer than the recording: it starts again at its end, as a front end goes on.
+            ASSERT_TRUE(capture->WaitForFrames(size_t(3 * 48000)));
+        }
+        for (size_t k = 0; k < receivers.ids.size(); ++k) {
+            device->GetReceiver(receivers.ids[k])->SetAudioCallback(nullptr);
+        }
+        EXPECT_TRUE(root.CloseDevice(handle));
+        for (size_t k = 0; k < receivers.captures.size(); ++k) {
+            SCOPED_TRACE("station " + std::to_string(k + 1));
+            const std::vector<float> heard = receivers.captures[k]->Left();
+            const auto audio = veltrix::testing::SkipSeconds(heard, 48000.0, 1.0);
+            EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[k].tone, 1.0);
+            EXPECT_GT(veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[k].tone) -
+                          veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[1 - k].tone),
+                      30.0);
+        }
+    }
+    server->Signal(SIGINT);
+    EXPECT_EQ(server->Wait(), 0) << server->Err();
+}
+
+}  // namespace
