@@ -28,7 +28,9 @@
 
 #include "root/CoreRadio.h"
 #include "testing/DeviceTestSupport.h"
+#include "testing/RdsEncoder.h"
 #include "testing/SignalGenerator.h"
+#include "testing/WfmStereoGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
 #include "testing/WaitUntil.h"
@@ -231,6 +233,10 @@ protected:
         return nullptr;
     }
 
+    // A stereo station with RDS at the offset from the centre of the served recording, heard
+    // through a channel-IQ receiver tuned to it: stereo, its name and its left tone.
+    void ExpectWfmChannel(double offset);
+
     void WriteUsers(const std::string& text) {
         const fs::path path = folder / "users.cfg";
         std::ofstream(path, std::ios::binary) << text;
@@ -386,6 +392,103 @@ TEST_F(ServerProcessTest, AnAudioClientHearsItsStationThroughTheServer) {
                           veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[1 - k].tone),
                       30.0);
         }
+    }
+    server->Signal(SIGINT);
+    EXPECT_EQ(server->Wait(), 0) << server->Err();
+}
+
+struct StereoAndRds : ICoreRadioReceiverWfmStereoCallback, ICoreRadioReceiverRdsUpdateCallback {
+    void Execute(uint64_t, bool on) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        stereo = stereo || on;
+    }
+    void Execute(uint64_t, CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t, const std::string& ps,
+                 const std::string&, const std::string&, bool) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (type == CoreRadioRdsGroupDecoder::RdsUpdateType::Ps) {
+            programService = ps;
+        }
+    }
+    std::mutex mutex;
+    bool stereo = false;
+    std::string programService;
+};
+
+TEST_F(ServerProcessTest, AWfmStationComesThroughAChannelInStereoWithItsName) {
+    ExpectWfmChannel(0.0);
+}
+
+// Off the centre the station arrives without pilot or RDS and the audio is noise: the channel the
+// server sends is not the station's, although a client given a centred channel plays it at any tune
+// (the channel-IQ device's own test). Left here to show the fault until the server mends it.
+TEST_F(ServerProcessTest, DISABLED_AnOffCentreWfmStationComesThroughAChannelInStereoWithItsName) {
+    ExpectWfmChannel(100'000.0);
+}
+
+void ServerProcessTest::ExpectWfmChannel(double offset) {
+    const std::string wfm = (Home().Path() / "wfm.wav").string();
+    veltrix::testing::RdsEncoder rds;
+    {
+        veltrix::testing::IqWavOptions options;
+        options.sampleRate = kRate;
+        options.format = veltrix::testing::WavSampleFormat::S16;
+        options.centreFrequencyHz = 100'000'000;
+        veltrix::testing::SignalGenerator generator(kRate);
+        veltrix::testing::WfmStereoOptions stereo;
+        stereo.pilotPhase = 0.7;
+        veltrix::testing::WfmStereoStation& station =
+            veltrix::testing::AddWfmStereo(generator, offset, 0.5, 1000.0, 3000.0, stereo, 0.3);
+        rds.ConfigureMpx(kRate, 0.7, 0.04);
+        station.Multiplex().SetExtraMpx([&rds](float* mpx, size_t n) { rds.AddMpx(mpx, n); });
+        generator.AddNoise(-60.0);
+        veltrix::testing::WriteIqWav(wfm, options, generator.GenerateComplexT(size_t(kRate * 4)));
+    }
+    recording = wfm;
+    auto server = StartServer();
+    ASSERT_NE(server, nullptr);
+    {
+        CoreRadio root;
+        uint64_t handle = 0;
+        ASSERT_EQ(root.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkChannelIq,
+                                  "host=127.0.0.1;port=" + std::to_string(port), 0, &handle),
+                  0u);
+        ICoreRadioDevice* device = root.GetDevice(handle);
+        ASSERT_NE(device, nullptr);
+        veltrix::devicetest::AudioCapture capture;
+        StereoAndRds status;
+        receiverid_t id = 0;
+        ASSERT_TRUE(device->AddReceiver(&id));
+        ICoreRadioReceiver* receiver = device->GetReceiver(id);
+        receiver->SetAudioCallback(&capture);
+        receiver->SetWfmStereoCallback(&status);
+        receiver->SetRdsUpdateCallback(&status);
+        ASSERT_TRUE(device->SetReceiverDemodulator(id, ICoreRadioReceiver::Wfm));
+        ASSERT_TRUE(device->SetReceiverBandwidth(id, 200000));
+        ASSERT_TRUE(device->SetReceiverRdsDecoderEnable(id, true));
+        ASSERT_TRUE(device->SetReceiverAudioWfmStereoEnable(id, true));
+        ASSERT_TRUE(device->SetReceiverTuneOffset(id, 100'000'000 + int64_t(offset)));
+        device->StartReceiver(id);
+        ASSERT_TRUE(device->Start());
+        const bool named = veltrix::testing::WaitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(status.mutex);
+                return status.programService == rds.ExpectedPs() && capture.Frames() > size_t(3 * 48000);
+            },
+            kProcessTimeout);
+        {
+            std::lock_guard<std::mutex> lock(status.mutex);
+            EXPECT_TRUE(named) << "last name '" << status.programService << "'";
+            EXPECT_TRUE(status.stereo);
+        }
+        receiver->SetAudioCallback(nullptr);
+        receiver->SetWfmStereoCallback(nullptr);
+        receiver->SetRdsUpdateCallback(nullptr);
+        EXPECT_TRUE(root.CloseDevice(handle));
+        const std::vector<float> left = capture.Left();
+        const auto settled = veltrix::testing::SkipSeconds(left, 48000.0, 1.5);
+        const auto report = veltrix::testing::ToneSnr(settled, 48000.0, {.bandLowHz = 200.0, .bandHighHz = 5000.0});
+        EXPECT_NEAR(report.frequencyHz, 1000.0, 1.0) << "the left channel's own tone";
+        EXPECT_GT(report.snrDb, 20.0);
     }
     server->Signal(SIGINT);
     EXPECT_EQ(server->Wait(), 0) << server->Err();
