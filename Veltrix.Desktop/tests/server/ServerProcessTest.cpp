@@ -234,8 +234,8 @@ protected:
     }
 
     // A stereo station with RDS at the offset from the centre of the served recording, heard
-    // through a channel-IQ receiver tuned to it: stereo, its name and its left tone.
-    void ExpectWfmChannel(double offset);
+    // through a receiver of the device type tuned to it: stereo, its name and its left tone.
+    void ExpectWfmChannel(double offset, CoreRadioDeviceType type);
 
     void WriteUsers(const std::string& text) {
         const fs::path path = folder / "users.cfg";
@@ -351,30 +351,33 @@ TEST_F(ServerProcessTest, ParserErrorsEndTheProcessWithStatusOneAndTheDeviceList
     EXPECT_THAT(list.Out() + list.Err(), Not(HasSubstr("do-not-show-me")));
 }
 
-TEST_F(ServerProcessTest, AnAudioClientHearsItsStationThroughTheServer) {
+TEST_F(ServerProcessTest, AudioAndFullIqClientsHearTheirStationsThroughTheServer) {
     auto server = StartServer();
     ASSERT_NE(server, nullptr);
-    {
+    // Compact audio is demodulated by the server; full IQ by the client's own receivers.
+    for (const CoreRadioDeviceType type : {CoreRadioDeviceTypeNetworkAudio, CoreRadioDeviceTypeNetworkIq}) {
+        SCOPED_TRACE(type == CoreRadioDeviceTypeNetworkAudio ? "audio" : "full IQ");
         CoreRadio root;
         uint64_t handle = 0;
-        ASSERT_EQ(root.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio,
-                                  "host=127.0.0.1;port=" + std::to_string(port), 0, &handle),
+        ASSERT_EQ(root.OpenDevice("NETWORK-Tolvan", type, "host=127.0.0.1;port=" + std::to_string(port), 0, &handle),
                   0u);
         ICoreRadioDevice* device = root.GetDevice(handle);
         ASSERT_NE(device, nullptr);
         veltrix::devicetest::Receivers receivers;
-        for (const Station& station : kStations) {
+        for (size_t k = 0; k < std::size(kStations); ++k) {
             receiverid_t id = 0;
             ASSERT_TRUE(device->AddReceiver(&id));
             ASSERT_TRUE(device->SetReceiverDemodulator(id, ICoreRadioReceiver::Am));
             receivers.captures.push_back(std::make_unique<veltrix::devicetest::AudioCapture>());
             device->GetReceiver(id)->SetAudioCallback(receivers.captures.back().get());
             receivers.ids.push_back(id);
-            // A remote receiver is tuned by its frequency.
-            ASSERT_TRUE(device->SetReceiverTuneOffset(id, 100'000'000 + int64_t(station.offset)));
             device->StartReceiver(id);
         }
+        // A start puts every receiver at the centre; then each is tuned by its frequency.
         ASSERT_TRUE(device->Start());
+        for (size_t k = 0; k < receivers.ids.size(); ++k) {
+            ASSERT_TRUE(device->SetReceiverTuneOffset(receivers.ids[k], 100'000'000 + int64_t(kStations[k].offset)));
+        }
         for (auto& capture : receivers.captures) {
             // Longer than the recording: it starts again at its end, as a front end goes on.
             ASSERT_TRUE(capture->WaitForFrames(size_t(3 * 48000)));
@@ -414,18 +417,20 @@ struct StereoAndRds : ICoreRadioReceiverWfmStereoCallback, ICoreRadioReceiverRds
     std::string programService;
 };
 
-TEST_F(ServerProcessTest, AWfmStationComesThroughAChannelInStereoWithItsName) {
-    ExpectWfmChannel(0.0);
+// The channel-IQ client demodulates the channel the server cuts at the receiver's frequency; the
+// audio client hears what the server's own receiver demodulated. Neither may shift the station a
+// second time: off the centre it keeps its pilot, its name and its tone.
+TEST_F(ServerProcessTest, AWfmStationComesThroughInStereoWithItsNameAtTheCentreAndOffIt) {
+    for (const CoreRadioDeviceType type : {CoreRadioDeviceTypeNetworkChannelIq, CoreRadioDeviceTypeNetworkAudio}) {
+        for (const double offset : {0.0, 100'000.0}) {
+            SCOPED_TRACE((type == CoreRadioDeviceTypeNetworkAudio ? "audio, " : "channel IQ, ") +
+                         std::to_string(int(offset)) + " Hz off the centre");
+            ExpectWfmChannel(offset, type);
+        }
+    }
 }
 
-// Off the centre the station arrives without pilot or RDS and the audio is noise: the channel the
-// server sends is not the station's, although a client given a centred channel plays it at any tune
-// (the channel-IQ device's own test). Left here to show the fault until the server mends it.
-TEST_F(ServerProcessTest, DISABLED_AnOffCentreWfmStationComesThroughAChannelInStereoWithItsName) {
-    ExpectWfmChannel(100'000.0);
-}
-
-void ServerProcessTest::ExpectWfmChannel(double offset) {
+void ServerProcessTest::ExpectWfmChannel(double offset, CoreRadioDeviceType type) {
     const std::string wfm = (Home().Path() / "wfm.wav").string();
     veltrix::testing::RdsEncoder rds;
     {
@@ -449,8 +454,7 @@ void ServerProcessTest::ExpectWfmChannel(double offset) {
     {
         CoreRadio root;
         uint64_t handle = 0;
-        ASSERT_EQ(root.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkChannelIq,
-                                  "host=127.0.0.1;port=" + std::to_string(port), 0, &handle),
+        ASSERT_EQ(root.OpenDevice("NETWORK-Tolvan", type, "host=127.0.0.1;port=" + std::to_string(port), 0, &handle),
                   0u);
         ICoreRadioDevice* device = root.GetDevice(handle);
         ASSERT_NE(device, nullptr);
@@ -466,9 +470,9 @@ void ServerProcessTest::ExpectWfmChannel(double offset) {
         ASSERT_TRUE(device->SetReceiverBandwidth(id, 200000));
         ASSERT_TRUE(device->SetReceiverRdsDecoderEnable(id, true));
         ASSERT_TRUE(device->SetReceiverAudioWfmStereoEnable(id, true));
-        ASSERT_TRUE(device->SetReceiverTuneOffset(id, 100'000'000 + int64_t(offset)));
         device->StartReceiver(id);
         ASSERT_TRUE(device->Start());
+        ASSERT_TRUE(device->SetReceiverTuneOffset(id, 100'000'000 + int64_t(offset)));
         const bool named = veltrix::testing::WaitUntil(
             [&] {
                 std::lock_guard<std::mutex> lock(status.mutex);

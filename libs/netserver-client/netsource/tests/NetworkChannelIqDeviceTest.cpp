@@ -205,7 +205,6 @@ TEST_F(NetworkChannelIqDevice, AWfmStationInARawChannelPlaysInStereoWithItsName)
     ASSERT_TRUE(device_.SetReceiverBandwidth(id, 200000));
     ASSERT_TRUE(device_.SetReceiverRdsDecoderEnable(id, true));
     ASSERT_TRUE(device_.SetReceiverAudioWfmStereoEnable(id, true));
-    ASSERT_TRUE(device_.SetReceiverTuneOffset(id, int64_t(source_.GetDeviceCenterFrequency()) + 100000));
     ASSERT_TRUE(device_.Start());
     ASSERT_TRUE(veltrix::testing::WaitUntil(
         [&] {
