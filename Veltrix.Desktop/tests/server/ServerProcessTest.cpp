@@ -498,4 +498,69 @@ void ServerProcessTest::ExpectWfmChannel(double offset, CoreRadioDeviceType type
     EXPECT_EQ(server->Wait(), 0) << server->Err();
 }
 
+TEST_F(ServerProcessTest, EightClientsAreServedBesideABadOneAndANinthIsRefused) {
+    auto server = StartServer();
+    ASSERT_NE(server, nullptr);
+    // A connection that sends garbage is sent away and gives its place back.
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        const std::string garbage(4096, '\xA5');
+        ASSERT_EQ(send(fd, garbage.data(), garbage.size(), MSG_NOSIGNAL), ssize_t(garbage.size()));
+        timeval timeout{60, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = recv(fd, buffer, sizeof(buffer), 0)) > 0) {
+        }
+        EXPECT_EQ(n, 0) << "the server closes a connection that sends garbage";
+        close(fd);
+    }
+
+    constexpr size_t kClients = 8;
+    std::vector<std::unique_ptr<CoreRadio>> roots;
+    std::vector<ICoreRadioDevice*> devices;
+    std::vector<std::unique_ptr<veltrix::devicetest::AudioCapture>> captures;
+    const std::string id = "host=127.0.0.1;port=" + std::to_string(port);
+    for (size_t c = 0; c < kClients; ++c) {
+        roots.push_back(std::make_unique<CoreRadio>());
+        uint64_t handle = 0;
+        ASSERT_EQ(roots.back()->OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio, id, 0, &handle), 0u)
+            << "client " << c + 1;
+        ICoreRadioDevice* device = roots.back()->GetDevice(handle);
+        receiverid_t receiver = 0;
+        ASSERT_TRUE(device->AddReceiver(&receiver));
+        ASSERT_TRUE(device->SetReceiverDemodulator(receiver, ICoreRadioReceiver::Am));
+        captures.push_back(std::make_unique<veltrix::devicetest::AudioCapture>());
+        device->GetReceiver(receiver)->SetAudioCallback(captures.back().get());
+        device->StartReceiver(receiver);
+        ASSERT_TRUE(device->Start());
+        ASSERT_TRUE(device->SetReceiverTuneOffset(receiver, 100'000'000 + int64_t(kStations[c % 2].offset)));
+        devices.push_back(device);
+    }
+    {
+        CoreRadio ninth;
+        uint64_t handle = 0;
+        EXPECT_NE(ninth.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio, id, 0, &handle), 0u);
+    }
+    for (auto& capture : captures) {
+        ASSERT_TRUE(capture->WaitForFrames(size_t(3 * 48000)));
+    }
+    for (size_t c = 0; c < kClients; ++c) {
+        SCOPED_TRACE("client " + std::to_string(c + 1));
+        devices[c]->GetReceiver(1)->SetAudioCallback(nullptr);
+        roots[c].reset();
+        const std::vector<float> heard = captures[c]->Left();
+        const auto audio = veltrix::testing::SkipSeconds(heard, 48000.0, 1.0);
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[c % 2].tone, 1.0);
+    }
+    server->Signal(SIGINT);
+    EXPECT_EQ(server->Wait(), 0) << server->Err();
+    EXPECT_THAT(server->Out(), HasSubstr("Connection rejected"));
+}
+
 }  // namespace
