@@ -26,6 +26,7 @@
 #include "server/DeviceController.h"
 #include "server/Server.h"
 #include "testing/SyntheticIqSource.h"
+#include "testing/TempHome.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ struct Bench {
         client.StartReceiver(id);
     }
 
+    // The server's signing key is made in a temporary home, not the user's.
+    veltrix::testing::TempHome home;
     SyntheticIqSource source{SourceConfig(), Station()};
     DeviceController controller{source};
     std::unique_ptr<Server> server;

@@ -76,7 +76,8 @@ Client::Client(IClientSessionHost& host, DeviceController& deviceController, boo
         deframer.setDecipherEnabled(false);
     }
     iqQueue.StartAccepting();
-    iqPipeline.SetSampleRate(controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); }));
+    iqPipeline.SetSampleRate(
+        controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); }));
     deframer.setFrameCallback([this](unsigned type, unsigned length, unsigned char* data) {
         DeframerCallback(type, length, data);
     });

@@ -12,8 +12,8 @@
 
 #include "netserver-client/protocol/NetworkServerCommand.h"
 #include "netserver-client/protocol/NetworkServerDeframer.h"
-#include "receiver/CoreRadioIqReceiver.h"
 #include "rds/CoreRadioRdsGroupDecoderUpdate.h"
+#include "receiver/CoreRadioIqReceiver.h"
 #include "server/ClientDisplayProcessor.h"
 #include "server/ClientIqPipeline.h"
 #include "server/DeviceController.h"
@@ -84,8 +84,10 @@ public:
     bool SendServerInformationUpdate();
 
     // IClientStreamSink: the stream processors' frames.
-    void EncodedAudioReady(uint32_t receiverId, const uint8_t* data, uint32_t length, bool compressed) override;
-    void MainDisplayReady(uint32_t receiverId, const uint8_t* data, uint32_t length, bool compressed) override;
+    void EncodedAudioReady(uint32_t receiverId, const uint8_t* data, uint32_t length,
+                           bool compressed) override;
+    void MainDisplayReady(uint32_t receiverId, const uint8_t* data, uint32_t length,
+                          bool compressed) override;
     void RawIqReady(uint32_t receiverId, const uint8_t* data, uint32_t length, bool compressed) override;
 
     // ICoreRadioServerReceiverManagerReconfigureListener
@@ -158,7 +160,8 @@ private:
     bool ClientRemoveReceiver(const uint8_t* payload, uint32_t length);
     bool ClientSetReceiverState(const uint8_t* payload, uint32_t length);
     bool ClientReceiverSetting(NetworkServerCommand command, const uint8_t* payload, uint32_t length);
-    bool ClientSetReceiverAudioProperty(CoreRadioIqReceiver& receiver, const uint8_t* payload, uint32_t length);
+    bool ClientSetReceiverAudioProperty(CoreRadioIqReceiver& receiver, const uint8_t* payload,
+                                        uint32_t length);
     bool ClientSetReceiverAgcProperty(CoreRadioIqReceiver& receiver, const uint8_t* payload, uint32_t length);
     void CloseAllReceivers();
 

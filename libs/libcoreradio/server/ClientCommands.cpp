@@ -70,9 +70,8 @@ bool Client::Dispatch(NetworkServerCommand command, const uint8_t* p, uint32_t l
                 return controller.SetIfGainReduction(GetByteValue(p), id, this);
             });
         case C::LnaState:
-            return ApplyHardware(p, length, 4, [&](uint16_t id) {
-                return controller.SetLnaState(GetByteValue(p), id, this);
-            });
+            return ApplyHardware(
+                p, length, 4, [&](uint16_t id) { return controller.SetLnaState(GetByteValue(p), id, this); });
         case C::DabNotch:
             return ApplyHardware(p, length, 4, [&](uint16_t id) {
                 return controller.SetDabNotchEnable(GetBool(p, BoolRule::LowBit), id, this);
@@ -82,9 +81,8 @@ bool Client::Dispatch(NetworkServerCommand command, const uint8_t* p, uint32_t l
                 return controller.SetRfNotchEnable(GetBool(p, BoolRule::LowBit), id, this);
             });
         case C::Antenna:
-            return ApplyHardware(p, length, 4, [&](uint16_t id) {
-                return controller.SetAntenna(GetByteValue(p), id, this);
-            });
+            return ApplyHardware(
+                p, length, 4, [&](uint16_t id) { return controller.SetAntenna(GetByteValue(p), id, this); });
         case C::StreamEnabled:
             return ClientSetStreamEnabled(p, length);
         case C::HdrEnable:
@@ -175,7 +173,8 @@ bool Client::ClientSetSampleRate(const uint8_t* payload, uint32_t length) {
     if (!hasControl) {
         return true;
     }
-    if (!controller.QuerySource([rate](ICoreRadioSource& source) { return SourceAcceptsRate(source, rate); })) {
+    if (!controller.QuerySource(
+            [rate](ICoreRadioSource& source) { return SourceAcceptsRate(source, rate); })) {
         return true;
     }
     controller.SetSampleRate(rate, deviceId, this);
@@ -275,8 +274,9 @@ bool Client::AddReceiver(uint64_t clientReceiverId, uint32_t kind) {
             audio->SetAudioCompressionEnable(false);
         }
         record.stream = audio;
-        receiver->SetInternalAudioCallback(
-            [this](receiverid_t m, const float* samples, uint32_t count) { ReceiverAudioCallback(m, samples, count); });
+        receiver->SetInternalAudioCallback([this](receiverid_t m, const float* samples, uint32_t count) {
+            ReceiverAudioCallback(m, samples, count);
+        });
         receiver->SetInternalPowerMeasurementCallback(
             [this](receiverid_t, receivercontext_t r, float a, float b, float c) {
                 ReceiverPowerMeasurementCallback(r, a, b, c);
@@ -289,8 +289,9 @@ bool Client::AddReceiver(uint64_t clientReceiverId, uint32_t kind) {
             });
     } else {
         record.stream = std::make_shared<ClientRawIqProcessor>(*this, managerId, id);
-        receiver->SetInternalRawIqCallback(
-            [this](receiverid_t m, complex_t* samples, uint32_t count) { ReceiverRawIqCallback(m, samples, count); });
+        receiver->SetInternalRawIqCallback([this](receiverid_t m, complex_t* samples, uint32_t count) {
+            ReceiverRawIqCallback(m, samples, count);
+        });
         receiver->SetInternalNoiseFloorCallback(
             [this](receiverid_t, receivercontext_t r, float floor, uint32_t value) {
                 ReceiverNoiseFloorCallback(r, floor, value);
@@ -396,14 +397,14 @@ void Client::CloseAllReceivers() {
 bool Client::ClientReceiverSetting(NetworkServerCommand command, const uint8_t* p, uint32_t length) {
     using C = NetworkServerCommand;
     static const std::map<C, uint32_t> kMinimum = {
-        {C::SetMainDisplayWidth, 8},       {C::SetReceiverOffset, 12},
-        {C::SetReceiverBandwidth, 8},      {C::SetReceiverDemodulator, 8},
-        {C::SetReceiverDisplayOffset, 12}, {C::SetReceiverDisplayZoom, 16},
-        {C::SetReceiverDisplayTopLevel, 8}, {C::SetReceiverDisplayBottomLevel, 8},
-        {C::SetReceiverAudioGain, 8},      {C::SetReceiverAudioProperty, 52},
-        {C::SetReceiverAgcProperty, 40},   {C::SetReceiverPowerMeasurementMode, 8},
+        {C::SetMainDisplayWidth, 8},         {C::SetReceiverOffset, 12},
+        {C::SetReceiverBandwidth, 8},        {C::SetReceiverDemodulator, 8},
+        {C::SetReceiverDisplayOffset, 12},   {C::SetReceiverDisplayZoom, 16},
+        {C::SetReceiverDisplayTopLevel, 8},  {C::SetReceiverDisplayBottomLevel, 8},
+        {C::SetReceiverAudioGain, 8},        {C::SetReceiverAudioProperty, 52},
+        {C::SetReceiverAgcProperty, 40},     {C::SetReceiverPowerMeasurementMode, 8},
         {C::SetReceiverDisplayPrescale, 20}, {C::SetReceiverDecimation, 8},
-        {C::SetReceiverResamplerRate, 8},  {C::ReceiverResetRds, 4},
+        {C::SetReceiverResamplerRate, 8},    {C::ReceiverResetRds, 4},
     };
     if (length < kMinimum.at(command)) {
         return false;
@@ -480,7 +481,8 @@ bool Client::ClientReceiverSetting(NetworkServerCommand command, const uint8_t* 
             ClientSetReceiverAgcProperty(*receiver, p, length);
             break;
         case C::SetReceiverPowerMeasurementMode:
-            receiver->SetPowerMeasurementMode(static_cast<ICoreRadioReceiver::PowerMeasurementMode>(GetU32(p + 4)));
+            receiver->SetPowerMeasurementMode(
+                static_cast<ICoreRadioReceiver::PowerMeasurementMode>(GetU32(p + 4)));
             break;
         case C::SetReceiverDisplayPrescale: {
             NetworkServerSetReceiverDisplayPrescaleCommand prescale(p, length);
@@ -672,13 +674,14 @@ void Client::ReceiverRdsUpdateCallback(uint32_t receiverId, const CoreRadioRdsGr
 // ---- streams -----------------------------------------------------------------------------------
 
 void Client::EncodedAudioReady(uint32_t receiverId, const uint8_t* data, uint32_t length, bool compressed) {
-    WriteStream(compressed ? NetworkServerCommand::CompressedAudio : NetworkServerCommand::RawAudio, receiverId,
-                data, length);
+    WriteStream(compressed ? NetworkServerCommand::CompressedAudio : NetworkServerCommand::RawAudio,
+                receiverId, data, length);
 }
 
 void Client::MainDisplayReady(uint32_t receiverId, const uint8_t* data, uint32_t length, bool compressed) {
-    WriteStream(compressed ? NetworkServerCommand::CompressedMainDisplay : NetworkServerCommand::RawMainDisplay,
-                receiverId, data, length);
+    WriteStream(
+        compressed ? NetworkServerCommand::CompressedMainDisplay : NetworkServerCommand::RawMainDisplay,
+        receiverId, data, length);
 }
 
 void Client::RawIqReady(uint32_t receiverId, const uint8_t* data, uint32_t length, bool compressed) {
@@ -686,7 +689,8 @@ void Client::RawIqReady(uint32_t receiverId, const uint8_t* data, uint32_t lengt
                 receiverId, data, length);
 }
 
-void Client::WriteStream(NetworkServerCommand type, uint32_t receiverId, const uint8_t* data, uint32_t length) {
+void Client::WriteStream(NetworkServerCommand type, uint32_t receiverId, const uint8_t* data,
+                         uint32_t length) {
     if (closing) {
         return;
     }
@@ -747,15 +751,16 @@ void Client::ProcessIqMode(CoreRadioSharedBuffer<complex_t>* block) {
         return;
     }
     auto* bytes = reinterpret_cast<uint8_t*>(frame->Prepare());
-    const size_t capacity = std::min<size_t>(frame->size, NetworkServerMessage::kMaxPaddedLength +
-                                                               NetworkServerMessage::kHeaderSize);
+    const size_t capacity = std::min<size_t>(
+        frame->size, NetworkServerMessage::kMaxPaddedLength + NetworkServerMessage::kHeaderSize);
     NetworkServerCommand type = NetworkServerCommand::RawIq16;
-    const uint32_t n = iqPipeline.Process(block, bytes + NetworkServerMessage::kHeaderSize,
-                                          static_cast<uint32_t>(capacity - NetworkServerMessage::kHeaderSize), type);
-    const size_t written =
-        n == 0 || !IsFullIqType(type)
-            ? 0
-            : NetworkServerMessage::FinishFrame(static_cast<uint8_t>(type), bytes, n, capacity, kNoKey, sessionMask);
+    const uint32_t n =
+        iqPipeline.Process(block, bytes + NetworkServerMessage::kHeaderSize,
+                           static_cast<uint32_t>(capacity - NetworkServerMessage::kHeaderSize), type);
+    const size_t written = n == 0 || !IsFullIqType(type)
+                               ? 0
+                               : NetworkServerMessage::FinishFrame(static_cast<uint8_t>(type), bytes, n,
+                                                                   capacity, kNoKey, sessionMask);
     if (written == 0) {
         sendQueue.PushFree(frame);
         return;
@@ -770,23 +775,26 @@ void Client::ProcessIqMode(CoreRadioSharedBuffer<complex_t>* block) {
 bool Client::SendUpdate() {
     using Hello = NetworkServerHelloMessage;
     NetworkServerUpdateMessage update;
-    update.centerFrequency = controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); });
+    update.centerFrequency =
+        controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); });
     update.sampleRate = controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); });
     update.agcEnabled = controller.QuerySource([](ICoreRadioSource& s) { return s.GetAgcEnable(); });
     update.gainReduction = controller.QuerySource([](ICoreRadioSource& s) { return s.GetIfGainReduction(); });
     update.lnaState = controller.QuerySource([](ICoreRadioSource& s) { return s.GetLnaState(); });
     update.antenna = controller.QuerySource([](ICoreRadioSource& s) { return s.GetAntenna(); });
     const auto flag = [this](auto query, uint32_t bit) { return controller.QuerySource(query) ? bit : 0u; };
-    update.stateFlags = (hasControl ? uint32_t{Hello::ExclusiveControl} : 0u) |
-                        flag([](ICoreRadioSource& s) { return s.GetDabNotchEnable(); }, Hello::DabNotchOn) |
-                        flag([](ICoreRadioSource& s) { return s.GetRfNotchEnable(); }, Hello::RfNotchOn) |
-                        flag([](ICoreRadioSource& s) { return s.GetHdrEnable(); }, Hello::HdrOn) |
-                        flag([](ICoreRadioSource& s) { return s.GetBiasTEnable(); }, Hello::BiasTOn) |
-                        flag([](ICoreRadioSource& s) { return s.GetRefClkOutputEnable(); }, Hello::RefClkOutputOn);
+    update.stateFlags =
+        (hasControl ? uint32_t{Hello::ExclusiveControl} : 0u) |
+        flag([](ICoreRadioSource& s) { return s.GetDabNotchEnable(); }, Hello::DabNotchOn) |
+        flag([](ICoreRadioSource& s) { return s.GetRfNotchEnable(); }, Hello::RfNotchOn) |
+        flag([](ICoreRadioSource& s) { return s.GetHdrEnable(); }, Hello::HdrOn) |
+        flag([](ICoreRadioSource& s) { return s.GetBiasTEnable(); }, Hello::BiasTOn) |
+        flag([](ICoreRadioSource& s) { return s.GetRefClkOutputEnable(); }, Hello::RefClkOutputOn);
     update.setPoint = controller.QuerySource([](ICoreRadioSource& s) { return s.GetSetPoint(); });
     update.ifAgcAttack = controller.QuerySource([](ICoreRadioSource& s) { return s.GetIfAgcAttack(); });
     update.ifAgcDecay = controller.QuerySource([](ICoreRadioSource& s) { return s.GetIfAgcDecay(); });
-    update.ifAgcDecayDelay = controller.QuerySource([](ICoreRadioSource& s) { return s.GetIfAgcDecayDelay(); });
+    update.ifAgcDecayDelay =
+        controller.QuerySource([](ICoreRadioSource& s) { return s.GetIfAgcDecayDelay(); });
     update.ifAgcDecayThreshold =
         controller.QuerySource([](ICoreRadioSource& s) { return s.GetIfAgcDecayThreshold(); });
     update.displayFftRate = server.GetMainDisplayFftPerSecond();

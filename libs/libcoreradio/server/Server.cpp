@@ -116,9 +116,8 @@ void Server::DistributeWorker() {
         Block* block = nullptr;
         {
             std::unique_lock<std::mutex> lock(_poolMutex);
-            _filledCondition.wait(lock, [this] {
-                return !_distributeRunning || !_poolRunning || !_filledBlocks.empty();
-            });
+            _filledCondition.wait(
+                lock, [this] { return !_distributeRunning || !_poolRunning || !_filledBlocks.empty(); });
             if (!_distributeRunning || !_poolRunning) {
                 return;
             }

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <complex>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,13 +17,15 @@
 #include "ServerTestSupport.h"
 #include "codec/CoreRadioAudioOpusDecoder.h"
 #include "netserver-client/client/NetworkServerClient.h"
+#include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 #include "server/ClientSessionLimits.h"
+#include "server/CoreRadioServerUserManager.h"
 #include "server/Server.h"
-#include "testing/SignalMeasure.h"
 #include "testing/RdsEncoder.h"
+#include "testing/SignalMeasure.h"
 #include "testing/SyntheticIqSource.h"
-#include "testing/WfmStereoGenerator.h"
 #include "testing/WaitUntil.h"
+#include "testing/WfmStereoGenerator.h"
 
 namespace {
 
@@ -82,19 +86,21 @@ protected:
     static void Sync(NetworkServerClient& client) {
         std::atomic<bool> pong{false};
         client.SetPongCallback([&](int64_t) { pong = true; });
-        ASSERT_TRUE(client.SendServerPing());
-        ASSERT_TRUE(WaitUntil([&] { return pong.load(); }, kTimeout));
+        const bool answered = client.SendServerPing() && WaitUntil([&] { return pong.load(); }, kTimeout);
         client.SetPongCallback(nullptr);
+        ASSERT_TRUE(answered);
     }
 
+    // The server's signing key is made in the settings folder of a temporary home.
+    veltrix::testing::TempHome _home;
     StationRecording _recording{kRate, 1.0, kCentre};
     DeviceController _controller{_recording.source};
     std::unique_ptr<Server> _server;
 };
 
-TEST_F(ServerStreamsTest, FullIqCarriesEveryStationAtItsOffsetWithoutGaps) {
-    auto client = Connect();
+TEST_F(ServerStreamsTest, FullIqCarriesEveryStationAtItsOffsetFarAboveTheEmptyBand) {
     Gathered<complex_t> iq;
+    auto client = Connect();
     client->SetSamplesCallback([&](const complex_t* samples, uint32_t count) { iq.Append(samples, count); });
     ASSERT_TRUE(client->SetStreamEnabled(true));
     ASSERT_TRUE(WaitUntil([&] { return iq.Size() >= size_t(kRate * 1.5); }, kTimeout));
@@ -102,7 +108,8 @@ TEST_F(ServerStreamsTest, FullIqCarriesEveryStationAtItsOffsetWithoutGaps) {
     // The first blocks may predate the switch by a block; one second after them is measured.
     std::span<const complex_t> second(samples.data() + size_t(kRate * 0.25), size_t(kRate));
     for (const auto& station : kStations) {
-        EXPECT_NEAR(veltrix::testing::FindToneFrequency(second, kRate, station.offset - 300.0, station.offset + 300.0),
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(second, kRate, station.offset - 300.0,
+                                                        station.offset + 300.0),
                     station.offset, 0.1);
         // Each carrier stands far above the empty band between stations.
         EXPECT_GT(veltrix::testing::ToneLevelDb(second, kRate, station.offset) -
@@ -112,14 +119,15 @@ TEST_F(ServerStreamsTest, FullIqCarriesEveryStationAtItsOffsetWithoutGaps) {
 }
 
 TEST_F(ServerStreamsTest, AudioReceiverGivesItsStationsToneAndDisplayLines) {
-    auto client = Connect();
     CoreRadioAudioOpusDecoder decoder;
     ASSERT_TRUE(decoder.Configure(48000.0, 2));
     Gathered<float> audio;
     std::atomic<int> displayLines{0};
+    auto client = Connect();
     client->SetRemoteAudioCallback([&](uint32_t id, const uint8_t* data, uint32_t length) {
         std::vector<float> pcm(CoreRadioAudioOpusDecoder::kMaxFrames * 2);
-        const uint32_t frames = decoder.Decode(data, length, pcm.data(), CoreRadioAudioOpusDecoder::kMaxFrames);
+        const uint32_t frames =
+            decoder.Decode(data, length, pcm.data(), CoreRadioAudioOpusDecoder::kMaxFrames);
         if (id == 1) {
             audio.Append(pcm.data(), size_t(frames) * 2);
         }
@@ -150,8 +158,8 @@ TEST_F(ServerStreamsTest, AudioReceiverGivesItsStationsToneAndDisplayLines) {
 }
 
 TEST_F(ServerStreamsTest, ChannelIqReceiverGivesItsStationsChannel) {
-    auto client = Connect();
     Gathered<complex_t> channel;
+    auto client = Connect();
     client->SetRemoteChannelIqCallback([&](uint32_t id, const complex_t* samples, uint32_t count) {
         if (id == 7) {
             channel.Append(samples, count);
@@ -169,19 +177,22 @@ TEST_F(ServerStreamsTest, ChannelIqReceiverGivesItsStationsChannel) {
     for (size_t i = size_t(kChannelRate * 0.5); i < iq.size(); ++i) {
         envelope.push_back(std::hypot(iq[i].re, iq[i].im));
     }
-    EXPECT_NEAR(veltrix::testing::FindToneFrequency(envelope, kChannelRate, 300.0, 3000.0), kStations[2].tone, 1.0);
-    const auto report = veltrix::testing::ToneSnr(envelope, kChannelRate, {.bandLowHz = 300.0, .bandHighHz = 3000.0});
+    EXPECT_NEAR(veltrix::testing::FindToneFrequency(envelope, kChannelRate, 300.0, 3000.0), kStations[2].tone,
+                1.0);
+    const auto report =
+        veltrix::testing::ToneSnr(envelope, kChannelRate, {.bandLowHz = 300.0, .bandHighHz = 3000.0});
     EXPECT_GT(report.snrDb, 40.0);
 }
 
 TEST_F(ServerStreamsTest, AClientThatStopsReadingFullIqIsSentAwayWhileAnotherListensOn) {
-    auto steady = Connect();
     CoreRadioAudioOpusDecoder decoder;
     ASSERT_TRUE(decoder.Configure(48000.0, 2));
     Gathered<float> audio;
+    auto steady = Connect();
     steady->SetRemoteAudioCallback([&](uint32_t, const uint8_t* data, uint32_t length) {
         std::vector<float> pcm(CoreRadioAudioOpusDecoder::kMaxFrames * 2);
-        const uint32_t frames = decoder.Decode(data, length, pcm.data(), CoreRadioAudioOpusDecoder::kMaxFrames);
+        const uint32_t frames =
+            decoder.Decode(data, length, pcm.data(), CoreRadioAudioOpusDecoder::kMaxFrames);
         audio.Append(pcm.data(), size_t(frames) * 2);
     });
     ASSERT_TRUE(steady->AddReceiver(1));
@@ -192,14 +203,14 @@ TEST_F(ServerStreamsTest, AClientThatStopsReadingFullIqIsSentAwayWhileAnotherLis
     ASSERT_TRUE(WaitUntil([&] { return audio.Size() > 0; }, kTimeout));
 
     // The slow client's service thread stops in its first samples callback: nothing more is read.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool release = false;
     auto slow = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort(), 4096);
     ASSERT_TRUE(slow->Connect(true, kTimeout));
     ASSERT_TRUE(slow->WaitHello(kTimeout));
     ASSERT_TRUE(slow->SendAuthRequest());
     ASSERT_TRUE(slow->WaitAuthResponse(kTimeout));
-    std::mutex gate;
-    std::condition_variable opened;
-    bool release = false;
     slow->SetSamplesCallback([&](const complex_t*, uint32_t) {
         std::unique_lock<std::mutex> lock(gate);
         opened.wait(lock, [&] { return release; });
@@ -225,17 +236,19 @@ TEST_F(ServerStreamsTest, AClientThatStopsReadingFullIqIsSentAwayWhileAnotherLis
 }
 
 TEST_F(ServerStreamsTest, TuningByTheControllerReachesTheOthersAsAnUpdateButNotItself) {
-    auto controlling = Connect();
-    auto other = Connect();
     std::atomic<int> ownUpdates{0};
     std::atomic<uint64_t> seenFrequency{0};
+    auto controlling = Connect();
+    auto other = Connect();
     controlling->SetUpdateCallback([&](const NetworkServerUpdate_t&) { ++ownUpdates; });
-    other->SetUpdateCallback([&](const NetworkServerUpdate_t& update) { seenFrequency = update.centerFrequency; });
+    other->SetUpdateCallback(
+        [&](const NetworkServerUpdate_t& update) { seenFrequency = update.centerFrequency; });
     Sync(*controlling);
     Sync(*other);
     ASSERT_TRUE(other->SetCenterFrequency(kCentre + 5'000)) << "no control: ignored";
     Sync(*other);
-    EXPECT_EQ(_controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); }), kCentre);
+    EXPECT_EQ(_controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); }),
+              kCentre);
 
     ASSERT_TRUE(controlling->SetCenterFrequency(kCentre + 10'000));
     ASSERT_TRUE(WaitUntil([&] { return seenFrequency.load() != 0; }, kTimeout));
@@ -245,7 +258,8 @@ TEST_F(ServerStreamsTest, TuningByTheControllerReachesTheOthersAsAnUpdateButNotI
 
 TEST_F(ServerStreamsTest, ValuesNoSourceOrReceiverCouldUseAreIgnoredAndReceiversStayWithinTheLimits) {
     auto client = Connect();
-    const double rateBefore = _controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); });
+    const double rateBefore =
+        _controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); });
     ASSERT_TRUE(client->SetSampleRate(0));
     ASSERT_TRUE(client->SetSampleRate(0xFFFFFFFFu));
     ASSERT_TRUE(client->AddReceiver(1));
@@ -258,7 +272,8 @@ TEST_F(ServerStreamsTest, ValuesNoSourceOrReceiverCouldUseAreIgnoredAndReceivers
         ASSERT_TRUE(client->AddReceiver(id));
     }
     Sync(*client);
-    EXPECT_EQ(_controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); }), rateBefore);
+    EXPECT_EQ(_controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); }),
+              rateBefore);
     EXPECT_EQ(_server->GetReceiverSlotsInUse(), ClientSessionLimits::kMaxReceiversPerSession)
         << "the 17th receiver is refused";
     auto* receiver = _server->GetReceiverManager()->GetReceiver(1);
@@ -302,18 +317,19 @@ protected:
         return config;
     }
 
+    veltrix::testing::TempHome _home;
     SyntheticIqSource _source{SourceConfig(), ToneGenerator(2'000'000.0, 10'000.0)};
     DeviceController _controller{_source};
     std::unique_ptr<Server> _server;
 };
 
 TEST_F(ServerSyntheticSourceTest, ARateChangeResizesTheBlocksAndDeviceLossRaisesAStopRequest) {
-    auto client = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort());
-    ASSERT_TRUE(client->Connect(true, kTimeout));
-    ASSERT_TRUE(client->WaitHello(kTimeout));
     std::mutex mutex;
     std::vector<uint32_t> frameSizes;
     std::atomic<bool> overloaded{false};
+    auto client = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort());
+    ASSERT_TRUE(client->Connect(true, kTimeout));
+    ASSERT_TRUE(client->WaitHello(kTimeout));
     client->SetSamplesCallback([&](const complex_t*, uint32_t count) {
         std::lock_guard<std::mutex> lock(mutex);
         frameSizes.push_back(count);
@@ -377,7 +393,8 @@ struct WfmRecording {
     bool opened = false;
 };
 
-TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereo) {
+TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereoAndTheStationsName) {
+    veltrix::testing::TempHome home;
     WfmRecording recording;
     ASSERT_TRUE(recording.opened);
     DeviceController controller(recording.source);
@@ -388,13 +405,18 @@ TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereo) {
     server.Initialise(parameters);
     ASSERT_TRUE(server.Listen());
 
+    std::atomic<bool> stereo{false};
+    std::mutex mutex;
+    std::string programService;
     NetworkServerClient client("127.0.0.1", server.GetBoundPort());
     ASSERT_TRUE(client.Connect(true, kTimeout));
     ASSERT_TRUE(client.WaitHello(kTimeout));
-    std::atomic<bool> stereo{false};
-    std::atomic<int> rdsUpdates{0};
-    client.SetRemoteRdsUpdateCallback(
-        [&](uint32_t id, const NetworkServerRdsUpdate_t&) { rdsUpdates += id == 3 ? 1 : 0; });
+    client.SetRemoteRdsUpdateCallback([&](uint32_t id, const NetworkServerRdsUpdate_t& update) {
+        if (id == 3 && update.updateType == 2) {
+            std::lock_guard<std::mutex> lock(mutex);
+            programService = update.programService;
+        }
+    });
     client.SetRemoteWfmStereoUpdateCallback([&](uint32_t id, bool on) {
         if (id == 3) {
             stereo = on;
@@ -402,14 +424,86 @@ TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereo) {
     });
     ASSERT_TRUE(client.AddReceiver(3));
     ASSERT_TRUE(client.SetReceiverDemodulator(3, ICoreRadioReceiver::Wfm));
+    // Wide enough for the multiplex up to the RDS subcarrier.
+    ASSERT_TRUE(client.SetReceiverBandwidth(3, 250'000));
     ASSERT_TRUE(client.SetReceiverTunedOffset(3, int64_t(kCentre) + int64_t(WfmRecording::kOffset)));
     ASSERT_TRUE(client.SetReceiverAudioWfmStereoEnable(3, true));
     ASSERT_TRUE(client.SetReceiverRdsDecoderEnable(3, true));
     ASSERT_TRUE(client.StartReceiver(3));
     EXPECT_TRUE(WaitUntil([&] { return stereo.load(); }, kTimeout));
-    // The decoder's reset reaches the client as an RDS update (the station's name itself has not
-    // been seen to arrive on this path within the time-out on a loaded machine).
-    EXPECT_TRUE(WaitUntil([&] { return rdsUpdates.load() > 0; }, kTimeout));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return programService == recording.rds.ExpectedPs();
+        },
+        kTimeout));
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The login as the engine's remote-server source performs it, against the real server.
+TEST(ServerLoginTest, TheRemoteSourceOpensWithCredentialsOnlyAndNotWithAWrongPassword) {
+    veltrix::testing::TempHome home;
+    const fs::path previous = fs::current_path();
+    fs::current_path(home.Path());
+    std::ofstream(home.Path() / "users.cfg")
+        << R"({"users":[{"id":1,"idle_limit":0,"password":"secret","session_limit":0,"user":"ann"}]})";
+    fs::permissions(home.Path() / "users.cfg", fs::perms::owner_read | fs::perms::owner_write);
+    struct RestoreFolder {
+        fs::path folder;
+        ~RestoreFolder() { fs::current_path(folder); }
+    } restore{previous};
+
+    StationRecording recording(250'000.0, 1.0, kCentre);
+    ASSERT_TRUE(recording.opened);
+    DeviceController controller(recording.source);
+    CoreRadioServerParameters parameters;
+    parameters.ipAddress = "127.0.0.1";
+    parameters.port = 0;
+    parameters.requireAuthentication = true;
+    Server server(controller, 20, 20);
+    server.Initialise(parameters);
+    ASSERT_TRUE(server.Listen());
+
+    // The accounts and the signing key are made once per process: an earlier test in the same
+    // process may have made them elsewhere.
+    CoreRadioServerUserManagerUser_t account;
+    if (!CoreRadioServerUserManager::GetInstance().GetUser("ann", account) || account.password != "secret") {
+        GTEST_SKIP() << "the accounts were read from another test's folder";
+    }
+    {
+        NetworkServerClient probe("127.0.0.1", server.GetBoundPort());
+        ASSERT_TRUE(probe.Connect(true, kTimeout));
+        ASSERT_TRUE(probe.WaitHello(kTimeout));
+        ASSERT_TRUE(probe.SendAuthRequest());
+        ASSERT_TRUE(probe.WaitAuthResponse(kTimeout));
+        if (!probe.serverVerified) {
+            GTEST_SKIP() << "the server's key was made under another home earlier in this process";
+        }
+    }
+
+    const std::string id = "host=127.0.0.1;port=" + std::to_string(server.GetBoundPort());
+    struct Case {
+        const char* credentials;
+        uint32_t result;
+    } const cases[] = {
+        {";user=ann;password=secret", CoreRadioNetworkServerSource::kOpenSuccess},
+        {"", CoreRadioNetworkServerSource::kOpenNoCredentials},
+        {";user=ann;password=guess", CoreRadioNetworkServerSource::kOpenLoginFailed},
+        {";user=bob;password=secret", CoreRadioNetworkServerSource::kOpenLoginFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.credentials);
+        CoreRadioNetworkServerSource source;
+        source.SetConfiguredServers([] { return std::vector<NetworkServerSourceConfig>{}; });
+        EXPECT_EQ(source.Open(id + c.credentials, 0), c.result);
+        source.Close();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.GetClientCount() == 0; }, kTimeout));
 }
 
 }  // namespace
