@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -254,6 +255,10 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
             }
         }
     } restore{signalsBlocked, previous};
+
+    // A client that goes away while the socket layer writes to it would otherwise end the whole
+    // server with SIGPIPE; the write then fails with EPIPE and only that session ends.
+    std::signal(SIGPIPE, SIG_IGN);
 
     AttachOrCreateConsole(1);
     out << "Veltrix Network Server (" << GetVersionText() << ")\n" << std::endl;
