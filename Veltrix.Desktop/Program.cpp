@@ -1,5 +1,8 @@
 #include "Program.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <cstdio>
@@ -14,6 +17,16 @@ bool Program::IsServerMode(const std::vector<std::string>& arguments) {
 
 int Program::Main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (IsServerMode(arguments)) {
+        // The server takes SIGINT and SIGTERM with sigwait. Blocked before the engine is loaded,
+        // they cannot reach a thread that started before the server did and end the process
+        // under the server's feet.
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    }
 
     veltrix::ICoreRadioBackend* backend = nullptr;
     try {

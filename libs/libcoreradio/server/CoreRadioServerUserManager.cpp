@@ -100,6 +100,11 @@ CoreRadioServerUserManager::~CoreRadioServerUserManager() {
     }
 }
 
+bool CoreRadioServerUserManager::IsLoaded() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return !_lastLoadFailed;
+}
+
 bool CoreRadioServerUserManager::Initialise() {
     return LoadUsersFile();
 }

@@ -33,6 +33,8 @@ public:
 
     bool Initialise();
     bool LoadUsersFile();
+    // False after a read of a file that exists but could not be used.
+    bool IsLoaded() const;
     bool SaveUsersFile();
 
     std::vector<CoreRadioServerUserManagerUser_t> GetUsers() const;

@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <fstream>
@@ -111,6 +112,36 @@ std::string NetworkServerClientKeys::RecoverPr() {
         return {};
     }
     return privatePem;
+}
+
+std::string NetworkServerClientKeys::Fingerprint(const std::string& publicPem) {
+    NetworkServerBio bio(BIO_new_mem_buf(publicPem.data(), static_cast<int>(publicPem.size())));
+    if (!bio) {
+        return {};
+    }
+    NetworkServerKey key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+    if (!key) {
+        return {};
+    }
+    unsigned char* der = nullptr;
+    const int length = i2d_PUBKEY(key.get(), &der);
+    if (length <= 0 || der == nullptr) {
+        return {};
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    const bool hashed = EVP_Digest(der, static_cast<size_t>(length), digest, &digestLength, EVP_sha256(), nullptr) == 1;
+    OPENSSL_free(der);
+    if (!hashed) {
+        return {};
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string text = "SHA256:";
+    for (unsigned int i = 0; i < digestLength; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 0x0F];
+    }
+    return text;
 }
 
 std::string NetworkServerClientKeys::RecoverPu() {

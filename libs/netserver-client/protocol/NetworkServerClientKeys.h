@@ -27,6 +27,10 @@ public:
     std::string RecoverPu();
     // Client end: every public key a server may prove itself with.
     std::vector<std::string> TrustedPublicKeys();
+    // "SHA256:" and the lower-case hex SHA-256 of a public key's DER form, by which an operator
+    // tells a copied key file from another; empty for a text that holds no public key.
+    static std::string Fingerprint(const std::string& publicPem);
+    const std::filesystem::path& GetFolder() const { return folder_; }
     // Whether any trusted key verifies the signature over the message.
     bool VerifyTrusted(const uint8_t* message, size_t size, const std::string& signature);
 

@@ -15,6 +15,7 @@
 
 #include "flatapi/KestruneEntries.h"
 #include "flatapi/tests/FlatTestHost.h"
+#include "server/CoreRadioNetworkServer.h"
 #include "testing/TempHome.h"
 #include "testing/WavFiles.h"
 
@@ -145,6 +146,37 @@ TEST_F(FlatRoot, DeviceListIsAnEngineOwnedCopyThatOutlivesARefresh) {
     // Unchanged contents: the same list.
     EXPECT_EQ(CoreRadio_RefreshDeviceList(root_, 0), 1u);
     EXPECT_EQ(CoreRadio_GetDeviceList(root_), after);
+    ExpectNoReport();
+}
+
+TEST_F(FlatRoot, ARunningServerServesTheThreeNetworkKindsAndIsDestroyedCleanly) {
+    const std::string path = WriteRecording("served.wav");
+    uint64_t handle = 0;
+    ASSERT_EQ(CoreRadio_CreateServer(root_, "FILE", path.c_str(), 0, &handle), 1u);
+    ICoreRadioServer* server = CoreRadio_GetServer(root_, handle);
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(server->Open(path, 0, 0, "127.0.0.1"));
+    ASSERT_TRUE(server->Initialise());
+    ASSERT_TRUE(server->Start());
+    const uint16_t port = static_cast<CoreRadioNetworkServer*>(server)->GetBoundPort();
+    ASSERT_NE(port, 0);
+
+    const std::string id = "host=127.0.0.1;port=" + std::to_string(port);
+    for (const unsigned type : {2u, 3u, 4u}) {
+        uint64_t device = 0;
+        EXPECT_EQ(CoreRadio_OpenDevice(root_, "NETWORK-Tolvan", type, id.c_str(), 0, &device), 0u) << type;
+        EXPECT_NE(CoreRadio_GetDevice(root_, device), nullptr) << type;
+        EXPECT_EQ(CoreRadio_CloseDevice(root_, device), 1u) << type;
+    }
+    // Two connected at once while the server goes away: they are closed with it.
+    uint64_t first = 0;
+    uint64_t second = 0;
+    ASSERT_EQ(CoreRadio_OpenDevice(root_, "NETWORK-Tolvan", 3, id.c_str(), 0, &first), 0u);
+    ASSERT_EQ(CoreRadio_OpenDevice(root_, "NETWORK-Tolvan", 2, id.c_str(), 0, &second), 0u);
+    EXPECT_EQ(CoreRadio_DestroyServer(root_, handle), 1u);
+    EXPECT_EQ(CoreRadio_GetServer(root_, handle), nullptr);
+    EXPECT_EQ(CoreRadio_CloseDevice(root_, first), 1u);
+    EXPECT_EQ(CoreRadio_CloseDevice(root_, second), 1u);
     ExpectNoReport();
 }
 

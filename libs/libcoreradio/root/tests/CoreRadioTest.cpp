@@ -652,7 +652,7 @@ TEST_F(EngineRoot, ServersHaveHandlesOfTheirOwn) {
     EXPECT_EQ(device, 1u);  // device handles are a number space of their own
     ICoreRadioServer* s = root.GetServer(server);
     ASSERT_NE(s, nullptr);
-    // No network server in this build: it reports that it cannot open.
+    // A recording without a path cannot be opened.
     EXPECT_FALSE(s->Open("", 0, 50000, "127.0.0.1"));
     ASSERT_TRUE(root.CreateServer("SCRIPTED", "", 0, &server));
     EXPECT_EQ(server, 2u);
