@@ -168,6 +168,51 @@ std::filesystem::path TempHome::RouteAlsaToWavFile(const AlsaWavSettings& settin
     return out;
 }
 
+std::filesystem::path TempHome::RouteAlsaToPacedWavFile(const AlsaWavSettings& settings) {
+#ifndef VELTRIX_ALSA_PACER
+    throw std::logic_error("the ALSA pacer was not built");
+#else
+    if (settings.channels < 1 || settings.sampleRate == 0 || settings.fileName.empty() ||
+        settings.fileName.find('/') != std::string::npos || settings.floatSamples) {
+        throw std::invalid_argument("bad ALSA WAV settings");
+    }
+    wav_ = settings;
+    const auto out = AlsaWavPath();
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+    const std::string command = std::string("|") + VELTRIX_ALSA_PACER + " " + out.string() + " " +
+                                std::to_string(settings.sampleRate) + " " + std::to_string(settings.channels);
+    const std::string text =
+        "# Written by the test fixture: the default PCM is converted to a fixed format and piped\n"
+        "# into a pacer that plays it at its rate into a WAV file.\n"
+        "pcm.!default {\n"
+        "    type plug\n"
+        "    slave {\n"
+        "        pcm \"veltrix_test_paced\"\n"
+        "        format S16_LE\n"
+        "        rate " +
+        std::to_string(settings.sampleRate) +
+        "\n"
+        "        channels " +
+        std::to_string(settings.channels) +
+        "\n"
+        "    }\n"
+        "}\n"
+        "pcm.veltrix_test_paced {\n"
+        "    type file\n"
+        "    slave.pcm {\n"
+        "        type null\n"
+        "    }\n"
+        "    file " +
+        Quoted(command) +
+        "\n"
+        "    format \"raw\"\n"
+        "}\n";
+    WriteAsoundrc(text, AlsaRoute::PacedWavFile);
+    return out;
+#endif
+}
+
 void TempHome::RouteAlsaToNull() {
     WriteAsoundrc(
         "# Written by the test fixture: the default PCM discards everything.\n"
@@ -197,7 +242,7 @@ std::filesystem::path TempHome::AlsaWavPath() const {
 }
 
 WavFile TempHome::ReadAlsaWav() const {
-    if (route_ != AlsaRoute::WavFile) {
+    if (route_ != AlsaRoute::WavFile && route_ != AlsaRoute::PacedWavFile) {
         throw std::logic_error("ALSA is not routed to a WAV file");
     }
     return ReadWav(AlsaWavPath().string(),

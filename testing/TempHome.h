@@ -84,7 +84,7 @@ private:
     std::filesystem::path path_;
 };
 
-enum class AlsaRoute { None, Null, WavFile, FailingDevice };
+enum class AlsaRoute { None, Null, WavFile, PacedWavFile, FailingDevice };
 
 struct AlsaWavSettings {
     uint32_t sampleRate = 48000;
@@ -111,6 +111,10 @@ public:
     // Returns the path of the WAV file that ALSA will write (any older file of that name is
     // removed).
     std::filesystem::path RouteAlsaToWavFile(const AlsaWavSettings& settings = {});
+    // As RouteAlsaToWavFile (16-bit samples only), but the frames go through a pipe into a pacer
+    // that takes them at the stream's rate and keeps the WAV header current: playback runs at
+    // its own speed, as on a sound card, and ReadAlsaWav() gives what has played so far.
+    std::filesystem::path RouteAlsaToPacedWavFile(const AlsaWavSettings& settings = {});
     void RouteAlsaToNull();
     void RouteAlsaToFailingDevice();
     AlsaRoute Route() const { return route_; }

@@ -22,7 +22,11 @@ namespace {
 
 // The history's tiles: one texture per tile, shown by up to two image nodes (the second only for
 // the tile that holds the wrap point).
-class WaterfallNode final : public QSGNode {
+//
+// An (identity) transform node rather than a plain one: the software scene graph places nodes
+// added later under their parent's recorded transform, and it records none for a plain node, so
+// tiles rebuilt after a resize or a hidden spell were drawn at the window's origin.
+class WaterfallNode final : public QSGTransformNode {
 public:
     struct Tile {
         std::unique_ptr<QSGTexture> texture;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix
 
 // Shows one dock node and, through further hosts, everything below it: a proportional dock as a
 // split view, a tool dock as tabs, a pane as its view.
@@ -158,10 +159,20 @@ Item {
     Component {
         id: paneComponent
         Rectangle {
+            id: pane
             objectName: "DockPane_" + host.dock.dockId
             color: "#1e1e1e"
+            // The pane's view, found by its view model's name; text in its place without one.
+            readonly property var located: host.dock.viewModel ? ViewLocator.locate(host.dock.viewModel) : ({})
+            Loader {
+                id: paneView
+                anchors.fill: parent
+                source: pane.located.view ? pane.located.view : ""
+                onLoaded: item.viewModel = Qt.binding(() => host.dock.viewModel)
+            }
             Label {
                 anchors.centerIn: parent
+                visible: paneView.status !== Loader.Ready
                 text: host.dock.placeholderText
                 textFormat: Text.PlainText
                 color: "#a0a0a0"

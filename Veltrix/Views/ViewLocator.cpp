@@ -24,6 +24,8 @@ std::map<QString, QUrl>& Registry() {
         {QStringLiteral("Veltrix.Shared.Views.LoginBoxView, ") +
              ViewLocator::PartDisplayName("Veltrix.Shared"),
          QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/Shared/LoginBoxView.qml"))},
+        {QStringLiteral("Veltrix.Views.MainRadioView, ") + ViewLocator::PartDisplayName("Veltrix"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/MainRadioView.qml"))},
     };
     return registry;
 }
@@ -86,6 +88,8 @@ std::optional<QUrl> ViewLoader::TryLoad(const QString& locator) {
     static const char* const views[] = {
         "qrc:/qt/qml/Veltrix/MainView.qml",
         "qrc:/qt/qml/Veltrix/MainWindow.qml",
+        "qrc:/qt/qml/Veltrix/MainRadioView.qml",
+        "qrc:/qt/qml/Veltrix/PowerMeasurementView.qml",
         "qrc:/qt/qml/Veltrix/Shared/LoginBoxView.qml",
         "qrc:/qt/qml/Veltrix/Shared/MessageBoxView.qml",
     };

@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Shapes
+import Veltrix.Themes
+import "IconTable.js" as IconTable
+
+// One icon of the program's icon table by its key ("fa-solid fa-play"); size in device-independent
+// pixels, as a font size would give it. Drawn as shapes in the icon's colour; an unknown key shows
+// nothing.
+Item {
+    id: icon
+    property string key
+    property color color: Theme.iconColor
+    property real size: Theme.toolBarIconSize
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Item {
+        width: 24
+        height: 24
+        anchors.centerIn: parent
+        scale: icon.size / 24
+
+        Repeater {
+            model: IconTable.parts(icon.key)
+            delegate: Shape {
+                required property var modelData
+                anchors.fill: parent
+                antialiasing: true
+                ShapePath {
+                    fillColor: modelData.filled ? icon.color : "transparent"
+                    strokeColor: modelData.filled ? "transparent" : icon.color
+                    strokeWidth: modelData.filled ? -1 : modelData.width
+                    capStyle: ShapePath.RoundCap
+                    joinStyle: ShapePath.RoundJoin
+                    PathSvg { path: modelData.d }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,32 @@
+.pragma library
+
+// Icon key -> the icon, drawn for this program on a 24 x 24 grid as SVG path data: each part is
+// filled, or stroked with the given width, in the icon's colour. One entry per key the views name.
+const icons = {
+    "fa-solid fa-play": [{ d: "M7 4.5v15l12.5-7.5z", filled: true, width: 0 }],
+    "fa-solid fa-stop": [{ d: "M5.5 5.5h13v13h-13Z", filled: true, width: 0 }],
+    "fa-thin fa-redo": [{ d: "M19 12a7 7 0 1 1-2.05-4.95", filled: false, width: 1.4 }, { d: "M19.5 3.5v5h-5", filled: false, width: 1.4 }],
+    "fa-thin fa-plus": [{ d: "M12 4v16M4 12h16", filled: false, width: 1.4 }],
+    "fa-light fa-gears": [{ d: "M6 10A3 3 0 1 0 12 10A3 3 0 1 0 6 10Z", filled: false, width: 1.6 }, { d: "M9 3.5v2.2M9 14.3v2.2M2.5 10h2.2M13.3 10h2.2M4.4 5.4l1.6 1.6M12 13l1.6 1.6M4.4 14.6l1.6-1.6M12 7l1.6-1.6", filled: false, width: 1.6 }, { d: "M15 17A2 2 0 1 0 19 17A2 2 0 1 0 15 17Z", filled: false, width: 1.5 }, { d: "M17 12.8v1.4M17 19.8v1.4M12.8 17h1.4M19.8 17h1.4", filled: false, width: 1.5 }],
+    "fa-light fa-network-wired": [{ d: "M9 3h6v5h-6Z", filled: false, width: 1.6 }, { d: "M3 16h6v5h-6Z", filled: false, width: 1.6 }, { d: "M15 16h6v5h-6Z", filled: false, width: 1.6 }, { d: "M12 8v4M6 16v-4h12v4", filled: false, width: 1.6 }],
+    "fa-light fa-display": [{ d: "M3 4h18v12h-18Z", filled: false, width: 1.6 }, { d: "M9 20h6M12 16v4", filled: false, width: 1.6 }],
+    "fa-thin fa-magnifying-glass-minus": [{ d: "M4 10.5A6.5 6.5 0 1 0 17 10.5A6.5 6.5 0 1 0 4 10.5Z", filled: false, width: 1.4 }, { d: "M15.5 15.5l5 5M7.5 10.5h6", filled: false, width: 1.4 }],
+    "fa-thin fa-magnifying-glass-plus": [{ d: "M4 10.5A6.5 6.5 0 1 0 17 10.5A6.5 6.5 0 1 0 4 10.5Z", filled: false, width: 1.4 }, { d: "M15.5 15.5l5 5M7.5 10.5h6M10.5 7.5v6", filled: false, width: 1.4 }],
+    "fa-thin fa-hand-paper": [{ d: "M7 13V6.5a1.3 1.3 0 0 1 2.6 0V12M9.6 11V4.5a1.3 1.3 0 0 1 2.6 0V11M12.2 11V5.5a1.3 1.3 0 0 1 2.6 0V12M14.8 12V8a1.3 1.3 0 0 1 2.6 0v6.5c0 4-2.5 6.5-6 6.5-2.6 0-4-1.2-5.4-3.4L4 14.5a1.3 1.3 0 0 1 2.1-1.5L7 14", filled: false, width: 1.3 }],
+    "fa-thin fa-volume-up": [{ d: "M4 9.5h3.5L12 5.5v13l-4.5-4H4z", filled: false, width: 1.4 }, { d: "M15 9a4 4 0 0 1 0 6M17.5 6.5a7.5 7.5 0 0 1 0 11", filled: false, width: 1.4 }],
+    "fa-thin fa-volume-mute": [{ d: "M4 9.5h3.5L12 5.5v13l-4.5-4H4z", filled: false, width: 1.4 }, { d: "M15 9.5l5 5M20 9.5l-5 5", filled: false, width: 1.4 }],
+    "fa-solid fa-wave-square": [{ d: "M2.5 12h3V6h5v12h5V6h5v6h1", filled: false, width: 2.2 }],
+    "fa-solid fa-chart-column": [{ d: "M3.5 3.5v17h17", filled: false, width: 2 }, { d: "M7 11h3v7h-3Z", filled: true, width: 0 }, { d: "M12 6h3v12h-3Z", filled: true, width: 0 }, { d: "M17 9h3v9h-3Z", filled: true, width: 0 }],
+    "fa-thin fa-table-columns": [{ d: "M3 4h18v16h-18Z", filled: false, width: 1.4 }, { d: "M3 8.5h18M12 8.5V20", filled: false, width: 1.4 }],
+    "fa-light fa-ellipsis": [{ d: "M3.8 12A1.7 1.7 0 1 0 7.2 12A1.7 1.7 0 1 0 3.8 12Z", filled: true, width: 0 }, { d: "M10.3 12A1.7 1.7 0 1 0 13.7 12A1.7 1.7 0 1 0 10.3 12Z", filled: true, width: 0 }, { d: "M16.8 12A1.7 1.7 0 1 0 20.2 12A1.7 1.7 0 1 0 16.8 12Z", filled: true, width: 0 }]
+}
+
+function has(key) {
+    return icons[key] !== undefined
+}
+
+// The parts of the icon; none for an unknown key.
+function parts(key) {
+    const icon = icons[key]
+    return icon !== undefined ? icon : []
+}

@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veltrix
+import Veltrix.Themes
+import Veltrix.Ui
+
+// One receiver pane: the tool bar (left group, right group) over the work area (spectrum over
+// waterfall, with the overlay) and the side bar. The code behind (MainRadioViewBase) finds the
+// named elements by their objectName.
+MainRadioViewBase {
+    id: view
+    objectName: "MainRadioView"
+    readonly property var vm: viewModel && viewModel.Id !== undefined ? viewModel : null
+
+    implicitWidth: 1000
+    implicitHeight: 600
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.color("Brush/Window.Background")
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Row 0: the tool bar; wider than the pane it scrolls sideways, never down.
+        Rectangle {
+            objectName: "ToolBar"
+            Layout.fillWidth: true
+            implicitHeight: toolBarFlick.implicitHeight
+            color: Theme.color("Brush/ToolBar.Background")
+
+            Flickable {
+                id: toolBarFlick
+                anchors.fill: parent
+                implicitHeight: toolBarContent.implicitHeight + (toolBarScroll.visible ? toolBarScroll.height : 0)
+                contentWidth: toolBarContent.width
+                contentHeight: toolBarContent.height
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ScrollBar.horizontal: ScrollBar {
+                    id: toolBarScroll
+                    policy: ScrollBar.AsNeeded
+                    visible: toolBarFlick.contentWidth > toolBarFlick.width
+                }
+
+                Item {
+                    id: toolBarContent
+                    width: Math.max(toolBarFlick.width,
+                                    toolBarLeft.implicitWidth + toolBarRightSlot.implicitWidth + 10)
+                    implicitHeight: Math.max(toolBarLeft.implicitHeight, toolBarRightSlot.implicitHeight) + 10
+                    height: implicitHeight
+
+                    ToolBarLeft {
+                        id: toolBarLeft
+                        objectName: "ToolBarLeft"
+                        anchors.left: parent.left
+                        anchors.top: parent.top
+                        viewModel: view.vm
+                    }
+
+                    // The tool bar's right group goes here (right margin 10).
+                    Row {
+                        id: toolBarRightSlot
+                        objectName: "toolBarRightSlot"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 10
+                        anchors.top: parent.top
+                    }
+                }
+            }
+        }
+
+        // Row 1: the work area and the side bar.
+        RowLayout {
+            objectName: "workingAreaGrid"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            WorkArea {
+                id: workArea
+                objectName: "WorkArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                viewModel: view.vm
+            }
+
+            Rectangle {
+                objectName: "SideBar"
+                Layout.fillHeight: true
+                Layout.preferredWidth: 320
+                Layout.minimumWidth: 320
+                Layout.maximumWidth: 320
+                color: Theme.color("Brush/WorkingArea.Panel.Background")
+                visible: view.vm ? view.vm.SidebarIsVisible : false
+
+                ScrollView {
+                    objectName: "renderingParamsPanelScrollViewer"
+                    anchors.fill: parent
+                    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                    contentWidth: availableWidth
+
+                    // The side bar's sections go here.
+                    Column {
+                        objectName: "sideBarSlot"
+                        width: parent ? parent.width : 320
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import Veltrix.Controls
+import Veltrix.Themes
+
+// The signal level over the spectrum: the S-meter bar and, 60 pixels down, the power and the SNR.
+// Shown while either part is.
+Item {
+    id: overlay
+    property var viewModel: null
+    readonly property var vm: viewModel
+
+    implicitWidth: 300
+    implicitHeight: 80
+    visible: vm ? (vm.SMeterIsVisible || vm.MeasurementIsVisible) : false
+
+    Item {
+        id: panel
+        width: Math.max(bar.visible ? bar.width + 5 : 0, texts.implicitWidth)
+        height: parent.height
+        // Left normally, right when the frequency digits are swapped.
+        x: overlay.vm && overlay.vm.MeasureHorizontalAlignment === Qt.AlignRight ? overlay.width - width : 0
+
+        SMeterBar {
+            id: bar
+            objectName: "PowerMeasurement"
+            x: 5
+            width: 300
+            height: 50
+            frequency: overlay.vm ? overlay.vm.DeviceTunedFrequency : 0
+            sMeterValue: overlay.vm ? overlay.vm.SMeterValue : 0
+            started: overlay.vm ? overlay.vm.Started : false
+            visible: overlay.vm ? overlay.vm.SMeterIsVisible : false
+        }
+
+        Row {
+            id: texts
+            objectName: "MeasurementTexts"
+            y: 60
+            visible: overlay.vm ? overlay.vm.MeasurementIsVisible : false
+            Text {
+                objectName: "PowerMeasurementText"
+                width: 75
+                leftPadding: 10
+                text: overlay.vm ? overlay.vm.PowerMeasurementText : ""
+                textFormat: Text.PlainText
+                font.family: Theme.monoFontFamily
+                font.pixelSize: 11
+                color: "#a9a9a9"
+            }
+            Text {
+                text: "SNR:"
+                font.family: Theme.monoFontFamily
+                font.pixelSize: 11
+                color: "#a9a9a9"
+            }
+            Text {
+                objectName: "SNRText"
+                text: overlay.vm ? overlay.vm.SNRText : ""
+                textFormat: Text.PlainText
+                font.family: Theme.monoFontFamily
+                font.pixelSize: 11
+                color: "#a9a9a9"
+            }
+        }
+    }
+}

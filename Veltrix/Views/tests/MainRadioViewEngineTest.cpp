@@ -1,0 +1,350 @@
+// The receiver pane's view on the real engine: a recording chosen in the pane's own picker plays,
+// its carriers show on the spectrum and the waterfall, and a click tunes to the other carrier.
+#include <gtest/gtest.h>
+#include <QtCore/QCoreApplication>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "Spectrum.h"
+#include "Veltrix/Controllers/RadioDeviceController.h"
+#include "Veltrix/ViewModels/MainRadioViewModel.h"
+#include "Veltrix/Views/MainRadioView.h"
+#include "testing/PaneHarness.h"
+#include "testing/SignalGenerator.h"
+#include "testing/SignalMeasure.h"
+#include "testing/TempHome.h"
+#include "testing/WavFiles.h"
+
+namespace {
+
+using veltrix::testing::PaneHarness;
+
+constexpr double kRate = 2'000'000;
+constexpr uint32_t kCentre = 100'000'000;
+constexpr int kSeconds = 20;
+constexpr uint32_t kAudioRate = 48000;
+
+// AM carriers at +100 kHz (1 kHz tone) and -150 kHz (2 kHz tone, 10 dB weaker) over a little noise.
+std::filesystem::path WriteRecording(const std::filesystem::path& path) {
+    veltrix::testing::SignalGenerator generator(kRate);
+    generator.AddAm(100'000, 0.3, 1000, 0.6);
+    generator.AddAm(-150'000, 0.3 / std::sqrt(10.0), 2000, 0.6);
+    generator.AddNoise(-80.0);
+    veltrix::testing::IqWavOptions options;
+    options.sampleRate = static_cast<uint32_t>(kRate);
+    options.centreFrequencyHz = kCentre;
+    veltrix::testing::IqWavWriter writer(path.string(), options);
+    std::vector<complex_t> block(static_cast<size_t>(kRate / 10));
+    for (int i = 0; i < kSeconds * 10; ++i) {
+        generator.Generate(block.data(), block.size());
+        writer.Write(std::span<const complex_t>(block));
+    }
+    writer.Close();
+    return path;
+}
+
+class MainRadioViewEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_.emplace();
+        home_->RouteAlsaToPacedWavFile({.sampleRate = kAudioRate, .channels = 2});
+        recording_ = WriteRecording(home_->File("two-carriers.wav"));
+    }
+    static void TearDownTestSuite() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        home_.reset();
+    }
+
+    QObject* FileDialog() {
+        for (QObject* child : harness_->View().findChildren<QObject*>()) {
+            if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog") &&
+                child->property("visible").toBool()) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+
+    // Through the pane's own picker: Start, then the file's path typed into the dialog.
+    void StartThroughThePicker() {
+        harness_->Pane().SetRepeatEnabled(true);
+        if (harness_->Pane().SelectedDeviceIndex() != harness_->FileDeviceIndex()) {
+            harness_->Pane().SetSelectedDeviceIndex(harness_->FileDeviceIndex());
+        } else {
+            harness_->Click("StartStopButton");
+        }
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return FileDialog() != nullptr; })) << "no file dialog";
+        QTest::qWait(0);
+        QQuickView& window = harness_->Window();
+        QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+        for (const char c : recording_.string()) {
+            QTest::keyClick(&window, c);
+        }
+        QTest::keyClick(&window, Qt::Key_Return);
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return FileDialog() == nullptr; })) << "the dialog stayed";
+        if (!harness_->Pane().Started()) {
+            ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Pane().IQFilename() == recording_.c_str(); }));
+            harness_->Click("StartStopButton");
+        }
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Pane().Started(); }));
+    }
+
+    Spectrum& TheSpectrum() { return *harness_->View().SpectrumControl(); }
+
+    // The window column of a frequency on the spectrum.
+    double XOf(int64_t frequency) {
+        const QRectF rect = harness_->SceneRect("Spectrum");
+        return rect.left() + TheSpectrum().View().GetPlotXFromFrequency(frequency);
+    }
+
+    // The column of the trace's highest point inside the spectrum: the trace is the one violet
+    // thing there (texts are grey or white, the meter green, the tuning line red).
+    static std::optional<int> HighestTraceColumn(const QImage& image, const QRectF& rect) {
+        std::optional<int> best;
+        int bestY = static_cast<int>(rect.bottom());
+        for (int x = static_cast<int>(rect.left()) + 2; x < static_cast<int>(rect.right()) - 2; ++x) {
+            for (int y = static_cast<int>(rect.top()); y < bestY; ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() > 150 && c.blue() - c.red() > 40 && c.blue() - c.green() > 40) {
+                    bestY = y;
+                    best = x;
+                    break;
+                }
+            }
+        }
+        return best;
+    }
+
+    static int Luminance(const QImage& image, int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return c.red() + c.green() + c.blue();
+    }
+    // The line of the waterfall at y is at its brightest at x (within a column either way).
+    static bool BrightestAt(const QImage& image, int y, const QRectF& fall, double x) {
+        int brightest = 0;
+        for (int column = static_cast<int>(fall.left()); column < static_cast<int>(fall.right()); ++column) {
+            brightest = std::max(brightest, Luminance(image, column, y));
+        }
+        int there = 0;
+        for (int column = static_cast<int>(x) - 1; column <= static_cast<int>(x) + 1; ++column) {
+            there = std::max(there, Luminance(image, column, y));
+        }
+        return brightest > 300 && there == brightest;
+    }
+    // Rows of level 0 through the view model, as the engine hands them over.
+    void FeedDarkRows(int count) {
+        const std::vector<uint8_t> row(static_cast<size_t>(harness_->Pane().MainDisplayWidth()), 0);
+        for (int i = 0; i < count; ++i) {
+            harness_->Pane().OnMainDisplayFftReady(row);
+            // One line per drawn frame: let each row reach the screen.
+            QTest::qWait(30);
+        }
+    }
+
+    static inline std::optional<veltrix::testing::TempHome> home_;
+    static inline std::filesystem::path recording_;
+    std::optional<PaneHarness> harness_;
+};
+
+TEST_F(MainRadioViewEngineTest, ARecordingChosenInThePickerShowsItsCarriersAndAClickTunesToTheOther) {
+    harness_.emplace(QSize(1400, 800));
+    ASSERT_GE(harness_->FileDeviceIndex(), 0);
+    StartThroughThePicker();
+    MainRadioViewModel& pane = harness_->Pane();
+    EXPECT_TRUE(harness_->Item("StopIcon")->isVisible());
+    EXPECT_FALSE(harness_->Item("PlayIcon")->isVisible());
+    EXPECT_FALSE(harness_->Item("DeviceList")->isEnabled());
+    EXPECT_FALSE(harness_->Item("RefreshDeviceListButton")->isEnabled());
+
+    pane.SetDemodulatorIndex(MainRadioViewModel::DemodulatorToIndex(Demodulator::AM));
+    pane.SetStepSizeIndex(MainRadioViewModel::StepSizeToIndex(50'000));
+    pane.SetTuningStepEnabled(true);
+    pane.SetTuningStepSnapEnabled(true);
+
+    // The trace's top sits on the stronger carrier.
+    const double carrierX = XOf(kCentre + 100'000);
+    const bool peakShown = PaneHarness::WaitFor([&] {
+        const auto column = HighestTraceColumn(harness_->Grab(), harness_->SceneRect("Spectrum"));
+        return column && std::abs(*column - carrierX) <= 2;
+    });
+    ASSERT_TRUE(peakShown) << "carrier expected at x " << carrierX;
+
+    // A click on the weaker carrier tunes there, snapped to the step.
+    const QRectF spectrum = harness_->SceneRect("Spectrum");
+    harness_->ClickAt({XOf(kCentre - 150'000), spectrum.center().y() + 40});
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.DeviceTunedFrequency() == 99'850'000u; }))
+        << pane.DeviceTunedFrequency();
+
+    // What plays after the click is the weaker carrier's 2 kHz tone.
+    const size_t clickFrames = home_->ReadAlsaWav().frames;
+    const size_t settle = kAudioRate / 2, listen = kAudioRate;
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return home_->ReadAlsaWav().frames >= clickFrames + settle + listen; }));
+    const auto wav = home_->ReadAlsaWav();
+    const auto channel = wav.Channel(0);
+    const std::span<const float> audio(channel.data() + clickFrames + settle, listen);
+    const double tone = veltrix::testing::ToneLevelDb(audio, kAudioRate, 2000);
+    for (double other : {500.0, 1000.0, 1500.0, 3000.0, 4000.0}) {
+        EXPECT_GE(tone - veltrix::testing::ToneLevelDb(audio, kAudioRate, other), 30) << other << " Hz";
+    }
+
+    // Level-axis drags step the top level by exactly one dB each, and not past 0 dB.
+    harness_->Path().UpdateDisplayTopLevel(-20);
+    harness_->View().AxisPositionChanged(true, true);
+    harness_->View().AxisPositionChanged(true, true);
+    EXPECT_EQ(harness_->Path().DisplayTopLevel(), -18);
+    harness_->Path().UpdateDisplayTopLevel(0);
+    harness_->View().AxisPositionChanged(true, true);
+    EXPECT_EQ(harness_->Path().DisplayTopLevel(), 0);
+
+    // A narrower window: the engine's rows take the waterfall's new width.
+    harness_->Resize({1000, 800});
+    ASSERT_TRUE(PaneHarness::WaitFor(
+        [&] { return pane.MainDisplayWidth() == harness_->Item("Waterfall")->width(); }));
+    const double narrowX = XOf(kCentre + 100'000);
+    EXPECT_LT(narrowX, carrierX);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] {
+        const auto column = HighestTraceColumn(harness_->Grab(), harness_->SceneRect("Spectrum"));
+        return column && std::abs(*column - narrowX) <= 2;
+    })) << "carrier expected at x " << narrowX;
+
+    // The waterfall's newest line is brightest at the carrier.
+    const QRectF fall = harness_->SceneRect("Waterfall");
+    const int top = static_cast<int>(fall.top()) + 1;
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return BrightestAt(harness_->Grab(), top, fall, narrowX); }))
+        << "the waterfall is not drawn in its place";
+
+    // Stopped, ten rows handed over by hand move the lines ten lines down.
+    pane.StartButtonCommand()->execute();
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return !pane.Started(); }));
+    QTest::qWait(200);
+    QCoreApplication::processEvents();
+    const QImage before = harness_->Grab();
+    ASSERT_TRUE(BrightestAt(before, top, fall, narrowX));
+    FeedDarkRows(10);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return BrightestAt(harness_->Grab(), top + 10, fall, narrowX); }));
+    const QImage after = harness_->Grab();
+    EXPECT_LT(Luminance(after, static_cast<int>(narrowX), top), Luminance(before, static_cast<int>(narrowX), top));
+
+    // Hidden and shown again (spectrum only, waterfall only, both), the waterfall draws in its
+    // own place, not at the window's origin.
+    for (int step = 0; step < 3; ++step) {
+        pane.ToggleSpectrumVisibilityCommand()->execute();
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(pane.WaterfallIsVisible() && pane.SpectrumIsVisible());
+    FeedDarkRows(3);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return BrightestAt(harness_->Grab(), top + 13, fall, narrowX); }));
+}
+
+TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFlowLeaveNothingBehind) {
+    harness_.emplace(QSize(900, 600));
+    StartThroughThePicker();
+    std::atomic<int> rows{0};
+    const auto token = harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++rows; });
+    const auto rowsFlow = [&] {
+        ASSERT_TRUE(harness_->Path().Started());
+        const int seen = rows;
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return rows >= seen + 2; })) << "no rows";
+    };
+    for (int i = 0; i < 50; ++i) {
+        rowsFlow();
+        ASSERT_FALSE(HasFatalFailure()) << "at pane " << i;
+        harness_->RebuildView();
+    }
+    rowsFlow();
+    ASSERT_FALSE(HasFatalFailure());
+    // A new data context while rows flow: the old view model is left.
+    auto* view = &harness_->View();
+    view->setViewModel(nullptr);
+    view->setViewModel(&harness_->Pane());
+    rowsFlow();
+    harness_->Path().OnMainFftAvailable().Unsubscribe(token);
+}
+
+}  // namespace
+
+namespace {
+
+using veltrix::testing::PaneHarness;
+
+class MainRadioViewLayoutTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_.emplace();
+        home_->RouteAlsaToNull();
+    }
+    static void TearDownTestSuite() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        home_.reset();
+    }
+    static inline std::optional<veltrix::testing::TempHome> home_;
+};
+
+TEST_F(MainRadioViewLayoutTest, TheOverlayFollowsTheMeasurementChoiceAndTheDisplayWidth) {
+    PaneHarness harness(QSize(1400, 800));
+    MainRadioViewModel& pane = harness.Pane();
+    pane.SetSidebarIsVisible(false);
+    struct Shown {
+        bool bar, texts, overlay;
+    };
+    const Shown byIndex[] = {{true, true, true}, {true, false, true}, {false, true, true}, {false, false, false}};
+    for (const int width : {619, 620, 800}) {
+        harness.Resize({width, 800});
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.MainDisplayWidth() == width; })) << width;
+        for (uint index = 0; index < 4; ++index) {
+            pane.SetMeasurementDisplayIndex(index);
+            QCoreApplication::processEvents();
+            const bool wide = width >= 620;
+            const Shown want = wide ? byIndex[index] : Shown{false, false, false};
+            // The bar is the inner "PowerMeasurement"; the overlay the outer one of that name.
+            QQuickItem* overlay = harness.Item("PowerMeasurement");
+            QQuickItem* bar = overlay->findChild<QQuickItem*>("PowerMeasurement");
+            EXPECT_EQ(overlay->isVisible(), want.overlay) << width << " px, index " << index;
+            EXPECT_EQ(bar->isVisible(), want.bar) << width << " px, index " << index;
+            EXPECT_EQ(harness.Item("MeasurementTexts")->isVisible(), want.texts) << width << " px, index " << index;
+        }
+    }
+
+    harness.Resize({1400, 800});
+    QCoreApplication::processEvents();
+    const QRectF area = harness.SceneRect("CenterPanelGrid");
+    EXPECT_NEAR(harness.SceneRect("Digits").right(), area.right() - 20 - 25, 0.5);
+    pane.SetDigitsSwapped(true);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(harness.SceneRect("Digits").left(), area.left() + 20 + 25, 0.5) << "25 px from the left edge";
+    EXPECT_NEAR(harness.SceneRect("PowerMeasurementPlace").right(), area.right() - 20 - 25, 0.5);
+    pane.SetDigitsSwapped(false);
+}
+
+TEST_F(MainRadioViewLayoutTest, CentreDragsWithinOneIntervalApplyOnceWithTheLastValueAndZeroNever) {
+    PaneHarness harness(QSize(900, 600));
+    MainRadioView& view = harness.View();
+    std::vector<quint64> applied;
+    QObject::connect(&view, &MainRadioView::centerFrequencyDragged, [&](quint64 f) { applied.push_back(f); });
+    for (int i = 1; i <= 10; ++i) {
+        view.CenterFrequencyChanged(100'000'000 + i * 1000);
+    }
+    EXPECT_TRUE(view.CenterFrequencyTimer().isActive());
+    view.CenterFrequencyTimerTick();
+    EXPECT_EQ(applied, std::vector<quint64>{100'010'000});
+    EXPECT_FALSE(view.CenterFrequencyTimer().isActive());
+
+    view.CenterFrequencyChanged(99'000'000);
+    view.CenterFrequencyChanged(0);
+    view.CenterFrequencyTimerTick();
+    view.CenterFrequencyTimerTick();
+    EXPECT_EQ(applied.size(), 1u) << "a drag ending at 0 Hz is nothing pending";
+}
+
+}  // namespace

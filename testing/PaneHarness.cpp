@@ -1,0 +1,193 @@
+#include "testing/PaneHarness.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "CoreRadioNativeBackendImpl.h"
+#include "QtUiDispatcher.h"
+#include "Veltrix/Controllers/ColourPaletteController.h"
+#include "Veltrix/Controllers/DisplayRouterController.h"
+#include "Veltrix/Controllers/ModuleController.h"
+#include "Veltrix/Controllers/RadioDeviceController.h"
+#include "Veltrix/Models/AudioAgcProfilesController.h"
+#include "Veltrix/Models/GlobalSettingsProvider.h"
+#include "Veltrix/Models/tests/ModelsTestSupport.h"
+#include "Veltrix/ViewModels/MainRadioViewModel.h"
+#include "Veltrix/Views/MainRadioView.h"
+
+// The QML modules are linked statically; naming their registration keeps them in the program.
+void qml_register_types_Veltrix();
+void qml_register_types_Veltrix_Dock();
+void qml_register_types_Veltrix_Shared();
+void qml_register_types_Veltrix_Controls();
+void qml_register_types_Veltrix_Themes();
+void qml_register_types_Veltrix_Ui();
+
+namespace veltrix::testing {
+
+using veltrix::native::CoreRadioNativeBackendImpl;
+using veltrix::native::QtUiDispatcher;
+
+struct PaneHarness::Parts {
+    models_test::InMemorySettingsStore store;
+    GlobalSettingsProvider globalSettings{store};
+    DisplayRouterController router;
+    AudioAgcProfilesController agcProfiles{globalSettings};
+    ColourPaletteController palettes{globalSettings};
+    std::unique_ptr<CoreRadioNativeBackendImpl> backend;
+    std::unique_ptr<ModuleController> host;
+    std::unique_ptr<RadioDeviceController> path;
+    std::unique_ptr<MainRadioViewModel> pane;
+    std::unique_ptr<QQuickView> window;
+    int fileIndex = -1;
+};
+
+PaneHarness::PaneHarness(QSize windowSize) : parts_(std::make_unique<Parts>()) {
+    using Registration = void (*)();
+    static volatile Registration keep[] = {&qml_register_types_Veltrix,          &qml_register_types_Veltrix_Dock,
+                                           &qml_register_types_Veltrix_Shared,   &qml_register_types_Veltrix_Controls,
+                                           &qml_register_types_Veltrix_Themes,   &qml_register_types_Veltrix_Ui};
+    (void)keep;
+    auto& p = *parts_;
+    p.backend = std::make_unique<CoreRadioNativeBackendImpl>(QtUiDispatcher::Factory());
+    if (!p.backend->Start()) {
+        throw std::runtime_error("the engine did not start");
+    }
+    p.host = std::make_unique<ModuleController>(
+        ModuleController::Services{p.store, p.globalSettings, p.router, p.agcProfiles, p.palettes});
+    p.path = std::make_unique<RadioDeviceController>(*p.backend, nullptr, &p.router, p.host.get(), &p.agcProfiles);
+    if (!WaitFor([&] { return p.path->RefreshDevicesComplete(); })) {
+        throw std::runtime_error("the device list did not come");
+    }
+    p.window = std::make_unique<QQuickView>();
+    p.window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    p.window->setResizeMode(QQuickView::SizeRootObjectToView);
+    p.window->resize(windowSize);
+    RebuildView();
+    p.window->show();
+    if (!QTest::qWaitForWindowExposed(p.window.get())) {
+        throw std::runtime_error("the window was not shown");
+    }
+    const auto devices = p.pane->AvailableDevices();
+    const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
+        return entry.toMap().value("Type").toString() == "FILE";
+    });
+    p.fileIndex = file == devices.end() ? -1 : static_cast<int>(file - devices.begin());
+}
+
+PaneHarness::~PaneHarness() {
+    auto& p = *parts_;
+    QCoreApplication::processEvents();
+    p.window.reset();
+    p.pane.reset();
+    p.path.reset();
+    p.host.reset();
+    p.backend.reset();
+    // Adapters released on an engine thread leave their dispatchers to the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
+}
+
+void PaneHarness::RebuildView(bool newViewModel) {
+    auto& p = *parts_;
+    p.window->setSource(QUrl());
+    if (newViewModel || !p.pane) {
+        p.pane.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        p.pane = std::make_unique<MainRadioViewModel>(
+            MainRadioViewModel::Services{p.host.get(), &p.globalSettings, &p.palettes});
+        p.pane->SetRadioDeviceController(p.path.get());
+    }
+    p.window->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/MainRadioView.qml")));
+    auto* view = qobject_cast<MainRadioView*>(p.window->rootObject());
+    if (!view) {
+        QString errors;
+        for (const auto& error : p.window->errors()) {
+            errors += error.toString() + "\n";
+        }
+        throw std::runtime_error("the pane's view was not built: " + errors.toStdString());
+    }
+    view->SetPalettes(&p.palettes);
+    view->setViewModel(p.pane.get());
+}
+
+MainRadioViewModel& PaneHarness::Pane() {
+    return *parts_->pane;
+}
+RadioDeviceController& PaneHarness::Path() {
+    return *parts_->path;
+}
+MainRadioView& PaneHarness::View() {
+    return *qobject_cast<MainRadioView*>(parts_->window->rootObject());
+}
+QQuickView& PaneHarness::Window() {
+    return *parts_->window;
+}
+int PaneHarness::FileDeviceIndex() const {
+    return parts_->fileIndex;
+}
+
+namespace {
+
+// Breadth first over the item tree (a repeater's items are not QObject children of their parent),
+// so an outer element wins over an inner one of the same name.
+QQuickItem* FindItem(QQuickItem* root, const char* objectName) {
+    std::vector<QQuickItem*> level{root};
+    while (!level.empty()) {
+        std::vector<QQuickItem*> next;
+        for (QQuickItem* item : level) {
+            if (item->objectName() == QLatin1String(objectName)) {
+                return item;
+            }
+            const auto children = item->childItems();
+            next.insert(next.end(), children.begin(), children.end());
+        }
+        level = std::move(next);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QQuickItem* PaneHarness::Item(const char* objectName) const {
+    QQuickItem* root = parts_->window->rootObject();
+    return root ? FindItem(root, objectName) : nullptr;
+}
+
+QRectF PaneHarness::SceneRect(const char* objectName) const {
+    QQuickItem* item = Item(objectName);
+    if (!item) {
+        throw std::runtime_error(std::string("no element named ") + objectName);
+    }
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+QImage PaneHarness::Grab() {
+    return parts_->window->grabWindow();
+}
+
+void PaneHarness::Click(const char* objectName) {
+    ClickAt(SceneRect(objectName).center());
+}
+
+void PaneHarness::ClickAt(QPointF scenePosition) {
+    QTest::mouseClick(parts_->window.get(), Qt::LeftButton, Qt::NoModifier, scenePosition.toPoint());
+}
+
+void PaneHarness::Resize(QSize size) {
+    parts_->window->resize(size);
+    QCoreApplication::processEvents();
+}
+
+bool PaneHarness::WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+}  // namespace veltrix::testing

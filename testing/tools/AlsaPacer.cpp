@@ -1,0 +1,95 @@
+// Takes raw 16-bit PCM frames on standard input at the stream's own rate, as a sound card would,
+// and writes them to a WAV file whose header always tells what has been written so far.
+//
+//     alsa-pacer OUT.wav RATE CHANNELS
+//
+// ALSA's file plugin pipes a playback stream into it ("file \"|alsa-pacer ...\""); because this
+// program reads no faster than real time, the pipe fills and the player waits, so a recording
+// plays at its own speed and a test can read what has played so far.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void Put32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+void Put16(unsigned char* p, uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void WriteHeader(std::FILE* out, uint32_t rate, uint16_t channels, uint32_t dataBytes) {
+    unsigned char h[44] = {};
+    std::memcpy(h, "RIFF", 4);
+    Put32(h + 4, 36 + dataBytes);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    Put32(h + 16, 16);
+    Put16(h + 20, 1);
+    Put16(h + 22, channels);
+    Put32(h + 24, rate);
+    Put32(h + 28, rate * channels * 2);
+    Put16(h + 32, static_cast<uint16_t>(channels * 2));
+    Put16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    Put32(h + 40, dataBytes);
+    std::fseek(out, 0, SEEK_SET);
+    std::fwrite(h, 1, sizeof h, out);
+    std::fseek(out, 0, SEEK_END);
+    std::fflush(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: alsa-pacer OUT.wav RATE CHANNELS\n");
+        return 2;
+    }
+    const uint32_t rate = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
+    const uint16_t channels = static_cast<uint16_t>(std::strtoul(argv[3], nullptr, 10));
+    if (rate == 0 || channels == 0) {
+        std::fprintf(stderr, "alsa-pacer: bad rate or channel count\n");
+        return 2;
+    }
+    std::FILE* out = std::fopen(argv[1], "w+b");
+    if (!out) {
+        std::perror("alsa-pacer");
+        return 1;
+    }
+    uint32_t written = 0;
+    WriteHeader(out, rate, channels, written);
+
+    const size_t frameBytes = size_t{channels} * 2;
+    // Ten milliseconds per read.
+    std::vector<unsigned char> block(frameBytes * (rate / 100 + 1));
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t frames = 0;
+    size_t pending = 0;
+    for (;;) {
+        const size_t got = std::fread(block.data() + pending, 1, block.size() - pending, stdin);
+        if (got == 0) {
+            break;
+        }
+        pending += got;
+        const size_t whole = pending - pending % frameBytes;
+        std::fwrite(block.data(), 1, whole, out);
+        written += static_cast<uint32_t>(whole);
+        WriteHeader(out, rate, channels, written);
+        frames += whole / frameBytes;
+        std::memmove(block.data(), block.data() + whole, pending - whole);
+        pending -= whole;
+        // Take the next block no earlier than a sound card would have played this one.
+        const auto due = start + std::chrono::microseconds(frames * 1000000 / rate);
+        std::this_thread::sleep_until(due);
+    }
+    WriteHeader(out, rate, channels, written);
+    std::fclose(out);
+    return 0;
+}
