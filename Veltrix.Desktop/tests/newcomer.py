@@ -195,11 +195,18 @@ pcm.newcomer_paced {{
     return wav
 
 
+def output_tail(work):
+    with open(os.path.join(work, "output.log"), "rb") as f:
+        return f.read()[-4000:].decode(errors="replace")
+
+
 def start(home, work):
     env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="xcb")
     env.pop("WAYLAND_DISPLAY", None)
+    # The output goes to a file: a build says far more than a pipe holds while nobody reads it.
+    log = open(os.path.join(work, "output.log"), "wb")
     if PROGRAM:
-        return subprocess.Popen([PROGRAM], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT), 0.0
+        return subprocess.Popen([PROGRAM], env=env, stdout=log, stderr=subprocess.STDOUT), 0.0
     clone = os.path.join(work, "veltrix")
     began = time.monotonic()
     subprocess.run(["git", "clone", "-q", SOURCE, clone], check=True)
@@ -212,8 +219,7 @@ def start(home, work):
     # Only sanitizer settings of the test suite would disturb a release build; drop them.
     for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
         env.pop(name, None)
-    return subprocess.Popen(["scripts/run"], cwd=clone, env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT), began
+    return subprocess.Popen(["scripts/run"], cwd=clone, env=env, stdout=log, stderr=subprocess.STDOUT), began
 
 
 def main():
@@ -265,9 +271,9 @@ def main():
         assert report["snr_db"] >= 20.0, f"the 1 kHz tone stands only {report['snr_db']} dB above the rest"
 
         key("ctrl+q")
-        output, _ = process.communicate(timeout=DEADLINE)
+        process.wait(timeout=DEADLINE)
         if process.returncode != 0:
-            raise SystemExit(f"exit {process.returncode}:\n{output.decode(errors='replace')[-4000:]}")
+            raise SystemExit(f"exit {process.returncode}:\n{output_tail(work)}")
         process = None
 
         with open(os.path.join(home, ".veltrix", "config.json")) as f:
@@ -279,10 +285,10 @@ def main():
         if process is not None and process.poll() is None:
             process.send_signal(signal.SIGTERM)
             try:
-                output, _ = process.communicate(timeout=DEADLINE)
-                sys.stdout.write(output.decode(errors="replace")[-4000:])
+                process.wait(timeout=DEADLINE)
             except subprocess.TimeoutExpired:
                 process.kill()
+            sys.stdout.write(output_tail(work))
         if os.environ.get("VELTRIX_NEWCOMER_KEEP"):
             print(f"kept {work}")
         else:
