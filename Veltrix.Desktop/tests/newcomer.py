@@ -12,6 +12,7 @@ Run inside xvfb-run:
 With VELTRIX_NEWCOMER_PROGRAM set to a built Veltrix.Desktop, that program is started instead of
 cloning and building (the quick form for the test suite). Otherwise the tree holding this script
 is cloned at its HEAD and built with scripts/run, which takes as long as a cold release build.
+With VELTRIX_NEWCOMER_KEEP set, the work folder (recording, home, screen grabs, output) is kept.
 """
 
 import json
