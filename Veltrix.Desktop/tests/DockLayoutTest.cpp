@@ -115,8 +115,25 @@ TEST(DefaultLayout, FirstStartBuildsTheDefaultArrangement) {
             EXPECT_EQ(module->ModuleController(), kHost);
         }
     }
-    // A default build registers nothing but the root.
-    EXPECT_THAT(shell.factory.LocatorKeys(), ElementsAre("Root"));
+    // A default build finds its panes as a restored one does.
+    EXPECT_THAT(shell.factory.LocatorKeys(),
+                UnorderedElementsAre("Root", "MainSP", "AuxSP", "AudioSP", "WFMMPX", "RDS", "Diversity", "Frequencies",
+                                     "IqPlayback", "Recording", "Profiles", "TimedRecordings", "AGC"));
+    EXPECT_EQ(shell.factory.Locate("MainSP"), mainTools.VisibleDockables[0]);
+}
+
+TEST(DefaultLayout, AFloatedPaneOfAFreshDefaultLayoutDocksBackBesideTheRecordingTools) {
+    Shell shell;
+    shell.factory.DeserialiseLayout("null");
+    auto* agc = static_cast<DockPaneNode*>(shell.factory.Locate("AGC"));
+    ASSERT_NE(agc, nullptr);
+    DockWindowNode* window = shell.factory.FloatDockable(agc, 300, 200, 400, 300);
+    ASSERT_NE(window, nullptr);
+    shell.factory.DockBack(window);
+    auto* recording = shell.factory.FindOwner(shell.factory.Locate("Recording"));
+    ASSERT_NE(recording, nullptr);
+    EXPECT_THAT(Ids(*recording), ElementsAre("Recording", "Diversity", "IqPlayback", "Profiles", "AGC"));
+    EXPECT_TRUE(shell.factory.Root()->Windows.empty());
 }
 
 TEST(DefaultLayout, AddedReceiverPanesShareTheMainColumnInSinglePrecision) {
@@ -188,10 +205,6 @@ TEST(DefaultLayout, RestoreDecidesBetweenTheStoredAndTheDefaultLayout) {
         shell.factory.DeserialiseLayout(c.section);
         ASSERT_NE(shell.factory.Root(), nullptr);
         const auto keys = shell.factory.LocatorKeys();
-        if (!c.restored) {
-            EXPECT_THAT(keys, ElementsAre("Root"));
-            continue;
-        }
         EXPECT_THAT(keys, UnorderedElementsAre("Root", "MainSP", "AuxSP", "AudioSP", "WFMMPX", "RDS",
                                                "Diversity", "Frequencies", "IqPlayback", "Recording",
                                                "Profiles", "TimedRecordings", "AGC"));
@@ -201,8 +214,8 @@ TEST(DefaultLayout, RestoreDecidesBetweenTheStoredAndTheDefaultLayout) {
             }
         }
         EXPECT_NE(dynamic_cast<ReceiverPaneNode*>(shell.factory.Locate("MainSP")), nullptr);
-        // What was stored comes back as it was.
-        EXPECT_EQ(shell.factory.SerialiseLayout(), layout);
+        // What was stored comes back as it was; anything else gives the default, which it equals.
+        EXPECT_EQ(shell.factory.SerialiseLayout(), layout) << (c.restored ? "restored" : "default");
     }
 }
 

@@ -171,7 +171,12 @@ std::string DeviceDockFactory::SerialiseLayout() const {
 void DeviceDockFactory::DeserialiseLayout(const std::string& text) {
     auto restored = DockWindowConfigModel::ReadRestorableLayout(text, nodeFactory_);
     if (!restored) {
-        InitLayout(CreateLayout());
+        // The locator is emptied when a layout is taken up; the fresh default's panes must be
+        // registered again, or nothing finds the main pane (a floated pane closed later would
+        // have nowhere to go back to).
+        RootDockNode* root = CreateLayout();
+        InitLayout(root);
+        ConfigureDockLocator(root);
         return;
     }
     layout_ = restored;

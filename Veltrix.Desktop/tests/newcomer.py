@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""Tries Veltrix as someone new to it would: takes a fresh clone of the tree, starts it with
+scripts/run under a virtual X server in an empty home (its sound going to a paced WAV file), presses
+the green play button, picks an FM recording in the file picker, clicks the strongest station in
+the waterfall and listens: the station's 1 kHz tone must stand 20 dB above everything else. Ctrl+Q
+must end the program cleanly and leave the recording's device settings in the settings file.
+
+Run inside xvfb-run:
+
+    newcomer.py <grab-screen> <make-iq-recording> <measure-tone> <alsa-pacer>
+
+With VELTRIX_NEWCOMER_PROGRAM set to a built Veltrix.Desktop, that program is started instead of
+cloning and building (the quick form for the test suite). Otherwise the tree holding this script
+is cloned at its HEAD and built with scripts/run, which takes as long as a cold release build.
+With VELTRIX_NEWCOMER_KEEP set, the work folder (recording, home, screen grabs, output) is kept.
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+
+GRAB, MAKE_IQ, MEASURE, PACER = sys.argv[1:5]
+PROGRAM = os.environ.get("VELTRIX_NEWCOMER_PROGRAM")
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+# Starting a cold build through scripts/run may take long on a busy machine; a built program opens
+# its window within seconds.
+WINDOW_DEADLINE = 3600.0 if not PROGRAM else 180.0
+DEADLINE = 120.0
+CENTRE = 100_000_000
+RATE = 2_000_000
+SECONDS = 20
+AUDIO_RATE = 48000
+PLAY_GREEN = (0x00, 0x80, 0x00)
+
+
+def wait_for(what, condition, timeout=DEADLINE, process=None):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if process is not None and process.poll() is not None:
+            raise SystemExit(f"the program ended (exit {process.returncode}) while waiting for {what}")
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.2)
+    raise SystemExit(f"timed out waiting for {what}")
+
+
+def main_window():
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        if '"Veltrix (' in line and "Veltrix.Desktop" in line:
+            info = subprocess.run(["xwininfo", "-id", line.split()[0]], capture_output=True, text=True).stdout
+            values = dict((k.strip(), v.strip()) for k, _, v in (r.partition(":") for r in info.splitlines()))
+            if values.get("Map State") != "IsViewable":
+                continue
+            return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                    int(values["Width"]), int(values["Height"]))
+    return None
+
+
+class Screen:
+    def __init__(self, folder):
+        path = os.path.join(folder, "screen.ppm")
+        subprocess.run([GRAB, path], check=True)
+        with open(path, "rb") as f:
+            data = f.read()
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            start = pos
+            while not data[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(data[start:pos])
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[pos + 1:]
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
+
+
+def find_colour(screen, box, colour, tolerance=24, minimum=20):
+    """The centre of the pixels of about this colour inside box (x, y, w, h), or None."""
+    x0, y0, w, h = box
+    xs, ys = [], []
+    for y in range(y0, min(y0 + h, screen.height)):
+        for x in range(x0, min(x0 + w, screen.width)):
+            r, g, b = screen.at(x, y)
+            if abs(r - colour[0]) <= tolerance and abs(g - colour[1]) <= tolerance and abs(b - colour[2]) <= tolerance:
+                xs.append(x)
+                ys.append(y)
+    if len(xs) < minimum:
+        return None
+    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+
+def changed_share(before, after, box):
+    x0, y0, w, h = box
+    changed = total = 0
+    for y in range(y0, y0 + h, 4):
+        for x in range(x0, x0 + w, 4):
+            total += 1
+            if before.at(x, y) != after.at(x, y):
+                changed += 1
+    return changed / max(total, 1)
+
+
+def colourful(pixel):
+    return max(pixel) - min(pixel) > 60
+
+
+def waterfall_rows(screen, box):
+    """The rows of waterfall drawn so far: scanning up from the window's bottom, the first band of
+    rows that are mostly colour (the rest of the window is grey, the waterfall's unfilled part
+    black)."""
+    x0, y0, w, h = box
+    rows = []
+    for y in range(y0 + h - 1, y0, -1):
+        lit = sum(1 for x in range(x0, x0 + w, 2) if colourful(screen.at(x, y)))
+        if lit * 2 >= 0.25 * w:
+            rows.append(y)
+        elif rows:
+            break
+    return rows if len(rows) >= 8 else None
+
+
+def brightest_waterfall_column(screen, box):
+    """(x, y) in the waterfall at the centre of its brightest stretch, about a broadcast station
+    wide; None until the waterfall shows a station."""
+    rows = waterfall_rows(screen, box)
+    if not rows:
+        return None
+    x0, _, w, _ = box
+    xs = [x for x in range(x0, x0 + w) if all(colourful(screen.at(x, y)) for y in rows[::4])]
+    if len(xs) < 100:
+        return None
+    brightness = {x: sum(sum(screen.at(x, y)) for y in rows) for x in xs}
+    # A station with its full deviation covers about a twentieth of a two megahertz wide display.
+    half = max(len(xs) // 20, 2)
+    best, best_x = -1, None
+    for i in range(half, len(xs) - half):
+        total = sum(brightness[xs[j]] for j in range(i - half, i + half + 1))
+        if total > best:
+            best, best_x = total, xs[i]
+    floor = sorted(brightness.values())[len(xs) // 2] * (2 * half + 1)
+    if best < 1.5 * floor:
+        return None
+    return best_x, (rows[0] + rows[-1]) // 2
+
+
+def audio_frames(path):
+    try:
+        with wave.open(path, "rb") as w:
+            return w.getnframes()
+    except (OSError, EOFError, wave.Error):
+        return 0
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
+def prepare_home(home):
+    wav = os.path.join(home, "alsa-out.wav")
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        f.write(f"""# The default PCM, converted to 16-bit stereo, goes through a pacer into a WAV file.
+pcm.!default {{
+    type plug
+    slave {{
+        pcm "newcomer_paced"
+        format S16_LE
+        rate {AUDIO_RATE}
+        channels 2
+    }}
+}}
+pcm.newcomer_paced {{
+    type file
+    slave.pcm {{
+        type null
+    }}
+    file "|{PACER} {wav} {AUDIO_RATE} 2"
+    format "raw"
+}}
+""")
+    return wav
+
+
+def output_tail(work):
+    with open(os.path.join(work, "output.log"), "rb") as f:
+        return f.read()[-4000:].decode(errors="replace")
+
+
+def start(home, work):
+    env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="xcb")
+    env.pop("WAYLAND_DISPLAY", None)
+    # The output goes to a file: a build says far more than a pipe holds while nobody reads it.
+    log = open(os.path.join(work, "output.log"), "wb")
+    if PROGRAM:
+        return subprocess.Popen([PROGRAM], env=env, stdout=log, stderr=subprocess.STDOUT), 0.0
+    clone = os.path.join(work, "veltrix")
+    began = time.monotonic()
+    subprocess.run(["git", "clone", "-q", SOURCE, clone], check=True)
+    # The cache stays where it was: the temp home holds nothing but the sound route.
+    cache = subprocess.run(["ccache", "-k", "cache_dir"], capture_output=True, text=True).stdout.strip()
+    if cache:
+        env["CCACHE_DIR"] = cache
+    env["CCACHE_BASEDIR"] = clone
+    env["CCACHE_NOHASHDIR"] = "1"
+    # Only sanitizer settings of the test suite would disturb a release build; drop them.
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        env.pop(name, None)
+    return subprocess.Popen(["scripts/run"], cwd=clone, env=env, stdout=log, stderr=subprocess.STDOUT), began
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="veltrix-newcomer-")
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    process = None
+    try:
+        recording = os.path.join(work, "fm-100MHz.wav")
+        subprocess.run([MAKE_IQ, recording, str(CENTRE), str(RATE), str(SECONDS), "400000:1000:0",
+                        "-300000:3000:-20"], check=True)
+        audio = prepare_home(home)
+
+        process, began = start(home, work)
+        window = wait_for("the main window", main_window, WINDOW_DEADLINE, process)
+        if not PROGRAM:
+            print(f"clone, build and start: {time.monotonic() - began:.0f} s", flush=True)
+        x0, y0, w, h = window
+        toolbar = (x0, y0, min(w, 400), min(h, 160))
+        play = wait_for("the green play button", lambda: find_colour(Screen(work), toolbar, PLAY_GREEN),
+                        process=process)
+        before = Screen(work)
+        click(*play)
+        # The picker covers much of the window once it is up.
+        wait_for("the file picker", lambda: changed_share(before, Screen(work), window) > 0.2, process=process)
+        key("ctrl+l")
+        subprocess.run(["xdotool", "type", "--delay", "20", recording], check=True)
+        key("Return")
+        # Playing: the stop button replaces the play button, and sound flows.
+        wait_for("the recording to play", lambda: find_colour(Screen(work), toolbar, PLAY_GREEN) is None
+                 and audio_frames(audio) > AUDIO_RATE // 2, process=process)
+
+        column, row = wait_for("a station in the waterfall",
+                               lambda: brightest_waterfall_column(Screen(work), window), process=process)
+        clicked_at = audio_frames(audio)
+        shutil.copy(os.path.join(work, "screen.ppm"), os.path.join(work, "before-click.ppm"))
+        click(column, row)
+        # A second to settle, then three seconds of sound (the recording runs for long enough).
+        start_s = clicked_at / AUDIO_RATE + 1.0
+        wait_for("the sound after the click", lambda: audio_frames(audio) >= (start_s + 3.0) * AUDIO_RATE,
+                 process=process)
+        if os.environ.get("VELTRIX_NEWCOMER_KEEP"):
+            Screen(work)
+            shutil.copy(os.path.join(work, "screen.ppm"), os.path.join(work, "after-click.ppm"))
+        measured = subprocess.run([MEASURE, audio, "1000", str(start_s), str(start_s + 3.0)],
+                                  capture_output=True, text=True, check=True).stdout
+        report = json.loads(measured)
+        print(f"after the click at ({column}, {row}): {measured.strip()}", flush=True)
+        assert report["snr_db"] >= 20.0, f"the 1 kHz tone stands only {report['snr_db']} dB above the rest"
+
+        key("ctrl+q")
+        process.wait(timeout=DEADLINE)
+        if process.returncode != 0:
+            raise SystemExit(f"exit {process.returncode}:\n{output_tail(work)}")
+        process = None
+
+        with open(os.path.join(home, ".veltrix", "config.json")) as f:
+            config = json.load(f)
+        devices = {k: v for k, v in config.items() if k.startswith("device_")}
+        centres = [v.get("DeviceCenterFrequency") for v in devices.values() if isinstance(v, dict)]
+        assert CENTRE in centres, f"no device section with the centre {CENTRE}: {json.dumps(devices)[:2000]}"
+    finally:
+        if process is not None and process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(timeout=DEADLINE)
+            except subprocess.TimeoutExpired:
+                process.kill()
+            sys.stdout.write(output_tail(work))
+        if os.environ.get("VELTRIX_NEWCOMER_KEEP"):
+            print(f"kept {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+main()
