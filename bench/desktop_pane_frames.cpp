@@ -43,8 +43,9 @@ void EnsureApplication() {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
         qputenv("QT_QPA_PLATFORMTHEME", "");
-        QQuickWindow::setGraphicsApi(qgetenv("QT_QPA_PLATFORM") == "offscreen" ? QSGRendererInterface::Software
-                                                                                 : QSGRendererInterface::OpenGL);
+        QQuickWindow::setGraphicsApi(qgetenv("QT_QPA_PLATFORM") == "offscreen"
+                                         ? QSGRendererInterface::Software
+                                         : QSGRendererInterface::OpenGL);
         // Kept to the end of the process: destroyed among the exit handlers it would run Qt's
         // clean-up after globals it needs are gone.
         static QGuiApplication* application = new QGuiApplication(argc, argv);
@@ -130,8 +131,7 @@ void BM_PaneFrames(benchmark::State& state) {
         state.counters["frames"] = static_cast<double>(frameMs.size());
         state.counters["gui_cpu_ms_per_s"] = cpuMs / 10.0;
         state.counters["rows_received"] = static_cast<double>(received.load());
-        state.counters["rows_drawn"] =
-            static_cast<double>(harness.View().WaterfallRowsDrawn() - drawnBefore);
+        state.counters["rows_drawn"] = static_cast<double>(harness.View().WaterfallRowsDrawn() - drawnBefore);
     }
 }
 BENCHMARK(BM_PaneFrames)->Iterations(1)->Unit(benchmark::kSecond);

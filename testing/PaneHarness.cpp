@@ -51,9 +51,10 @@ struct PaneHarness::Parts {
 
 PaneHarness::PaneHarness(QSize windowSize) : parts_(std::make_unique<Parts>()) {
     using Registration = void (*)();
-    static volatile Registration keep[] = {&qml_register_types_Veltrix,          &qml_register_types_Veltrix_Dock,
-                                           &qml_register_types_Veltrix_Shared,   &qml_register_types_Veltrix_Controls,
-                                           &qml_register_types_Veltrix_Themes,   &qml_register_types_Veltrix_Ui};
+    static volatile Registration keep[] = {
+        &qml_register_types_Veltrix,        &qml_register_types_Veltrix_Dock,
+        &qml_register_types_Veltrix_Shared, &qml_register_types_Veltrix_Controls,
+        &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Ui};
     (void)keep;
     auto& p = *parts_;
     p.backend = std::make_unique<CoreRadioNativeBackendImpl>(QtUiDispatcher::Factory());
@@ -62,7 +63,8 @@ PaneHarness::PaneHarness(QSize windowSize) : parts_(std::make_unique<Parts>()) {
     }
     p.host = std::make_unique<ModuleController>(
         ModuleController::Services{p.store, p.globalSettings, p.router, p.agcProfiles, p.palettes});
-    p.path = std::make_unique<RadioDeviceController>(*p.backend, nullptr, &p.router, p.host.get(), &p.agcProfiles);
+    p.path =
+        std::make_unique<RadioDeviceController>(*p.backend, nullptr, &p.router, p.host.get(), &p.agcProfiles);
     if (!WaitFor([&] { return p.path->RefreshDevicesComplete(); })) {
         throw std::runtime_error("the device list did not come");
     }

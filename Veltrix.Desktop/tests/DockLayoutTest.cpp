@@ -116,9 +116,10 @@ TEST(DefaultLayout, FirstStartBuildsTheDefaultArrangement) {
         }
     }
     // A default build finds its panes as a restored one does.
-    EXPECT_THAT(shell.factory.LocatorKeys(),
-                UnorderedElementsAre("Root", "MainSP", "AuxSP", "AudioSP", "WFMMPX", "RDS", "Diversity", "Frequencies",
-                                     "IqPlayback", "Recording", "Profiles", "TimedRecordings", "AGC"));
+    EXPECT_THAT(
+        shell.factory.LocatorKeys(),
+        UnorderedElementsAre("Root", "MainSP", "AuxSP", "AudioSP", "WFMMPX", "RDS", "Diversity",
+                             "Frequencies", "IqPlayback", "Recording", "Profiles", "TimedRecordings", "AGC"));
     EXPECT_EQ(shell.factory.Locate("MainSP"), mainTools.VisibleDockables[0]);
 }
 

@@ -41,28 +41,34 @@ Inputs LastOfEach(std::span<const Value> values) {
 
 }  // namespace
 
-const CornerRadiusConverters::OneInput CornerRadiusConverters::Bottom =
-    Keep([](const CornerRadius& r) { return CornerRadius{0, 0, r.BottomRight, r.BottomLeft}; });
+const CornerRadiusConverters::OneInput CornerRadiusConverters::Bottom = Keep([](const CornerRadius& r) {
+    return CornerRadius{0, 0, r.BottomRight, r.BottomLeft};
+});
 
-const CornerRadiusConverters::ManyInputs CornerRadiusConverters::InnerLeft = [](std::span<const Value> values) -> Value {
+const CornerRadiusConverters::ManyInputs CornerRadiusConverters::InnerLeft =
+    [](std::span<const Value> values) -> Value {
     const auto [t, r] = LastOfEach(values);
     return CornerRadius{NonNegative(r.TopLeft - (t.Left + t.Top) * 0.25), 0, 0,
                         NonNegative(r.BottomLeft - (t.Left + t.Bottom) * 0.25)};
 };
 
-const CornerRadiusConverters::ManyInputs CornerRadiusConverters::InnerRight = [](std::span<const Value> values) -> Value {
+const CornerRadiusConverters::ManyInputs CornerRadiusConverters::InnerRight =
+    [](std::span<const Value> values) -> Value {
     const auto [t, r] = LastOfEach(values);
     return CornerRadius{0, NonNegative(r.TopRight - (t.Right + t.Top) * 0.25),
                         NonNegative(r.BottomRight - (t.Right + t.Bottom) * 0.25), 0};
 };
 
-const CornerRadiusConverters::OneInput CornerRadiusConverters::Left =
-    Keep([](const CornerRadius& r) { return CornerRadius{r.TopLeft, 0, 0, r.BottomLeft}; });
+const CornerRadiusConverters::OneInput CornerRadiusConverters::Left = Keep([](const CornerRadius& r) {
+    return CornerRadius{r.TopLeft, 0, 0, r.BottomLeft};
+});
 
-const CornerRadiusConverters::OneInput CornerRadiusConverters::Right =
-    Keep([](const CornerRadius& r) { return CornerRadius{0, r.TopRight, r.BottomRight, 0}; });
+const CornerRadiusConverters::OneInput CornerRadiusConverters::Right = Keep([](const CornerRadius& r) {
+    return CornerRadius{0, r.TopRight, r.BottomRight, 0};
+});
 
-const CornerRadiusConverters::OneInput CornerRadiusConverters::Top =
-    Keep([](const CornerRadius& r) { return CornerRadius{r.TopLeft, r.TopRight, 0, 0}; });
+const CornerRadiusConverters::OneInput CornerRadiusConverters::Top = Keep([](const CornerRadius& r) {
+    return CornerRadius{r.TopLeft, r.TopRight, 0, 0};
+});
 
 }  // namespace Veltrix::Converters

@@ -25,9 +25,7 @@ public:
     static const OneInput Top;
 
     // Converting back is not offered.
-    [[noreturn]] static Value ConvertBack(const Value&) {
-        throw std::logic_error("not implemented");
-    }
+    [[noreturn]] static Value ConvertBack(const Value&) { throw std::logic_error("not implemented"); }
 };
 
 }  // namespace Veltrix::Converters

@@ -14,13 +14,17 @@ ThicknessConverters::OneInput Keep(Thickness (*pick)(const Thickness&)) {
 
 }  // namespace
 
-const ThicknessConverters::OneInput ThicknessConverters::Bottom =
-    Keep([](const Thickness& t) { return Thickness{0, 0, 0, t.Bottom}; });
-const ThicknessConverters::OneInput ThicknessConverters::Left =
-    Keep([](const Thickness& t) { return Thickness{t.Left, 0, 0, 0}; });
-const ThicknessConverters::OneInput ThicknessConverters::Right =
-    Keep([](const Thickness& t) { return Thickness{0, 0, t.Right, 0}; });
-const ThicknessConverters::OneInput ThicknessConverters::Top =
-    Keep([](const Thickness& t) { return Thickness{0, t.Top, 0, 0}; });
+const ThicknessConverters::OneInput ThicknessConverters::Bottom = Keep([](const Thickness& t) {
+    return Thickness{0, 0, 0, t.Bottom};
+});
+const ThicknessConverters::OneInput ThicknessConverters::Left = Keep([](const Thickness& t) {
+    return Thickness{t.Left, 0, 0, 0};
+});
+const ThicknessConverters::OneInput ThicknessConverters::Right = Keep([](const Thickness& t) {
+    return Thickness{0, 0, t.Right, 0};
+});
+const ThicknessConverters::OneInput ThicknessConverters::Top = Keep([](const Thickness& t) {
+    return Thickness{0, t.Top, 0, 0};
+});
 
 }  // namespace Veltrix::Converters

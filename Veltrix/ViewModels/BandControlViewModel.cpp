@@ -43,8 +43,8 @@ BandControlViewModel::BandControlViewModel(IRadioDeviceController* controller,
         framingRequestToken_ = controller_->OnRequestBandFraming().Subscribe(
             [this](const std::string& name) { OnRequestBandFraming(name); });
     }
-    globalSettingsToken_ =
-        globalSettings_.PropertyChanged().Subscribe([this](IGlobalSettingsProvider*, const std::string& name) {
+    globalSettingsToken_ = globalSettings_.PropertyChanged().Subscribe(
+        [this](IGlobalSettingsProvider*, const std::string& name) {
             if (name == "IARURegion") {
                 BandGroupIndexChanged();
             }
@@ -228,8 +228,8 @@ void BandControlViewModel::FrameBand(const QString& bandName) {
     uint64_t f = c->DeviceCenterFrequency();
     // A device left in the low band by an HDR frame cannot show the restored rate around its
     // centre: move it up to where the whole span lies above 0 Hz.
-    if (c->SupportsHdrMode() && f < kHdrLimit &&
-        static_cast<double>(f) + 0.5 * lastSampleRate_ > static_cast<double>(kHdrLimit)) {
+    if (c->SupportsHdrMode() &&
+        f<kHdrLimit&& static_cast<double>(f) + 0.5 * lastSampleRate_> static_cast<double>(kHdrLimit)) {
         f = kHdrEscapeCentre;
         lastSampleRate_ = kDefaultSampleRate;
         if (c->DeviceCenterFrequency() != kHdrEscapeCentre) {

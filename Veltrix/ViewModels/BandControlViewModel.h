@@ -24,15 +24,15 @@ class IRadioDeviceController;
 
 // One button's four properties: one family of setters that each store one array element and raise
 // its own name. "Visable" is the name the views bind to.
-#define BCV_Q_PROPERTIES(N)                                                                    \
-    Q_PROPERTY(QString Button##N##Text READ Button##N##Text WRITE SetButton##N##Text NOTIFY   \
-                   Button##N##TextChanged)                                                     \
-    Q_PROPERTY(QString Button##N##AltText READ Button##N##AltText WRITE SetButton##N##AltText \
-                   NOTIFY Button##N##AltTextChanged)                                           \
-    Q_PROPERTY(bool Button##N##Visable READ Button##N##Visable WRITE SetButton##N##Visable    \
-                   NOTIFY Button##N##VisableChanged)                                           \
-    Q_PROPERTY(bool Button##N##Checked READ Button##N##Checked WRITE SetButton##N##Checked    \
-                   NOTIFY Button##N##CheckedChanged)
+#define BCV_Q_PROPERTIES(N)                                                                                  \
+    Q_PROPERTY(                                                                                              \
+        QString Button##N##Text READ Button##N##Text WRITE SetButton##N##Text NOTIFY Button##N##TextChanged) \
+    Q_PROPERTY(QString Button##N##AltText READ Button##N##AltText WRITE SetButton##N##AltText NOTIFY         \
+                   Button##N##AltTextChanged)                                                                \
+    Q_PROPERTY(bool Button##N##Visable READ Button##N##Visable WRITE SetButton##N##Visable NOTIFY            \
+                   Button##N##VisableChanged)                                                                \
+    Q_PROPERTY(bool Button##N##Checked READ Button##N##Checked WRITE SetButton##N##Checked NOTIFY            \
+                   Button##N##CheckedChanged)
 
 // The band selector of a device's main receiver pane: a group list and fifteen buttons over the
 // band table for the chosen IARU region. A click frames a band (demodulator, sample rate, centre,
@@ -75,29 +75,29 @@ public:
     int IARURegionNumber() const { return static_cast<int>(IARURegion()); }
     Command* FrameBandCommand() const { return frameBandCommand_; }
 
-#define BCV_DECLARE(N)                                \
-    QString Button##N##Text() const {                 \
-        return buttonText_[N];                        \
-    }                                                 \
-    void SetButton##N##Text(const QString& value) {   \
-        StoreText(buttonText_, N, value, "Button" #N "Text"); \
-    }                                                 \
-    QString Button##N##AltText() const {              \
-        return buttonAltText_[N];                     \
-    }                                                 \
-    void SetButton##N##AltText(const QString& value) {  \
+#define BCV_DECLARE(N)                                              \
+    QString Button##N##Text() const {                               \
+        return buttonText_[N];                                      \
+    }                                                               \
+    void SetButton##N##Text(const QString& value) {                 \
+        StoreText(buttonText_, N, value, "Button" #N "Text");       \
+    }                                                               \
+    QString Button##N##AltText() const {                            \
+        return buttonAltText_[N];                                   \
+    }                                                               \
+    void SetButton##N##AltText(const QString& value) {              \
         StoreText(buttonAltText_, N, value, "Button" #N "AltText"); \
-    }                                                 \
-    bool Button##N##Visable() const {                 \
-        return buttonVisible_[N];                     \
-    }                                                 \
-    void SetButton##N##Visable(bool value) {          \
+    }                                                               \
+    bool Button##N##Visable() const {                               \
+        return buttonVisible_[N];                                   \
+    }                                                               \
+    void SetButton##N##Visable(bool value) {                        \
         StoreFlag(buttonVisible_, N, value, "Button" #N "Visable"); \
-    }                                                 \
-    bool Button##N##Checked() const {                 \
-        return buttonChecked_[N];                     \
-    }                                                 \
-    void SetButton##N##Checked(bool value) {          \
+    }                                                               \
+    bool Button##N##Checked() const {                               \
+        return buttonChecked_[N];                                   \
+    }                                                               \
+    void SetButton##N##Checked(bool value) {                        \
         StoreFlag(buttonChecked_, N, value, "Button" #N "Checked"); \
     }
     BAND_CONTROL_BUTTONS(BCV_DECLARE)
@@ -114,16 +114,22 @@ public:
     void Reset();
 
     // For tests: the selector's own table and state.
-    const band_table::Rows& Bands() const { return bands_; }
-    double LastSampleRate() const { return lastSampleRate_; }
-    bool BandFrameEnabled() const { return bandFrameEnabled_; }
+    const band_table::Rows& Bands() const {
+        return bands_;
+    }
+    double LastSampleRate() const {
+        return lastSampleRate_;
+    }
+    bool BandFrameEnabled() const {
+        return bandFrameEnabled_;
+    }
 
 signals:
     void StartedChanged();
     void ButtonsEnabledChanged();
     void SelectedBandGroupIndexChanged();
     void IARURegionChanged();
-#define BCV_SIGNALS(N)              \
+#define BCV_SIGNALS(N)                \
     void Button##N##TextChanged();    \
     void Button##N##AltTextChanged(); \
     void Button##N##VisableChanged(); \

@@ -6,7 +6,9 @@
 #include "Veltrix/Controllers/IRadioDeviceController.h"
 
 FrequencyViewModel::FrequencyViewModel(IRadioDeviceController* controller, QObject* parent)
-    : ObservableObject(parent), controller_(controller), controllerLife_(dynamic_cast<QObject*>(controller)),
+    : ObservableObject(parent),
+      controller_(controller),
+      controllerLife_(dynamic_cast<QObject*>(controller)),
       controllerFollowed_(controllerLife_ != nullptr) {
     if (controller_) {
         propertyToken_ = controller_->PropertyChanged().Subscribe(

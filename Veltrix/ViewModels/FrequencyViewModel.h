@@ -39,8 +39,10 @@ class IRadioDeviceController;
 // frequency it had when typing began.
 class FrequencyViewModel : public ObservableObject {
     Q_OBJECT
-    Q_PROPERTY(quint64 KeyPadFrequency READ KeyPadFrequency WRITE SetKeyPadFrequency NOTIFY KeyPadFrequencyChanged)
-    Q_PROPERTY(bool EditModeEnabled READ EditModeEnabled WRITE SetEditModeEnabled NOTIFY EditModeEnabledChanged)
+    Q_PROPERTY(
+        quint64 KeyPadFrequency READ KeyPadFrequency WRITE SetKeyPadFrequency NOTIFY KeyPadFrequencyChanged)
+    Q_PROPERTY(
+        bool EditModeEnabled READ EditModeEnabled WRITE SetEditModeEnabled NOTIFY EditModeEnabledChanged)
     Q_PROPERTY(bool Started READ Started NOTIFY StartedChanged)
     FREQUENCY_KEYPAD_COMMANDS(FVM_Q_PROPERTY_COMMAND)
 

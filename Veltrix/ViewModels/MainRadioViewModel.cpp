@@ -832,9 +832,8 @@ void MainRadioViewModel::DetachController() {
 }
 
 void MainRadioViewModel::ForgetChildPane(MainRadioViewModel* pane) {
-    std::erase_if(childVrxPanes_, [pane](const QPointer<MainRadioViewModel>& child) {
-        return !child || child == pane;
-    });
+    std::erase_if(childVrxPanes_,
+                  [pane](const QPointer<MainRadioViewModel>& child) { return !child || child == pane; });
 }
 
 void MainRadioViewModel::AddVirtualReceiver() {

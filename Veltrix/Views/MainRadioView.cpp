@@ -1,11 +1,11 @@
 #include "MainRadioView.h"
 
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickWindow>
 #include <QFuture>
 #include <QPromise>
 #include <QUrl>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
 
 #include <stdexcept>
 
@@ -20,12 +20,12 @@
 
 namespace {
 
-const char* const AgcSliders[] = {"SetPointSlider", "AGCAttackSlider", "AGCDecaySlider", "AGCDecayDelaySlider",
-                                  "AGCDecayThresholdSlider"};
+const char* const AgcSliders[] = {"SetPointSlider", "AGCAttackSlider", "AGCDecaySlider",
+                                  "AGCDecayDelaySlider", "AGCDecayThresholdSlider"};
 const char* const DeviceSliders[] = {"IFGainSlider", "RFGainSlider"};
-const char* const DisplaySliders[] = {"FFTRateSlider",          "RefLevelSlider",         "BottomLevelSlider",
-                                      "SpectrumAverageSlider",  "WaterfallAverageSlider", "WaterfallGainSlider",
-                                      "WaterfallContrastSlider"};
+const char* const DisplaySliders[] = {
+    "FFTRateSlider",          "RefLevelSlider",      "BottomLevelSlider",      "SpectrumAverageSlider",
+    "WaterfallAverageSlider", "WaterfallGainSlider", "WaterfallContrastSlider"};
 
 // The file picker of the toolkit, made in the view's window so that it is modal to it.
 const char* const FileDialogQml = R"qml(
@@ -147,7 +147,8 @@ private:
 class SliderRelay : public QObject {
     Q_OBJECT
 public:
-    SliderRelay(QObject* slider, std::function<void()> changed) : QObject(slider), changed_(std::move(changed)) {}
+    SliderRelay(QObject* slider, std::function<void()> changed)
+        : QObject(slider), changed_(std::move(changed)) {}
 public slots:
     void Changed() { changed_(); }
 
@@ -205,12 +206,14 @@ void MainRadioView::Attach(MainRadioViewModel* viewModel) {
     if (isComponentComplete()) {
         SubscribeRows();
     }
-    _zoomConnection = connect(viewModel, &MainRadioViewModel::OnZoomChanged, this, &MainRadioView::SetZoomLevel);
+    _zoomConnection =
+        connect(viewModel, &MainRadioViewModel::OnZoomChanged, this, &MainRadioView::SetZoomLevel);
 }
 
 void MainRadioView::SubscribeRows() {
     if (MainRadioViewModel* viewModel = ViewModel(); viewModel && _rowToken == 0) {
-        _rowToken = viewModel->OnMainFftAvailable().Subscribe([this](std::span<const uint8_t> row) { HandRow(row); });
+        _rowToken =
+            viewModel->OnMainFftAvailable().Subscribe([this](std::span<const uint8_t> row) { HandRow(row); });
     }
 }
 
@@ -262,7 +265,8 @@ void MainRadioView::WireControls() {
     _wired = true;
     if (_spectrum) {
         connect(_spectrum, &QQuickItem::widthChanged, this, &MainRadioView::DisplayWidthChanged);
-        connect(_spectrum, &Spectrum::OnRequestSpectrumGradient, this, &MainRadioView::RequestSpectrumGradient);
+        connect(_spectrum, &Spectrum::OnRequestSpectrumGradient, this,
+                &MainRadioView::RequestSpectrumGradient);
         connect(_spectrum, &Spectrum::OnAxisDragChanged, this, &MainRadioView::AxisPositionChanged);
         connect(_spectrum, &Spectrum::OnFrequencyChanged, this, &MainRadioView::TunedFrequencyChanged);
         connect(_spectrum, &Spectrum::OnBandwidthChanged, this, &MainRadioView::FilterBandwidthChanged);
@@ -451,7 +455,8 @@ void MainRadioView::Timer_Tick() {
 }
 
 void MainRadioView::RequestWaterfallPalette(const QString& key) {
-    IColourPaletteController& palettes = _palettes ? *_palettes : ColourPaletteControllerSingleton::Instance();
+    IColourPaletteController& palettes =
+        _palettes ? *_palettes : ColourPaletteControllerSingleton::Instance();
     // An unknown key keeps the palette shown.
     if (const auto* palette = palettes.WaterfallPalettes().Find(key.toStdString())) {
         SetWaterfallPalette(*palette);
@@ -462,7 +467,8 @@ void MainRadioView::RequestSpectrumGradient(const QString& key) {
     if (!_spectrum) {
         return;
     }
-    IColourPaletteController& palettes = _palettes ? *_palettes : ColourPaletteControllerSingleton::Instance();
+    IColourPaletteController& palettes =
+        _palettes ? *_palettes : ColourPaletteControllerSingleton::Instance();
     const auto* gradient = palettes.SpectrumGradients().Find(key.toStdString());
     if (!gradient) {
         return;

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
-#include <QtQuick/QQuickItem>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QtQuick/QQuickItem>
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <memory>
+#include <span>
 
 class MainRadioViewModel;
 class IColourPaletteController;

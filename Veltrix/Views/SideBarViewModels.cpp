@@ -24,9 +24,10 @@ QObject* SideBarViewModels::createBandControl(QObject* pane, QObject* owner) con
         return nullptr;
     }
     IGlobalSettingsProvider* settings = radio->ProcessServices().globalSettings;
-    return OwnedBy(new BandControlViewModel(
-                       radio->Controller(), settings ? *settings : GlobalSettingsProviderSingleton::Instance()),
-                   owner);
+    return OwnedBy(
+        new BandControlViewModel(radio->Controller(),
+                                 settings ? *settings : GlobalSettingsProviderSingleton::Instance()),
+        owner);
 }
 
 QObject* SideBarViewModels::createFrequency(QObject* pane, QObject* owner) const {

@@ -18,7 +18,8 @@
 namespace {
 
 void Put32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 void Put16(unsigned char* p, uint16_t v) {
     p[0] = static_cast<unsigned char>(v);

@@ -34,8 +34,9 @@ double Number(const std::string& text, const char* what) {
 int main(int argc, char** argv) {
     using namespace veltrix::testing;
     if (argc < 6) {
-        std::fprintf(stderr, "usage: make-iq-recording OUT.wav CENTRE_HZ SAMPLE_RATE SECONDS "
-                             "OFFSET_HZ:TONE_HZ:LEVEL_DB ...\n");
+        std::fprintf(stderr,
+                     "usage: make-iq-recording OUT.wav CENTRE_HZ SAMPLE_RATE SECONDS "
+                     "OFFSET_HZ:TONE_HZ:LEVEL_DB ...\n");
         return 2;
     }
     try {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "testing/SignalMeasure.h"
@@ -38,11 +38,13 @@ int main(int argc, char** argv) {
         options.bandLowHz = 100.0;
         options.bandHighHz = 15000.0;
         options.toneHz = tone;
-        const auto report = ToneSnr(std::span<const float>(channel).subspan(first, last - first), wav.sampleRate,
-                                    options);
-        std::printf("{\"frequency\": %.3f, \"tone_db\": %.2f, \"noise_db\": %.2f, \"snr_db\": %.2f, \"seconds\": %.3f}\n",
-                    report.frequencyHz, report.toneDb, report.noiseDb, report.snrDb,
-                    static_cast<double>(last - first) / wav.sampleRate);
+        const auto report =
+            ToneSnr(std::span<const float>(channel).subspan(first, last - first), wav.sampleRate, options);
+        std::printf(
+            "{\"frequency\": %.3f, \"tone_db\": %.2f, \"noise_db\": %.2f, \"snr_db\": %.2f, \"seconds\": "
+            "%.3f}\n",
+            report.frequencyHz, report.toneDb, report.noiseDb, report.snrDb,
+            static_cast<double>(last - first) / wav.sampleRate);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "measure-tone: %s\n", error.what());
         return 1;

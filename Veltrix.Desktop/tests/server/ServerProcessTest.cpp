@@ -30,11 +30,11 @@
 #include "testing/DeviceTestSupport.h"
 #include "testing/RdsEncoder.h"
 #include "testing/SignalGenerator.h"
-#include "testing/WfmStereoGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
 #include "testing/WaitUntil.h"
 #include "testing/WavFiles.h"
+#include "testing/WfmStereoGenerator.h"
 
 namespace {
 
@@ -309,8 +309,9 @@ TEST_F(ServerProcessTest, CtrlCAndSigtermStopTheServerInOrderFreeThePortAndLeave
 }
 
 TEST_F(ServerProcessTest, AccountsInUsersCfgMakeTheLoginRequired) {
-    WriteUsers(R"({"users":[{"user":"alice","password":"correct horse battery","session_limit":0,"idle_limit":0,"id":7},)"
-               R"({"user":"bob","password":"another long one","session_limit":0,"idle_limit":0,"id":8}]})");
+    WriteUsers(
+        R"({"users":[{"user":"alice","password":"correct horse battery","session_limit":0,"idle_limit":0,"id":7},)"
+        R"({"user":"bob","password":"another long one","session_limit":0,"idle_limit":0,"id":8}]})");
     auto server = StartServer();
     ASSERT_NE(server, nullptr);
     EXPECT_THAT(server->Out(), HasSubstr("\nLogin: required (2 users)\n"));
@@ -343,12 +344,14 @@ TEST_F(ServerProcessTest, WithoutAccountsTheServerSaysSoAndAUsersCfgThatDoesNotP
     open->Signal(SIGTERM);
     EXPECT_EQ(open->Wait(), 0);
 
-    for (const std::string& broken : {std::string("{\"users\": [ {\"user\": "), std::string("{\"users\": 5}")}) {
+    for (const std::string& broken :
+         {std::string("{\"users\": [ {\"user\": "), std::string("{\"users\": 5}")}) {
         SCOPED_TRACE(broken);
         WriteUsers(broken);
         const uint16_t chosen = FreePort();
-        ServerProcess server({"--server", "--iqfile=" + recording, "--ip=127.0.0.1", "--port=" + std::to_string(chosen)},
-                             folder);
+        ServerProcess server(
+            {"--server", "--iqfile=" + recording, "--ip=127.0.0.1", "--port=" + std::to_string(chosen)},
+            folder);
         EXPECT_EQ(server.Wait(), 1);
         EXPECT_THAT(server.Err(), HasSubstr("users.cfg cannot be read"));
         EXPECT_THAT(server.Out(), Not(HasSubstr("Server started")));
@@ -391,7 +394,8 @@ TEST_F(ServerProcessTest, AudioAndFullIqClientsHearTheirStationsThroughTheServer
         SCOPED_TRACE(type == CoreRadioDeviceTypeNetworkAudio ? "audio" : "full IQ");
         CoreRadio root;
         uint64_t handle = 0;
-        ASSERT_EQ(root.OpenDevice("NETWORK-Tolvan", type, "host=127.0.0.1;port=" + std::to_string(port), 0, &handle),
+        ASSERT_EQ(root.OpenDevice("NETWORK-Tolvan", type, "host=127.0.0.1;port=" + std::to_string(port), 0,
+                                  &handle),
                   0u);
         ICoreRadioDevice* device = root.GetDevice(handle);
         ASSERT_NE(device, nullptr);
@@ -408,7 +412,8 @@ TEST_F(ServerProcessTest, AudioAndFullIqClientsHearTheirStationsThroughTheServer
         // A start puts every receiver at the centre; then each is tuned by its frequency.
         ASSERT_TRUE(device->Start());
         for (size_t k = 0; k < receivers.ids.size(); ++k) {
-            ASSERT_TRUE(device->SetReceiverTuneOffset(receivers.ids[k], 100'000'000 + int64_t(kStations[k].offset)));
+            ASSERT_TRUE(
+                device->SetReceiverTuneOffset(receivers.ids[k], 100'000'000 + int64_t(kStations[k].offset)));
         }
         for (auto& capture : receivers.captures) {
             // Longer than the recording: it starts again at its end, as a front end goes on.
@@ -422,7 +427,8 @@ TEST_F(ServerProcessTest, AudioAndFullIqClientsHearTheirStationsThroughTheServer
             SCOPED_TRACE("station " + std::to_string(k + 1));
             const std::vector<float> heard = receivers.captures[k]->Left();
             const auto audio = veltrix::testing::SkipSeconds(heard, 48000.0, 1.0);
-            EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[k].tone, 1.0);
+            EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[k].tone,
+                        1.0);
             EXPECT_GT(veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[k].tone) -
                           veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[1 - k].tone),
                       30.0);
@@ -452,7 +458,8 @@ struct StereoAndRds : ICoreRadioReceiverWfmStereoCallback, ICoreRadioReceiverRds
 // audio client hears what the server's own receiver demodulated. Neither may shift the station a
 // second time: off the centre it keeps its pilot, its name and its tone.
 TEST_F(ServerProcessTest, AWfmStationComesThroughInStereoWithItsNameAtTheCentreAndOffIt) {
-    for (const CoreRadioDeviceType type : {CoreRadioDeviceTypeNetworkChannelIq, CoreRadioDeviceTypeNetworkAudio}) {
+    for (const CoreRadioDeviceType type :
+         {CoreRadioDeviceTypeNetworkChannelIq, CoreRadioDeviceTypeNetworkAudio}) {
         for (const double offset : {0.0, 100'000.0}) {
             SCOPED_TRACE((type == CoreRadioDeviceTypeNetworkAudio ? "audio, " : "channel IQ, ") +
                          std::to_string(int(offset)) + " Hz off the centre");
@@ -485,7 +492,8 @@ void ServerProcessTest::ExpectWfmChannel(double offset, CoreRadioDeviceType type
     {
         CoreRadio root;
         uint64_t handle = 0;
-        ASSERT_EQ(root.OpenDevice("NETWORK-Tolvan", type, "host=127.0.0.1;port=" + std::to_string(port), 0, &handle),
+        ASSERT_EQ(root.OpenDevice("NETWORK-Tolvan", type, "host=127.0.0.1;port=" + std::to_string(port), 0,
+                                  &handle),
                   0u);
         ICoreRadioDevice* device = root.GetDevice(handle);
         ASSERT_NE(device, nullptr);
@@ -521,7 +529,8 @@ void ServerProcessTest::ExpectWfmChannel(double offset, CoreRadioDeviceType type
         EXPECT_TRUE(root.CloseDevice(handle));
         const std::vector<float> left = capture.Left();
         const auto settled = veltrix::testing::SkipSeconds(left, 48000.0, 1.5);
-        const auto report = veltrix::testing::ToneSnr(settled, 48000.0, {.bandLowHz = 200.0, .bandHighHz = 5000.0});
+        const auto report =
+            veltrix::testing::ToneSnr(settled, 48000.0, {.bandLowHz = 200.0, .bandHighHz = 5000.0});
         // The left channel's own tone, and the right channel's tone kept out of it. Noise and a
         // close frequency are not asserted: on a loaded machine the sanitizer build falls behind
         // and blocks go missing (then about 7 dB SNR and a tone up to 2 Hz off; over 20 dB and
@@ -565,7 +574,8 @@ TEST_F(ServerProcessTest, EightClientsAreServedBesideABadOneAndANinthIsRefused) 
     for (size_t c = 0; c < kClients; ++c) {
         roots.push_back(std::make_unique<CoreRadio>());
         uint64_t handle = 0;
-        ASSERT_EQ(roots.back()->OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio, id, 0, &handle), 0u)
+        ASSERT_EQ(roots.back()->OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio, id, 0, &handle),
+                  0u)
             << "client " << c + 1;
         ICoreRadioDevice* device = roots.back()->GetDevice(handle);
         receiverid_t receiver = 0;
@@ -592,7 +602,8 @@ TEST_F(ServerProcessTest, EightClientsAreServedBesideABadOneAndANinthIsRefused) 
         roots[c].reset();
         const std::vector<float> heard = captures[c]->Left();
         const auto audio = veltrix::testing::SkipSeconds(heard, 48000.0, 1.0);
-        EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[c % 2].tone, 1.0);
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[c % 2].tone,
+                    1.0);
     }
     EXPECT_EQ(server->StopWhenIdle(SIGINT), 0) << server->Err();
     EXPECT_THAT(server->Out(), HasSubstr("Connection rejected"));

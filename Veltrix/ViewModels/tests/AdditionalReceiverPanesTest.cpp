@@ -154,8 +154,7 @@ TEST_F(AdditionalReceiverPanesTest, AddVrxPlacesAClosableStartedPaneAndClosingIt
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             auto* root = qobject_cast<DockItem*>(window_->Layout());
-            return root && root->Node().IsDock() &&
-                   Factory().FindOwner(node) != nullptr;
+            return root && root->Node().IsDock() && Factory().FindOwner(node) != nullptr;
         },
         kWaitMs));
 
@@ -189,7 +188,8 @@ TEST_F(AdditionalReceiverPanesTest, ATenthReceiverAddsNothingAndAVrxPaneAddsNone
     }
 }
 
-TEST_F(AdditionalReceiverPanesTest, ADualTunerEntryBringsTheSecondTunerPaneAndADeviceChangeTakesEverythingAway) {
+TEST_F(AdditionalReceiverPanesTest,
+       ADualTunerEntryBringsTheSecondTunerPaneAndADeviceChangeTakesEverythingAway) {
     main_->AddVirtualReceiver();
     main_->SetSelectedDeviceIndex(kDualTuner);
     // The device change took the first entry's receiver pane away.

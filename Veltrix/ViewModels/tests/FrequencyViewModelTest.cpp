@@ -24,8 +24,8 @@ void Press(FrequencyViewModel& keypad, const std::string& keys) {
     for (const QString& label : labels) {
         static const QStringList kDigits{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
         static const char* const kDigitCommands[] = {
-            "KeypadZeroCommand", "KeypadOneCommand", "KeypadTwoCommand",   "KeypadThreeCommand",
-            "KeypadFourCommand", "KeypadFiveCommand", "KeypadSixCommand",  "KeypadSevenCommand",
+            "KeypadZeroCommand",  "KeypadOneCommand",  "KeypadTwoCommand", "KeypadThreeCommand",
+            "KeypadFourCommand",  "KeypadFiveCommand", "KeypadSixCommand", "KeypadSevenCommand",
             "KeypadEightCommand", "KeypadNineCommand"};
         const char* command = nullptr;
         if (const auto digit = kDigits.indexOf(label); digit >= 0) {
@@ -93,8 +93,10 @@ TEST_F(KeypadTest, KeySequencesTable) {
         {"2 0 0 0 0 0 0", {}, {2000, 20000, 200000, 2000000, 20000000, 200000000, G2}, true},
         {"2 0 0 0 0 0 0 0", {G2}, {2000, 20000, 200000, 2000000, 20000000, 200000000, G2, 0}, false},
         // The third decimal digit passes the limit: tuned once, and the next digit starts afresh.
-        {"2 0 0 0 0 0 0 . 0 0 5 7", {G2},
-         {2000, 20000, 200000, 2000000, 20000000, 200000000, G2, G2, G2, G2, 0, 7000}, true},
+        {"2 0 0 0 0 0 0 . 0 0 5 7",
+         {G2},
+         {2000, 20000, 200000, 2000000, 20000000, 200000000, G2, G2, G2, G2, 0, 7000},
+         true},
         {"3 0 0 0 0 MHz", {G2}, {3000, 30000, 300000, 3000000, 30000000, 0}, false},
         {". Enter kHz MHz Clear", {}, {0, 0, 0, 0, 0}, false},
     };

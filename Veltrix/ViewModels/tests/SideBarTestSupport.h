@@ -79,7 +79,8 @@ protected:
         backend_ = std::make_unique<HdrScriptedBackend>();
         backend_->devices = {TunerEntry()};
         path_ = std::make_unique<RadioDeviceController>(*backend_, nullptr, nullptr, nullptr, nullptr);
-        pane_ = std::make_unique<MainRadioViewModel>(MainRadioViewModel::Services{nullptr, &globalSettings_, nullptr});
+        pane_ = std::make_unique<MainRadioViewModel>(
+            MainRadioViewModel::Services{nullptr, &globalSettings_, nullptr});
         pane_->SetRadioDeviceController(path_.get());
         ASSERT_TRUE(QTest::qWaitFor(
             [this] { return path_->RefreshDevicesComplete() && path_->Devices().size() == 1; }, kWaitMs));

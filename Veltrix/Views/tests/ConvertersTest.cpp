@@ -64,10 +64,12 @@ TEST(ConvertersTest, InnerCornersTakeTheLastThicknessAndRadiusInAnyOrder) {
         EXPECT_EQ(CornerRadiusConverters::InnerRight(c.inputs), Value{c.right}) << c.name;
     }
     // A negative zero comes out as zero, a NaN stays NaN.
-    const auto zero = std::get<CornerRadius>(CornerRadiusConverters::InnerLeft(std::vector<Value>{CornerRadius{-0.0, 0, 0, 0}}));
+    const auto zero = std::get<CornerRadius>(
+        CornerRadiusConverters::InnerLeft(std::vector<Value>{CornerRadius{-0.0, 0, 0, 0}}));
     EXPECT_FALSE(std::signbit(zero.TopLeft));
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto kept = std::get<CornerRadius>(CornerRadiusConverters::InnerLeft(std::vector<Value>{CornerRadius{nan, 0, 0, 0}}));
+    const auto kept = std::get<CornerRadius>(
+        CornerRadiusConverters::InnerLeft(std::vector<Value>{CornerRadius{nan, 0, 0, 0}}));
     EXPECT_TRUE(std::isnan(kept.TopLeft));
 }
 
@@ -77,7 +79,8 @@ TEST(ConvertersTest, BandwidthIncrementFollowsTheDemodulator) {
         Value demodulator;
         int increment;
     } cases[] = {
-        {Value{}, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}, {5, 1000}, {6, 10}, {7, 100}, {8, 100}, {-1, 100},
+        {Value{}, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100},
+        {5, 1000},      {6, 10},  {7, 100}, {8, 100}, {-1, 100},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(converter.Convert(c.demodulator), c.increment)
@@ -92,7 +95,8 @@ TEST(ConvertersTest, SpectrumHeightIsAStarAtZeroPixelsOtherwiseAndNeverBelowTheM
     EXPECT_EQ(converter.Convert(250.5), (GridLength{250.5, GridLength::Unit::Pixel}));
     EXPECT_EQ(converter.ConvertBack({1, GridLength::Unit::Star}), 1);
     EXPECT_EQ(converter.ConvertBack({300, GridLength::Unit::Pixel}), 300);
-    for (double bad : {-1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    for (double bad :
+         {-1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         EXPECT_THROW(converter.Convert(bad), std::invalid_argument) << bad;
     }
     struct Case {
@@ -106,7 +110,8 @@ TEST(ConvertersTest, SpectrumHeightIsAStarAtZeroPixelsOtherwiseAndNeverBelowTheM
         {-5, 606, 300},    // a stored value that is no height counts as unset
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(converter.RowHeight(row.stored, row.available, 6), row.want) << row.stored << " in " << row.available;
+        EXPECT_EQ(converter.RowHeight(row.stored, row.available, 6), row.want)
+            << row.stored << " in " << row.available;
     }
 }
 

@@ -16,9 +16,9 @@
 
 #include "Spectrum.h"
 #include "Veltrix/Controllers/ColourPaletteController.h"
+#include "Veltrix/Controllers/RadioDeviceController.h"
 #include "Veltrix/Models/GlobalSettingsProvider.h"
 #include "Veltrix/Models/tests/ModelsTestSupport.h"
-#include "Veltrix/Controllers/RadioDeviceController.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "Veltrix/Views/MainRadioView.h"
 #include "testing/PaneHarness.h"
@@ -159,7 +159,8 @@ TEST_F(MainRadioViewEngineTest, ARecordingChosenInThePickerShowsItsCarriersAndAC
     // What plays after the click is the weaker carrier's 2 kHz tone.
     const size_t clickFrames = home_->ReadAlsaWav().frames;
     const size_t settle = kAudioRate / 2, listen = kAudioRate;
-    ASSERT_TRUE(PaneHarness::WaitFor([&] { return home_->ReadAlsaWav().frames >= clickFrames + settle + listen; }));
+    ASSERT_TRUE(
+        PaneHarness::WaitFor([&] { return home_->ReadAlsaWav().frames >= clickFrames + settle + listen; }));
     const auto wav = home_->ReadAlsaWav();
     const auto channel = wav.Channel(0);
     const std::span<const float> audio(channel.data() + clickFrames + settle, listen);
@@ -186,7 +187,8 @@ TEST_F(MainRadioViewEngineTest, ARecordingChosenInThePickerShowsItsCarriersAndAC
     ASSERT_TRUE(PaneHarness::WaitFor([&] {
         const auto column = HighestTraceColumn(harness_->Grab(), harness_->SceneRect("Spectrum"));
         return column && std::abs(*column - narrowX) <= 2;
-    })) << "carrier expected at x " << narrowX;
+    })) << "carrier expected at x "
+        << narrowX;
 
     // The waterfall's newest line is brightest at the carrier.
     const QRectF fall = harness_->SceneRect("Waterfall");
@@ -204,7 +206,8 @@ TEST_F(MainRadioViewEngineTest, ARecordingChosenInThePickerShowsItsCarriersAndAC
     FeedDarkRows(10);
     ASSERT_TRUE(PaneHarness::WaitFor([&] { return BrightestAt(harness_->Grab(), top + 10, fall, narrowX); }));
     const QImage after = harness_->Grab();
-    EXPECT_LT(Luminance(after, static_cast<int>(narrowX), top), Luminance(before, static_cast<int>(narrowX), top));
+    EXPECT_LT(Luminance(after, static_cast<int>(narrowX), top),
+              Luminance(before, static_cast<int>(narrowX), top));
 
     // Hidden and shown again (spectrum only, waterfall only, both), the waterfall draws in its
     // own place, not at the window's origin.
@@ -222,7 +225,8 @@ TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFl
     harness_.emplace(QSize(900, 600));
     StartThroughThePicker();
     std::atomic<int> rows{0};
-    const auto token = harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++rows; });
+    const auto token =
+        harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++rows; });
     const auto rowsFlow = [&] {
         ASSERT_TRUE(harness_->Path().Started());
         const int seen = rows;
@@ -270,7 +274,8 @@ TEST_F(MainRadioViewLayoutTest, TheOverlayFollowsTheMeasurementChoiceAndTheDispl
     struct Shown {
         bool bar, texts, overlay;
     };
-    const Shown byIndex[] = {{true, true, true}, {true, false, true}, {false, true, true}, {false, false, false}};
+    const Shown byIndex[] = {
+        {true, true, true}, {true, false, true}, {false, true, true}, {false, false, false}};
     for (const int width : {619, 620, 800}) {
         harness.Resize({width, 800});
         ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.MainDisplayWidth() == width; })) << width;
@@ -284,7 +289,8 @@ TEST_F(MainRadioViewLayoutTest, TheOverlayFollowsTheMeasurementChoiceAndTheDispl
             QQuickItem* bar = overlay->findChild<QQuickItem*>("PowerMeasurement");
             EXPECT_EQ(overlay->isVisible(), want.overlay) << width << " px, index " << index;
             EXPECT_EQ(bar->isVisible(), want.bar) << width << " px, index " << index;
-            EXPECT_EQ(harness.Item("MeasurementTexts")->isVisible(), want.texts) << width << " px, index " << index;
+            EXPECT_EQ(harness.Item("MeasurementTexts")->isVisible(), want.texts)
+                << width << " px, index " << index;
         }
     }
 
@@ -367,7 +373,8 @@ TEST_F(MainRadioViewEngineTest, DISABLED_SettingsChosenInTheSideBarAndToolBarRea
     ASSERT_TRUE(PaneHarness::WaitFor([&] {
         const auto column = HighestTraceColumn(harness_->Grab(), harness_->SceneRect("Spectrum"));
         return column && std::abs(*column - carrierX) <= 2;
-    })) << "carrier expected at x " << carrierX;
+    })) << "carrier expected at x "
+        << carrierX;
 
     // A palette chosen in the side bar: the carrier's line in the waterfall takes the new
     // palette's colour for the level it had.
@@ -381,7 +388,8 @@ TEST_F(MainRadioViewEngineTest, DISABLED_SettingsChosenInTheSideBarAndToolBarRea
     const auto& oldTable = palettes.WaterfallPalettes().At(static_cast<size_t>(before)).second;
     const auto& newTable = palettes.WaterfallPalettes().At(static_cast<size_t>(after)).second;
     const QRectF waterfall = harness_->SceneRect("Waterfall");
-    const QPoint probe(static_cast<int>(carrierX), static_cast<int>(waterfall.top() + waterfall.height() / 3));
+    const QPoint probe(static_cast<int>(carrierX),
+                       static_cast<int>(waterfall.top() + waterfall.height() / 3));
     auto distance = [](QColor c, uint32_t entry) {
         return std::abs(c.red() - static_cast<int>(entry & 0xff)) +
                std::abs(c.green() - static_cast<int>((entry >> 8) & 0xff)) +
@@ -390,7 +398,8 @@ TEST_F(MainRadioViewEngineTest, DISABLED_SettingsChosenInTheSideBarAndToolBarRea
     auto nearestLevel = [&](QColor c, const auto& table) {
         int best = 0;
         for (int level = 1; level < 256; ++level) {
-            if (distance(c, table[static_cast<size_t>(level)]) < distance(c, table[static_cast<size_t>(best)])) {
+            if (distance(c, table[static_cast<size_t>(level)]) <
+                distance(c, table[static_cast<size_t>(best)])) {
                 best = level;
             }
         }
@@ -405,8 +414,10 @@ TEST_F(MainRadioViewEngineTest, DISABLED_SettingsChosenInTheSideBarAndToolBarRea
         // Fresh rows at the probe: the same carrier's level, within the noise's few steps.
         const QColor now = harness_->Grab().pixelColor(probe);
         const int newLevel = nearestLevel(now, newTable);
-        return distance(now, newTable[static_cast<size_t>(newLevel)]) <= 12 && std::abs(newLevel - level) <= 8;
-    })) << "level " << level;
+        return distance(now, newTable[static_cast<size_t>(newLevel)]) <= 12 &&
+               std::abs(newLevel - level) <= 8;
+    })) << "level "
+        << level;
 
     // "Swap Digits" mirrors the overlay: the frequency digits change sides.
     const QRectF overlay = harness_->SceneRect("OverlayCanvas");
@@ -416,9 +427,8 @@ TEST_F(MainRadioViewEngineTest, DISABLED_SettingsChosenInTheSideBarAndToolBarRea
     swap->setProperty("checked", true);
     ASSERT_TRUE(QMetaObject::invokeMethod(swap, "toggled"));
     EXPECT_TRUE(pane.DigitsSwapped());
-    ASSERT_TRUE(PaneHarness::WaitFor([&] {
-        return (harness_->SceneRect("Digits").center().x() > overlay.center().x()) != digitsRight;
-    }));
+    ASSERT_TRUE(PaneHarness::WaitFor(
+        [&] { return (harness_->SceneRect("Digits").center().x() > overlay.center().x()) != digitsRight; }));
 }
 
 // The keys clicked on the side bar's "KeyPad" tab: the read-out shows the number typed, and Enter

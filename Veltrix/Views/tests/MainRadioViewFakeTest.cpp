@@ -2,8 +2,8 @@
 // bar's left group follow their terms.
 #include <gtest/gtest.h>
 #include <QtCore/QCoreApplication>
-#include <QtQml/QQmlPropertyMap>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlPropertyMap>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
@@ -65,8 +65,9 @@ class MainRadioViewFakeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         using Registration = void (*)();
-        static volatile Registration keep[] = {&qml_register_types_Veltrix, &qml_register_types_Veltrix_Controls,
-                                               &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Ui};
+        static volatile Registration keep[] = {
+            &qml_register_types_Veltrix, &qml_register_types_Veltrix_Controls,
+            &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Ui};
         (void)keep;
         window_ = std::make_unique<QQuickView>();
         window_->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -122,13 +123,16 @@ TEST_F(MainRadioViewFakeTest, BadgesFollowTheirTermsAndControlNeedsAllThree) {
         {{"WfmStereoStatus"}, false, false, false, true},
         {{"HaveExclusiveControl", "SupportsRemoteInformation"}, false, false, false, false},
         {{"HaveExclusiveControl", "SupportsRemoteInformation", "Started"}, false, true, false, false},
-        {{"HdrModeActive", "OverloadActive", "WfmStereoStatus", "HaveExclusiveControl", "SupportsRemoteInformation",
-          "Started"},
-         true, true, true, true},
+        {{"HdrModeActive", "OverloadActive", "WfmStereoStatus", "HaveExclusiveControl",
+          "SupportsRemoteInformation", "Started"},
+         true,
+         true,
+         true,
+         true},
     };
     for (const auto& c : cases) {
-        for (const char* member : {"HdrModeActive", "OverloadActive", "WfmStereoStatus", "HaveExclusiveControl",
-                                   "SupportsRemoteInformation", "Started"}) {
+        for (const char* member : {"HdrModeActive", "OverloadActive", "WfmStereoStatus",
+                                   "HaveExclusiveControl", "SupportsRemoteInformation", "Started"}) {
             Set(member, false);
         }
         std::string label;

@@ -127,9 +127,10 @@ protected:
 
     // The scene over `pane` with every side-bar section open, shown and exposed.
     void Show(MainRadioViewModel* pane) {
-        for (auto open : {&MainRadioViewModel::SetDeviceExpanderOpen, &MainRadioViewModel::SetControlExpanderOpen,
-                          &MainRadioViewModel::SetAgcExpanderOpen, &MainRadioViewModel::SetAudioExpanderOpen,
-                          &MainRadioViewModel::SetBandsExpanderOpen, &MainRadioViewModel::SetOptionsExpanderOpen}) {
+        for (auto open :
+             {&MainRadioViewModel::SetDeviceExpanderOpen, &MainRadioViewModel::SetControlExpanderOpen,
+              &MainRadioViewModel::SetAgcExpanderOpen, &MainRadioViewModel::SetAudioExpanderOpen,
+              &MainRadioViewModel::SetBandsExpanderOpen, &MainRadioViewModel::SetOptionsExpanderOpen}) {
             (pane->*open)(true);
         }
         engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -194,7 +195,8 @@ protected:
         ASSERT_NE(handle, nullptr);
         const QPointF grip = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
         const double left = slider->property("leftPadding").toDouble() + handle->width() / 2;
-        const double span = slider->width() - slider->property("rightPadding").toDouble() - handle->width() / 2 - left;
+        const double span =
+            slider->width() - slider->property("rightPadding").toDouble() - handle->width() / 2 - left;
         const QPointF target = slider->mapToScene(QPointF(left + span * fraction, slider->height() / 2));
         QTest::mousePress(window_.get(), Qt::LeftButton, {}, grip.toPoint());
         for (int step = 1; step <= 10; ++step) {
@@ -227,14 +229,22 @@ struct Expectation {
 TEST_F(PaneSettingsViewTest, EachStateShowsAndEnablesItsElements) {
     Show(pane_.get());
     const std::vector<Expectation> started = {
-        {"SampleRateList", true, true},      {"AntennaList", true, true},
-        {"IfAgcSwitch", true, true},         {"AGCSettingsButton", true, false},
-        {"IFGainSlider", true, true},        {"IfGainText", true, true},
-        {"RFGainSlider", true, true},        {"DiversitySwitch", true, true},
-        {"FftSizeList", true, true},         {"FFTRateSlider", true, true},
-        {"ModeList", true, true},            {"AudioDeviceList", true, true},
-        {"SquelchThresholdSlider", true, false}, {"TuningStepSizeList", true, false},
-        {"NoiseBlankerSwitch", true, false}, {"TouchControlsButton", true, true},
+        {"SampleRateList", true, true},
+        {"AntennaList", true, true},
+        {"IfAgcSwitch", true, true},
+        {"AGCSettingsButton", true, false},
+        {"IFGainSlider", true, true},
+        {"IfGainText", true, true},
+        {"RFGainSlider", true, true},
+        {"DiversitySwitch", true, true},
+        {"FftSizeList", true, true},
+        {"FFTRateSlider", true, true},
+        {"ModeList", true, true},
+        {"AudioDeviceList", true, true},
+        {"SquelchThresholdSlider", true, false},
+        {"TuningStepSizeList", true, false},
+        {"NoiseBlankerSwitch", true, false},
+        {"TouchControlsButton", true, true},
         {"BandsTabButton", true, true},
     };
     struct Step {
@@ -337,9 +347,9 @@ TEST_F(PaneSettingsViewTest, AnAdditionalReceiversPaneShowsOnlyWhatItsReceiverOw
     Show(vrxPane_.get());
     SetOn("DisplaySettingsButton", true);
     ASSERT_TRUE(WaitOpened("DisplayPopup", true));
-    for (const char* hidden : {"DeviceExpander", "NoiseBlankerSwitch", "NoiseBlankerThresholdSlider",
-                               "BandsTabButton", "TouchControlsButton", "OtherActionsButton", "FftSizeList",
-                               "FftWindowList", "FFTRateSlider"}) {
+    for (const char* hidden :
+         {"DeviceExpander", "NoiseBlankerSwitch", "NoiseBlankerThresholdSlider", "BandsTabButton",
+          "TouchControlsButton", "OtherActionsButton", "FftSizeList", "FftWindowList", "FFTRateSlider"}) {
         EXPECT_FALSE(Visible(hidden)) << hidden;
     }
     for (const char* shown : {"RefLevelSlider", "WaterfallGainSlider", "KeyPadTabButton", "ModeList"}) {

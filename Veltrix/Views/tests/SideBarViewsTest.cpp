@@ -32,8 +32,9 @@ using Names = std::vector<std::string>;
 
 // The static QML modules' types are kept by naming their registrations.
 using Registration = void (*)();
-[[maybe_unused]] volatile Registration kKeep[] = {&qml_register_types_Veltrix, &qml_register_types_Veltrix_Controls,
-                                                  &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Ui};
+[[maybe_unused]] volatile Registration kKeep[] = {
+    &qml_register_types_Veltrix, &qml_register_types_Veltrix_Controls, &qml_register_types_Veltrix_Themes,
+    &qml_register_types_Veltrix_Ui};
 
 // A shown window holding what the QML text makes, with `pane` handed in.
 class QmlWindow {
@@ -154,7 +155,8 @@ TEST_F(SideBarViewsTest, AClickOnTheTwentyMetreButtonFramesTheBand) {
     EXPECT_EQ(backend_->CallsOf({"SetDeviceCenterFrequency", "SetDeviceSampleRate",
                                  "SetReceiverMainDisplayPrescaleEnable", "SetReceiverDemodulator"}),
               (Names{"SetReceiverDemodulator(1, 7, 2)", "SetDeviceCenterFrequency(1, 14175000)",
-                     "SetDeviceSampleRate(1, 1e+06)", "SetReceiverMainDisplayPrescaleEnable(1, 7, -192500, 385000)"}));
+                     "SetDeviceSampleRate(1, 1e+06)",
+                     "SetReceiverMainDisplayPrescaleEnable(1, 7, -192500, 385000)"}));
     EXPECT_EQ(path_->DeviceTunedFrequency(), 14'175'000u);
     EXPECT_TRUE(path_->DisplayBandFrameEnabled());
     EXPECT_EQ(path_->DisplayBandFrameLabel(), std::string("20m"));

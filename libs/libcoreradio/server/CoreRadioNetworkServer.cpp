@@ -172,18 +172,21 @@ bool CoreRadioNetworkServer::SetSampleRate(double hz) {
 }
 
 bool CoreRadioNetworkServer::SetCenterFrequency(uint64_t hz) {
-    return SetDeviceParameter(&CoreRadioServerParameters::centerFrequency, hz,
-                              [&](DeviceController& c) { return c.SetCenterFrequency(hz, kDeviceId, nullptr); });
+    return SetDeviceParameter(&CoreRadioServerParameters::centerFrequency, hz, [&](DeviceController& c) {
+        return c.SetCenterFrequency(hz, kDeviceId, nullptr);
+    });
 }
 
 bool CoreRadioNetworkServer::SetPpmCorrection(double ppm) {
-    return SetDeviceParameter(&CoreRadioServerParameters::ppmCorrection, ppm,
-                              [&](DeviceController& c) { return c.SetPpmCorrection(ppm, kDeviceId, nullptr); });
+    return SetDeviceParameter(&CoreRadioServerParameters::ppmCorrection, ppm, [&](DeviceController& c) {
+        return c.SetPpmCorrection(ppm, kDeviceId, nullptr);
+    });
 }
 
 bool CoreRadioNetworkServer::SetBiasTEnable(bool enable) {
-    return SetDeviceParameter(&CoreRadioServerParameters::biasTEnable, enable,
-                              [&](DeviceController& c) { return c.SetBiasTEnable(enable, kDeviceId, nullptr); });
+    return SetDeviceParameter(&CoreRadioServerParameters::biasTEnable, enable, [&](DeviceController& c) {
+        return c.SetBiasTEnable(enable, kDeviceId, nullptr);
+    });
 }
 
 bool CoreRadioNetworkServer::SetAntenna(uint32_t antenna) {
@@ -192,23 +195,27 @@ bool CoreRadioNetworkServer::SetAntenna(uint32_t antenna) {
 }
 
 bool CoreRadioNetworkServer::SetRfNotchEnable(bool enable) {
-    return SetDeviceParameter(&CoreRadioServerParameters::rfNotchEnable, enable,
-                              [&](DeviceController& c) { return c.SetRfNotchEnable(enable, kDeviceId, nullptr); });
+    return SetDeviceParameter(&CoreRadioServerParameters::rfNotchEnable, enable, [&](DeviceController& c) {
+        return c.SetRfNotchEnable(enable, kDeviceId, nullptr);
+    });
 }
 
 bool CoreRadioNetworkServer::SetDabNotchEnable(bool enable) {
-    return SetDeviceParameter(&CoreRadioServerParameters::dabNotchEnable, enable,
-                              [&](DeviceController& c) { return c.SetDabNotchEnable(enable, kDeviceId, nullptr); });
+    return SetDeviceParameter(&CoreRadioServerParameters::dabNotchEnable, enable, [&](DeviceController& c) {
+        return c.SetDabNotchEnable(enable, kDeviceId, nullptr);
+    });
 }
 
 bool CoreRadioNetworkServer::SetHdrEnable(bool enable) {
-    return SetDeviceParameter(&CoreRadioServerParameters::hdrEnable, enable,
-                              [&](DeviceController& c) { return c.SetHdrEnable(enable, kDeviceId, nullptr); });
+    return SetDeviceParameter(&CoreRadioServerParameters::hdrEnable, enable, [&](DeviceController& c) {
+        return c.SetHdrEnable(enable, kDeviceId, nullptr);
+    });
 }
 
 bool CoreRadioNetworkServer::SetIfGr(uint32_t db) {
-    return SetDeviceParameter(&CoreRadioServerParameters::ifGr, db,
-                              [&](DeviceController& c) { return c.SetIfGainReduction(db, kDeviceId, nullptr); });
+    return SetDeviceParameter(&CoreRadioServerParameters::ifGr, db, [&](DeviceController& c) {
+        return c.SetIfGainReduction(db, kDeviceId, nullptr);
+    });
 }
 
 bool CoreRadioNetworkServer::SetSetPoint(int32_t dbfs) {
@@ -227,8 +234,9 @@ bool CoreRadioNetworkServer::SetIfAgcDecay(uint32_t ms) {
 }
 
 bool CoreRadioNetworkServer::SetIfAgcDecayDelay(uint32_t ms) {
-    return SetDeviceParameter(&CoreRadioServerParameters::ifAgcDecayDelay, ms,
-                              [&](DeviceController& c) { return c.SetIfAgcDecayDelay(ms, kDeviceId, nullptr); });
+    return SetDeviceParameter(&CoreRadioServerParameters::ifAgcDecayDelay, ms, [&](DeviceController& c) {
+        return c.SetIfAgcDecayDelay(ms, kDeviceId, nullptr);
+    });
 }
 
 bool CoreRadioNetworkServer::SetIfAgcDecayThreshold(uint32_t db) {
@@ -243,8 +251,9 @@ bool CoreRadioNetworkServer::SetLnaState(uint32_t state) {
 }
 
 bool CoreRadioNetworkServer::SetAgcEnable(bool enable) {
-    return SetDeviceParameter(&CoreRadioServerParameters::agcEnable, enable,
-                              [&](DeviceController& c) { return c.SetAgcEnable(enable, kDeviceId, nullptr); });
+    return SetDeviceParameter(&CoreRadioServerParameters::agcEnable, enable, [&](DeviceController& c) {
+        return c.SetAgcEnable(enable, kDeviceId, nullptr);
+    });
 }
 
 // ---- server parameters ------------------------------------------------------------------------------

@@ -4,8 +4,8 @@
 #include <signal.h>
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -68,7 +68,8 @@ int32_t RangedOption(const ServerCommandLine& line, const std::string& name, int
 
 }  // namespace
 
-CoreRadioServerManager::CoreRadioServerManager(CoreRadio& root) : _root(root), _out(&std::cout), _err(&std::cerr) {}
+CoreRadioServerManager::CoreRadioServerManager(CoreRadio& root)
+    : _root(root), _out(&std::cout), _err(&std::cerr) {}
 
 CoreRadioServerManager::~CoreRadioServerManager() = default;
 
@@ -134,13 +135,14 @@ void CoreRadioServerManager::Execute(const std::list<std::string>& arguments) {
     }
 }
 
-int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::ostream& out,
+                                std::ostream& err) {
     _out = &out;
     _err = &err;
 
     ServerCommandLine line;
-    for (const char* flag : {"server", "listdevices", "help", "version", "exclusive", "no-fulliq", "no-compact",
-                             "no-vrxs"}) {
+    for (const char* flag :
+         {"server", "listdevices", "help", "version", "exclusive", "no-fulliq", "no-compact", "no-vrxs"}) {
         line.AddFlag(flag);
     }
     line.AddOption("hwser", "");
@@ -203,8 +205,8 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
         _ifAgcDecay = static_cast<uint32_t>(RangedOption(line, "agc-decay", kDefaultIfAgcDecay, 0, 1000));
         _ifAgcDecayDelay =
             static_cast<uint32_t>(RangedOption(line, "agc-decay-delay", kDefaultIfAgcDecayDelay, 0, 1000));
-        _ifAgcDecayThreshold =
-            static_cast<uint32_t>(RangedOption(line, "agc-decay-threshold", kDefaultIfAgcDecayThreshold, 0, 20));
+        _ifAgcDecayThreshold = static_cast<uint32_t>(
+            RangedOption(line, "agc-decay-threshold", kDefaultIfAgcDecayThreshold, 0, 20));
         _maxClients = static_cast<uint32_t>(RangedOption(line, "max-clients", kDefaultMaxClients, 0, 8));
         _exclusive = line.Found("exclusive");
         _noFullIq = line.Found("no-fulliq");
@@ -367,7 +369,8 @@ uint64_t CoreRadioServerManager::OpenFirstDevice(int port, const std::string& ad
     return OpenDevice(devices.front(), port, address);
 }
 
-uint64_t CoreRadioServerManager::OpenDevice(const coreradio_device_t& device, int port, const std::string& address) {
+uint64_t CoreRadioServerManager::OpenDevice(const coreradio_device_t& device, int port,
+                                            const std::string& address) {
     std::ostream& err = *_err;
     uint64_t handle = 0;
     const uint32_t option = static_cast<uint32_t>(device.breadcrum);

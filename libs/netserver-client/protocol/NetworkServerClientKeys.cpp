@@ -130,7 +130,8 @@ std::string NetworkServerClientKeys::Fingerprint(const std::string& publicPem) {
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digestLength = 0;
-    const bool hashed = EVP_Digest(der, static_cast<size_t>(length), digest, &digestLength, EVP_sha256(), nullptr) == 1;
+    const bool hashed =
+        EVP_Digest(der, static_cast<size_t>(length), digest, &digestLength, EVP_sha256(), nullptr) == 1;
     OPENSSL_free(der);
     if (!hashed) {
         return {};

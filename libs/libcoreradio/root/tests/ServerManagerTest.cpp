@@ -229,7 +229,8 @@ TEST_F(ServerManager, TheDeviceListNamesEachEntryAndARunWithoutAFrontEndFindsNot
     EXPECT_THAT(list.out, StartsWith("Found 1 device\n\n0: "));
     EXPECT_THAT(list.out, ::testing::EndsWith(")\n"));
 
-    const std::string banner = "Veltrix Network Server (" + CoreRadioServerManager::GetVersionText() + ")\n\n";
+    const std::string banner =
+        "Veltrix Network Server (" + CoreRadioServerManager::GetVersionText() + ")\n\n";
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{"--server"}, {}, {"--hwser=1234", "--port=60000"}}) {
         const Outcome run = RunServer(root, arguments);
@@ -283,25 +284,27 @@ TEST_F(ServerManager, SettingsAreShownAsAppliedWithRangesFallingBackWithoutAWord
         // Only 1 switches on.
         {{"--ifagc=2", "--biast=2", "--rfnotch=1", "--dabnotch=1"},
          block(head, "IFAGC Mode: Disabled\n",
-               "Bias-T Disabled\nAntenna: 0\nRF Notch Enabled\nDAB Notch Enabled\n" + tail.substr(tail.find("Hardware")))},
+               "Bias-T Disabled\nAntenna: 0\nRF Notch Enabled\nDAB Notch Enabled\n" +
+                   tail.substr(tail.find("Hardware")))},
         {{"--samplerate=2048000", "--centerfrequency=0x5F5E100", "--ifgr=60", "--lnastate=-1"},
-         block("Sample Rate: 2.048 MSPS\nCenter Frequency: 100 MHz\nIF Gain Reduction: 40 dB\nLNA State: 0\n", agcOn,
-               tail)},
+         block("Sample Rate: 2.048 MSPS\nCenter Frequency: 100 MHz\nIF Gain Reduction: 40 dB\nLNA State: 0\n",
+               agcOn, tail)},
         {{"--centerfrequency=0144", "--ifgr=20", "--lnastate=7", "--setpoint=-19"},
-         block("Sample Rate: 2 MSPS\nCenter Frequency: 0.0001 MHz\nIF Gain Reduction: 20 dB\nLNA State: 7\n", agcOn,
-               tail)},
+         block("Sample Rate: 2 MSPS\nCenter Frequency: 0.0001 MHz\nIF Gain Reduction: 20 dB\nLNA State: 7\n",
+               agcOn, tail)},
         {{"--centerfrequency=tune", "--ifgr=59", "--setpoint=-72", "--agc-attack=1001", "--agc-decay=0",
           "--agc-decay-delay=1000", "--agc-decay-threshold=21"},
          block("Sample Rate: 2 MSPS\nCenter Frequency: 0 MHz\nIF Gain Reduction: 59 dB\nLNA State: 0\n",
                "IFAGC Mode: Enabled\nIFAGC SetPoint: -72 dBFS\nIFAGC Attack: 500 ms\nIFAGC Decay: 0 ms\n"
                "IFAGC Decay Delay: 1000 ms\nIFAGC Decay Threshold: 5 dB\n",
                tail)},
-        {{"--antenna=3", "--max-clients=9", "--exclusive", "--no-fulliq", "--no-compact", "--no-vrxs", "--ppm=1.5",
-          "--idle-timeout=0", "--session-limit=-1"},
+        {{"--antenna=3", "--max-clients=9", "--exclusive", "--no-fulliq", "--no-compact", "--no-vrxs",
+          "--ppm=1.5", "--idle-timeout=0", "--session-limit=-1"},
          block(head, agcOn,
                "Bias-T Disabled\nAntenna: 0\nRF Notch Disabled\nDAB Notch Disabled\n"
                "Hardware Control: Server has exclusive control over hardware\n"
-               "Maximum number of clients: 8\nPPM Correction: 1.5\nFull IQ: Not allowed\nAudio mode: Not allowed\n"
+               "Maximum number of clients: 8\nPPM Correction: 1.5\nFull IQ: Not allowed\nAudio mode: Not "
+               "allowed\n"
                "Virtual Receivers (VRXs): Not allowed\nIdle Timeout: 0 minute(s)\n"
                "Session Time Limit 4294967295 minutes(s)\nLogin: required?\n")},
         // Given twice: the last counts; 0 clients is no limit and is taken.
@@ -343,21 +346,25 @@ TEST_F(ServerManager, PortsOutsideTheirRangeListenOnTheDefaultAndTheAnyAddressIs
     for (const auto& [port, expected] : cases) {
         CoreRadio root;
         // An address that cannot be listened on keeps the default port free for others.
-        const Outcome outcome = RunServer(root, {"--server", "--iqfile=" + recording, "--ip=0.0.0.0.0", port});
+        const Outcome outcome =
+            RunServer(root, {"--server", "--iqfile=" + recording, "--ip=0.0.0.0.0", port});
         EXPECT_THAT(outcome.out, HasSubstr("Listening on IP address: 0.0.0.0.0\n" + expected + "\n")) << port;
         // Not a loopback address, and no accounts: the operator is told that anyone may tune.
-        EXPECT_EQ(outcome.err,
-                  "Warning: anyone who reaches 0.0.0.0.0 can tune, switch the bias-T and stream; add an account "
-                  "to users.cfg to require a login\nFailed to start server\n")
+        EXPECT_EQ(
+            outcome.err,
+            "Warning: anyone who reaches 0.0.0.0.0 can tune, switch the bias-T and stream; add an account "
+            "to users.cfg to require a login\nFailed to start server\n")
             << port;
         EXPECT_THAT(outcome.out, Not(HasSubstr("Server started")));
         EXPECT_EQ(root.GetServer(1), nullptr);
     }
     CoreRadio root;
-    const Outcome any = RunServer(root, {"--server", "--iqfile=" + recording, "--ip=0.0.0.0", "--port", "--ip"});
+    const Outcome any =
+        RunServer(root, {"--server", "--iqfile=" + recording, "--ip=0.0.0.0", "--port", "--ip"});
     EXPECT_EQ(any.status, 1);
     // An option's value may look like an option.
-    const Outcome odd = RunServer(root, {"--server", "--iqfile=" + recording, "--ip", "--port", "--port=1024"});
+    const Outcome odd =
+        RunServer(root, {"--server", "--iqfile=" + recording, "--ip", "--port", "--port=1024"});
     EXPECT_THAT(odd.out, HasSubstr("Listening on IP address: --port\nListening on Port: 1024\n"));
     EXPECT_THAT(odd.err, ::testing::EndsWith("\nFailed to start server\n"));
 }
@@ -375,7 +382,8 @@ TEST_F(ServerManager, APortInUseFailsToStartAndTheServerIsClosedAndDestroyed) {
     const std::string port = std::to_string(ntohs(address.sin_port));
 
     CoreRadio root;
-    const Outcome outcome = RunServer(root, {"--server", "--iqfile=" + recording, "--ip=127.0.0.1", "--port=" + port});
+    const Outcome outcome =
+        RunServer(root, {"--server", "--iqfile=" + recording, "--ip=127.0.0.1", "--port=" + port});
     close(holder);
     EXPECT_EQ(outcome.status, 0) << outcome.out;
     EXPECT_EQ(outcome.err, "Failed to start server\n");
@@ -429,8 +437,8 @@ TEST_F(ServerManager, ALostDeviceStopsTheServerInOrderAndEndsWithStatusOne) {
             root.source.load()->RaiseDisconnect(1);
         }
     });
-    const Outcome outcome = RunServer(root, {"--server", "--iqfile=unplugged", "--ip=127.0.0.1",
-                                       "--port=" + std::to_string(FreePort())});
+    const Outcome outcome = RunServer(
+        root, {"--server", "--iqfile=unplugged", "--ip=127.0.0.1", "--port=" + std::to_string(FreePort())});
     done = true;
     unplug.join();
     EXPECT_EQ(outcome.status, 1);
