@@ -5,8 +5,8 @@ import Veltrix.Themes
 // The pane's menu shown in place: one entry per menu item, a "-" header as a separator; an entry
 // runs its item's command with the item's parameter.
 Column {
-    id: menu
-    // Items as the view model gives them: maps of Header, Command and CommandParameter.
+    id: actionsMenu
+    // Items as the view model gives them: maps of header, command, parameter and separator.
     property var items: []
     signal triggered()
 
@@ -14,12 +14,12 @@ Column {
     spacing: 0
 
     Repeater {
-        model: menu.items
+        model: actionsMenu.items
         delegate: Loader {
             required property var modelData
             required property int index
-            width: menu.width
-            sourceComponent: modelData.Header === "-" ? separator : entry
+            width: actionsMenu.width
+            sourceComponent: modelData.separator ? separator : entry
 
             Component {
                 id: separator
@@ -39,12 +39,12 @@ Column {
                 id: entry
                 MenuItem {
                     objectName: "MenuEntry" + index
-                    text: modelData.Header
+                    text: modelData.header
                     onTriggered: {
-                        const command = modelData.Command
+                        const command = modelData.command
                         if (command)
-                            command.execute(modelData.CommandParameter)
-                        menu.triggered()
+                            command.execute(modelData.parameter)
+                        actionsMenu.triggered()
                     }
                 }
             }

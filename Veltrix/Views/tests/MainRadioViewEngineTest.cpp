@@ -326,9 +326,7 @@ TEST_F(MainRadioViewLayoutTest, CentreDragsWithinOneIntervalApplyOnceWithTheLast
 }
 
 // The side bar's and the right tool-bar group's settings on the playing recording.
-// Not yet run to the end: in this tree the pane harness finds no IQ-file entry, so the recording
-// never starts (the harness's own engine tests fail the same way); kept for when it does.
-TEST_F(MainRadioViewEngineTest, DISABLED_SettingsChosenInTheSideBarAndToolBarReachTheEngineAndTheDisplays) {
+TEST_F(MainRadioViewEngineTest, SettingsChosenInTheSideBarAndToolBarReachTheEngineAndTheDisplays) {
     harness_.emplace(QSize(1400, 800));
     // The recording through the path: the picker's own road is the pane view's test's.
     ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Pane().RefreshDevicesComplete(); }));

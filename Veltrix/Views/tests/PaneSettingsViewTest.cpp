@@ -25,6 +25,7 @@
 #include "Veltrix/Models/AudioAgcProfilesController.h"
 #include "Veltrix/Models/GlobalSettingsProvider.h"
 #include "Veltrix/Models/tests/ModelsTestSupport.h"
+#include "Veltrix/ViewModels/IApplicationShell.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 
 void qml_register_types_Veltrix();
@@ -504,6 +505,61 @@ TEST_F(PaneSettingsViewTest, TheRightGroupRunsItsCommandsAndTheMenuItsItems) {
     EXPECT_EQ(pane_->SidebarIsVisible(), false);
     ClickAt("HidePanelButton");
     EXPECT_EQ(pane_->SidebarIsVisible(), true);
+}
+
+// The application as the pane's menu reaches it: what it was asked to open.
+class AskedShell : public IApplicationShell {
+public:
+    std::vector<std::string> asked;
+    void SetNativeMenu(const std::vector<NativeMenuItem>&) override {}
+    void OpenServerListDialog() override { asked.push_back("Remote Devices"); }
+    void OpenGlobalSettingsDialog() override { asked.push_back("Preferences"); }
+    void OpenAboutDialog() override { asked.push_back("About"); }
+    void Quit() override { asked.push_back("Quit"); }
+};
+
+// Every item below `item` in the scene, the pop-ups' overlay included.
+void CollectItems(QQuickItem* item, std::vector<QQuickItem*>& out) {
+    out.push_back(item);
+    for (QQuickItem* child : item->childItems()) {
+        CollectItems(child, out);
+    }
+}
+
+TEST_F(PaneSettingsViewTest, OtherActionsShowsThePanesMenuAndItsPreferencesEntryOpensTheDialog) {
+    AskedShell shell;
+    MainRadioViewModel::SetApplicationShell(&shell);
+    Show(pane_.get());
+    ClickAt("OtherActionsButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find("OtherPopup")->property("opened").toBool(); }, kWaitMs));
+
+    std::vector<std::string> expected;
+    for (const QVariant& entry : pane_->MainRadioMenuItems()) {
+        const QVariantMap item = entry.toMap();
+        if (!item.value("separator").toBool()) {
+            expected.push_back(item.value("header").toString().toStdString());
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+    std::vector<QQuickItem*> items;
+    CollectItems(window_->contentItem(), items);
+    std::vector<std::string> shown;
+    QQuickItem* preferences = nullptr;
+    for (QQuickItem* item : items) {
+        if (item->objectName().startsWith("MenuEntry") && item->isVisible()) {
+            shown.push_back(item->property("text").toString().toStdString());
+            if (shown.back() == "Preferences") {
+                preferences = item;
+            }
+        }
+    }
+    EXPECT_EQ(shown, expected);
+    ASSERT_NE(preferences, nullptr);
+    ClickAt(preferences, QPointF(preferences->width() / 2, preferences->height() / 2));
+    EXPECT_EQ(shell.asked, (std::vector<std::string>{"Preferences"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Find("OtherPopup")->property("opened").toBool(); }, kWaitMs));
+    EXPECT_FALSE(Find("OtherActionsButton")->property("checked").toBool());
+    MainRadioViewModel::SetApplicationShell(nullptr);
 }
 
 }  // namespace
