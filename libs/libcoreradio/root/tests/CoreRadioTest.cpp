@@ -171,9 +171,12 @@ void PlayRecording(ICoreRadioDevice& device, Gate& gate, Receivers& receivers,
 // covers the whole recording but for what is still inside the channel path. Returns the audio.
 std::vector<std::vector<float>> ExpectWholeRecordingHeard(Receivers& receivers) {
     const double expected = static_cast<double>(kTotal) * 48000.0 / kRate;
-    const size_t least = LeastFramesFor(kTotal);
-    // The receivers are alike, so they end on the same count once the source waits; one that has
-    // reached the least count may still be finishing its last block.
+    // Once the source waits at the end, only the down-converter's partly filled block and the
+    // filters' delay stay inside the path (about 74 ms here). The receivers hand on audio in
+    // blocks of about 34 ms and are alike, so all of them can stand on the same count one block
+    // short of the end while they finish: the bound lies between that count and the end.
+    const size_t least = static_cast<size_t>(expected - 0.08 * 48000.0);
+    // The receivers are alike, so they end on the same count once the source waits.
     const bool finished = veltrix::testing::WaitUntil(
         [&] {
             const size_t first = receivers.captures.front()->Frames();
