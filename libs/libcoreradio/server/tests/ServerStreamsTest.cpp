@@ -508,10 +508,11 @@ TEST(ServerWfmTest, AChannelIqReceiverOnAWfmStationPlaysInStereoWithTheStationsN
     device.StartReceiver(id);
     ASSERT_TRUE(device.SetReceiverTuneOffset(id, int64_t(kCentre) + int64_t(WfmRecording::kOffset)));
 
+    // The name and the stereo indication come from different loops and need not settle together.
     const bool named = WaitUntil(
         [&] {
             std::lock_guard<std::mutex> lock(status.mutex);
-            return status.programService == recording.rds.ExpectedPs();
+            return status.programService == recording.rds.ExpectedPs() && status.stereo;
         },
         kTimeout);
     {

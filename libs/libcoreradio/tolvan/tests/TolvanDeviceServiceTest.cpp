@@ -464,7 +464,9 @@ TEST_F(DeviceServiceTest, FullRunStreamsTheCarrierRetunesAndLeavesNothingBehind)
 TEST_F(DeviceServiceTest, SilentServiceAndSilentDeviceGiveNotRespondingAndAStaleAnswerIsDrained) {
     Add(kB, "B000000007");
     Open();
-    quensa_SetTimeScale(0.1);
+    // Short enough to keep the test quick, long enough for a loaded machine's service to answer
+    // the commands that are not held.
+    quensa_SetTimeScale(0.5);
     quensa_apiService_HoldCommands(true);
     float version = 0;
     EXPECT_EQ(quensa_api_ApiVersion(&version), quensa_api_ServiceNotResponding);
