@@ -49,15 +49,15 @@ int main(int argc, char** argv) {
         SignalGenerator generator(rate);
         const int stations = argc - 5;
         for (int i = 5; i < argc; ++i) {
-            const std::string spec = argv[i];
-            const auto a = spec.find(':');
-            const auto b = spec.find(':', a == std::string::npos ? a : a + 1);
+            const std::string station = argv[i];
+            const auto a = station.find(':');
+            const auto b = station.find(':', a == std::string::npos ? a : a + 1);
             if (a == std::string::npos || b == std::string::npos) {
-                throw std::invalid_argument("a station is OFFSET_HZ:TONE_HZ:LEVEL_DB, not " + spec);
+                throw std::invalid_argument("a station is OFFSET_HZ:TONE_HZ:LEVEL_DB, not " + station);
             }
-            const double offset = Number(spec.substr(0, a), "offset");
-            const double tone = Number(spec.substr(a + 1, b - a - 1), "tone");
-            const double level = Number(spec.substr(b + 1), "level");
+            const double offset = Number(station.substr(0, a), "offset");
+            const double tone = Number(station.substr(a + 1, b - a - 1), "tone");
+            const double level = Number(station.substr(b + 1), "level");
             // Leave headroom so that the sum of all stations stays inside 16 bits.
             AddWfmStereo(generator, offset, DbToAmplitude(level) * 0.9 / stations, tone, tone);
         }
