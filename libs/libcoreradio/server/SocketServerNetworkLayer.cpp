@@ -1,6 +1,8 @@
 #include "server/SocketServerNetworkLayer.h"
 
 #include <arpa/inet.h>
+#include <pthread.h>
+#include <csignal>
 #include <event2/buffer.h>
 #include <event2/event.h>
 #include <event2/listener.h>
@@ -112,6 +114,14 @@ bool SocketServerNetworkLayer::Start(const std::string& address, uint16_t port) 
 }
 
 void SocketServerNetworkLayer::WorkerThreadLoop() {
+    // Sockets are written on these threads only. A peer that has reset makes the write fail with
+    // EPIPE, and the kernel raises SIGPIPE as well, which by default ends the whole process. With
+    // the signal blocked here (and in the I/O threads, which inherit the mask) the write error
+    // closes that connection alone, whatever the hosting program does with SIGPIPE.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     for (event_base* base : _ioBases) {
         _ioThreads.emplace_back([base] { event_base_loop(base, EVLOOP_NO_EXIT_ON_EMPTY); });
     }

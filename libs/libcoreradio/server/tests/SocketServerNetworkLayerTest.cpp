@@ -118,6 +118,27 @@ TEST(SocketServerNetworkLayer, StalledReaderReportsTheHighWaterMarkOnce) {
     EXPECT_EQ(core.highWaterMarks, 1);
 }
 
+TEST(SocketServerNetworkLayer, ClientsThatResetMidStreamEndOnlyTheirOwnConnections) {
+    // A peer that resets while output is queued makes the next write fail with EPIPE, which
+    // must end that connection only, not the process that hosts the layer.
+    SocketServerNetworkLayer layer;
+    RecordingCore core(layer);
+    ASSERT_TRUE(layer.Start("127.0.0.1", 0));
+    const std::vector<uint8_t> chunk(64 * 1024, 0x3C);
+    for (int round = 0; round < 20; ++round) {
+        auto socket = std::make_unique<TestSocket>(layer.GetBoundPort(), 4096);
+        ASSERT_TRUE(WaitUntil([&] { return core.connections == round + 1; }, kTimeout));
+        for (int i = 0; i < 64; ++i) {  // 4 MiB queued beyond what the kernel buffers
+            ASSERT_TRUE(core.last.load()->Send(chunk.data(), uint32_t(chunk.size())));
+        }
+        const linger reset{1, 0};
+        setsockopt(socket->Descriptor(), SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+        socket.reset();
+        ASSERT_TRUE(WaitUntil([&] { return core.disconnections == round + 1; }, kTimeout)) << "round " << round;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return layer.GetOpenConnectionCount() == 0; }, kTimeout));
+}
+
 TEST(SocketServerNetworkLayer, HousekeepingTicksWithoutConnections) {
     SocketServerNetworkLayer layer;
     RecordingCore core(layer);
