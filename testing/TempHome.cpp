@@ -245,6 +245,18 @@ WavFile TempHome::ReadAlsaWav() const {
     if (route_ != AlsaRoute::WavFile && route_ != AlsaRoute::PacedWavFile) {
         throw std::logic_error("ALSA is not routed to a WAV file");
     }
+    if (route_ == AlsaRoute::PacedWavFile) {
+        // The pacer makes the file when the stream opens and writes its header with the first
+        // frames: until then nothing has played.
+        std::error_code error;
+        const auto size = std::filesystem::file_size(AlsaWavPath(), error);
+        if (error || size < 44) {
+            WavFile nothing;
+            nothing.channels = static_cast<uint16_t>(wav_.channels);
+            nothing.sampleRate = wav_.sampleRate;
+            return nothing;
+        }
+    }
     return ReadWav(AlsaWavPath().string(),
                    wav_.floatSamples ? WavDataHint::Float32 : WavDataHint::FromHeader);
 }

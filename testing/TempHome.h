@@ -113,7 +113,8 @@ public:
     std::filesystem::path RouteAlsaToWavFile(const AlsaWavSettings& settings = {});
     // As RouteAlsaToWavFile (16-bit samples only), but the frames go through a pipe into a pacer
     // that takes them at the stream's rate and keeps the WAV header current: playback runs at
-    // its own speed, as on a sound card, and ReadAlsaWav() gives what has played so far.
+    // its own speed, as on a sound card, and ReadAlsaWav() gives what has played so far (no
+    // frames before the pacer has written its first).
     std::filesystem::path RouteAlsaToPacedWavFile(const AlsaWavSettings& settings = {});
     void RouteAlsaToNull();
     void RouteAlsaToFailingDevice();

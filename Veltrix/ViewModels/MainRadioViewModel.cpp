@@ -417,11 +417,16 @@ void MainRadioViewModel::RadioDeviceController_PropertyChanged(const std::string
         RaisePropertyChanged("NetworkRttFormatted");
     } else if (name == "Demodulator") {
         RaisePropertyNames("RdsAvailable DemodulatorIsSam");
+    } else if (name == "Devices") {
+        // The pane's device list is the controller's: a refreshed list replaces its placeholder.
+        RaisePropertyChanged("AvailableDevices");
     } else if (name == "RefreshDevicesComplete") {
         RaisePropertyChanged("RefreshDevicesComplete");
         if (c.RefreshDevicesComplete()) {
             SetSelectedDeviceIndex(0);
         } else {
+            // The list now holds the refresh's placeholder entry.
+            RaisePropertyChanged("AvailableDevices");
             selectedDeviceIndex_ = 0;
             RaisePropertyChanged("SelectedDeviceIndex");
         }

@@ -225,8 +225,9 @@ TEST_F(PaneOverFakeTest, AnUnfinishedRefreshSelectsTheFirstDeviceWithoutADeviceC
 
     NameRecorder names(*pane_);
     path_->SetRefreshDevicesComplete(false);
-    EXPECT_EQ(names.Take(),
-              (Names{"RefreshDevicesComplete", "RefreshDevicesComplete", "SelectedDeviceIndex"}));
+    // The list raised between them holds the placeholder the controller put in.
+    EXPECT_EQ(names.Take(), (Names{"RefreshDevicesComplete", "RefreshDevicesComplete", "AvailableDevices",
+                                   "SelectedDeviceIndex"}));
     EXPECT_EQ(pane_->SelectedDeviceIndex(), 0);
     // A device change would have cleared the file controls.
     EXPECT_TRUE(path_->ShowFileControls());

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,10 @@ ApplicationWindow {
     SideBar {
         x: 1060; y: 60
         width: 320; height: 930
+        viewModel: window.vm
+    }
+    ToolBarLeft {
+        x: 10; y: 940
         viewModel: window.vm
     }
 }
@@ -563,3 +568,28 @@ TEST_F(PaneSettingsViewTest, OtherActionsShowsThePanesMenuAndItsPreferencesEntry
 }
 
 }  // namespace
+
+TEST_F(PaneSettingsViewTest, TheDeviceListShowsTheDevicesARefreshFound) {
+    Show(pane_.get());
+    auto* list = Item("DeviceList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->property("displayText").toString(), QStringLiteral("Tolvan"));
+
+    Backend::Device file;
+    file.type = "FILE";
+    file.deviceType = Backend::DeviceType::IqDevice;
+    file.displayName = "IQ File";
+    backend_.devices.push_back(file);
+    std::atomic<bool> listed{false};
+    backend_.beforeDeviceList = [&] { listed.wait(false); };
+    pane_->RefreshDeviceList();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return list->property("displayText").toString() == QStringLiteral("Refreshing..."); }, kWaitMs));
+    listed = true;
+    listed.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return path_->RefreshDevicesComplete(); }, kWaitMs));
+    // The list the refresh found, not its "Refreshing..." placeholder.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 2; }, kWaitMs));
+    EXPECT_EQ(list->property("displayText").toString(), QStringLiteral("Tolvan"));
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0);
+}

@@ -43,8 +43,14 @@ public:
         paramsListener = listener;
         return RecordingCoreRadioBackend::CreateDeviceParamsChangedCallback(listener);
     }
+    // Runs on the refresh's background task before the list is read: a test holds the refresh there.
+    std::function<void()> beforeDeviceList;
+
     std::vector<Device> GetDeviceList() override {
         RecordingCoreRadioBackend::GetDeviceList();
+        if (beforeDeviceList) {
+            beforeDeviceList();
+        }
         return devices;
     }
     OpenResult OpenDevice(const std::string& type, DeviceType deviceType, const std::string& id,
