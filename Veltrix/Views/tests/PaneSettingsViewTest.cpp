@@ -584,7 +584,8 @@ TEST_F(PaneSettingsViewTest, TheDeviceListShowsTheDevicesARefreshFound) {
     backend_.beforeDeviceList = [&] { listed.wait(false); };
     pane_->RefreshDeviceList();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return list->property("displayText").toString() == QStringLiteral("Refreshing..."); }, kWaitMs));
+        [&] { return list->property("displayText").toString() == QStringLiteral("Refreshing..."); },
+        kWaitMs));
     listed = true;
     listed.notify_all();
     ASSERT_TRUE(QTest::qWaitFor([this] { return path_->RefreshDevicesComplete(); }, kWaitMs));

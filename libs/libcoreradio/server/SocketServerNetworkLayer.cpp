@@ -1,14 +1,14 @@
 #include "server/SocketServerNetworkLayer.h"
 
 #include <arpa/inet.h>
-#include <pthread.h>
-#include <csignal>
 #include <event2/buffer.h>
 #include <event2/event.h>
 #include <event2/listener.h>
 #include <event2/thread.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <csignal>
 
 #include <algorithm>
 #include <cstring>

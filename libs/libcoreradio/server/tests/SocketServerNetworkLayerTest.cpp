@@ -134,7 +134,8 @@ TEST(SocketServerNetworkLayer, ClientsThatResetMidStreamEndOnlyTheirOwnConnectio
         const linger reset{1, 0};
         setsockopt(socket->Descriptor(), SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
         socket.reset();
-        ASSERT_TRUE(WaitUntil([&] { return core.disconnections == round + 1; }, kTimeout)) << "round " << round;
+        ASSERT_TRUE(WaitUntil([&] { return core.disconnections == round + 1; }, kTimeout))
+            << "round " << round;
     }
     EXPECT_TRUE(WaitUntil([&] { return layer.GetOpenConnectionCount() == 0; }, kTimeout));
 }
