@@ -104,6 +104,20 @@ Item {
                 Layout.fillWidth: true
                 currentIndex: host.dock.activeIndex
                 onCurrentIndexChanged: host.dock.activeIndex = currentIndex
+                // A row wider than its dock scrolls; the current tab is brought into view whole.
+                // (The style's own row keeps the current tab inside a margin band, which for
+                // the first tab of a narrow dock scrolls it half out of view.)
+                contentItem: ListView {
+                    model: tabs.contentModel
+                    currentIndex: tabs.currentIndex
+                    spacing: tabs.spacing
+                    orientation: ListView.Horizontal
+                    boundsBehavior: Flickable.StopAtBounds
+                    flickableDirection: Flickable.AutoFlickIfNeeded
+                    highlightMoveDuration: 0
+                    onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+                    onWidthChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+                }
                 Repeater {
                     model: host.dock.items
                     delegate: TabButton {
