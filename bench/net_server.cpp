@@ -1,9 +1,11 @@
-// The network server serving real clients on 127.0.0.1: a synthetic 2 MS/s source paced in real
-// time, the server core and its sessions, and protocol clients in the same process.
+// The network server object (as the headless server runs it) serving real clients on 127.0.0.1:
+// a synthetic 2 MS/s source paced in real time, and protocol clients in the same process.
 //
-//   BM_AudioClients/n      n clients with one AM audio receiver each; cpu_per_client is the
-//                          process CPU time per wall second per client (clients' receive paths
-//                          included: they only deframe).
+//   BM_AudioClients/n      n clients with one AM audio receiver each. cpu_per_s is the process
+//                          CPU time per wall second with all n; cpu_per_client is what each
+//                          client beyond the first adds (the source and the server's shared work
+//                          run from the first client on, so they are left out). The clients'
+//                          receive paths are included: they only deframe.
 //   BM_BytesPerMode/m      bytes per second that one client receives: 0 full IQ, 1 audio,
 //                          2 channel IQ (62.5 kS/s); audio and channel IQ include display lines.
 //   BM_AudioPongBesideFullIq  round trip of an audio client's ping while 7 full-IQ clients stream.
@@ -23,8 +25,7 @@
 #include <vector>
 
 #include "netserver-client/client/NetworkServerClient.h"
-#include "server/DeviceController.h"
-#include "server/Server.h"
+#include "server/CoreRadioNetworkServer.h"
 #include "testing/SyntheticIqSource.h"
 #include "testing/TempHome.h"
 
@@ -65,17 +66,18 @@ SyntheticIqSource::Generator Station() {
 
 struct Bench {
     Bench() {
-        source.Open("SYNTHETIC", 0);
-        CoreRadioServerParameters parameters;
-        parameters.ipAddress = "127.0.0.1";
-        parameters.port = 0;
-        parameters.maxClients = 0;
-        server = std::make_unique<Server>(controller, 20, 20);
-        server->Initialise(parameters);
-        server->Listen();
+        server = std::make_unique<CoreRadioNetworkServer>(&source);
+        server->Open("SYNTHETIC", 0, 0, "127.0.0.1");
+        server->SetSampleRate(kRate);
+        server->SetCenterFrequency(kCentre);
+        server->SetMaxClients(0);
+        server->Initialise();
+        server->Start();
     }
     ~Bench() {
         clients.clear();
+        server->Stop();
+        server->Close();
         server.reset();
     }
 
@@ -100,31 +102,47 @@ struct Bench {
     // The server's signing key is made in a temporary home, not the user's.
     veltrix::testing::TempHome home;
     SyntheticIqSource source{SourceConfig(), Station()};
-    DeviceController controller{source};
-    std::unique_ptr<Server> server;
+    std::unique_ptr<CoreRadioNetworkServer> server;
     std::vector<std::unique_ptr<NetworkServerClient>> clients;
 };
+
+// Process CPU seconds per wall second over a stretch of wall time.
+double CpuPerSecond(std::chrono::duration<double> stretch) {
+    const double cpu0 = ProcessCpuSeconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(stretch);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    return (ProcessCpuSeconds() - cpu0) / wall;
+}
 
 void BM_AudioClients(benchmark::State& state) {
     const int count = int(state.range(0));
     Bench bench;
-    for (int i = 0; i < count; ++i) {
+    bench.AddAudioReceiver(bench.Connect(), 1);
+    std::this_thread::sleep_for(1s);  // receiver and encoder settle
+    double first = 0.0;
+    double all = 0.0;
+    int stretches = 0;
+    for (auto _ : state) {
+        first += CpuPerSecond(2s);
+        ++stretches;
+    }
+    for (int i = 1; i < count; ++i) {
         bench.AddAudioReceiver(bench.Connect(), 1);
     }
-    std::this_thread::sleep_for(1s);  // receivers and encoders settle
-    double cpu = 0.0;
-    double wall = 0.0;
-    for (auto _ : state) {
-        const double cpu0 = ProcessCpuSeconds();
-        const auto wall0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(2s);
-        cpu += ProcessCpuSeconds() - cpu0;
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    std::this_thread::sleep_for(1s);
+    for (int k = 0; k < stretches; ++k) {
+        all += CpuPerSecond(2s);
     }
-    state.counters["cpu_per_s"] = cpu / wall;
-    state.counters["cpu_per_client"] = cpu / wall / count;
+    first /= stretches;
+    all /= stretches;
+    state.counters["cpu_per_s_first"] = first;
+    state.counters["cpu_per_s"] = all;
+    if (count > 1) {
+        state.counters["cpu_per_client"] = (all - first) / double(count - 1);
+    }
 }
-BENCHMARK(BM_AudioClients)->Arg(1)->Arg(4)->Arg(8)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_AudioClients)->Arg(2)->Arg(4)->Arg(8)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_BytesPerMode(benchmark::State& state) {
     Bench bench;

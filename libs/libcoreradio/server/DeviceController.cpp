@@ -81,7 +81,11 @@ void DeviceController::StartSourceLocked() {
         _pacingOriginSet = false;
         _pacedSamples = 0;
     }
-    _source.Start();
+    // A front end's start switches its bias-T off whatever was set, so that it is only ever
+    // powered on request: the request stored before the stream began is made again now.
+    if (_source.Start() && _source.GetBiasTEnable()) {
+        _source.SetBiasTEnable(true);
+    }
     _streaming = true;
 }
 

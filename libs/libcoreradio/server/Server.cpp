@@ -294,18 +294,26 @@ CoreRadioServerParameters Server::GetParameters() {
 
 bool Server::Listen() {
     const CoreRadioServerParameters settings = GetParameters();
+    std::lock_guard<std::mutex> lock(_listenMutex);
+    // A stopped server has no threads left to serve a connection with: it does not listen again.
+    if (_stopped) {
+        return false;
+    }
     return _layer.Start(settings.ipAddress, settings.port);
 }
 
 bool Server::Start() {
-    Listen();
+    const bool listening = Listen();
     _layer.Wait();
-    return true;
+    return listening;
 }
 
 void Server::Stop() {
-    if (_stopped.exchange(true)) {
-        return;
+    {
+        std::lock_guard<std::mutex> lock(_listenMutex);
+        if (_stopped.exchange(true)) {
+            return;
+        }
     }
     {
         std::lock_guard<std::mutex> lock(_poolMutex);

@@ -45,9 +45,10 @@ public:
     bool Initialise(const CoreRadioServerParameters& parameters);
     void UpdateServerParams(const CoreRadioServerParameters& parameters);
     // Listens and returns once the network thread has ended (after Stop, or at once when
-    // listening failed).
+    // listening failed); true when it listened. After Listen it waits on the same listener.
     bool Start();
-    // Starts listening and returns; for an owner that has a thread of its own to wait with.
+    // Starts listening and returns; for an owner that has a thread of its own to wait with. A
+    // server that was stopped does not listen again.
     bool Listen();
     void Stop();
     uint16_t GetBoundPort() const { return _layer.GetBoundPort(); }
@@ -158,6 +159,7 @@ private:
     std::mutex _wakeMutex;
     std::condition_variable _wakeCondition;
     std::atomic<bool> _stopped{false};
+    std::mutex _listenMutex;  // a listen against the stop, so nothing listens after it
     std::atomic<bool> _observing{false};
     std::atomic<double> _sampleRate{0.0};
     std::atomic<uint32_t> _blockSize{0};

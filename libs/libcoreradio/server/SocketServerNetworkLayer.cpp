@@ -53,11 +53,16 @@ std::string SocketServerNetworkLayer::MakeListenText(const std::string& address,
 }
 
 bool SocketServerNetworkLayer::Start(const std::string& address, uint16_t port) {
+    std::lock_guard<std::mutex> start(_startMutex);
+    if (IsWorkerThreadRunning()) {
+        // A second start changes nothing; it succeeds when it asks for what is listened on.
+        return address == _listenAddress && (port == 0 || port == _boundPort);
+    }
+    // A stop from another thread may still be tearing the last run's event bases down: its
+    // thread is joined before they are replaced.
+    Wait();
     _listenAddress = address;
     _listenPort = port;
-    if (IsWorkerThreadRunning()) {
-        return true;
-    }
     EnableLibeventThreads();
 
     sockaddr_storage storage{};
@@ -106,7 +111,11 @@ bool SocketServerNetworkLayer::Start(const std::string& address, uint16_t port) 
         const timeval second{1, 0};
         ready = event_add(_housekeepingTimer, &second) == 0;
     }
-    if (!ready || !StartWorkerThread()) {
+    if (ready) {
+        std::lock_guard<std::mutex> join(_joinMutex);
+        ready = StartWorkerThread();
+    }
+    if (!ready) {
         TearDownEventBases();
         return false;
     }
@@ -130,6 +139,7 @@ void SocketServerNetworkLayer::WorkerThreadLoop() {
 }
 
 void SocketServerNetworkLayer::SignalWorkerThread() {
+    std::lock_guard<std::mutex> lock(_signalMutex);
     if (_loopStopEvent != nullptr) {
         event_active(_loopStopEvent, EV_TIMEOUT, 0);
     }
@@ -161,27 +171,39 @@ void SocketServerNetworkLayer::TearDownEventBases() {
         event_free(stop);
     }
     _ioStopEvents.clear();
-    for (event_base* base : _ioBases) {
-        event_base_free(base);
-    }
-    _ioBases.clear();
     if (_housekeepingTimer != nullptr) {
         event_free(_housekeepingTimer);
         _housekeepingTimer = nullptr;
     }
-    if (_loopStopEvent != nullptr) {
-        event_free(_loopStopEvent);
-        _loopStopEvent = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_signalMutex);
+        if (_loopStopEvent != nullptr) {
+            event_free(_loopStopEvent);
+            _loopStopEvent = nullptr;
+        }
     }
+    // A connection closed just before the stop leaves callbacks queued on its base: the buffer
+    // event's deferred callbacks hold references to it and to its buffers, and freeing a base
+    // only cancels them, so those would never be freed. One more pass of each base, with no
+    // event left to wait for, runs them (and the finalisers they release) first.
+    for (event_base* base : _ioBases) {
+        event_base_loop(base, EVLOOP_NONBLOCK);
+        event_base_free(base);
+    }
+    _ioBases.clear();
     if (_loopBase != nullptr) {
+        event_base_loop(_loopBase, EVLOOP_NONBLOCK);
         event_base_free(_loopBase);
         _loopBase = nullptr;
     }
 }
 
 void SocketServerNetworkLayer::Stop() {
-    if (_running.exchange(false)) {
-        SignalWorkerThread();
+    {
+        std::lock_guard<std::mutex> start(_startMutex);
+        if (_running.exchange(false)) {
+            SignalWorkerThread();
+        }
     }
     Wait();
 }

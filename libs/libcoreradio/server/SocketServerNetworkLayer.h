@@ -32,7 +32,9 @@ public:
     ~SocketServerNetworkLayer() override;
 
     // Binds and listens before it returns: false (and no thread) when the address cannot be used.
-    // A port of 0 listens on a port the system picks; GetBoundPort tells which.
+    // A port of 0 listens on a port the system picks; GetBoundPort tells which. On a running
+    // layer it changes nothing and is true when it names the address listened on (and its port,
+    // or 0). Start and Stop may be called from different threads at once.
     bool Start(const std::string& address, uint16_t port) override;
     // Ends the network thread and returns once it has ended; a second call does nothing. May run
     // while another thread is in Wait: the thread is joined once, and both return after it.
@@ -86,5 +88,7 @@ private:
     unsigned _nextIoBase = 0;
     uint16_t _boundPort = 0;
 
-    std::mutex _joinMutex;  // one join of the network thread, shared by Stop and Wait
+    std::mutex _joinMutex;    // one join of the network thread, shared by Stop and Wait
+    std::mutex _startMutex;   // a start and the stop signal, one at a time
+    std::mutex _signalMutex;  // the loop's stop event against its teardown
 };

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "server/DeviceController.h"
 #include "server/tests/ServerTestSupport.h"
+#include "testing/SyntheticIqSource.h"
 #include "testing/WaitUntil.h"
 
 namespace {
@@ -109,6 +111,49 @@ TEST(DeviceController, UseCountStartsTheSourceForTheFirstUserAndStopsItAfterTheL
         EXPECT_EQ(controller.GetUseCount(), step.count);
         EXPECT_EQ(controller.IsStreaming(), step.streaming);
         EXPECT_EQ(recording.source.IsWorkerThreadRunning(), step.streaming);
+    }
+}
+
+// A front end whose start switches its bias-T off, whatever was asked for before.
+class BiasTFrontEnd : public veltrix::testing::SyntheticIqSource {
+public:
+    BiasTFrontEnd()
+        : SyntheticIqSource(Paced(), [](complex_t* samples, uint32_t count) {
+              std::fill(samples, samples + count, complex_t{});
+          }) {}
+    static Config Paced() {
+        Config config;
+        config.realTime = true;
+        return config;
+    }
+    bool Start() override {
+        powered = false;
+        return SyntheticIqSource::Start();
+    }
+    bool SetBiasTEnable(bool enable) override {
+        asked = enable;
+        powered = enable && IsWorkerThreadRunning();
+        return true;
+    }
+    bool GetBiasTEnable() override { return asked; }
+    std::atomic<bool> asked{false};
+    std::atomic<bool> powered{false};
+};
+
+TEST(DeviceController, ABiasTAskedForBeforeTheStreamIsOnOnceTheFrontEndStreams) {
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "asked for" : "not asked for");
+        BiasTFrontEnd front;
+        ASSERT_EQ(front.Open("SYNTHETIC", 0), 0u);
+        DeviceController controller(front, std::make_shared<ManualClock>());
+        controller.SetBiasTEnable(asked, 0, nullptr);
+        controller.AcquireSource();
+        EXPECT_EQ(front.powered, asked);
+        // A rate change restarts the stream: the bias-T stays as asked.
+        controller.SetSampleRate(500'000.0, 0, nullptr);
+        EXPECT_EQ(front.powered, asked);
+        controller.ReleaseSource();
+        front.Close();
     }
 }
 

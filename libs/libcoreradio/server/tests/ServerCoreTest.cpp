@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <deque>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServerTestSupport.h"
@@ -184,6 +186,39 @@ TEST_F(ServerCoreTest, EightClientsAreServedAndTheNinthIsRefused) {
     clients.clear();
     ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 0; }, kTimeout));
     EXPECT_EQ(_controller.GetUseCount(), 0);
+}
+
+TEST_F(ServerCoreTest, AStartAfterListenWaitsOnThatListenerAndAStoppedServerDoesNotListenAgain) {
+    // The stop comes while the start is still on its way in half the rounds, once it waits in the
+    // others; either way the start returns and nothing listens any more.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        StartServer({});
+        const uint16_t port = _server->GetBoundPort();
+        std::atomic<bool> returned{false};
+        std::thread waiter([&] {
+            _server->Start();
+            returned = true;
+        });
+        if (round % 2 == 1) {
+            auto client = Connect();  // served while the start waits
+        }
+        _server->Stop();
+        EXPECT_TRUE(WaitUntil([&] { return returned.load(); }, kTimeout));
+        if (!returned) {
+            _server.reset();  // its listener goes with it, which ends the wait
+        }
+        waiter.join();
+        if (_server) {
+            const bool listened = _server->Listen();
+            EXPECT_FALSE(listened);
+            if (!listened) {
+                EXPECT_FALSE(_server->Start());  // returns at once
+            }
+        }
+        EXPECT_FALSE(TestSocket(port).connected);
+        _server.reset();
+    }
 }
 
 TEST_F(ServerCoreTest, ExclusiveServerGivesControlToNobody) {

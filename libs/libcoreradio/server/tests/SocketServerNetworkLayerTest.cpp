@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <event2/event.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -6,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,38 @@ using veltrix::servertest::TestSocket;
 using namespace std::chrono_literals;
 using veltrix::testing::WaitUntil;
 constexpr auto kTimeout = 30s;
+
+// Blocks libevent holds at the moment: its allocations go through these counters for the whole
+// program (installed before main, as libevent requires, so before any of its allocations).
+std::atomic<long> gLibeventBlocks{0};
+
+void* CountedMalloc(size_t size) {
+    void* block = std::malloc(size);
+    if (block != nullptr) {
+        ++gLibeventBlocks;
+    }
+    return block;
+}
+
+void* CountedRealloc(void* old, size_t size) {
+    void* block = std::realloc(old, size);
+    if (old == nullptr && block != nullptr) {
+        ++gLibeventBlocks;
+    }
+    return block;
+}
+
+void CountedFree(void* block) {
+    if (block != nullptr) {
+        --gLibeventBlocks;
+    }
+    std::free(block);
+}
+
+[[maybe_unused]] const bool kLibeventCounted = [] {
+    event_set_mem_functions(&CountedMalloc, &CountedRealloc, &CountedFree);
+    return true;
+}();
 
 // The core's side: counts the events and echoes every block back.
 struct RecordingCore {
@@ -177,6 +211,88 @@ TEST(SocketServerNetworkLayer, StopEndsAWaitAndASecondStopDoesNothing) {
     EXPECT_TRUE(client.SeesEndOfFile());
     layer.Stop();
     EXPECT_FALSE(layer.IsWorkerThreadRunning());
+}
+
+TEST(SocketServerNetworkLayer, ConnectionsClosedJustBeforeTheStopLeaveNothingOfLibeventBehind) {
+    // The first layer of the program sets libevent's locking up, which stays for the program.
+    {
+        SocketServerNetworkLayer warmUp;
+        RecordingCore core(warmUp);
+        ASSERT_TRUE(warmUp.Start("127.0.0.1", 0));
+        TestSocket client(warmUp.GetBoundPort());
+        ASSERT_TRUE(WaitUntil([&] { return core.connections == 1; }, kTimeout));
+        warmUp.Stop();
+    }
+    const std::string reply(64 * 1024, 'r');
+    enum class Closer { Layer, PeerEnd, PeerReset };
+    for (Closer closer : {Closer::Layer, Closer::PeerEnd, Closer::PeerReset}) {
+        const long before = gLibeventBlocks;
+        for (int round = 0; round < 40; ++round) {
+            SocketServerNetworkLayer layer;
+            RecordingCore core(layer);
+            ASSERT_TRUE(layer.Start("127.0.0.1", 0));
+            auto client = std::make_unique<TestSocket>(layer.GetBoundPort());
+            ASSERT_TRUE(client->SendAll("hello"));
+            ASSERT_EQ(client->Receive(5), "hello");
+            // Output still queued and the close under way (the layer's own or the peer's, seen
+            // or not yet) when the layer is told to stop.
+            IServerNetworkLayerClient* connection = core.last;
+            layer.Send(connection, reinterpret_cast<const uint8_t*>(reply.data()), uint32_t(reply.size()));
+            if (closer == Closer::Layer) {
+                layer.CloseConnection(connection);
+            } else {
+                if (closer == Closer::PeerReset) {
+                    const linger reset{1, 0};
+                    setsockopt(client->Descriptor(), SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+                }
+                client.reset();
+                if (round % 2 == 1) {
+                    ASSERT_TRUE(WaitUntil([&] { return core.disconnections == 1; }, kTimeout));
+                }
+            }
+            layer.Stop();
+        }
+        EXPECT_EQ(gLibeventBlocks - before, 0)
+            << "blocks libevent holds after 40 layers, closer " << int(closer);
+    }
+}
+
+TEST(SocketServerNetworkLayer, StartsRacingAStopLeaveOneStoppedLayer) {
+    // A second start while the layer stops (from another thread) either finds it running, or
+    // starts it again once the stop is over; it never works on the event bases being freed.
+    for (int round = 0; round < 40; ++round) {
+        SocketServerNetworkLayer layer;
+        RecordingCore core(layer);
+        ASSERT_TRUE(layer.Start("127.0.0.1", 0));
+        const uint16_t port = layer.GetBoundPort();
+        std::atomic<bool> go{false};
+        std::thread starter([&] {
+            while (!go) {
+            }
+            layer.Start("127.0.0.1", port);
+        });
+        go = true;
+        layer.Stop();
+        starter.join();
+        layer.Stop();
+        EXPECT_FALSE(layer.IsWorkerThreadRunning());
+        TestSocket refused(port);
+        EXPECT_FALSE(refused.connected) << "round " << round;
+    }
+}
+
+TEST(SocketServerNetworkLayer, ASecondStartOnARunningLayerKeepsItsAddress) {
+    SocketServerNetworkLayer layer;
+    RecordingCore core(layer);
+    ASSERT_TRUE(layer.Start("127.0.0.1", 0));
+    const uint16_t port = layer.GetBoundPort();
+    EXPECT_TRUE(layer.Start("127.0.0.1", port));
+    EXPECT_FALSE(layer.Start("127.0.0.1", uint16_t(port == 65535 ? 65534 : port + 1)));
+    EXPECT_FALSE(layer.Start("::1", port));
+    EXPECT_EQ(layer.GetBoundPort(), port);
+    TestSocket client(port);
+    ASSERT_TRUE(client.SendAll("still here"));
+    EXPECT_EQ(client.Receive(10), "still here");
 }
 
 TEST(SocketServerNetworkLayer, ListenTextIsAddressColonDecimalPort) {
