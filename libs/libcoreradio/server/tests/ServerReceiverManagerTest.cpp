@@ -60,7 +60,9 @@ struct ServedRecording {
         controller.AddIqListener(&feed);
     }
     ~ServedRecording() {
-        controller.ReleaseSource();
+        if (controller.GetUseCount() > 0) {
+            controller.ReleaseSource();
+        }
         controller.RemoveIqListener(&feed);
         manager.RemoveReconfigureListener(&log);
     }
@@ -139,12 +141,17 @@ TEST(CoreRadioServerReceiverManager, RawReceiverDeliversTheDecimatedRateInStream
     manager.GetReceiver(id)->SetInternalRawIqCallback(
         [&](receiverid_t, complex_t*, uint32_t n) { raw += n; });
     manager.StartReceiver(id);
+    // Counted from the first sample fed to the end of a stopped stream, so the blocks on their
+    // way through the receiver's threads when a count is read do not enter the rate; what the
+    // chain holds back at the end (under two blocks) is under 2 % of four seconds.
     served.controller.AcquireSource();
-    ASSERT_TRUE(WaitUntil([&] { return served.feed.fed >= uint64_t(0.5 * kRate) && raw > 0; }, kTimeout));
-    const uint64_t raw0 = raw, fed0 = served.feed.fed;
-    ASSERT_TRUE(WaitUntil([&] { return served.feed.fed >= fed0 + uint64_t(1.5 * kRate); }, kTimeout));
-    const uint64_t raw1 = raw, fed1 = served.feed.fed;
-    const double rate = double(raw1 - raw0) / (double(fed1 - fed0) / kRate);
+    ASSERT_TRUE(WaitUntil([&] { return served.feed.fed >= uint64_t(4 * kRate); }, kTimeout));
+    served.controller.ReleaseSource();
+    const uint64_t fed = served.feed.fed;
+    const double expected = double(fed) / 64.0;
+    ASSERT_TRUE(WaitUntil([&] { return double(raw) >= expected * 0.97; }, kTimeout))
+        << raw << " of " << expected << " samples";
+    const double rate = double(raw) / (double(fed) / kRate);
     EXPECT_NEAR(rate, 31250.0, 31250.0 * 0.03);
     std::printf("raw IQ: %.0f S/s against stream time\n", rate);
     manager.StopReceiver(id);
