@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,22 +31,14 @@ using veltrix::testing::LoginPayload;
 using veltrix::testing::RawClient;
 using veltrix::testing::TestSocket;
 using veltrix::testing::WaitUntil;
-namespace fs = std::filesystem;
 
 class ServerCoreTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        _home = std::make_unique<veltrix::testing::TempHome>();
-        _previous = fs::current_path();
-        fs::current_path(_home->Path());
-        std::ofstream(_home->Path() / "users.cfg")
-            << R"({"users":[{"id":1,"idle_limit":0,"password":"secret","session_limit":0,"user":"ann"}]})";
-        fs::permissions(_home->Path() / "users.cfg", fs::perms::owner_read | fs::perms::owner_write);
+        _users = std::make_unique<UsersFolder>(
+            R"({"users":[{"id":1,"idle_limit":0,"password":"secret","session_limit":0,"user":"ann"}]})");
     }
-    static void TearDownTestSuite() {
-        fs::current_path(_previous);
-        _home.reset();
-    }
+    static void TearDownTestSuite() { _users.reset(); }
 
     void StartServer(CoreRadioServerParameters parameters) {
         ASSERT_TRUE(_recording.opened);
@@ -72,8 +62,7 @@ protected:
         _clock->AdvanceTo(_now);
     }
 
-    static inline std::unique_ptr<veltrix::testing::TempHome> _home;
-    static inline fs::path _previous;
+    static inline std::unique_ptr<UsersFolder> _users;
     StationRecording _recording{250'000.0, 1.0};
     std::shared_ptr<ManualClock> _clock = std::make_shared<ManualClock>();
     DeviceControllerClock::Duration _now{0};
@@ -412,25 +401,9 @@ TEST_F(ServerCoreTest, BadInputClosesOrIsIgnoredAndOtherClientsLoseNothing) {
 namespace {
 
 // Full IQ gathered by a protocol client on its service thread, or by a remote-server source.
-class GatheredIq : public ICoreRadioSourceIqListener {
+class GatheredIq : public Gathered<complex_t>, public ICoreRadioSourceIqListener {
 public:
     void OnIqReady(complex_t* samples, uint32_t count) override { Append(samples, count); }
-    void Append(const complex_t* samples, uint32_t count) {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _samples.insert(_samples.end(), samples, samples + count);
-    }
-    size_t Size() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _samples.size();
-    }
-    std::vector<complex_t> Take() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return std::exchange(_samples, {});
-    }
-
-private:
-    std::mutex _mutex;
-    std::vector<complex_t> _samples;
 };
 
 // The idle and session limits end their sessions on the injected clock while the samples go on
