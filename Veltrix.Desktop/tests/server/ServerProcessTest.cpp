@@ -646,14 +646,16 @@ struct GoodClient : ICoreRadioDeviceIqCallback {
 
     CoreRadioDeviceType type;
     size_t station;
-    std::unique_ptr<CoreRadio> root;
     uint64_t handle = 0;
     ICoreRadioDevice* device = nullptr;
     receiverid_t receiver = 0;
     veltrix::devicetest::AudioCapture audio;
     std::mutex iqMutex;
+    // 40 ms pieces: whole cycles of the tones' sidebands around the carrier.
     veltrix::testing::TonePhaseTracker carrier{double(kRecordingRate), kStations[0].offset, 0.04, 0.5};
     uint64_t iqSamples = 0;
+    // Last, so that it goes first: its threads report to the members above.
+    std::unique_ptr<CoreRadio> root;
 };
 
 std::string LocalAddress(int fd) {
@@ -665,9 +667,10 @@ std::string LocalAddress(int fd) {
 
 // Eight good clients of all three kinds, one of them playing through the sound output, while bad
 // ones come and go: garbage, three wrong logins, a full-IQ reader that never reads and a
-// slow-loris that sends a header byte by byte. The bad ones are sent away, a ninth is refused
-// while the places are taken, and the good ones lose nothing: their tones and the full-IQ
-// carrier keep their phase from the first second to the last.
+// slow-loris that sends a frame byte by byte. The bad ones are sent away, a ninth is refused
+// while the places are taken, and the good ones lose nothing to them: their streams keep pace
+// with the wall clock while the bad ones are there, and their tones and the full-IQ carrier keep
+// their phase (but for the odd piece a loaded machine drops) from the first seconds to the last.
 TEST_F(ServerProcessTest, EightMixedClientsLoseNothingWhileBadOnesAreSentAwayAndANinthIsRefused) {
     const std::string password = "correct horse battery";
     WriteUsers(R"({"users":[{"user":"alice","password":")" + password +
@@ -721,6 +724,7 @@ TEST_F(ServerProcessTest, EightMixedClientsLoseNothingWhileBadOnesAreSentAwayAnd
     for (size_t c = 0; c < kFirst; ++c) {
         SCOPED_TRACE("client " + std::to_string(c + 1));
         join(*clients[c]);
+        ASSERT_FALSE(HasFatalFailure());
     }
     // What happened when: the wall clock, and how far each client's audio and the full-IQ stream
     // had come (in seconds). Told with a loss, to see what it came with.
@@ -835,6 +839,7 @@ TEST_F(ServerProcessTest, EightMixedClientsLoseNothingWhileBadOnesAreSentAwayAnd
     for (size_t c = kFirst; c < clients.size(); ++c) {
         SCOPED_TRACE("client " + std::to_string(c + 1));
         join(*clients[c]);
+        ASSERT_FALSE(HasFatalFailure());
     }
     mark("all eight");
     // The figures of the load: CPU time against the wall clock while all eight are served.
