@@ -31,6 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "netserver-client/netsource/CoreRadioNetworkAudioReceiver.h"
 #include "netserver-client/protocol/NetworkServerLoginHash.h"
 #include "netserver-client/protocol/NetworkServerMessage.h"
 #include "root/CoreRadio.h"
@@ -860,9 +861,17 @@ TEST_F(ServerProcessTest, EightMixedClientsLoseNothingWhileBadOnesAreSentAwayAnd
               << serverAfter.BusiestThreadSince(serverBefore) / wall << "), the clients "
               << (clientsAfter.process - clientsBefore.process) / wall << " cores" << std::endl;
 
+    // Packets a compact-audio client dropped itself, its decoder being behind.
+    std::ostringstream clientDrops;
     for (auto& c : clients) {
         c->device->GetReceiver(c->receiver)->SetAudioCallback(nullptr);
         c->device->SetIqCallback(nullptr);
+        if (const auto* compact =
+                dynamic_cast<CoreRadioNetworkAudioReceiver*>(c->device->GetReceiver(c->receiver))) {
+            clientDrops << " " << compact->GetDrops().queueFull;
+        } else {
+            clientDrops << " -";
+        }
     }
     // The first client's sound output closes with its root, which finishes the WAV file.
     for (auto& c : clients) {
@@ -916,7 +925,8 @@ TEST_F(ServerProcessTest, EightMixedClientsLoseNothingWhileBadOnesAreSentAwayAnd
             << " pieces, the worst at " << fullIq.carrier.LargestJumpSeconds() << " s" << history(kIqStream);
     }
     EXPECT_GT(keptPace(kIqStream), 0.8) << history(kIqStream);
-    std::cout << "Pieces that lost their phase:" << glitches.str() << std::endl;
+    std::cout << "Pieces that lost their phase:" << glitches.str()
+              << "; audio packets the clients dropped:" << clientDrops.str() << std::endl;
 
     // What the first client played through the sound output: its own station.
     const std::vector<float> played = veltrix::devicetest::PlayedLeft(Home().ReadAlsaWav());
