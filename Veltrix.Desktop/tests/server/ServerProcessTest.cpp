@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -793,9 +794,7 @@ TEST_F(ServerProcessTest, EightMixedClientsLoseNothingWhileBadOnesAreSentAwayAnd
                              veltrix::testing::LoginPayload(
                                  "alice", NetworkServerLoginHash::Compute(stalled.hello.nonce, password))));
     ASSERT_EQ(veltrix::testing::FirstWord(stalled.NextOfType(NetworkServerCommand::LoginResponse)), 1u);
-    ASSERT_TRUE(stalled.Send(NetworkServerCommand::StreamEnabled, {0, 0, 0, 1}));
     const std::string stalledAddress = LocalAddress(stalled.socket.Descriptor());
-    mark("reader that never reads");
 
     // The slow-loris: a login frame sent a byte a second, its last byte never.
     veltrix::testing::RawClient loris(port);
@@ -822,9 +821,11 @@ TEST_F(ServerProcessTest, EightMixedClientsLoseNothingWhileBadOnesAreSentAwayAnd
         EXPECT_NE(ninth.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio, id, 0, &handle), 0u);
         EXPECT_TRUE(server->WaitFor("Connection rejected"));
     }
+    ASSERT_TRUE(stalled.Send(NetworkServerCommand::StreamEnabled, {0, 0, 0, 1}));
+    mark("reader that never reads");
 
     // The reader that never reads is sent away for being too slow; the slow-loris once it has
-    // been silent too long. The slow-loris goes on sending a byte at a time until then.
+    // gone too long without a whole message. It goes on sending a byte at a time until then.
     const std::string lorisGone = "Client disconnected (" + LocalAddress(loris.socket.Descriptor()) + ")";
     const auto deadline = std::chrono::steady_clock::now() + kProcessTimeout;
     while (!server->WaitFor(lorisGone, 1000ms) && std::chrono::steady_clock::now() < deadline) {
@@ -880,14 +881,15 @@ TEST_F(ServerProcessTest, EightMixedClientsLoseNothingWhileBadOnesAreSentAwayAnd
 
     // How much of a stream came while the bad clients were there, against the wall clock: a
     // client they held up, or that lost its samples to them, falls behind.
-    const auto keptPace = [&](size_t stream) {
-        const Event& from = events[2];  // the reader that never reads starts
-        const Event& to = events[4];    // every bad one gone
-        const double seconds = std::chrono::duration<double>(to.when - from.when).count();
-        return (to.at[stream] - from.at[stream]) / seconds;
+    const auto eventNamed = [&](const std::string& what) {
+        return *std::find_if(events.begin(), events.end(), [&](const Event& e) { return e.what == what; });
     };
-    ASSERT_EQ(events[2].what, "reader that never reads");
-    ASSERT_EQ(events[4].what, "bad ones gone");
+    const Event& stalling = eventNamed("reader that never reads");
+    const Event& gone = eventNamed("bad ones gone");
+    const auto keptPace = [&](size_t stream) {
+        const double seconds = std::chrono::duration<double>(gone.when - stalling.when).count();
+        return (gone.at[stream] - stalling.at[stream]) / seconds;
+    };
     // Pieces in which a tone or the carrier lost its phase. On a machine loaded far beyond its
     // cores the sanitizer build drops a piece now and then at any time (about one in a hundred
     // at a load of three times the cores), with or without bad clients: a bound, not zero. A
