@@ -44,10 +44,11 @@ function(veltrix_engine_area name)
     endif()
 endfunction()
 
-# veltrix_add_test(<target> SOURCES file... [LIBS target...])
-# A GoogleTest program linked with the shared test support; its cases are registered with CTest.
+# veltrix_add_test(<target> SOURCES file... [LIBS target...] [PROPERTIES name value...])
+# A GoogleTest program linked with the shared test support; its cases are registered with CTest,
+# each with the given test properties.
 function(veltrix_add_test target)
-    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     add_executable(${target} ${A_SOURCES})
     target_link_libraries(${target} PRIVATE ${A_LIBS} veltrix_testing GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELTRIX_TEST_OUTPUT_DIR})
@@ -59,7 +60,7 @@ function(veltrix_add_test target)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${VELTRIX_TEST_OUTPUT_DIR}
-        PROPERTIES TIMEOUT 600)
+        PROPERTIES TIMEOUT 600 ${A_PROPERTIES})
 endfunction()
 
 # veltrix_add_benchmark(<target> SOURCES file... [LIBS target...])

@@ -172,8 +172,11 @@ std::filesystem::path TempHome::RouteAlsaToPacedWavFile(const AlsaWavSettings& s
 #ifndef VELTRIX_ALSA_PACER
     throw std::logic_error("the ALSA pacer was not built");
 #else
+    const bool named = settings.pcmName != "default";
     if (settings.channels < 1 || settings.sampleRate == 0 || settings.fileName.empty() ||
-        settings.fileName.find('/') != std::string::npos || settings.floatSamples) {
+        settings.fileName.find('/') != std::string::npos || settings.floatSamples ||
+        settings.pcmName.empty() ||
+        settings.pcmName.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
         throw std::invalid_argument("bad ALSA WAV settings");
     }
     wav_ = settings;
@@ -183,9 +186,10 @@ std::filesystem::path TempHome::RouteAlsaToPacedWavFile(const AlsaWavSettings& s
     const std::string command = std::string("|") + VELTRIX_ALSA_PACER + " " + out.string() + " " +
                                 std::to_string(settings.sampleRate) + " " + std::to_string(settings.channels);
     const std::string text =
-        "# Written by the test fixture: the default PCM is converted to a fixed format and piped\n"
-        "# into a pacer that plays it at its rate into a WAV file.\n"
-        "pcm.!default {\n"
+        "# Written by the test fixture: the paced PCM is converted to a fixed format and piped\n"
+        "# into a pacer that plays it at its rate into a WAV file.\n" +
+        std::string(named ? "pcm.!default {\n    type null\n}\npcm." + settings.pcmName : "pcm.!default") +
+        " {\n"
         "    type plug\n"
         "    slave {\n"
         "        pcm \"veltrix_test_paced\"\n"

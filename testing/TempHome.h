@@ -93,6 +93,10 @@ struct AlsaWavSettings {
     bool floatSamples = false;
     // File name inside the temp HOME.
     std::string fileName = "alsa-out.wav";
+    // The paced route's PCM: "default", or a name of its own while "default" discards. Each
+    // stream opened on the PCM starts the file anew, so where a process opens several streams
+    // (one per receiver) the one to hear picks the named PCM as its output device.
+    std::string pcmName = "default";
 };
 
 class TempHome {
@@ -111,10 +115,10 @@ public:
     // Returns the path of the WAV file that ALSA will write (any older file of that name is
     // removed).
     std::filesystem::path RouteAlsaToWavFile(const AlsaWavSettings& settings = {});
-    // As RouteAlsaToWavFile (16-bit samples only), but the frames go through a pipe into a pacer
-    // that takes them at the stream's rate and keeps the WAV header current: playback runs at
-    // its own speed, as on a sound card, and ReadAlsaWav() gives what has played so far (no
-    // frames before the pacer has written its first).
+    // As RouteAlsaToWavFile (16-bit samples only, on settings.pcmName), but the frames go through
+    // a pipe into a pacer that takes them at the stream's rate and keeps the WAV header current:
+    // playback runs at its own speed, as on a sound card, and ReadAlsaWav() gives what has played
+    // so far (no frames before the pacer has written its first).
     std::filesystem::path RouteAlsaToPacedWavFile(const AlsaWavSettings& settings = {});
     void RouteAlsaToNull();
     void RouteAlsaToFailingDevice();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <portaudio.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
+#include "testing/WaitUntil.h"
 #include "testing/WavFiles.h"
 #include "testing/tests/ToolRunner.h"
 
@@ -60,10 +62,10 @@ void ExpectStereoTones(const WavFile& wav, size_t minFrames) {
     }
 }
 
-// Plays interleaved stereo float frames to ALSA's "default" PCM; returns the first error, or 0.
-int PlayWithAlsa(const std::vector<float>& frames) {
+// Plays interleaved stereo float frames to an ALSA PCM; returns the first error, or 0.
+int PlayWithAlsa(const std::vector<float>& frames, const char* name = "default") {
     snd_pcm_t* pcm = nullptr;
-    int rc = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    int rc = snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, 0);
     if (rc < 0) {
         return rc;
     }
@@ -217,6 +219,21 @@ TEST_F(TempHomeTest, FailingRouteLeavesPortAudioWithoutADefaultOutput) {
     }
     Pa_Terminate();
     EXPECT_FALSE(std::filesystem::exists(Home().File("alsa-out.wav")));
+}
+
+// A paced route on a PCM of its own: what plays there lands in the file, "default" discards.
+TEST_F(TempHomeTest, APacedRouteOnANamedPcmLeavesTheDefaultDiscarding) {
+    Home().RouteAlsaToPacedWavFile({.pcmName = "veltrix_played"});
+    snd_pcm_t* pcm = nullptr;
+    ASSERT_EQ(snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0), 0);
+    EXPECT_EQ(snd_pcm_type(pcm), SND_PCM_TYPE_NULL);
+    snd_pcm_close(pcm);
+
+    ASSERT_EQ(PlayWithAlsa(StereoTones(24000), "veltrix_played"), 0);
+    // The pacer takes what is left in its pipe at the stream's rate.
+    ASSERT_TRUE(WaitUntil([&] { return Home().ReadAlsaWav().frames >= 24000; }, std::chrono::seconds(30)));
+    ExpectStereoTones(Home().ReadAlsaWav(), 24000);
+    EXPECT_THROW(Home().RouteAlsaToPacedWavFile({.pcmName = "two words"}), std::invalid_argument);
 }
 
 TEST_F(TempHomeTest, NullRouteTakesPortAudioOutput) {

@@ -8,17 +8,23 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,12 +32,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "netserver-client/netsource/CoreRadioNetworkAudioReceiver.h"
+#include "netserver-client/protocol/NetworkServerLoginHash.h"
+#include "netserver-client/protocol/NetworkServerMessage.h"
 #include "root/CoreRadio.h"
 #include "testing/DeviceTestSupport.h"
+#include "testing/LoopbackTestSocket.h"
+#include "testing/ProtocolTestClient.h"
 #include "testing/RdsEncoder.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
+#include "testing/TonePhaseTracker.h"
 #include "testing/WaitUntil.h"
 #include "testing/WavFiles.h"
 #include "testing/WfmStereoGenerator.h"
@@ -47,8 +59,12 @@ struct Station {
     double offset;
     double tone;
 };
-constexpr Station kStations[] = {{-120'000.0, 700.0}, {150'000.0, 1100.0}};
+// A server block is 20 ms: a lost or repeated one turns either tone and the first carrier by half
+// a cycle. Everything makes whole cycles of the two-second recording, which the server repeats.
+constexpr Station kStations[] = {{-120'025.0, 725.0}, {150'025.0, 1125.0}};
 
+// The rate of the served recordings.
+constexpr uint32_t kRecordingRate = 512000;
 constexpr auto kProcessTimeout = std::chrono::seconds(120) * veltrix::testing::kTimeoutScale;
 
 uint16_t FreePort() {
@@ -81,6 +97,69 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
+// VELTRIX_SERVER_PROCESS_CPUS="2,3" keeps the server on those cores, to see how it copes with
+// fewer (the clients in the test process stay where they are).
+void PinToCpusFromEnvironment() {
+    const char* list = getenv("VELTRIX_SERVER_PROCESS_CPUS");
+    if (list == nullptr || *list == '\0') {
+        return;
+    }
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    std::istringstream in(list);
+    std::string cpu;
+    while (std::getline(in, cpu, ',')) {
+        CPU_SET(std::stoi(cpu), &cpus);
+    }
+    sched_setaffinity(0, sizeof(cpus), &cpus);
+}
+
+// User and system time of a process or thread so far, from its /proc stat line, in seconds.
+double CpuSeconds(const fs::path& stat) {
+    const std::string line = ReadFile(stat);
+    const size_t end = line.rfind(')');
+    if (end == std::string::npos) {
+        return 0.0;
+    }
+    std::istringstream fields(line.substr(end + 2));
+    std::string field;
+    unsigned long ticks = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int k = 3; k <= 15 && fields >> field; ++k) {
+        if (k >= 14) {
+            ticks += std::stoul(field);
+        }
+    }
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The CPU time of a process and of each of its threads, by thread id.
+struct CpuUse {
+    double process = 0.0;
+    std::map<std::string, double> threads;
+
+    static CpuUse Of(pid_t pid) {
+        CpuUse use;
+        const fs::path proc = "/proc/" + std::to_string(pid);
+        use.process = CpuSeconds(proc / "stat");
+        std::error_code ec;
+        for (const auto& task : fs::directory_iterator(proc / "task", ec)) {
+            use.threads[task.path().filename().string()] = CpuSeconds(task.path() / "stat");
+        }
+        return use;
+    }
+
+    // The largest CPU time a single thread took since `before`.
+    double BusiestThreadSince(const CpuUse& before) const {
+        double busiest = 0.0;
+        for (const auto& [id, seconds] : threads) {
+            const auto earlier = before.threads.find(id);
+            busiest = std::max(busiest, seconds - (earlier == before.threads.end() ? 0.0 : earlier->second));
+        }
+        return busiest;
+    }
+};
+
 // Veltrix.Desktop with its arguments, its standard output and error read as they come.
 class ServerProcess {
 public:
@@ -109,6 +188,7 @@ public:
             sigprocmask(SIG_SETMASK, &none, nullptr);
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
+            PinToCpusFromEnvironment();
             execv(VELTRIX_DESKTOP, argv.data());
             _exit(127);
         }
@@ -148,16 +228,24 @@ public:
         return Wait();
     }
 
-    // Reads until the text has appeared on standard output or standard error, or both ended.
-    bool WaitFor(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + kProcessTimeout;
-        while (Out().find(text) == std::string::npos && Err().find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline || !ReadSome(500)) {
-                return Out().find(text) != std::string::npos || Err().find(text) != std::string::npos;
+    // Reads until the text has appeared on standard output or standard error, both ended or the
+    // time ran out.
+    bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = kProcessTimeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto said = [&] {
+            return Out().find(text) != std::string::npos || Err().find(text) != std::string::npos;
+        };
+        while (!said()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !ReadSome(int(std::min<int64_t>(left.count(), 500)))) {
+                return said();
             }
         }
         return true;
     }
+
+    pid_t Pid() const { return _pid; }
 
     void Signal(int signal) { kill(_pid, signal); }
 
@@ -276,7 +364,7 @@ protected:
         chmod(path.c_str(), 0600);
     }
 
-    static constexpr uint32_t kRate = 512000;
+    static constexpr uint32_t kRate = kRecordingRate;
     std::optional<veltrix::testing::ScopedEnv> childLeakOptions;
     fs::path folder;
     std::string recording;
@@ -543,70 +631,315 @@ void ServerProcessTest::ExpectWfmChannel(double offset, CoreRadioDeviceType type
     EXPECT_EQ(server->StopWhenIdle(SIGINT), 0) << server->Err();
 }
 
-TEST_F(ServerProcessTest, EightClientsAreServedBesideABadOneAndANinthIsRefused) {
-    auto server = StartServer();
-    ASSERT_NE(server, nullptr);
-    // A connection that sends garbage is sent away and gives its place back.
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        const std::string garbage(4096, '\xA5');
-        ASSERT_EQ(send(fd, garbage.data(), garbage.size(), MSG_NOSIGNAL), ssize_t(garbage.size()));
-        timeval timeout{60, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-        char buffer[4096];
-        ssize_t n = 0;
-        while ((n = recv(fd, buffer, sizeof(buffer), 0)) > 0) {
-        }
-        EXPECT_EQ(n, 0) << "the server closes a connection that sends garbage";
-        close(fd);
+// A client of the test process through its own engine root: one receiver on a station, its audio
+// captured, and for a full-IQ client the device's IQ followed on the first station's carrier.
+struct GoodClient : ICoreRadioDeviceIqCallback {
+    GoodClient(CoreRadioDeviceType kind, size_t tuned) : type(kind), station(tuned) {}
+
+    void Execute(void* samples, uint32_t floatCount) override {
+        std::lock_guard<std::mutex> lock(iqMutex);
+        carrier.Add(std::span<const complex_t>(static_cast<const complex_t*>(samples), floatCount / 2));
+        iqSamples += floatCount / 2;
+    }
+    uint64_t IqSamples() {
+        std::lock_guard<std::mutex> lock(iqMutex);
+        return iqSamples;
     }
 
-    constexpr size_t kClients = 8;
-    std::vector<std::unique_ptr<CoreRadio>> roots;
-    std::vector<ICoreRadioDevice*> devices;
-    std::vector<std::unique_ptr<veltrix::devicetest::AudioCapture>> captures;
-    const std::string id = "host=127.0.0.1;port=" + std::to_string(port);
-    for (size_t c = 0; c < kClients; ++c) {
-        roots.push_back(std::make_unique<CoreRadio>());
-        uint64_t handle = 0;
-        ASSERT_EQ(roots.back()->OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio, id, 0, &handle),
-                  0u)
-            << "client " << c + 1;
-        ICoreRadioDevice* device = roots.back()->GetDevice(handle);
-        receiverid_t receiver = 0;
-        ASSERT_TRUE(device->AddReceiver(&receiver));
-        ASSERT_TRUE(device->SetReceiverDemodulator(receiver, ICoreRadioReceiver::Am));
-        captures.push_back(std::make_unique<veltrix::devicetest::AudioCapture>());
-        device->GetReceiver(receiver)->SetAudioCallback(captures.back().get());
-        device->StartReceiver(receiver);
-        ASSERT_TRUE(device->Start());
-        ASSERT_TRUE(device->SetReceiverTuneOffset(receiver, 100'000'000 + int64_t(kStations[c % 2].offset)));
-        devices.push_back(device);
+    CoreRadioDeviceType type;
+    size_t station;
+    uint64_t handle = 0;
+    ICoreRadioDevice* device = nullptr;
+    receiverid_t receiver = 0;
+    veltrix::devicetest::AudioCapture audio;
+    std::mutex iqMutex;
+    // 40 ms pieces: whole cycles of the tones' sidebands around the carrier.
+    veltrix::testing::TonePhaseTracker carrier{double(kRecordingRate), kStations[0].offset, 0.04, 0.5};
+    uint64_t iqSamples = 0;
+    // Last, so that it goes first: its threads report to the members above.
+    std::unique_ptr<CoreRadio> root;
+};
+
+std::string LocalAddress(int fd) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+// Eight good clients of all three kinds, one of them playing through the sound output, while bad
+// ones come and go: garbage, three wrong logins, a full-IQ reader that never reads and a
+// slow-loris that sends a frame byte by byte. The bad ones are sent away, a ninth is refused
+// while the places are taken, and the good ones lose nothing to them: their streams keep pace
+// with the wall clock while the bad ones are there, and their tones and the full-IQ carrier keep
+// their phase (but for the odd piece a loaded machine drops) from the first seconds to the last.
+TEST_F(ServerProcessTest, EightMixedClientsLoseNothingWhileBadOnesAreSentAwayAndANinthIsRefused) {
+    const std::string password = "correct horse battery";
+    WriteUsers(R"({"users":[{"user":"alice","password":")" + password +
+               R"(","session_limit":0,"idle_limit":0,"id":7}]})");
+    auto server = StartServer();
+    ASSERT_NE(server, nullptr);
+    ASSERT_THAT(server->Out(), HasSubstr("Login: required (1 users)"));
+    // Now that the server runs (it never plays sound), one sound output of the test goes to a WAV
+    // file at the pace of a sound card; the default one discards.
+    Home().RouteAlsaToPacedWavFile({.sampleRate = 48000, .channels = 2, .pcmName = "veltrix_played"});
+    const std::string id = "host=127.0.0.1;port=" + std::to_string(port) + ";user=alice;password=" + password;
+
+    std::vector<std::unique_ptr<GoodClient>> clients;
+    for (const auto& [type, station] :
+         std::vector<std::pair<CoreRadioDeviceType, size_t>>{{CoreRadioDeviceTypeNetworkAudio, 0},
+                                                             {CoreRadioDeviceTypeNetworkAudio, 1},
+                                                             {CoreRadioDeviceTypeNetworkIq, 1},
+                                                             {CoreRadioDeviceTypeNetworkChannelIq, 0},
+                                                             {CoreRadioDeviceTypeNetworkAudio, 1},
+                                                             {CoreRadioDeviceTypeNetworkAudio, 0},
+                                                             {CoreRadioDeviceTypeNetworkAudio, 1},
+                                                             {CoreRadioDeviceTypeNetworkChannelIq, 1}}) {
+        clients.push_back(std::make_unique<GoodClient>(type, station));
     }
+    const auto join = [&](GoodClient& c) {
+        c.root = std::make_unique<CoreRadio>();
+        ASSERT_EQ(c.root->OpenDevice("NETWORK-Tolvan", c.type, id, 0, &c.handle), 0u);
+        c.device = c.root->GetDevice(c.handle);
+        ASSERT_NE(c.device, nullptr);
+        ASSERT_TRUE(c.device->AddReceiver(&c.receiver));
+        ASSERT_TRUE(c.device->SetReceiverDemodulator(c.receiver, ICoreRadioReceiver::Am));
+        c.device->GetReceiver(c.receiver)->SetAudioCallback(&c.audio);
+        if (&c == clients.front().get()) {
+            const int output = veltrix::devicetest::IndexOf(c.root->GetAudioManager()->GetDeviceList(),
+                                                            "veltrix_played [ALSA]");
+            ASSERT_GT(output, 0);
+            ASSERT_TRUE(c.device->SetReceiverAudioOutputDevice(c.receiver, output));
+            ASSERT_TRUE(c.device->SetReceiverAudioMute(c.receiver, false));
+        }
+        if (c.type == CoreRadioDeviceTypeNetworkIq) {
+            c.device->SetIqCallback(&c);
+            c.device->SetIqCallbackEnabled(true);
+        }
+        c.device->StartReceiver(c.receiver);
+        ASSERT_TRUE(c.device->Start());
+        ASSERT_TRUE(
+            c.device->SetReceiverTuneOffset(c.receiver, 100'000'000 + int64_t(kStations[c.station].offset)));
+        ASSERT_TRUE(c.audio.WaitForFrames(48000 / 2));
+    };
+    constexpr size_t kFirst = 6;
+    for (size_t c = 0; c < kFirst; ++c) {
+        SCOPED_TRACE("client " + std::to_string(c + 1));
+        join(*clients[c]);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    // What happened when: the wall clock, and how far each client's audio and the full-IQ stream
+    // had come (in seconds). Told with a loss, to see what it came with.
+    struct Event {
+        std::string what;
+        std::chrono::steady_clock::time_point when;
+        std::vector<double> at;
+    };
+    std::vector<Event> events;
+    GoodClient& fullIq = *clients[2];
+    const size_t kIqStream = clients.size();
+    const auto mark = [&](const std::string& what) {
+        std::vector<double> at;
+        for (auto& c : clients) {
+            at.push_back(double(c->audio.Frames()) / 48000.0);
+        }
+        at.push_back(double(fullIq.IqSamples()) / kRate);
+        events.push_back({what, std::chrono::steady_clock::now(), at});
+    };
+    const auto history = [&](size_t stream) {
+        std::ostringstream text;
+        for (const Event& e : events) {
+            text << "\n  " << e.at[stream] << " s: " << e.what;
+        }
+        return text.str();
+    };
+    mark("garbage");
+    // Garbage: a header the server refuses at once, or one announcing a frame that never comes
+    // (the bytes are read through the session's random mask); either way the connection is
+    // closed and its place given back.
+    {
+        veltrix::testing::TestSocket garbage(port);
+        ASSERT_TRUE(garbage.connected);
+        ASSERT_TRUE(garbage.SendAll(std::string(4096, '\xA5')));
+        while (!garbage.ReceiveSome().empty()) {
+        }
+        EXPECT_TRUE(server->WaitFor("Client disconnected (" + LocalAddress(garbage.Descriptor()) + ")"));
+    }
+    mark("wrong logins");
+    // Three wrong passwords: each refused, and the third ends the session.
+    {
+        veltrix::testing::RawClient guesser(port);
+        ASSERT_EQ(guesser.Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            ASSERT_TRUE(
+                guesser.Send(NetworkServerCommand::Login,
+                             veltrix::testing::LoginPayload(
+                                 "alice", NetworkServerLoginHash::Compute(guesser.hello.nonce, "guess"))));
+            EXPECT_EQ(veltrix::testing::FirstWord(guesser.NextOfType(NetworkServerCommand::LoginResponse)),
+                      0u)
+                << attempt;
+        }
+        EXPECT_EQ(guesser.NextOfType(NetworkServerCommand::Pong).type, 0u)
+            << "closed after the third refusal";
+        EXPECT_TRUE(
+            server->WaitFor("Client disconnected (" + LocalAddress(guesser.socket.Descriptor()) + ")"));
+    }
+    // A verified, logged-in client asks for full IQ and never reads again (with a small receive
+    // buffer, so that the server's output backs up at once).
+    veltrix::testing::RawClient stalled(port, 4096);
+    ASSERT_EQ(stalled.Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
+    ASSERT_TRUE(stalled.Send(NetworkServerCommand::AuthRequest, std::vector<uint8_t>(264, 5)));
+    ASSERT_NE(stalled.NextOfType(NetworkServerCommand::AuthResponse).type, 0u);
+    ASSERT_TRUE(stalled.Send(NetworkServerCommand::Login,
+                             veltrix::testing::LoginPayload(
+                                 "alice", NetworkServerLoginHash::Compute(stalled.hello.nonce, password))));
+    ASSERT_EQ(veltrix::testing::FirstWord(stalled.NextOfType(NetworkServerCommand::LoginResponse)), 1u);
+    const std::string stalledAddress = LocalAddress(stalled.socket.Descriptor());
+
+    // The slow-loris: a login frame sent a byte a second, its last byte never.
+    veltrix::testing::RawClient loris(port);
+    ASSERT_EQ(loris.Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
+    std::vector<uint8_t> frame(128);
+    const std::vector<uint8_t> login = veltrix::testing::LoginPayload("alice", std::string(64, 'a'));
+    frame.resize(NetworkServerMessage::WriteFrame(static_cast<uint8_t>(NetworkServerCommand::Login),
+                                                  login.data(), login.size(), frame.data(), frame.size(),
+                                                  loris.hello.sessionKey, loris.hello.sessionMask));
+    ASSERT_GT(frame.size(), 4u);
+    size_t trickled = 0;
+    const auto trickle = [&] {
+        if (trickled + 1 < frame.size()) {
+            loris.socket.SendAll(std::string(1, char(frame[trickled++])));
+        }
+    };
+    trickle();
+
+    mark("slow-loris");
+    // Every place is taken now.
     {
         CoreRadio ninth;
         uint64_t handle = 0;
         EXPECT_NE(ninth.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio, id, 0, &handle), 0u);
+        EXPECT_TRUE(server->WaitFor("Connection rejected"));
     }
-    for (auto& capture : captures) {
-        ASSERT_TRUE(capture->WaitForFrames(size_t(3 * 48000)));
+    ASSERT_TRUE(stalled.Send(NetworkServerCommand::StreamEnabled, {0, 0, 0, 1}));
+    mark("reader that never reads");
+
+    // The reader that never reads is sent away for being too slow; the slow-loris once it has
+    // gone too long without a whole message. It goes on sending a byte at a time until then.
+    const std::string lorisGone = "Client disconnected (" + LocalAddress(loris.socket.Descriptor()) + ")";
+    const auto deadline = std::chrono::steady_clock::now() + kProcessTimeout;
+    while (!server->WaitFor(lorisGone, 1000ms) && std::chrono::steady_clock::now() < deadline) {
+        trickle();
     }
-    for (size_t c = 0; c < kClients; ++c) {
+    EXPECT_THAT(server->Out(), HasSubstr(lorisGone));
+    EXPECT_LT(trickled + 1, frame.size()) << "the slow-loris was sent away before its frame was complete";
+    EXPECT_TRUE(server->WaitFor("Client disconnected (" + stalledAddress + ")"));
+    EXPECT_THAT(server->Out(), HasSubstr("Client is too slow. Sending good bye..."));
+
+    mark("bad ones gone");
+    // Their places go to the last two good clients.
+    for (size_t c = kFirst; c < clients.size(); ++c) {
         SCOPED_TRACE("client " + std::to_string(c + 1));
-        devices[c]->GetReceiver(1)->SetAudioCallback(nullptr);
-        roots[c].reset();
-        const std::vector<float> heard = captures[c]->Left();
-        const auto audio = veltrix::testing::SkipSeconds(heard, 48000.0, 1.0);
-        EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), kStations[c % 2].tone,
-                    1.0);
+        join(*clients[c]);
+        ASSERT_FALSE(HasFatalFailure());
     }
+    mark("all eight");
+    // The figures of the load: CPU time against the wall clock while all eight are served.
+    const CpuUse serverBefore = CpuUse::Of(server->Pid());
+    const CpuUse clientsBefore = CpuUse::Of(getpid());
+    const size_t heard = clients.back()->audio.Frames();
+    for (auto& c : clients) {
+        ASSERT_TRUE(veltrix::testing::WaitUntil([&] { return c->audio.Frames() >= heard + 6 * 48000; },
+                                                kProcessTimeout));
+    }
+    const CpuUse serverAfter = CpuUse::Of(server->Pid());
+    const CpuUse clientsAfter = CpuUse::Of(getpid());
+    mark("end");
+    const double wall =
+        std::chrono::duration<double>(events.back().when - events[events.size() - 2].when).count();
+    std::cout << "Over " << wall << " s with eight clients: the server "
+              << (serverAfter.process - serverBefore.process) / wall << " cores (busiest thread "
+              << serverAfter.BusiestThreadSince(serverBefore) / wall << "), the clients "
+              << (clientsAfter.process - clientsBefore.process) / wall << " cores" << std::endl;
+
+    // Packets a compact-audio client dropped itself, its decoder being behind.
+    std::ostringstream clientDrops;
+    for (auto& c : clients) {
+        c->device->GetReceiver(c->receiver)->SetAudioCallback(nullptr);
+        c->device->SetIqCallback(nullptr);
+        if (const auto* compact =
+                dynamic_cast<CoreRadioNetworkAudioReceiver*>(c->device->GetReceiver(c->receiver))) {
+            clientDrops << " " << compact->GetDrops().queueFull;
+        } else {
+            clientDrops << " -";
+        }
+    }
+    // The first client's sound output closes with its root, which finishes the WAV file.
+    for (auto& c : clients) {
+        c->root.reset();
+    }
+
+    // How much of a stream came while the bad clients were there, against the wall clock: a
+    // client they held up, or that lost its samples to them, falls behind.
+    const auto eventNamed = [&](const std::string& what) {
+        return *std::find_if(events.begin(), events.end(), [&](const Event& e) { return e.what == what; });
+    };
+    const Event& stalling = eventNamed("reader that never reads");
+    const Event& gone = eventNamed("bad ones gone");
+    const auto keptPace = [&](size_t stream) {
+        const double seconds = std::chrono::duration<double>(gone.when - stalling.when).count();
+        return (gone.at[stream] - stalling.at[stream]) / seconds;
+    };
+    // Pieces in which a tone or the carrier lost its phase. On a machine loaded far beyond its
+    // cores the sanitizer build drops a piece now and then at any time (about one in a hundred
+    // at a load of three times the cores), with or without bad clients: a bound, not zero. A
+    // steady loss of blocks or a stalled stream crosses it.
+    constexpr double kMostGlitches = 0.05;
+    std::ostringstream glitches;
+    for (size_t c = 0; c < clients.size(); ++c) {
+        SCOPED_TRACE("client " + std::to_string(c + 1));
+        const Station& station = kStations[clients[c]->station];
+        const std::vector<float> left = clients[c]->audio.Left();
+        // Two seconds for the receiver's AGC to settle.
+        const auto audio = veltrix::testing::SkipSeconds(left, 48000.0, 2.0);
+        EXPECT_NEAR(veltrix::testing::FindToneFrequency(audio, 48000.0, 300.0, 3000.0), station.tone, 1.0);
+        EXPECT_GT(veltrix::testing::ToneLevelDb(audio, 48000.0, station.tone) -
+                      veltrix::testing::ToneLevelDb(audio, 48000.0, kStations[1 - clients[c]->station].tone),
+                  30.0);
+        veltrix::testing::TonePhaseTracker tone(48000.0, station.tone, 0.02);
+        tone.Add(audio);
+        const std::vector<double> jumps = tone.JumpsOver(0.5);
+        glitches << " " << jumps.size() << "/" << tone.Pieces();
+        EXPECT_LT(double(jumps.size()), kMostGlitches * double(tone.Pieces()))
+            << "the tone lost its phase in " << jumps.size() << " of " << tone.Pieces()
+            << " pieces, the worst at " << 2.0 + tone.LargestJumpSeconds() << " s" << history(c);
+        if (c < kFirst) {
+            EXPECT_GT(keptPace(c), 0.8) << history(c);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(fullIq.iqMutex);
+        const std::vector<double> jumps = fullIq.carrier.JumpsOver(0.5);
+        glitches << ", full IQ " << jumps.size() << "/" << fullIq.carrier.Pieces();
+        EXPECT_GT(fullIq.carrier.Pieces(), 100u);
+        EXPECT_LT(double(jumps.size()), kMostGlitches * double(fullIq.carrier.Pieces()))
+            << "the full-IQ carrier lost its phase in " << jumps.size() << " of " << fullIq.carrier.Pieces()
+            << " pieces, the worst at " << fullIq.carrier.LargestJumpSeconds() << " s" << history(kIqStream);
+    }
+    EXPECT_GT(keptPace(kIqStream), 0.8) << history(kIqStream);
+    std::cout << "Pieces that lost their phase:" << glitches.str()
+              << "; audio packets the clients dropped:" << clientDrops.str() << std::endl;
+
+    // What the first client played through the sound output: its own station.
+    const std::vector<float> played = veltrix::devicetest::PlayedLeft(Home().ReadAlsaWav());
+    ASSERT_GT(played.size(), size_t(5 * 48000));
+    const auto sound = veltrix::testing::SkipSeconds(played, 48000.0, 2.0);
+    EXPECT_NEAR(veltrix::testing::FindToneFrequency(sound, 48000.0, 300.0, 3000.0), kStations[0].tone, 1.0);
+    EXPECT_GT(veltrix::testing::ToneLevelDb(sound, 48000.0, kStations[0].tone) -
+                  veltrix::testing::ToneLevelDb(sound, 48000.0, kStations[1].tone),
+              30.0);
+
     EXPECT_EQ(server->StopWhenIdle(SIGINT), 0) << server->Err();
-    EXPECT_THAT(server->Out(), HasSubstr("Connection rejected"));
 }
 
 }  // namespace

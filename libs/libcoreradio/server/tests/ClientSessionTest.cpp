@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,19 +11,20 @@
 #include "ServerTestSupport.h"
 #include "netserver-client/protocol/NetworkServerClientKeys.h"
 #include "netserver-client/protocol/NetworkServerClientVerify.h"
-#include "netserver-client/protocol/NetworkServerHelloKeys.h"
 #include "netserver-client/protocol/NetworkServerHelloMessage.h"
 #include "netserver-client/protocol/NetworkServerLoginHash.h"
 #include "netserver-client/protocol/NetworkServerMessage.h"
 #include "server/Client.h"
 #include "server/ClientSessionLimits.h"
+#include "testing/ProtocolTestClient.h"
 #include "testing/WaitUntil.h"
 
 namespace {
 
 using namespace veltrix::servertest;
+using veltrix::testing::Frame;
+using veltrix::testing::LoginPayload;
 using veltrix::testing::WaitUntil;
-namespace fs = std::filesystem;
 
 class FakeHost : public IClientSessionHost {
 public:
@@ -40,42 +39,19 @@ public:
     CoreRadioServerParameters parameters;
 };
 
-struct Frame {
-    unsigned type;
-    std::vector<uint8_t> payload;
-};
-
-// The client's end of one session: reads the session's frames as a client would (the Hello under
-// the fixed key and mask, everything after it under the keys the Hello carries) and writes frames
-// under the session's keys.
-class SessionPeer {
+// The client's end of one session, reading what the session queues for sending.
+class SessionPeer : public veltrix::testing::SessionReader {
 public:
-    explicit SessionPeer(Client& client) : _client(client) {
-        _reader.setCipherKey(
-            std::vector<uint32_t>(kNetworkServerHelloKey.begin(), kNetworkServerHelloKey.end()));
-        _reader.setHeaderMask(kNetworkServerHelloMask);
-        _reader.setFrameCallback([this](unsigned type, unsigned length, unsigned char* data) {
-            _frames.push_back({type, std::vector<uint8_t>(data, data + length)});
-            if (type == static_cast<unsigned>(NetworkServerCommand::Hello)) {
-                NetworkServerHelloMessage hello(data, length);
-                if (hello.parse()) {
-                    hello_ = hello;
-                    _reader.setCipherKey(hello.sessionKey);
-                    _reader.setHeaderMask(hello.sessionMask);
-                }
-            }
-        });
-    }
+    explicit SessionPeer(Client& client) : _client(client) {}
 
     // Everything the send pass would send now.
     std::vector<Frame> Drain() {
         std::lock_guard<std::mutex> lock(_client.sendLock);
         while (auto* message = _client.SendQueue().PopFilled()) {
-            EXPECT_TRUE(_reader.processBuffer(reinterpret_cast<const uint8_t*>(message->data.data()),
-                                              message->length));
+            EXPECT_TRUE(Feed(reinterpret_cast<const uint8_t*>(message->data.data()), message->length));
             _client.SendQueue().PushFree(message);
         }
-        return std::exchange(_frames, {});
+        return TakeAll();
     }
 
     // Waits for the session to queue at least one frame and returns what is queued.
@@ -85,12 +61,9 @@ public:
     }
 
     void Send(NetworkServerCommand type, const std::vector<uint8_t>& payload) {
-        std::vector<uint8_t> frame(payload.size() + 32);
-        const size_t size = NetworkServerMessage::WriteFrame(static_cast<uint8_t>(type), payload.data(),
-                                                             payload.size(), frame.data(), frame.size(),
-                                                             hello_.sessionKey, hello_.sessionMask);
-        ASSERT_GT(size, 0u);
-        ASSERT_TRUE(_client.MessageReceived(frame.data(), static_cast<uint32_t>(size)));
+        const std::vector<uint8_t> frame = Encode(type, payload);
+        ASSERT_GT(frame.size(), 0u);
+        ASSERT_TRUE(_client.MessageReceived(frame.data(), static_cast<uint32_t>(frame.size())));
     }
 
     // Sends a ping and waits for its pong: every message sent before it has been handled.
@@ -100,22 +73,9 @@ public:
         ASSERT_TRUE(WaitUntil([&] { return _client.SendQueue().GetFilledCount() > 0; }, kTimeout));
     }
 
-    NetworkServerHelloMessage hello_;
-
 private:
     Client& _client;
-    NetworkServerDeframer _reader;
-    std::vector<Frame> _frames;
 };
-
-std::vector<uint8_t> LoginPayload(const std::string& user, const std::string& hash, size_t size = 80) {
-    std::vector<uint8_t> payload(size, 0);
-    std::copy_n(user.begin(), std::min<size_t>(user.size(), 16), payload.begin());
-    if (size >= 80) {
-        std::copy_n(hash.begin(), std::min<size_t>(hash.size(), 64), payload.begin() + 16);
-    }
-    return payload;
-}
 
 uint32_t BigEndian32(const std::vector<uint8_t>& bytes, size_t offset = 0) {
     return uint32_t{bytes[offset]} << 24 | uint32_t{bytes[offset + 1]} << 16 |
@@ -130,18 +90,11 @@ constexpr unsigned kLoginResponse = static_cast<unsigned>(NetworkServerCommand::
 class ClientSessionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        _home = std::make_unique<veltrix::testing::TempHome>();
-        _previous = fs::current_path();
-        fs::current_path(_home->Path());
-        std::ofstream(_home->Path() / "users.cfg")
-            << R"({"users":[{"id":1,"idle_limit":7,"password":"secret","session_limit":9,"user":"ann"},)"
-               R"({"id":2,"idle_limit":0,"password":"pw","session_limit":0,"user":"sixteen-chars-xx"}]})";
-        fs::permissions(_home->Path() / "users.cfg", fs::perms::owner_read | fs::perms::owner_write);
+        _users = std::make_unique<UsersFolder>(
+            R"({"users":[{"id":1,"idle_limit":7,"password":"secret","session_limit":9,"user":"ann"},)"
+            R"({"id":2,"idle_limit":0,"password":"pw","session_limit":0,"user":"sixteen-chars-xx"}]})");
     }
-    static void TearDownTestSuite() {
-        fs::current_path(_previous);
-        _home.reset();
-    }
+    static void TearDownTestSuite() { _users.reset(); }
 
     void SetUp() override { ASSERT_TRUE(_recording.opened); }
 
@@ -152,8 +105,7 @@ protected:
                                         "127.0.0.1");
     }
 
-    static inline std::unique_ptr<veltrix::testing::TempHome> _home;
-    static inline fs::path _previous;
+    static inline std::unique_ptr<UsersFolder> _users;
     StationRecording _recording{250'000.0, 1.0};
     DeviceController _controller{_recording.source, std::make_shared<ManualClock>()};
     FakeHost _host;
@@ -168,15 +120,15 @@ TEST_F(ClientSessionTest, HelloComesFirstUnderTheFixedKeysAndEverythingAfterUnde
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].type, static_cast<unsigned>(NetworkServerCommand::Hello));
     EXPECT_EQ(frames[0].payload.size(), NetworkServerHelloMessage::kSize);
-    EXPECT_EQ(peer.hello_.sampleRate, 250'000.0);
-    EXPECT_EQ(peer.hello_.centerFrequency, 100'000'000u);
-    EXPECT_EQ(peer.hello_.nonce, client->GetNonce());
-    EXPECT_EQ(peer.hello_.nonce.size(), 64u);
-    EXPECT_EQ(peer.hello_.displayFftSize, 4096u);
-    EXPECT_EQ(peer.hello_.sessionLimitMinutes, 30u);
-    EXPECT_EQ(peer.hello_.idleLimitMinutes, 0u);
-    EXPECT_TRUE(peer.hello_.stateFlags & NetworkServerHelloMessage::ExclusiveControl);
-    EXPECT_FALSE(peer.hello_.permissions & NetworkServerHelloMessage::LoginRequired);
+    EXPECT_EQ(peer.hello.sampleRate, 250'000.0);
+    EXPECT_EQ(peer.hello.centerFrequency, 100'000'000u);
+    EXPECT_EQ(peer.hello.nonce, client->GetNonce());
+    EXPECT_EQ(peer.hello.nonce.size(), 64u);
+    EXPECT_EQ(peer.hello.displayFftSize, 4096u);
+    EXPECT_EQ(peer.hello.sessionLimitMinutes, 30u);
+    EXPECT_EQ(peer.hello.idleLimitMinutes, 0u);
+    EXPECT_TRUE(peer.hello.stateFlags & NetworkServerHelloMessage::ExclusiveControl);
+    EXPECT_FALSE(peer.hello.permissions & NetworkServerHelloMessage::LoginRequired);
 
     // Pings of 7 and 9 bytes are ignored; 8 bytes come back byte for byte.
     peer.Send(NetworkServerCommand::Ping, std::vector<uint8_t>(7, 1));
@@ -193,7 +145,7 @@ TEST_F(ClientSessionTest, BeforeLoginOnlyTheLoginAndTheAuthenticityCheckAreServe
     auto client = MakeClient(true);
     SessionPeer peer(*client);
     peer.Await();
-    EXPECT_TRUE(peer.hello_.permissions & NetworkServerHelloMessage::LoginRequired);
+    EXPECT_TRUE(peer.hello.permissions & NetworkServerHelloMessage::LoginRequired);
 
     _host.now = _host.now.load() + std::chrono::seconds(5);
     peer.Send(NetworkServerCommand::Ping, std::vector<uint8_t>(8, 1));
@@ -307,7 +259,7 @@ TEST_F(ClientSessionTest, BadHeaderEndsTheSessionWithOneLogLine) {
     peer.Await();
     ::testing::internal::CaptureStderr();
     // A padded length that is not a multiple of 16 cannot be a frame header, whatever the mask.
-    const uint32_t header = peer.hello_.sessionMask ^ (17u << 24 | (5u << 4));
+    const uint32_t header = peer.hello.sessionMask ^ (17u << 24 | (5u << 4));
     const uint8_t bad[4] = {uint8_t(header >> 24), uint8_t(header >> 16), uint8_t(header >> 8),
                             uint8_t(header)};
     ASSERT_TRUE(client->MessageReceived(bad, sizeof bad));

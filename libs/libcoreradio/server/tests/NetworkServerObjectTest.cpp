@@ -13,7 +13,7 @@
 #include "ServerTestSupport.h"
 #include "netserver-client/protocol/NetworkServerClientKeys.h"
 #include "server/CoreRadioNetworkServer.h"
-#include "server/tests/LoopbackTestSocket.h"
+#include "testing/LoopbackTestSocket.h"
 #include "testing/SyntheticIqSource.h"
 #include "testing/WaitUntil.h"
 
@@ -21,6 +21,7 @@ namespace {
 
 using namespace veltrix::servertest;
 using veltrix::testing::SyntheticIqSource;
+using veltrix::testing::TestSocket;
 using veltrix::testing::WaitUntil;
 namespace fs = std::filesystem;
 

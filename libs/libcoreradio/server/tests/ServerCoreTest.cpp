@@ -2,11 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
-#include <complex>
-#include <deque>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,114 +11,34 @@
 #include "ServerTestSupport.h"
 #include "netserver-client/client/NetworkServerClient.h"
 #include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
-#include "netserver-client/protocol/NetworkServerHelloKeys.h"
 #include "netserver-client/protocol/NetworkServerHelloMessage.h"
 #include "netserver-client/protocol/NetworkServerLoginHash.h"
 #include "netserver-client/protocol/NetworkServerMessage.h"
 #include "server/ClientSessionLimits.h"
 #include "server/CoreRadioServerUserManager.h"
 #include "server/Server.h"
-#include "server/tests/LoopbackTestSocket.h"
+#include "testing/ProtocolTestClient.h"
+#include "testing/TonePhaseTracker.h"
 #include "testing/WaitUntil.h"
 
 namespace {
 
 using namespace veltrix::servertest;
+using veltrix::testing::FirstWord;
+using veltrix::testing::Frame;
+using veltrix::testing::LargestPhaseJump;
+using veltrix::testing::LoginPayload;
+using veltrix::testing::RawClient;
+using veltrix::testing::TestSocket;
 using veltrix::testing::WaitUntil;
-namespace fs = std::filesystem;
-
-struct Frame {
-    unsigned type;
-    std::vector<uint8_t> payload;
-};
-
-// A client that speaks the protocol over a raw loopback socket.
-class RawClient {
-public:
-    explicit RawClient(uint16_t port) : socket(port) {
-        _reader.setCipherKey(
-            std::vector<uint32_t>(kNetworkServerHelloKey.begin(), kNetworkServerHelloKey.end()));
-        _reader.setHeaderMask(kNetworkServerHelloMask);
-        _reader.setFrameCallback([this](unsigned type, unsigned length, unsigned char* data) {
-            _frames.push_back({type, std::vector<uint8_t>(data, data + length)});
-            if (type == static_cast<unsigned>(NetworkServerCommand::Hello)) {
-                NetworkServerHelloMessage message(data, length);
-                if (message.parse()) {
-                    hello = message;
-                    _reader.setCipherKey(message.sessionKey);
-                    _reader.setHeaderMask(message.sessionMask);
-                }
-            }
-        });
-    }
-
-    // The next frame, or type 0 when the connection ended first.
-    Frame Next() {
-        while (_frames.empty()) {
-            const std::string bytes = socket.ReceiveSome();
-            if (bytes.empty()) {
-                return {0, {}};
-            }
-            EXPECT_TRUE(_reader.processBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-        }
-        Frame frame = std::move(_frames.front());
-        _frames.pop_front();
-        return frame;
-    }
-
-    // Skips frames until one of the type arrives; type 0 when the connection ended first.
-    Frame NextOfType(NetworkServerCommand type) {
-        for (;;) {
-            Frame frame = Next();
-            if (frame.type == 0 || frame.type == static_cast<unsigned>(type)) {
-                return frame;
-            }
-        }
-    }
-
-    bool Send(NetworkServerCommand type, const std::vector<uint8_t>& payload) {
-        std::vector<uint8_t> frame(payload.size() + 32);
-        const size_t size =
-            NetworkServerMessage::WriteFrame(static_cast<uint8_t>(type), payload.data(), payload.size(),
-                                             frame.data(), frame.size(), hello.sessionKey, hello.sessionMask);
-        return socket.SendAll(std::string(frame.begin(), frame.begin() + static_cast<long>(size)));
-    }
-
-    TestSocket socket;
-    NetworkServerHelloMessage hello;
-
-private:
-    NetworkServerDeframer _reader;
-    std::deque<Frame> _frames;
-};
-
-std::vector<uint8_t> LoginPayload(const std::string& user, const std::string& hash) {
-    std::vector<uint8_t> payload(80, 0);
-    std::copy(user.begin(), user.end(), payload.begin());
-    std::copy(hash.begin(), hash.end(), payload.begin() + 16);
-    return payload;
-}
-
-uint32_t FirstWord(const Frame& frame) {
-    return frame.payload.size() < 4 ? ~0u
-                                    : uint32_t{frame.payload[0]} << 24 | uint32_t{frame.payload[1]} << 16 |
-                                          uint32_t{frame.payload[2]} << 8 | frame.payload[3];
-}
 
 class ServerCoreTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        _home = std::make_unique<veltrix::testing::TempHome>();
-        _previous = fs::current_path();
-        fs::current_path(_home->Path());
-        std::ofstream(_home->Path() / "users.cfg")
-            << R"({"users":[{"id":1,"idle_limit":0,"password":"secret","session_limit":0,"user":"ann"}]})";
-        fs::permissions(_home->Path() / "users.cfg", fs::perms::owner_read | fs::perms::owner_write);
+        _users = std::make_unique<UsersFolder>(
+            R"({"users":[{"id":1,"idle_limit":0,"password":"secret","session_limit":0,"user":"ann"}]})");
     }
-    static void TearDownTestSuite() {
-        fs::current_path(_previous);
-        _home.reset();
-    }
+    static void TearDownTestSuite() { _users.reset(); }
 
     void StartServer(CoreRadioServerParameters parameters) {
         ASSERT_TRUE(_recording.opened);
@@ -147,8 +62,7 @@ protected:
         _clock->AdvanceTo(_now);
     }
 
-    static inline std::unique_ptr<veltrix::testing::TempHome> _home;
-    static inline fs::path _previous;
+    static inline std::unique_ptr<UsersFolder> _users;
     StationRecording _recording{250'000.0, 1.0};
     std::shared_ptr<ManualClock> _clock = std::make_shared<ManualClock>();
     DeviceControllerClock::Duration _now{0};
@@ -487,49 +401,10 @@ TEST_F(ServerCoreTest, BadInputClosesOrIsIgnoredAndOtherClientsLoseNothing) {
 namespace {
 
 // Full IQ gathered by a protocol client on its service thread, or by a remote-server source.
-class GatheredIq : public ICoreRadioSourceIqListener {
+class GatheredIq : public Gathered<complex_t>, public ICoreRadioSourceIqListener {
 public:
     void OnIqReady(complex_t* samples, uint32_t count) override { Append(samples, count); }
-    void Append(const complex_t* samples, uint32_t count) {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _samples.insert(_samples.end(), samples, samples + count);
-    }
-    size_t Size() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _samples.size();
-    }
-    std::vector<complex_t> Take() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return std::exchange(_samples, {});
-    }
-
-private:
-    std::mutex _mutex;
-    std::vector<complex_t> _samples;
 };
-
-// The largest jump of a carrier's phase between consecutive 10 ms pieces of a stream. At 250 kS/s
-// the recording's carriers fall at +50, +100 and -100 kHz, their tones are whole multiples of
-// 100 Hz and the recording lasts a whole second, so each piece holds whole cycles of everything
-// but the measured carrier, whose phase stays put for as long as no sample is lost or repeated.
-double LargestPhaseJump(const std::vector<complex_t>& iq, double rate, double carrierHz) {
-    const size_t piece = static_cast<size_t>(rate / 100.0);
-    double largest = 0.0;
-    double previous = 0.0;
-    for (size_t start = 0; start + piece <= iq.size(); start += piece) {
-        std::complex<double> sum = 0.0;
-        for (size_t n = start; n < start + piece; ++n) {
-            const double phase = -2.0 * M_PI * std::fmod(carrierHz * static_cast<double>(n) / rate, 1.0);
-            sum += std::complex<double>(iq[n].re, iq[n].im) * std::polar(1.0, phase);
-        }
-        const double angle = std::arg(sum);
-        if (start > 0) {
-            largest = std::max(largest, std::abs(std::remainder(angle - previous, 2.0 * M_PI)));
-        }
-        previous = angle;
-    }
-    return largest;
-}
 
 // The idle and session limits end their sessions on the injected clock while the samples go on
 // in real time to a client that keeps within the limits: its stream runs on without a break.
@@ -611,7 +486,9 @@ TEST_F(ServerCoreTest, SessionsSentAwayByTheLimitsLeaveAnotherClientsStreamUnbro
 
     const std::vector<complex_t> samples = iq.Take();
     ASSERT_GE(samples.size(), size_t(kIqRate * 1.5));
-    // The carrier of the station at 550 kHz, which the 250 kS/s recording holds at +50 kHz.
+    // The carrier of the station at 550 kHz, which the 250 kS/s recording holds at +50 kHz. The
+    // other carriers and the tones make whole cycles of the 10 ms pieces, and a lost 5056-sample
+    // block would turn this carrier by a fifth of a cycle.
     EXPECT_LT(LargestPhaseJump(samples, kIqRate, 50'000.0), 0.1) << "no sample lost or repeated";
 }
 

@@ -39,28 +39,6 @@ using veltrix::testing::WaitUntil;
 constexpr double kRate = 2'000'000.0;
 constexpr uint64_t kCentre = 100'000'000;
 
-// Samples of one kind gathered from a client's callbacks, on its service thread.
-template <typename T>
-class Gathered {
-public:
-    void Append(const T* data, size_t count) {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _items.insert(_items.end(), data, data + count);
-    }
-    size_t Size() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _items.size();
-    }
-    std::vector<T> Take() {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return std::exchange(_items, {});
-    }
-
-private:
-    std::mutex _mutex;
-    std::vector<T> _items;
-};
-
 class ServerStreamsTest : public ::testing::Test {
 protected:
     void SetUp() override {

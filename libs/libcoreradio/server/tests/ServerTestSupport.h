@@ -1,12 +1,17 @@
 #pragma once
 
-// Shared pieces of the server tests: a clock that moves only when the test moves it, and an IQ
-// recording of the three test stations played through the engine's file source.
+// Shared pieces of the server tests: a clock that moves only when the test moves it, an IQ
+// recording of the three test stations played through the engine's file source, and samples
+// gathered from a client's callbacks.
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "iqfile/CoreRadioWavRecordingFileSource.h"
 #include "server/DeviceControllerClock.h"
@@ -86,6 +91,48 @@ struct StationRecording {
     std::string path;
     CoreRadioWavRecordingFileSource source;
     bool opened = false;
+};
+
+// A temporary HOME (for the installation's signing key) that is also the working folder for its
+// lifetime, holding a users.cfg with the accounts, readable by its owner alone: the server reads
+// its accounts from the working folder once per process.
+class UsersFolder {
+public:
+    explicit UsersFolder(const std::string& accounts) : _previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(_home.Path());
+        std::ofstream(_home.Path() / "users.cfg") << accounts;
+        std::filesystem::permissions(_home.Path() / "users.cfg", std::filesystem::perms::owner_read |
+                                                                     std::filesystem::perms::owner_write);
+    }
+    ~UsersFolder() { std::filesystem::current_path(_previous); }
+    UsersFolder(const UsersFolder&) = delete;
+    UsersFolder& operator=(const UsersFolder&) = delete;
+
+private:
+    veltrix::testing::TempHome _home;
+    std::filesystem::path _previous;
+};
+
+// Samples of one kind gathered from a client's callbacks, on its service thread.
+template <typename T>
+class Gathered {
+public:
+    void Append(const T* data, size_t count) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _items.insert(_items.end(), data, data + count);
+    }
+    size_t Size() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _items.size();
+    }
+    std::vector<T> Take() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return std::exchange(_items, {});
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<T> _items;
 };
 
 }  // namespace veltrix::servertest

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "server/SocketServerNetworkLayer.h"
-#include "server/tests/LoopbackTestSocket.h"
+#include "testing/LoopbackTestSocket.h"
 #include "testing/WaitUntil.h"
 
 namespace {
 
-using veltrix::servertest::TestSocket;
+using veltrix::testing::TestSocket;
 
 using namespace std::chrono_literals;
 using veltrix::testing::WaitUntil;

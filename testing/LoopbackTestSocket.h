@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace veltrix::servertest {
+namespace veltrix::testing {
 
 // A blocking client socket on the loopback address.
 class TestSocket {
@@ -67,4 +67,4 @@ private:
     int _fd = -1;
 };
 
-}  // namespace veltrix::servertest
+}  // namespace veltrix::testing
