@@ -309,12 +309,10 @@ protected:
     void SetUp() override {
         TempHomeTest::SetUp();
         Home().RouteAlsaToNull();
-        // The server's LeakSanitizer suppressions: the shared ones, and libevent's buffers of a
-        // connection closed just before the socket layer stops, which libevent frees only on a
-        // further pass of the stopped loop (a leak at exit only, left to the socket layer).
+        // The server's LeakSanitizer suppressions: the third-party ones the test suite has too.
         const fs::path suppressions = Home().Path() / "server-lsan.supp";
-        std::ofstream(suppressions) << "leak:libasound\nleak:libportaudio\nleak:libfontconfig\nleak:libdbus\n"
-                                       "leak:libevent\n";
+        std::ofstream(suppressions)
+            << "leak:libasound\nleak:libportaudio\nleak:libfontconfig\nleak:libdbus\n";
         childLeakOptions.emplace("LSAN_OPTIONS", "suppressions=" + suppressions.string());
         folder = Home().Path() / "server";
         fs::create_directories(folder);
