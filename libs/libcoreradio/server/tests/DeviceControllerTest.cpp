@@ -89,7 +89,8 @@ TEST(DeviceController, RecordingBlocksAreReleasedAtTheSourceRate) {
         std::lock_guard<std::mutex> lock(recorder.mutex);
         for (size_t k = 0; k < recorder.times.size(); ++k) {
             EXPECT_EQ(recorder.counts[k], length);
-            EXPECT_EQ(recorder.times[k], 5s + Duration(int64_t(std::llround(k * double(length) / kRate * 1e9))));
+            EXPECT_EQ(recorder.times[k],
+                      5s + Duration(int64_t(std::llround(k * double(length) / kRate * 1e9))));
         }
     }
     controller.RemoveIqListener(&recorder);
