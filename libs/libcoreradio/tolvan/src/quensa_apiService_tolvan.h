@@ -8,10 +8,12 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "tolvan/quensa_api/src/quensa_api_types.h"
@@ -23,6 +25,21 @@
 
 class quensa_apiService_tolvan_log;
 struct shared_resource_t;
+
+// Locks the mutex within the limit, or gives up. Polls try_lock rather than waiting in
+// try_lock_for: libstdc++ waits there in pthread_mutex_clocklock, which the thread sanitizer does
+// not see, so a section entered that way would look unguarded to it.
+template <typename Mutex>
+bool tolvan_TryLockFor(Mutex& mutex, std::chrono::steady_clock::duration limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!mutex.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
 struct quensa_thread_t;
 
 // One client's ring (data or events) as the device object made it: the slot block, the
