@@ -18,7 +18,8 @@
 namespace veltrix::servertest {
 
 using namespace std::chrono_literals;
-constexpr auto kTimeout = std::chrono::seconds(30);
+// Under the thread sanitizer the signal path runs many times slower; the waits are for conditions.
+constexpr auto kTimeout = std::chrono::seconds(30) * veltrix::testing::kTimeoutScale;
 
 // Time stands still until the test advances it. Tells which deadline the paced source waits for.
 class ManualClock : public DeviceControllerClock {
