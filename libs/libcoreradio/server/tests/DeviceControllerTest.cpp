@@ -85,10 +85,15 @@ TEST(DeviceController, RecordingBlocksAreReleasedAtTheSourceRate) {
         clock->AdvanceTo(due);
         ASSERT_TRUE(WaitUntil([&] { return recorder.Blocks() == size_t(k + 1); }, kTimeout));
     }
-    std::lock_guard<std::mutex> lock(recorder.mutex);
-    for (size_t k = 0; k < recorder.times.size(); ++k) {
-        EXPECT_EQ(recorder.counts[k], length);
-        EXPECT_EQ(recorder.times[k], 5s + Duration(int64_t(std::llround(k * double(length) / kRate * 1e9))));
+    {
+        // Released before the controller's listener lock is taken below: the source thread takes
+        // the two in the other order.
+        std::lock_guard<std::mutex> lock(recorder.mutex);
+        for (size_t k = 0; k < recorder.times.size(); ++k) {
+            EXPECT_EQ(recorder.counts[k], length);
+            EXPECT_EQ(recorder.times[k],
+                      5s + Duration(int64_t(std::llround(k * double(length) / kRate * 1e9))));
+        }
     }
     controller.RemoveIqListener(&recorder);
     controller.ReleaseSource();  // ends the wait of the next block

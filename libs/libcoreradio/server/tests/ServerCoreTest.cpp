@@ -407,13 +407,14 @@ public:
 };
 
 // The idle and session limits end their sessions on the injected clock while the samples go on
-// in real time to a client that keeps within the limits: its stream runs on without a break.
+// in real time (slower under the thread sanitizer) to a client that keeps within the limits: its
+// stream runs on without a break.
 TEST_F(ServerCoreTest, SessionsSentAwayByTheLimitsLeaveAnotherClientsStreamUnbroken) {
     constexpr double kIqRate = 250'000.0;
     StationRecording recording(kIqRate, 1.0);
     ASSERT_TRUE(recording.opened);
     recording.source.SetRepeatEnable(true);
-    DeviceController controller(recording.source);  // paced by the steady clock
+    DeviceController controller(recording.source, std::make_shared<SignalPaceClock>());
     CoreRadioServerParameters parameters;
     parameters.ipAddress = "127.0.0.1";
     parameters.port = 0;
@@ -503,7 +504,7 @@ TEST_F(ServerCoreTest, UnverifiedAndUnloggedSessionsGoWhileALoggedInClientsStrea
     StationRecording recording(kIqRate, 1.0);
     ASSERT_TRUE(recording.opened);
     recording.source.SetRepeatEnable(true);
-    DeviceController controller(recording.source);  // paced by the steady clock
+    DeviceController controller(recording.source, std::make_shared<SignalPaceClock>());
     CoreRadioServerParameters parameters;
     parameters.ipAddress = "127.0.0.1";
     parameters.port = 0;

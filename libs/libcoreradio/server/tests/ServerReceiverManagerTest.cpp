@@ -48,11 +48,12 @@ struct ReconfigureLog : ICoreRadioServerReceiverManagerReconfigureListener {
     std::vector<std::pair<uint64_t, double>> calls;
 };
 
-// The manager over the device controller playing the three-station recording (real time).
+// The manager over the device controller playing the three-station recording (in real time, or
+// slower where the sanitizer slows the signal path).
 struct ServedRecording {
     ServedRecording()
         : recording(kRate, 1.0, kCentre),
-          controller(recording.source),
+          controller(recording.source, std::make_shared<SignalPaceClock>()),
           manager(controller, 20, 20),
           feed(manager) {
         manager.AddReconfigureListener(&log);

@@ -1,6 +1,7 @@
 // The three ways a client takes samples from the server (full IQ, audio receivers, channel-IQ
-// receivers), end to end: the station recording played in real time through the device
-// controller and the server core, to protocol clients on 127.0.0.1, measured on what arrives.
+// receivers), end to end: the station recording played in real time (slower under the thread
+// sanitizer) through the device controller and the server core, to protocol clients on 127.0.0.1,
+// measured on what arrives.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ protected:
     // The server's signing key is made in the settings folder of a temporary home.
     veltrix::testing::TempHome _home;
     StationRecording _recording{kRate, 1.0, kCentre};
-    DeviceController _controller{_recording.source};
+    DeviceController _controller{_recording.source, std::make_shared<SignalPaceClock>()};
     std::unique_ptr<Server> _server;
 };
 
@@ -257,9 +258,15 @@ TEST_F(ServerStreamsTest, ValuesNoSourceOrReceiverCouldUseAreIgnoredAndReceivers
               rateBefore);
     EXPECT_EQ(_server->GetReceiverSlotsInUse(), ClientSessionLimits::kMaxReceiversPerSession)
         << "the 17th receiver is refused";
-    auto* receiver = _server->GetReceiverManager()->GetReceiver(1);
+    auto* manager = _server->GetReceiverManager();
+    auto* receiver = manager->GetReceiver(1);
     ASSERT_NE(receiver, nullptr);
-    EXPECT_NE(static_cast<uint32_t>(receiver->GetDemodulator()), 40u) << "a demodulator that does not exist";
+    const auto demodulator = static_cast<uint32_t>(receiver->GetDemodulator());
+    // Looked up again after the read: the session deletes its receivers once it has taken them out
+    // under the manager's lock, so this orders the read before that (the socket's close, which
+    // starts it, orders nothing the compiler or a race detector can see).
+    ASSERT_EQ(manager->GetReceiver(1), receiver);
+    EXPECT_NE(demodulator, 40u) << "a demodulator that does not exist";
 }
 
 }  // namespace
@@ -381,7 +388,7 @@ TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereoAndTheStationsName)
     veltrix::testing::TempHome home;
     WfmRecording recording;
     ASSERT_TRUE(recording.opened);
-    DeviceController controller(recording.source);
+    DeviceController controller(recording.source, std::make_shared<SignalPaceClock>());
     CoreRadioServerParameters parameters;
     parameters.ipAddress = "127.0.0.1";
     parameters.port = 0;
@@ -448,7 +455,7 @@ TEST(ServerWfmTest, AChannelIqReceiverOnAWfmStationPlaysInStereoWithTheStationsN
     veltrix::testing::TempHome home;
     WfmRecording recording;
     ASSERT_TRUE(recording.opened);
-    DeviceController controller(recording.source);
+    DeviceController controller(recording.source, std::make_shared<SignalPaceClock>());
     CoreRadioServerParameters parameters;
     parameters.ipAddress = "127.0.0.1";
     parameters.port = 0;

@@ -17,12 +17,14 @@
 #include "server/DeviceControllerClock.h"
 #include "testing/DeviceTestSupport.h"
 #include "testing/TempHome.h"
+#include "testing/WaitUntil.h"
 #include "testing/WavFiles.h"
 
 namespace veltrix::servertest {
 
 using namespace std::chrono_literals;
-constexpr auto kTimeout = std::chrono::seconds(30);
+// Under the thread sanitizer the signal path runs many times slower; the waits are for conditions.
+constexpr auto kTimeout = std::chrono::seconds(30) * veltrix::testing::kTimeoutScale;
 
 // Time stands still until the test advances it. Tells which deadline the paced source waits for.
 class ManualClock : public DeviceControllerClock {
@@ -72,6 +74,21 @@ private:
     Duration _pending{-1};
     std::mutex* _waiterMutex = nullptr;
     std::condition_variable* _waiterCondition = nullptr;
+};
+
+// The steady clock, slowed where the sanitizer slows the signal path: a recording paced in real
+// time would overrun the receivers' and sessions' queues there, and the blocks those drop break
+// the tone measurements. Tests that measure stream time, not wall time, pace by this.
+class SignalPaceClock : public DeviceControllerClock {
+public:
+    Duration Now() override { return _steady.Now() / veltrix::testing::kTimeoutScale; }
+    void WaitUntil(Duration deadline, std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
+                   const std::function<bool()>& interrupted) override {
+        _steady.WaitUntil(deadline * veltrix::testing::kTimeoutScale, lock, condition, interrupted);
+    }
+
+private:
+    DeviceControllerSteadyClock _steady;
 };
 
 // A recording of the three AM test stations at the given rate and length, opened in a file source.

@@ -296,11 +296,11 @@ void quensa_apiService_device::HandlerLoop(Role& role) {
         if (_rx == nullptr) {
             b.status = quensa_api_Fail;
         } else {
-            const bool api = _rx->apiMtx.try_lock_for(std::chrono::seconds(5));
+            const bool api = tolvan_TryLockFor(_rx->apiMtx, std::chrono::seconds(5));
             if (!api) {
                 _log.log(3, __func__, "Failed to lock apiMtx");
             }
-            const bool gr = _rx->grMtx.try_lock_for(std::chrono::seconds(5));
+            const bool gr = tolvan_TryLockFor(_rx->grMtx, std::chrono::seconds(5));
             if (!gr) {
                 _log.log(3, __func__, "failed to lock grMtz");
             }

@@ -676,7 +676,7 @@ uint32_t quensa_apiService_tolvan::writeGainWord(uint32_t tunerSel,
 
 uint32_t quensa_apiService_tolvan::setGr(quensa_api_TunerSelectT tunerSel, int32_t fromAgc,
                                          int32_t reportValue) {
-    if (!grMtx.try_lock_for(std::chrono::milliseconds(1000))) {
+    if (!tolvan_TryLockFor(grMtx, std::chrono::milliseconds(1000))) {
         log(3, __func__, "Tuner%d: failed to lock mutex", int(tunerSel));
         TOLVAN_LAST_ERROR("Tuner%d: failed to lock mutex", int(tunerSel));
         return quensa_api_Fail;

@@ -6,8 +6,10 @@
 // (synthesiser, rate, gain) flips an expected toggle; ReadPacket sees the hardware flip the
 // matching header bit and takes the new value over.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +25,28 @@
 
 class quensa_apiService_tolvan_log;
 struct shared_resource_t;
+
+// Locks the mutex within the limit, or gives up. Waits in slices against the system clock rather
+// than in one try_lock_for: libstdc++ waits there in pthread_mutex_clocklock, which the thread
+// sanitizer does not see, so a section entered that way would look unguarded to it. The limit
+// itself is kept on the steady clock; a step of the system clock moves one slice at most.
+template <typename Mutex>
+bool tolvan_TryLockFor(Mutex& mutex, std::chrono::steady_clock::duration limit) {
+    constexpr auto kSlice = std::chrono::milliseconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            return mutex.try_lock();
+        }
+        const auto slice = std::min<std::chrono::steady_clock::duration>(left, kSlice);
+        if (mutex.try_lock_until(std::chrono::system_clock::now() +
+                                 std::chrono::duration_cast<std::chrono::system_clock::duration>(slice))) {
+            return true;
+        }
+    }
+}
+
 struct quensa_thread_t;
 
 // One client's ring (data or events) as the device object made it: the slot block, the

@@ -39,11 +39,7 @@ quensa_apiService_tolvan_usb_l::quensa_apiService_tolvan_usb_l()
 }
 
 quensa_apiService_tolvan_usb_l::~quensa_apiService_tolvan_usb_l() {
-    if (_outstanding.load() > 0 && lockRing()) {
-        _stopRequested = 1;
-        cancelAndDrain(kStopTimeoutMs);
-        unlockRing();
-    }
+    stopAndDrain();
     if (_outstanding.load() > 0) {
         // A completion may still arrive and write into these: better to leave them behind than to
         // free memory that is still in use.
@@ -104,11 +100,7 @@ uint32_t quensa_apiService_tolvan_usb_l::usb_Init(uint8_t* isHS, uint8_t* isStre
 
 uint32_t quensa_apiService_tolvan_usb_l::usb_Uninit() {
     // The mutex and the transfer table go only once no completion can come any more.
-    if (_outstanding.load() > 0 && lockRing()) {
-        _stopRequested = 1;
-        cancelAndDrain(kStopTimeoutMs);
-        unlockRing();
-    }
+    stopAndDrain();
     if (_outstanding.load() > 0) {
         return 0;
     }
@@ -228,6 +220,19 @@ uint32_t quensa_apiService_tolvan_usb_l::usb_StreamInit(void** handle) {
     _resyncPending = 1;
     unlockRing();
     return 0;
+}
+
+void quensa_apiService_tolvan_usb_l::stopAndDrain() {
+    // Taken even with nothing outstanding: the last completion counts itself home under the ring
+    // lock and lets go of it only after that, so the lock must be free again before it goes.
+    if (!lockRing()) {
+        return;
+    }
+    if (_outstanding.load() > 0) {
+        _stopRequested = 1;
+        cancelAndDrain(kStopTimeoutMs);
+    }
+    unlockRing();
 }
 
 bool quensa_apiService_tolvan_usb_l::cancelAndDrain(uint32_t timeoutMs) {

@@ -67,6 +67,8 @@ private:
     // With the ring mutex held: cancels what is in flight and waits, with the mutex released,
     // until every transfer has completed or the time-out has passed. True when none is left.
     bool cancelAndDrain(uint32_t timeoutMs);
+    // Stops and drains what is in flight (the ring mutex taken here), before the mutex goes.
+    void stopAndDrain();
     bool lockRing();
     void unlockRing();
 

@@ -38,7 +38,8 @@ Source Make(uint32_t code) {
     return Source(CoreRadioTolvanSourceBase::Activate("Tolvan", code));
 }
 
-// What a source handed to its IQ listeners.
+// What a source handed to its IQ listeners. Declared before the source it listens to, so that it
+// outlives the source's delivery thread when a test ends early.
 class IqCapture : public ICoreRadioSourceIqListener {
 public:
     void OnIqReady(complex_t* samples, uint32_t count) override {
@@ -325,13 +326,13 @@ TEST_F(TolvanSourceTest, ReportedRateIsTheDeliveredOneAndACarrierShowsWhereItIs)
         const double delta = 0.1 * c.delivered;
         device->addCarrier({100e6 + delta, -10.0});
 
+        IqCapture capture;
         Source source = Make(kF);
         // A fixed gain keeps the carrier well above the 8-bit packets' step at the top rates.
         ASSERT_TRUE(source->SetAgcEnable(false));
         ASSERT_TRUE(source->SetIfGainReduction(20));
         ASSERT_TRUE(source->SetSampleRate(c.asked));
         EXPECT_EQ(source->GetDeviceSampleRate(), c.delivered);
-        IqCapture capture;
         OpenAndStart(*source, "F0003", kF, capture);
         EXPECT_EQ(source->GetDeviceSampleRate(), c.delivered);
         const auto iq = capture.Capture(16384);
@@ -346,8 +347,8 @@ TEST_F(TolvanSourceTest, ReportedRateIsTheDeliveredOneAndACarrierShowsWhereItIs)
 TEST_F(TolvanSourceTest, RateChangesWhileStreamingMoveTheCarrierWithTheReportedRate) {
     auto device = bus->Add(SimTolvanBus::kF, "F0004", 4e6);
     device->addCarrier({100e6 + 25e3, -20.0});
-    Source source = Make(kF);
     IqCapture capture;
+    Source source = Make(kF);
     OpenAndStart(*source, "F0004", kF, capture);
     for (double asked : {300000.0, 2000000.0, 500000.0}) {
         SCOPED_TRACE(testing::Message() << "asked " << asked);
@@ -369,8 +370,8 @@ TEST_F(TolvanSourceTest, AFrequencyChangeWaitsForThePreviousOneToBeConfirmedOrCa
     constexpr double kScale = 0.2;
     constexpr double kPacing = 2e6;
     auto device = bus->Add(SimTolvanBus::kB, "B0005", kPacing);
-    Source source = Make(kB);
     IqCapture capture;
+    Source source = Make(kB);
     OpenAndStart(*source, "B0005", kB, capture);
     quensa_SetTimeScale(kScale);
     ASSERT_EQ(quensa_api_DebugEnable(source->GetDeviceRecord().dev, quensa_api_Log_Detail),
@@ -549,8 +550,8 @@ TEST_F(TolvanSourceTest, ModelSettingsReachTheFrontEndsLines) {
             bus.reset();
             bus = std::make_unique<SimTolvanBus>();
             auto device = bus->Add(c.hw, id);
-            Source source = Make(c.code);
             IqCapture capture;
+            Source source = Make(c.code);
             source->iqListeners.Register(&capture);
             ASSERT_EQ(source->Open(id, c.code), 0u);
             if (!streaming) {
@@ -575,9 +576,9 @@ TEST_F(TolvanSourceTest, ModelSettingsReachTheFrontEndsLines) {
 TEST_F(TolvanSourceTest, SingleTunerTolvanEMovesToTunerBForItsSecondAntennaAndTakesItsBiasTAlong) {
     auto device = bus->Add(SimTolvanBus::kE, "E0006");
     device->addCarrier({100e6 + 100e3, -20.0});
+    IqCapture capture;
     Source source = Make(kESingle);
     ASSERT_TRUE(source->SetBiasTEnable(true));
-    IqCapture capture;
     OpenAndStart(*source, "E0006", kESingle, capture);
     EXPECT_EQ(source->GetDeviceRecord().tuner, uint32_t(quensa_api_Tuner_First));
     EXPECT_EQ(source->GetAntennaSetList(31),
@@ -602,8 +603,9 @@ TEST_F(TolvanSourceTest, SingleTunerTolvanEMovesToTunerBForItsSecondAntennaAndTa
 
 TEST_F(TolvanSourceTest, EventsReachTheListenersOnceEach) {
     auto device = bus->Add(SimTolvanBus::kB, "B0007");
-    Source source = Make(kB);
+    IqCapture capture;
     EventLog events;
+    Source source = Make(kB);
     events.Attach(*source);
     const auto send = [&](quensa_api_EventT kind, quensa_api_EventParamsT params) {
         CoreRadioTolvanSourceBase::EventCallbackFn(kind, quensa_api_Tuner_First, &params, source.get());
@@ -632,7 +634,6 @@ TEST_F(TolvanSourceTest, EventsReachTheListenersOnceEach) {
                                                         "gain 3 40", "gain 3 40", "correction 8"}));
 
     // Unplugged while streaming: one report, however the service words it.
-    IqCapture capture;
     OpenAndStart(*source, "B0007", kB, capture);
     const auto disconnections = [&] {
         const auto lines = events.Lines();
@@ -652,9 +653,9 @@ TEST_F(TolvanSourceTest, DualTunerEntryOpenedTwiceGivesTheMasterOnTunerAAndASeco
     auto device = bus->Add(SimTolvanBus::kE, "E0008");
     device->addCarrier({100e6 + 123e3, -20.0});
     device->addCarrier({200e6 + 50e3, -20.0});
+    IqCapture masterIq, secondIq;
     Source master = Make(kEDual);
     Source second = Make(kEDual);
-    IqCapture masterIq, secondIq;
     OpenAndStart(*master, "E0008", kEDual, masterIq);
     ASSERT_TRUE(second->SetCenterFrequency(200000000));
     OpenAndStart(*second, "E0008", kEDual, secondIq);
@@ -699,9 +700,9 @@ public:
 TEST_F(TolvanSourceTest, DiversityPublishesOneCombinedBlockPerPairAndDropsTunerBWithoutIt) {
     for (bool diversity : {false, true}) {
         SCOPED_TRACE(diversity ? "diversity" : "single tuner");
+        IqCapture capture;
         FedTolvanE source;
         ASSERT_TRUE(source.SetDiversityEnable(diversity));
-        IqCapture capture;
         source.iqListeners.Register(&capture);
         std::vector<int16_t> i(1000, 1000), q(1000, -1000);
         quensa_api_StreamCbParamsT params{};
@@ -716,8 +717,8 @@ TEST_F(TolvanSourceTest, DiversityPublishesOneCombinedBlockPerPairAndDropsTunerB
 TEST_F(TolvanSourceTest, RateAndHdrChangesAfterADiversitySwitchWriteIntoTheServicesNewBlock) {
     auto device = bus->Add(SimTolvanBus::kE, "E0010");
     device->addCarrier({100e6 + 100e3, -20.0});
-    Source source = Make(kESingle);
     IqCapture capture;
+    Source source = Make(kESingle);
     OpenAndStart(*source, "E0010", kESingle, capture);
     ASSERT_TRUE(source->SetDiversityEnable(true));
     EXPECT_TRUE(source->GetDiversityEnable());

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -281,7 +282,10 @@ public:
             }
             const ssize_t got =
                 recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
-            query_.assign(buffer.begin(), buffer.begin() + std::max<ssize_t>(got, 0));
+            {
+                std::lock_guard<std::mutex> lock(queryMutex_);
+                query_.assign(buffer.begin(), buffer.begin() + std::max<ssize_t>(got, 0));
+            }
             for (size_t i = 0; !stop_ && (i < datagrams.size() || forever); ++i) {
                 if (i > 0) {
                     std::this_thread::sleep_for(gap);
@@ -293,7 +297,10 @@ public:
             }
         });
     }
-    Bytes Query() const { return query_; }
+    Bytes Query() const {
+        std::lock_guard<std::mutex> lock(queryMutex_);
+        return query_;
+    }
     Clock::time_point LastSent() const { return lastSent_; }
     int Sent() const { return sent_; }
 
@@ -303,6 +310,7 @@ private:
     bool joined_ = false;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    mutable std::mutex queryMutex_;  // the answer reaching the test orders nothing for the compiler
     Bytes query_;
     std::atomic<Clock::time_point> lastSent_{};
     std::atomic<int> sent_{0};

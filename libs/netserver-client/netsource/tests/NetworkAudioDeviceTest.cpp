@@ -160,9 +160,10 @@ TEST_F(NetworkAudioDevice, TwoOpusReceiversEachPlayTheirOwnTone) {
         EXPECT_GE(report.snrDb, 25.0);
         RecordProperty("tone_hz_" + std::to_string(k), std::to_string(report.frequencyHz));
         RecordProperty("snr_db_" + std::to_string(k), std::to_string(report.snrDb));
+        // The device's receiver lock is taken before the hooks' one, as the device itself does.
+        const audioinput_t input = Get(ids[k]).GetAudioInputId();
         std::lock_guard<std::mutex> lock(hooks_.mutex);
-        EXPECT_GE(hooks_.written[Get(ids[k]).GetAudioInputId()], kPackets * 960)
-            << "the audio manager got it too";
+        EXPECT_GE(hooks_.written[input], kPackets * 960) << "the audio manager got it too";
     }
     for (int k = 0; k < 2; ++k) {
         device_.GetReceiver(ids[k])->SetAudioCallback(nullptr);

@@ -414,8 +414,8 @@ int quensa_MutexUnlock(quensa_mutex_t* mutex) {
         return 1;
     }
     if (--mutex->depth == 0) {
+        // Notified under the guard: once it is released, a waiter that takes the mutex may destroy it.
         mutex->owner = std::thread::id();
-        lock.unlock();
         mutex->released.notify_one();
     }
     return 0;
@@ -478,9 +478,10 @@ int quensa_SemaphoreRelease(quensa_semaphore_t* semaphore, int64_t count, int64_
             *previous = semaphore->count;
         }
         semaphore->count += count;
-    }
-    for (int64_t unit = 0; unit < count; ++unit) {
-        semaphore->raised.notify_one();
+        // Notified under the guard: once it is released, a woken waiter may destroy the semaphore.
+        for (int64_t unit = 0; unit < count; ++unit) {
+            semaphore->raised.notify_one();
+        }
     }
     return 0;
 }
@@ -517,11 +518,10 @@ int quensa_EventSignal(quensa_event_t* event) {
     if (event == nullptr) {
         return 1;
     }
-    {
-        std::lock_guard lock(event->guard);
-        event->flag = 1;
-    }
-    // Manual reset: every waiter is satisfied, not just one.
+    std::lock_guard lock(event->guard);
+    event->flag = 1;
+    // Manual reset: every waiter is satisfied, not just one. Notified under the guard: once it is
+    // released, a woken waiter may destroy the event.
     event->signalled.notify_all();
     return 0;
 }
