@@ -110,13 +110,8 @@ void CoreRadioFftWorkerSoftImpl::WorkerThreadLoop() {
         return;
     }
     complex_t* samples = work->GetData();
-    // The work array holds the start of a transform window that began in an earlier input block:
-    // `fill` samples of it (the first window sees L-1 zeros of history). A window that lies
-    // whole inside an input block is transformed straight from the block (the transform leaves
-    // its input as it was), so only the windows across block boundaries are copied. A window
-    // that starts at an odd sample is copied as well: the transform needs 16-byte alignment.
+    // The first spectrum sees L-1 zeros of history.
     uint32_t fill = overlap;
-    const uint32_t step = n - overlap;
     // Spectra are handed on in bursts: a down-converter that sleeps is woken by the first of a
     // burst and finds the others queued by the time it runs, so it wakes once per burst instead
     // of once per spectrum (and the worker waits for a burst's worth of free blocks at a time).
@@ -133,30 +128,6 @@ void CoreRadioFftWorkerSoftImpl::WorkerThreadLoop() {
         }
         pending.clear();
     };
-    // Transforms one window into a spectrum block; false when the worker is stopping.
-    const auto transform = [&](const complex_t* window) {
-        CoreRadioSharedBuffer<complex_t>* spectrum = _spectrumPool.TryTake();
-        if (spectrum == nullptr) {
-            handOn();
-            spectrum = _spectrumPool.Take(burst);
-        }
-        if (spectrum == nullptr) {
-            // Pool disabled: the worker is stopping.
-            return false;
-        }
-        if (!IsWorkerThreadRunning()) {
-            spectrum->GiveBack();
-            return false;
-        }
-        fft.Execute(reinterpret_cast<float*>(const_cast<complex_t*>(window)),
-                    reinterpret_cast<float*>(spectrum->data));
-        spectrum->AddReference();
-        pending.push_back(spectrum);
-        if (pending.size() >= burst) {
-            handOn();
-        }
-        return true;
-    };
 
     bool leave = false;
     while (IsWorkerThreadRunning() && !leave) {
@@ -170,40 +141,39 @@ void CoreRadioFftWorkerSoftImpl::WorkerThreadLoop() {
             break;
         }
         input->AddReference();
-        const complex_t* data = input->data;
-        const uint32_t length = input->length;
         uint32_t position = 0;
-        while (position < length && !leave) {
-            if (fill == 0 && length - position >= n && position % 2 == 0) {
-                leave = !transform(data + position);
-                position += step;
-                continue;
-            }
-            if (fill == 0) {
-                // The window starts here but does not fit (or is misaligned): gather it.
-                const uint32_t count = std::min(length - position, n);
-                std::memcpy(static_cast<void*>(samples), data + position, count * sizeof(complex_t));
-                fill = count;
-                position += count;
-            } else {
-                const uint32_t count = std::min(length - position, n - fill);
-                std::memcpy(static_cast<void*>(samples + fill), data + position, count * sizeof(complex_t));
-                fill += count;
-                position += count;
-            }
+        while (position < input->length) {
+            const uint32_t count = std::min(input->length - position, n - fill);
+            std::memcpy(static_cast<void*>(samples + fill), input->data + position,
+                        count * sizeof(complex_t));
+            position += count;
+            fill += count;
             if (fill < n) {
                 continue;
             }
-            leave = !transform(samples);
-            // The next window begins overlap samples before the end of this one: inside the
-            // block when the block holds them all, else partly in the work array.
-            if (position >= overlap) {
-                position -= overlap;
-                fill = 0;
-            } else {
-                std::memmove(static_cast<void*>(samples), samples + (n - overlap), overlap * sizeof(complex_t));
-                fill = overlap;
+            CoreRadioSharedBuffer<complex_t>* spectrum = _spectrumPool.TryTake();
+            if (spectrum == nullptr) {
+                handOn();
+                spectrum = _spectrumPool.Take(burst);
             }
+            if (spectrum == nullptr) {
+                // Pool disabled: the worker is stopping.
+                leave = true;
+                break;
+            }
+            if (!IsWorkerThreadRunning()) {
+                spectrum->GiveBack();
+                leave = true;
+                break;
+            }
+            fft.Execute(reinterpret_cast<float*>(samples), reinterpret_cast<float*>(spectrum->data));
+            spectrum->AddReference();
+            pending.push_back(spectrum);
+            if (pending.size() >= burst) {
+                handOn();
+            }
+            std::memmove(static_cast<void*>(samples), samples + (n - overlap), overlap * sizeof(complex_t));
+            fill = overlap;
         }
         input->DropReference();
     }
