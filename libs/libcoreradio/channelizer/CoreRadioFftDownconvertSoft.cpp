@@ -79,6 +79,85 @@ CoreRadioFftDownconvertSoft::OffsetPlan CoreRadioFftDownconvertSoft::CalculateOf
     return plan;
 }
 
+CoreRadioFftDownconvertSoft::PassBand CoreRadioFftDownconvertSoft::FindPassBand(const complex_t* response,
+                                                                               uint32_t n, float floor,
+                                                                               uint32_t guard) {
+    PassBand band;
+    if (response == nullptr || n == 0) {
+        return band;
+    }
+    float peak = 0.0f;
+    for (uint32_t k = 0; k < n; ++k) {
+        peak = std::max(peak, response[k].re * response[k].re + response[k].im * response[k].im);
+    }
+    if (!(peak > 0.0f)) {
+        return band;
+    }
+    // A response that is not a finite number somewhere is kept whole.
+    if (!std::isfinite(peak)) {
+        band.count = n;
+        return band;
+    }
+    const float limit = peak * floor * floor;
+    // The band is what the longest circular run of bins at or below the limit leaves.
+    uint32_t firstAbove = n;
+    uint32_t lastAbove = 0;
+    uint32_t gapStart = 0;
+    uint32_t gapLength = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        if (response[k].re * response[k].re + response[k].im * response[k].im <= limit) {
+            continue;
+        }
+        if (firstAbove == n) {
+            firstAbove = k;
+        } else if (k - lastAbove - 1 > gapLength) {
+            gapLength = k - lastAbove - 1;
+            gapStart = lastAbove + 1;
+        }
+        lastAbove = k;
+    }
+    const uint32_t wrapGap = n - 1 - lastAbove + firstAbove;
+    if (wrapGap >= gapLength) {
+        gapLength = wrapGap;
+        gapStart = (lastAbove + 1) % n;
+    }
+    const uint64_t count = static_cast<uint64_t>(n - gapLength) + 2ull * guard;
+    if (count >= n) {
+        band.count = n;
+        return band;
+    }
+    band.first = static_cast<uint32_t>((static_cast<uint64_t>(gapStart) + gapLength + n - guard) % n);
+    band.count = static_cast<uint32_t>(count);
+    return band;
+}
+
+void CoreRadioFftDownconvertSoft::PlanFold(uint32_t n, uint32_t m, uint32_t startBin, PassBand band,
+                                           std::vector<FoldRun>& runs) {
+    runs.clear();
+    if (n == 0 || m == 0 || band.count == 0) {
+        return;
+    }
+    const uint32_t half = n / 2;
+    const uint32_t count = std::min(band.count, n);
+    // Position i of the whole fold reads spectrum bin (i + n/2) mod n.
+    const uint32_t begin = (band.first % n + half) % n;
+    const auto addStretch = [&](uint32_t from, uint32_t to) {
+        for (uint32_t i = from; i < to;) {
+            const uint32_t source = (i + half) % n;
+            const uint32_t target = (startBin + i) % m;
+            const uint32_t run = std::min({to - i, n - source, m - target});
+            runs.push_back({source, target, run});
+            i += run;
+        }
+    };
+    if (count > n - begin) {
+        addStretch(0, count - (n - begin));
+        addStretch(begin, n);
+    } else {
+        addStretch(begin, begin + count);
+    }
+}
+
 // ---- control thread ----
 
 bool CoreRadioFftDownconvertSoft::Start() {
@@ -267,12 +346,9 @@ void CoreRadioFftDownconvertSoft::Rebuild(const Settings& settings) {
     _active = settings;
 
     _decimation = 1u << settings.exponent;
-    _halfSize = n / 2;
     _inverseSize = n / _decimation;
     _discardCount = (l - 1) / _decimation;
     _validCount = _inverseSize - _discardCount;
-    _foldScale = 1.0f / static_cast<float>(_decimation);
-    _outputScale = 1.0f / static_cast<float>(_inverseSize);
 
     if (_work.length != n) {
         _work.Resize(n);
@@ -324,6 +400,8 @@ void CoreRadioFftDownconvertSoft::ApplyOffset(int32_t offsetHz) {
     DesignFilter(offsetHz);
     // The oscillator shifts its input down by its offset, so -residual moves the channel up.
     _nco.SetPreciseFrequencyOffset(-_residual);
+    PlanFold(_active.fftSize, _inverseSize, _startBin,
+             FindPassBand(_filter.data, _active.fftSize, kResponseFloor, kPassBandGuardBins), _foldRuns);
     _appliedStartBin = _startBin;
     _appliedResidual = _residual;
 }
@@ -361,6 +439,12 @@ void CoreRadioFftDownconvertSoft::DesignFilter(int32_t offsetHz) {
         g[i].im = -h * static_cast<float>(std::sin(theta));
     }
     _forward.Execute(reinterpret_cast<float*>(g), reinterpret_cast<float*>(_filter.data));
+    // 1/D for the fold and 1/M for the inverse transform: a power of two, exact in float.
+    const float scale = 1.0f / static_cast<float>(n);
+    for (uint32_t k = 0; k < n; ++k) {
+        _filter.data[k].re *= scale;
+        _filter.data[k].im *= scale;
+    }
 }
 
 void CoreRadioFftDownconvertSoft::ProcessBlock(CoreRadioSharedBuffer<complex_t>* spectrum) {
@@ -373,26 +457,16 @@ void CoreRadioFftDownconvertSoft::ProcessBlock(CoreRadioSharedBuffer<complex_t>*
 
     // Multiply by the response and fold onto M bins in one pass: bin i of the spectrum with zero
     // frequency moved to N/2 is bin (i + N/2) mod N of the transform, and goes to bin
-    // (start bin + i) mod M. Both run contiguously in stretches, each one kernel call.
+    // (start bin + i) mod M. Only the response's pass band is read (see PlanFold).
     const complex_t* x = spectrum->data;
     const complex_t* h = _filter.data;
     complex_t* z = _inverseInput->GetData();
-    const uint32_t m = _inverseSize;
-    const uint32_t mask = m - 1;
-    std::memset(static_cast<void*>(z), 0, m * sizeof(complex_t));
-    for (uint32_t i = 0; i < n;) {
-        const uint32_t source = (i + _halfSize) & (n - 1);
-        const uint32_t target = (_startBin + i) & mask;
-        const uint32_t run = std::min({n - i, n - source, m - target});
-        CoreRadioComplexMultiply::MultiplyAccumulate(x + source, h + source, z + target, run);
-        i += run;
+    std::memset(static_cast<void*>(z), 0, _inverseSize * sizeof(complex_t));
+    for (const FoldRun& run : _foldRuns) {
+        CoreRadioComplexMultiply::MultiplyAccumulate(x + run.source, h + run.source, z + run.target, run.count);
     }
     // The spectrum may go back to the FFT worker's pool now.
     spectrum->DropReference();
-    for (uint32_t i = 0; i < m; ++i) {
-        z[i].re *= _foldScale;
-        z[i].im *= _foldScale;
-    }
     _inverse.ExecutePlan();
 
     // Overlap-save: the first (L-1)/D results are wrap-around; the next V are new samples.
@@ -403,11 +477,7 @@ void CoreRadioFftDownconvertSoft::ProcessBlock(CoreRadioSharedBuffer<complex_t>*
             return;
         }
         const uint32_t run = std::min(_validCount - i, outputLength - _outputFill);
-        complex_t* target = _output.data + _outputFill;
-        for (uint32_t k = 0; k < run; ++k) {
-            target[k].re = out[i + k].re * _outputScale;
-            target[k].im = out[i + k].im * _outputScale;
-        }
+        std::memcpy(static_cast<void*>(_output.data + _outputFill), out + i, run * sizeof(complex_t));
         i += run;
         _outputFill += run;
         if (_outputFill == outputLength) {

@@ -24,6 +24,12 @@
 // residual cut to whole hertz would leave the channel up to a hertz off, which a synchronous
 // detector's carrier offset and a sideband receiver's pitch show.
 //
+// Only the bins where the response carries the channel are multiplied and folded: outside its
+// pass band and transition the response lies at the rounding floor of its own design (more than
+// 120 dB down), so a narrow channel reads about N/D bins of each spectrum block instead of N.
+// The scalings by 1/D (fold) and 1/M (inverse transform) are powers of two and are applied to the
+// response once, which changes no result bit.
+//
 // Settings are stored by the control thread and applied by the worker before its next block, so
 // the control thread never waits for block processing and no lock is held while the listener
 // runs. Configure, SetDecimation and SetSampleRate drop the queued blocks and put the channel back
@@ -39,6 +45,25 @@ public:
         uint32_t startBin = 0;
         double residual = 0.0;  // Hz
     };
+
+    // A circular stretch of response bins: count bins from first on, wrapping past N - 1 to 0.
+    struct PassBand {
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+
+    // One stretch of the multiply-and-fold: count spectrum bins from source on are multiplied by
+    // the response and summed into the folded bins from target on.
+    struct FoldRun {
+        uint32_t source = 0;
+        uint32_t target = 0;
+        uint32_t count = 0;
+    };
+
+    // Magnitude, relative to the response's largest, at or below which a bin is left out of the
+    // fold, and the bins kept beyond the last one above it on each side.
+    static constexpr float kResponseFloor = 1e-6f;
+    static constexpr uint32_t kPassBandGuardBins = 8;
 
     CoreRadioFftDownconvertSoft(ICoreRadioFftDownconvertListener& listener, uint64_t receiverId);
     ~CoreRadioFftDownconvertSoft() override;
@@ -75,6 +100,15 @@ public:
     static uint32_t CalculateOutputBlockLength(double sampleRate, uint32_t decimation, uint32_t bufferMs);
     // The largest exponent up to the given one that the sizes allow.
     static uint32_t LimitDecimation(uint32_t exponent, uint32_t fftSize, uint32_t filterLength);
+    // The shortest circular stretch of the n bins outside which no bin's magnitude exceeds floor
+    // times the largest, widened by guard bins on each side (all n bins at most). An empty stretch
+    // for a response that is zero everywhere.
+    static PassBand FindPassBand(const complex_t* response, uint32_t n, float floor, uint32_t guard);
+    // The runs that fold the bins of a band of an n-bin spectrum onto m bins: spectrum bin s goes
+    // to folded bin (startBin + s + n/2) mod m, as with zero frequency moved to n/2. Runs come in
+    // the order in which the whole spectrum would be folded, so every folded bin sums its terms
+    // in the same order. Replaces the contents of runs.
+    static void PlanFold(uint32_t n, uint32_t m, uint32_t startBin, PassBand band, std::vector<FoldRun>& runs);
 
 protected:
     void WorkerThreadLoop() override;
@@ -119,7 +153,8 @@ private:
     ICoreRadioFftBuffer* _inverseInput = nullptr;
     ICoreRadioFftBuffer* _inverseOutput = nullptr;
     CoreRadioFft _forward;               // N points, for the filter design only
-    CoreRadioBuffer<complex_t> _filter;  // H, N values
+    CoreRadioBuffer<complex_t> _filter;  // H / N, N values
+    std::vector<FoldRun> _foldRuns;      // the pass band of H, folded
     CoreRadioBuffer<complex_t> _work;    // Y, N values
     std::vector<float> _window;          // L values
     std::vector<float> _taps;            // L values
@@ -127,13 +162,10 @@ private:
     uint32_t _outputFill = 0;
     uint32_t _decimation = 2;
     uint32_t _inverseSize = 0;
-    uint32_t _halfSize = 0;
     uint32_t _validCount = 0;
     uint32_t _discardCount = 0;
     uint32_t _startBin = 0;
     double _residual = 0.0;
-    float _foldScale = 0.5f;
-    float _outputScale = 0.0f;
     std::atomic<uint32_t> _appliedStartBin{0};
     std::atomic<double> _appliedResidual{0.0};
 };

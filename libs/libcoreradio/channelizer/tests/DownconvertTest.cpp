@@ -12,10 +12,12 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "channelizer/CoreRadioFftDownconvertSoft.h"
 #include "channelizer/CoreRadioFftWorker.h"
+#include "dsp/CoreRadioComplexMultiply.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 
@@ -307,6 +309,7 @@ TEST(FftDownconvert, ChannelsOfATwoMegasampleStreamHoldTheirTones) {
         {-437'500, 24'000.0, -2'500.7, 0.05},
         {612'345, 250'000.0, 40'000.25, 0.1},
         {0, 24'000.0, 5'000.0, 0.02},
+        {985'000, 24'000.0, 1'500.5, 0.1},  // the band runs over fs/2 to -fs/2
     };
     const auto results = RunChannels(fs, 1.0, channels);
     ASSERT_EQ(results.size(), channels.size());
@@ -332,6 +335,102 @@ TEST(FftDownconvert, ChannelsOfATenMegasampleStreamHoldTheirTones) {
     }
     EXPECT_EQ(results[0].rate, 78'125.0);
     EXPECT_EQ(results[1].rate, 625'000.0);
+}
+
+// The pass band is the shortest circular stretch holding every bin above the floor, widened by the
+// guard; the rest of the response may be left out of the fold.
+TEST(FftDownconvert, PassBandHoldsEveryBinAboveTheFloor) {
+    using Soft = CoreRadioFftDownconvertSoft;
+    constexpr uint32_t n = 64;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, float>> bins;  // bin, magnitude (the others are zero)
+        uint32_t guard;
+        uint32_t first;
+        uint32_t count;
+    };
+    const float tiny = 0.5e-6f;  // at or below the floor of 1e-6 relative to 1
+    const Case cases[] = {
+        {"nothing", {}, 2, 0, 0},
+        {"one bin", {{10, 1.0f}}, 2, 8, 5},
+        {"a stretch", {{10, 1.0f}, {11, 0.5f}, {12, 0.25f}, {13, 0.1f}}, 0, 10, 4},
+        {"over the end", {{62, 1.0f}, {63, 1.0f}, {0, 1.0f}, {1, 0.01f}}, 1, 61, 6},
+        {"rounding floor left out", {{30, 1.0f}, {31, 1.0f}, {5, tiny}, {50, tiny}}, 0, 30, 2},
+        {"two clusters the short way", {{2, 1.0f}, {60, 1.0f}}, 0, 60, 7},
+        {"two clusters the other way", {{20, 1.0f}, {40, 1.0f}}, 0, 20, 21},
+        {"guard beyond the whole", {{0, 1.0f}, {32, 1.0f}}, 20, 0, n},
+        {"everything", std::vector<std::pair<uint32_t, float>>(), 0, 0, n},
+        {"a bin that is not a number is kept", {{3, 1.0f}, {9, std::nanf("")}}, 0, 3, 7},
+        {"infinite", {{3, 1.0f}, {9, INFINITY}}, 0, 0, n},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<complex_t> response(n, complex_t{0.0f, 0.0f});
+        if (std::string(c.what) == "everything") {
+            std::fill(response.begin(), response.end(), complex_t{0.3f, -0.4f});
+        }
+        for (const auto& [bin, magnitude] : c.bins) {
+            // Spread over both parts: the magnitude counts, not the real part.
+            response[bin] = {magnitude * 0.6f, -magnitude * 0.8f};
+        }
+        const Soft::PassBand band = Soft::FindPassBand(response.data(), n, Soft::kResponseFloor, c.guard);
+        EXPECT_EQ(band.first, c.first);
+        EXPECT_EQ(band.count, c.count);
+    }
+}
+
+// Folding only the pass band gives the fold of the whole spectrum when the response is zero
+// outside it, for bands anywhere (over the spectrum's end, over the fold's seams) and for every
+// decimation and start bin.
+TEST(FftDownconvert, FoldOfThePassBandEqualsTheWholeFold) {
+    using Soft = CoreRadioFftDownconvertSoft;
+    constexpr uint32_t n = 256;
+    struct Case {
+        uint32_t m;
+        uint32_t startBin;
+        Soft::PassBand band;
+    };
+    const Case cases[] = {
+        {32, 0, {0, 256}},   {32, 8, {100, 40}},  {32, 24, {240, 40}}, {64, 4, {120, 16}},
+        {16, 12, {0, 1}},    {16, 0, {255, 1}},   {128, 64, {60, 130}}, {64, 60, {200, 100}},
+        {256, 0, {17, 200}}, {32, 28, {0, 0}},
+    };
+    veltrix::testing::SignalGenerator gen(1.0);
+    gen.AddNoise(0.0);
+    const std::vector<complex_t> x = gen.GenerateComplexT(n);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "m " << c.m << " start " << c.startBin << " band " << c.band.first
+                                        << "+" << c.band.count);
+        std::vector<complex_t> h = gen.GenerateComplexT(n);
+        for (uint32_t k = 0; k < n; ++k) {
+            if ((k + n - c.band.first) % n >= c.band.count) {
+                h[k] = {0.0f, 0.0f};
+            }
+        }
+        // The whole fold, bin by bin in the order of the spectrum with zero frequency at n/2.
+        std::vector<complex_t> expected(c.m, complex_t{0.0f, 0.0f});
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t s = (i + n / 2) % n;
+            CoreRadioComplexMultiply::MultiplyAccumulateScalar(&x[s], &h[s], &expected[(c.startBin + i) % c.m], 1);
+        }
+        std::vector<Soft::FoldRun> runs;
+        Soft::PlanFold(n, c.m, c.startBin, c.band, runs);
+        std::vector<complex_t> folded(c.m, complex_t{0.0f, 0.0f});
+        uint32_t covered = 0;
+        for (const Soft::FoldRun& run : runs) {
+            ASSERT_LE(run.source + run.count, n);
+            ASSERT_LE(run.target + run.count, c.m);
+            CoreRadioComplexMultiply::MultiplyAccumulate(&x[run.source], &h[run.source], &folded[run.target],
+                                                         run.count);
+            covered += run.count;
+        }
+        EXPECT_EQ(covered, c.band.count);
+        for (uint32_t k = 0; k < c.m; ++k) {
+            // Fused and plain products differ in their last bits only.
+            EXPECT_NEAR(folded[k].re, expected[k].re, 1e-5f) << k;
+            EXPECT_NEAR(folded[k].im, expected[k].im, 1e-5f) << k;
+        }
+    }
 }
 
 // A tone outside the channel's band does not come through; after SetDecimation the channel is back

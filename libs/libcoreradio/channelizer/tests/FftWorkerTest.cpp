@@ -165,6 +165,44 @@ TEST(FftWorker, SpectrumBlocksOverlapBy2048SamplesAndStartFromZeros) {
     EXPECT_EQ(sink.Count(), 2u);
 }
 
+// Whatever the input block length, every window of N samples reaches its spectrum: windows inside
+// one block, across two or more blocks, and windows that start at an odd sample of a block.
+TEST(FftWorker, EveryWindowIsTransformedWhateverTheBlockLength) {
+    const uint32_t lengths[] = {6144, 1000, 2047, 4097, 8192, 20000, 20001, 100008};
+    veltrix::testing::SignalGenerator gen(2'000'000.0);
+    gen.AddCarrier(123'456.0, 0.5);
+    gen.AddCarrier(-700'001.0, 0.25);
+    gen.AddNoise(-30.0);
+    const std::vector<complex_t> x = gen.GenerateComplexT(150'000);
+    // The stream with its 2048 zeros of history in front.
+    std::vector<complex_t> history(2048, complex_t{0.0f, 0.0f});
+    history.insert(history.end(), x.begin(), x.end());
+    for (uint32_t blockLength : lengths) {
+        SCOPED_TRACE(testing::Message() << "block length " << blockLength);
+        CoreRadioFftWorker worker;
+        SpectrumSink sink;
+        worker.SetFftReadyCallback([&](Block* b) { sink(b); });
+        ASSERT_TRUE(worker.Configure(2'000'000.0, 3, blockLength));
+        ASSERT_TRUE(worker.Start());
+        // Uneven pieces, waiting for room: nothing is lost.
+        for (size_t done = 0; done < x.size();) {
+            const auto n = static_cast<uint32_t>(std::min<size_t>(7'777, x.size() - done));
+            worker.OnIqReady(const_cast<complex_t*>(x.data() + done), n, true);
+            done += n;
+        }
+        const size_t whole = x.size() / blockLength * blockLength;
+        const size_t expected = whole / 6144;
+        ASSERT_TRUE(sink.WaitFor(expected));
+        ASSERT_TRUE(worker.Stop());
+        ASSERT_EQ(sink.Count(), expected);
+        for (size_t k = 0; k < expected; ++k) {
+            const auto begin = history.begin() + static_cast<std::ptrdiff_t>(k * 6144);
+            EXPECT_LT(MaxDifference(sink.Copy(k), Spectrum(std::vector<complex_t>(begin, begin + 8192))), 0.01)
+                << "spectrum " << k;
+        }
+    }
+}
+
 // A listener that never lets go: the worker emits exactly buffer-count spectra and waits for the
 // pool; a non-blocking source loses samples once the input blocks are full, a blocking one waits.
 // Stop returns only once the held blocks are back.
