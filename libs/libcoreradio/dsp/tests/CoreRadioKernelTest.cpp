@@ -14,6 +14,7 @@
 #include "dsp/CoreRadioDotProduct.h"
 #include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioFastExpLog.h"
+#include "dsp/CoreRadioFmDemodulator.h"
 #include "dsp/CoreRadioLoopSpan.h"
 #include "dsp/CoreRadioPhaseDetector.h"
 #include "dsp/CoreRadioPhaseRotor.h"
@@ -491,5 +492,45 @@ TEST(CoreRadioLoopSpan, FollowsTheSampleBySampleLoopInsideAndAtItsLimits) {
             EXPECT_GE(frequency, kLower);
             EXPECT_LE(frequency, kUpper);
         }
+    }
+}
+
+TEST(CoreRadioFmDemodulator, BlocksGiveTheBitsOfTheSampleBySampleDiscriminator) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> noise = Noise(2 * 700, 9);
+    std::vector<complex_t> x(700);
+    for (size_t k = 0; k < x.size(); ++k) {
+        x[k] = {noise[2 * k] * std::pow(10.0f, static_cast<float>(k % 7) - 3.0f), noise[2 * k + 1]};
+    }
+    const complex_t odd[] = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f},
+                             {kInf, 0.5f}, {0.5f, kNan},  {2.0f, 0.0f},  {0.0f, -2.0f}};
+    for (size_t k = 0; k < std::size(odd); ++k) {
+        x[40 + 5 * k] = odd[k];
+        x[41 + 5 * k] = odd[(k + 3) % std::size(odd)];
+    }
+    for (uint32_t first : kLengths) {
+        SCOPED_TRACE("first block " + std::to_string(first));
+        CoreRadioFmDemodulator fm(0.5f);
+        // Two blocks, so that the sample carried between them is covered too.
+        const uint32_t second = 301 - first;
+        std::vector<float> out(first + second + 1, -7.0f);
+        CoreRadioBuffer<complex_t> in1{x.data(), first};
+        CoreRadioBuffer<float> out1{out.data(), first};
+        fm.Demodulate(in1, out1);
+        CoreRadioBuffer<complex_t> in2{x.data() + first, second};
+        CoreRadioBuffer<float> out2{out.data() + first, second};
+        fm.Demodulate(in2, out2);
+        complex_t p{0.0f, 0.0f};
+        for (uint32_t k = 0; k < first + second; ++k) {
+            const complex_t c = x[k];
+            const float re = c.re * p.re + c.im * p.im;
+            const float im = c.im * p.re - c.re * p.im;
+            const float expected = CoreRadioFastAtan2(im, re) * fm.GetScale();
+            ASSERT_EQ(std::bit_cast<uint32_t>(out[k]), std::bit_cast<uint32_t>(expected)) << k;
+            // A non-finite sample is forgotten at the end of a block, not within it.
+            p = (k + 1 == first && !(std::isfinite(c.re) && std::isfinite(c.im))) ? complex_t{0.0f, 0.0f} : c;
+        }
+        EXPECT_EQ(out[first + second], -7.0f);
     }
 }
