@@ -117,6 +117,49 @@ void CoreRadioAgc::Setup() {
     Reset();
 }
 
+float CoreRadioAgc::LevelOf(float s) {
+    if (s > kFloorNegligible && s <= kLog10FloatMax) [[likely]] {
+        return s;
+    }
+    if (!(s <= kLog10FloatMax)) {
+        // Overflowing or not a number (x infinite or NaN).
+        return kNonFiniteLevelLog;
+    }
+    return CoreRadioFastLog10(CoreRadioFastExp10(s) + kLevelFloor);
+}
+
+void CoreRadioAgc::RunWithoutHold(float* e, size_t n, float& gain, float& lastLevel, float& lastError) const {
+    // Without a hold time the counter never leaves 0 and every sample steps the gain. The step is
+    // the error times the release coefficient above the reference and the attack coefficient
+    // below it; both products have the error's sign, so the one wanted is the smaller of the two
+    // (attack faster than release) or the larger (release faster). A minimum or maximum keeps the
+    // comparison of the error out of the chain that carries the gain from sample to sample, and
+    // gives the very products (and so the very gains) that a select on the error's sign gives.
+    const float ref = ref_;
+    const float maxGain = maxGain_;
+    const float attackCoef = attackCoef_;
+    const float releaseCoef = releaseCoef_;
+    const bool attackFaster = attackCoef >= releaseCoef;
+    float g = gain;
+    float level = lastLevel;
+    float error = lastError;
+    for (size_t i = 0; i < n; ++i) {
+        const float s = g + e[i];
+        e[i] = g;
+        level = LevelOf(s);
+        error = ref - level;
+        const float released = error * releaseCoef;
+        const float attacked = error * attackCoef;
+        // error 0 makes both products 0 whichever is taken.
+        const float step = attackFaster ? std::min(released, attacked) : std::max(released, attacked);
+        g = g + step;
+        g = g > maxGain ? maxGain : g;
+    }
+    gain = g;
+    lastLevel = level;
+    lastError = error;
+}
+
 void CoreRadioAgc::Execute(CoreRadioBuffer<float>& buffer) {
     if (setupNeeded_) {
         Setup();
@@ -147,26 +190,23 @@ void CoreRadioAgc::Execute(CoreRadioBuffer<float>& buffer) {
     const float releaseCoef = releaseCoef_;
     const int32_t holdLength = holdLength_;
 
-    for (size_t i = 0; i < n; ++i) {
-        const float s = g + e[i];
-        e[i] = g;
-        if (!(s <= kLog10FloatMax)) {
-            // Overflowing or not a number (x infinite or NaN).
-            level = kNonFiniteLevelLog;
-        } else if (s > kFloorNegligible) {
-            level = s;
-        } else {
-            level = CoreRadioFastLog10(CoreRadioFastExp10(s) + kLevelFloor);
+    if (holdLength == 0 && hold == 0) {
+        RunWithoutHold(e, n, g, level, error);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const float s = g + e[i];
+            e[i] = g;
+            level = LevelOf(s);
+            error = ref - level;
+            // Selects rather than branches: the level swings across the reference within a few
+            // samples of a carrier, which no branch predictor follows.
+            const bool below = error > 0.0f;
+            const bool holding = below && hold >= 1;
+            hold = below ? hold - (holding ? 1 : 0) : holdLength;
+            const float step = error * (below ? releaseCoef : attackCoef);
+            g = holding ? g : g + step;
+            g = g > maxGain ? maxGain : g;
         }
-        error = ref - level;
-        // Selects rather than branches: the level swings across the reference within a few
-        // samples of a carrier, which no branch predictor follows.
-        const bool below = error > 0.0f;
-        const bool holding = below && hold >= 1;
-        hold = below ? hold - (holding ? 1 : 0) : holdLength;
-        const float step = error * (below ? releaseCoef : attackCoef);
-        g = holding ? g : g + step;
-        g = g > maxGain ? maxGain : g;
     }
 
     // Each sample is scaled by the gain it was measured with, again in vectorised passes.

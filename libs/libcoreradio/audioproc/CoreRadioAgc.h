@@ -54,6 +54,13 @@ public:
     void Setup();
 
 private:
+    // The level the loop compares with the reference for a sample whose level before the floor
+    // is s (log10 of the scaled magnitude).
+    static float LevelOf(float s);
+    // The gain loop over a block when no hold time is set: e holds the logarithms of the input
+    // and receives the gain exponent each sample was scaled with.
+    void RunWithoutHold(float* e, size_t n, float& gain, float& lastLevel, float& lastError) const;
+
     int32_t holdCounter_ = 0;
     int32_t holdLength_ = 0;
     bool setupNeeded_ = false;

@@ -8,6 +8,18 @@ namespace {
 
 constexpr double kMaxEnvelope = 1.0e30;
 
+// Whether a finite sample of the block has a magnitude above the ceiling. No early exit, so that
+// the loop vectorises.
+bool AnyPeakAbove(const float* x, uint32_t count, float ceiling) {
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    bool any = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const float b = std::fabs(x[i]);
+        any |= (b > ceiling) & (b <= kLargest);
+    }
+    return any;
+}
+
 }  // namespace
 
 bool CoreRadioAudioLimiter::Configure(double sampleRate) {
@@ -57,51 +69,54 @@ void CoreRadioAudioLimiter::Execute(CoreRadioBuffer<float>& buffer, uint32_t cou
     if (line_.size() != lineLength) {
         line_.resize(lineLength, 0.0f);
     }
-    if (work_.size() < count) {
-        work_.resize(count);
-    }
 
     float* data = buffer.data;
-    std::copy(data, data + count, line_.begin() + kLookAhead);
-    std::copy(line_.begin(), line_.begin() + count, work_.begin());
-    std::copy(line_.end() - kLookAhead, line_.end(), line_.begin());
+    float* line = line_.data();
+    std::copy(data, data + count, line + kLookAhead);
 
     float a = envelope_;
     float e = divisor_;
     int32_t hold = holdCounter_;
-    const int32_t holdLength = holdLength_;
-    const float decay = decay_;
     const float ceiling = ceiling_;
-    for (uint32_t i = 0; i < count; ++i) {
-        const float b = std::fabs(data[i]);
-        int32_t h;
-        if (std::isfinite(b) && b > ceiling) {
-            // Capped so that the envelope and the divisor stay finite even for absurd peaks.
-            const double ratio =
-                std::min(static_cast<double>(b) / static_cast<double>(ceiling), kMaxEnvelope);
-            // Only a peak that reaches the envelope holds it: audio that stays above the
-            // ceiling but below an earlier, louder peak lets the envelope decay to its own level.
-            if (ratio >= a) {
-                a = static_cast<float>(ratio);
-                hold = holdLength;
-                h = holdLength;
+    if (a == 1.0f && e == 1.0f && !AnyPeakAbove(data, count, ceiling)) {
+        // Nothing reaches the ceiling and the envelope rests at 1: every sample is divided by 1
+        // and the hold only counts down, so the block is the line delayed.
+        std::copy(line, line + count, data);
+        hold = hold > static_cast<int32_t>(count) ? hold - static_cast<int32_t>(count) : 0;
+    } else {
+        const int32_t holdLength = holdLength_;
+        const float decay = decay_;
+        // Sample i is read before it is overwritten with the delayed sample the line holds for it.
+        for (uint32_t i = 0; i < count; ++i) {
+            const float b = std::fabs(data[i]);
+            int32_t h;
+            if (std::isfinite(b) && b > ceiling) {
+                // Capped so that the envelope and the divisor stay finite even for absurd peaks.
+                const double ratio =
+                    std::min(static_cast<double>(b) / static_cast<double>(ceiling), kMaxEnvelope);
+                // Only a peak that reaches the envelope holds it: audio that stays above the
+                // ceiling but below an earlier, louder peak lets the envelope decay to its own level.
+                if (ratio >= a) {
+                    a = static_cast<float>(ratio);
+                    hold = holdLength;
+                    h = holdLength;
+                } else {
+                    h = hold;
+                }
             } else {
                 h = hold;
             }
-        } else {
-            h = hold;
-        }
-        e = (9.0f * e + a) / 10.0f;
-        work_[i] = work_[i] / e;
-        if (h > 0) {
-            hold = h - 1;
-        } else {
-            a = std::max(1.0f, a * decay);
+            e = (9.0f * e + a) / 10.0f;
+            data[i] = line[i] / e;
+            if (h > 0) {
+                hold = h - 1;
+            } else {
+                a = std::max(1.0f, a * decay);
+            }
         }
     }
     envelope_ = a;
     divisor_ = e;
     holdCounter_ = hold;
-
-    std::copy(work_.begin(), work_.begin() + count, data);
+    std::copy(line + count, line + count + kLookAhead, line);
 }

@@ -40,7 +40,6 @@ private:
     float envelope_ = 1.0f;
     float divisor_ = 1.0f;
     float decay_ = 1.0f;
-    std::vector<float> work_;
     std::vector<float> line_;
     bool setupNeeded_ = false;
     double sampleRate_ = 0.0;

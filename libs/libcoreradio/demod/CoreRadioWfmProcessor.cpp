@@ -5,8 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioFilterDesign.h"
+#include "dsp/CoreRadioLoopSpan.h"
+#include "dsp/CoreRadioPhaseDetector.h"
 #include "dsp/CoreRadioPhaseRotor.h"
 #include "rds/CoreRadioRdsProcessor.h"
 
@@ -126,6 +127,11 @@ void CoreRadioWfmProcessor::ConfigurePilotLoop() {
     loop_.alpha = 2.0 * loop_.damping * wn;
     loop_.beta = (loop_.alpha * loop_.alpha) / (4.0 * loop_.damping * loop_.damping);
     loop_.lockCoefficient = 1.0 - std::exp(-1.0 / (loop_.lockTimeConstant * fs));
+    const double keep = 1.0 - loop_.lockCoefficient;
+    for (uint32_t k = 0; k < kLoopSpan; ++k) {
+        spanWeights_[k] = loop_.lockCoefficient * std::pow(keep, static_cast<double>(kLoopSpan - 1 - k));
+    }
+    spanDecay_ = std::pow(keep, static_cast<double>(kLoopSpan));
     ResetPilotLoop();
 }
 
@@ -302,7 +308,7 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
     // loop's own corrections move the phase by alpha e per sample (about 4e-4 e at 250 kHz), so
     // holding them back for a span shifts the phase by far less than the errors themselves, while
     // the phase detector works on a whole span at once instead of one sample after the other.
-    constexpr uint32_t kSpan = CoreRadioPhaseRotor::kMaxSpan;
+    constexpr uint32_t kSpan = kLoopSpan;
     double cosines[kSpan];
     double sines[kSpan];
     double errors[kSpan];
@@ -311,30 +317,33 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
     for (uint64_t k0 = 0; k0 < count; k0 += kSpan) {
         const uint32_t m = static_cast<uint32_t>(std::min<uint64_t>(kSpan, count - k0));
         rotor.Fill(omega, m, cosines, sines);
-        const complex_t* p = pilot + k0;
+        // Phase of p e^(j theta): theta is the loop's estimate of minus the pilot's phase at each
+        // sample, so the doubled phase regenerates the 38 kHz carrier for that very sample.
+        CoreRadioPhaseDetector::Detect(pilot + k0, cosines, sines, m, errors, nullptr);
         double* out = carrier + k0;
         for (uint32_t k = 0; k < m; ++k) {
-            const double pr = p[k].re;
-            const double pi = p[k].im;
-            const double s = sines[k];
-            const double co = cosines[k];
-            // Phase of p e^(j theta): theta is the loop's estimate of minus the pilot's phase at
-            // this sample, so the doubled phase regenerates the 38 kHz carrier for this very sample.
-            const double e = CoreRadioFastAtan2(pi * co + pr * s, pr * co - pi * s);
-            errors[k] = std::fabs(e) <= kTwoPi ? e : 0.0;  // NaN from a non-finite input counts 0
-            out[k] = 2.0 * s * co;                         // sin(2 theta)
+            out[k] = 2.0 * sines[k] * cosines[k];  // sin(2 theta)
         }
         // The frequency stays in double precision: one step of the integrator (beta e, about
         // 6e-8 e at 250 kHz) is far below the resolution of a float near 0.48, so a float would
         // freeze it and leave a static phase error of up to 0.25 rad, which costs stereo
         // separation.
         const double held = omega;
-        double shift = 0.0;
-        for (uint32_t k = 0; k < m; ++k) {
-            const double e = errors[k];
-            omega = std::clamp(omega - beta * e, lower, upper);
-            shift += (omega - held) - alpha * e;
-            metric = c * e * e + (1.0 - c) * metric;
+        const double shift = CoreRadioLoopSpan::Apply(errors, m, alpha, beta, lower, upper, omega);
+        if (m == kSpan) {
+            // metric = c e^2 + (1 - c) metric per sample, summed over the span with the weights
+            // c (1 - c)^(m - 1 - k) the later samples leave on each one.
+            double parts[4] = {};
+            for (uint32_t k = 0; k < kSpan; k += 4) {
+                for (uint32_t l = 0; l < 4; ++l) {
+                    parts[l] += spanWeights_[k + l] * (errors[k + l] * errors[k + l]);
+                }
+            }
+            metric = spanDecay_ * metric + ((parts[0] + parts[1]) + (parts[2] + parts[3]));
+        } else {
+            for (uint32_t k = 0; k < m; ++k) {
+                metric = c * errors[k] * errors[k] + (1.0 - c) * metric;
+            }
         }
         theta += held * m + shift;
         rotor.Turn(shift);

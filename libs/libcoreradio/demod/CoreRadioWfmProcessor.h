@@ -13,6 +13,7 @@
 #include "dsp/CoreRadioFirDecimatorReal.h"
 #include "dsp/CoreRadioFirFilterReal.h"
 #include "dsp/CoreRadioFmDemodulator.h"
+#include "dsp/CoreRadioPhaseRotor.h"
 #include "dsp/CoreRadioSecondOrderSection.h"
 #include "dsp/CoreRadioWfmDemphasisFilter.h"
 #include "rds/CoreRadioRdsGroupDecoder.h"
@@ -211,6 +212,11 @@ private:
     CoreRadioSecondOrderSection pilotBandPassIm_;
     CoreRadioFastConvolutionFilter analyticFilter_;
     PilotLoop loop_;
+    // The pilot loop's span (samples whose phasors and errors are worked out together), and the
+    // weights its lock metric gives the squared errors of a whole span (set with the loop).
+    static constexpr uint32_t kLoopSpan = CoreRadioPhaseRotor::kMaxSpan;
+    double spanWeights_[kLoopSpan] = {};
+    double spanDecay_ = 1.0;
     CoreRadioSecondOrderSection monoPilotNotch_;
     CoreRadioSecondOrderSection analyticNotchRe_;
     CoreRadioSecondOrderSection analyticNotchIm_;

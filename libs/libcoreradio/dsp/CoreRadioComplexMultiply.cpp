@@ -23,11 +23,38 @@ __attribute__((target("avx2,fma"))) void MultiplyAccumulateAvx2(const complex_t*
     CoreRadioComplexMultiply::MultiplyAccumulateScalar(x + k, h + k, acc + k, n - k);
 }
 
+// The same products eight complex values at a time; the lanes do exactly what the AVX2 form's do,
+// so the two give the same bits.
+__attribute__((target("avx512f"))) void MultiplyAccumulateAvx512(const complex_t* x, const complex_t* h,
+                                                                 complex_t* acc, uint32_t n) {
+    const auto* xf = reinterpret_cast<const float*>(x);
+    const auto* hf = reinterpret_cast<const float*>(h);
+    auto* af = reinterpret_cast<float*>(acc);
+    constexpr __mmask16 kAll = 0xffff;
+    uint32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m512 a = _mm512_loadu_ps(xf + 2 * k);
+        const __m512 b = _mm512_loadu_ps(hf + 2 * k);
+        // Masked forms with every lane set: the plain ones start from an undefined register, which
+        // this compiler's sanitised builds take for an uninitialised value.
+        const __m512 swapped = _mm512_mask_permute_ps(a, kAll, a, 0xB1);
+        const __m512 real = _mm512_mask_moveldup_ps(b, kAll, b);
+        const __m512 imaginary = _mm512_mask_movehdup_ps(b, kAll, b);
+        const __m512 product = _mm512_fmaddsub_ps(a, real, _mm512_mul_ps(swapped, imaginary));
+        _mm512_storeu_ps(af + 2 * k, _mm512_add_ps(_mm512_loadu_ps(af + 2 * k), product));
+    }
+    MultiplyAccumulateAvx2(x + k, h + k, acc + k, n - k);
+}
+
 using Function = void (*)(const complex_t*, const complex_t*, complex_t*, uint32_t);
 
 Function Select() {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (avx2 && __builtin_cpu_supports("avx512f")) {
+        return MultiplyAccumulateAvx512;
+    }
+    if (avx2) {
         return MultiplyAccumulateAvx2;
     }
     return CoreRadioComplexMultiply::MultiplyAccumulateScalar;

@@ -6,7 +6,8 @@
 
 // acc[k] += x[k] h[k] over complex blocks: the spectrum-times-response step of the
 // frequency-domain down-converter, summed straight into the folded spectrum. The fast form uses
-// AVX2 with fused multiply-add where the CPU has them and the scalar form otherwise; it differs
+// AVX2 with fused multiply-add where the CPU has them (sixteen lanes with AVX-512 where it has
+// that, giving the same bits) and the scalar form otherwise; it differs
 // from the scalar reference only by the rounding of the fused products. acc may not overlap x or h.
 class CoreRadioComplexMultiply {
 public:

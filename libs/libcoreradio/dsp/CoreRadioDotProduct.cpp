@@ -97,6 +97,71 @@ __attribute__((target("avx2,fma"))) void DecimAvx2(const float* w, const float* 
     }
 }
 
+__attribute__((target("avx512f"))) inline void StoreSum512(__m512 acc, float* out, uint64_t o, bool paired) {
+    // Lanes at even positions hold even indices (every load starts at a multiple of 16).
+    // The masked forms of the shuffle and the extraction: the plain ones start from an undefined
+    // register, which this compiler's sanitised builds take for an uninitialised value.
+    const __m512 upper = _mm512_mask_shuffle_f32x4(acc, 0xffff, acc, acc, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 folded = _mm256_castpd_ps(_mm512_mask_extractf64x4_pd(
+        _mm256_setzero_pd(), 0xf, _mm512_castps_pd(_mm512_add_ps(acc, upper)), 0));
+    const __m128 half = _mm_add_ps(_mm256_castps256_ps128(folded), _mm256_extractf128_ps(folded, 1));
+    const __m128 pair = _mm_add_ps(half, _mm_movehl_ps(half, half));
+    float lanes[4];
+    _mm_storeu_ps(lanes, pair);
+    if (paired) {
+        out[2 * o] = lanes[0];
+        out[2 * o + 1] = lanes[1];
+    } else {
+        out[o] = lanes[0] + lanes[1];
+    }
+}
+
+// The AVX2 kernel's scheme with sixteen lanes: eight outputs at a time, one accumulator each, the
+// last 1 ... 15 values of each sum through masked loads (which read nothing past the end).
+__attribute__((target("avx512f"))) void DecimAvx512(const float* w, const float* x, uint32_t n,
+                                                    uint32_t stride, uint64_t outputs, float* out,
+                                                    bool paired) {
+    const uint32_t whole = n & ~15u;
+    const uint32_t rest = n - whole;
+    const __mmask16 mask = static_cast<__mmask16>((1u << rest) - 1u);
+    const __m512 tailTaps = _mm512_maskz_loadu_ps(mask, w + whole);
+    constexpr uint64_t kGroup = 8;
+    uint64_t o = 0;
+    for (; o + kGroup <= outputs; o += kGroup) {
+        const float* p = x + o * stride;
+        __m512 acc[kGroup];
+        for (uint64_t g = 0; g < kGroup; ++g) {
+            acc[g] = _mm512_setzero_ps();
+        }
+        for (uint32_t k = 0; k < whole; k += 16) {
+            const __m512 t = _mm512_loadu_ps(w + k);
+            for (uint64_t g = 0; g < kGroup; ++g) {
+                acc[g] = _mm512_fmadd_ps(t, _mm512_loadu_ps(p + g * stride + k), acc[g]);
+            }
+        }
+        if (rest != 0) {
+            for (uint64_t g = 0; g < kGroup; ++g) {
+                acc[g] =
+                    _mm512_fmadd_ps(tailTaps, _mm512_maskz_loadu_ps(mask, p + g * stride + whole), acc[g]);
+            }
+        }
+        for (uint64_t g = 0; g < kGroup; ++g) {
+            StoreSum512(acc[g], out, o + g, paired);
+        }
+    }
+    for (; o < outputs; ++o) {
+        const float* p = x + o * stride;
+        __m512 acc = _mm512_setzero_ps();
+        for (uint32_t k = 0; k < whole; k += 16) {
+            acc = _mm512_fmadd_ps(_mm512_loadu_ps(w + k), _mm512_loadu_ps(p + k), acc);
+        }
+        if (rest != 0) {
+            acc = _mm512_fmadd_ps(tailTaps, _mm512_maskz_loadu_ps(mask, p + whole), acc);
+        }
+        StoreSum512(acc, out, o, paired);
+    }
+}
+
 EvenOdd DotSse(const float* w, const float* x, uint32_t n) {
     __m128 acc0 = _mm_setzero_ps();
     __m128 acc1 = _mm_setzero_ps();
@@ -138,11 +203,16 @@ bool HasAvx2Fma() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
+bool HasAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
 }  // namespace
 
 void CoreRadioDotProduct::ResolveDecim(const float* w, const float* x, uint32_t n, uint32_t stride,
                                        uint64_t outputs, float* out, bool paired) {
-    const DecimKernel kernel = HasAvx2Fma() ? DecimAvx2 : DecimSse;
+    const DecimKernel kernel = HasAvx512() ? DecimAvx512 : (HasAvx2Fma() ? DecimAvx2 : DecimSse);
     decimKernel_.store(kernel, std::memory_order_relaxed);
     kernel(w, x, n, stride, outputs, out, paired);
 }

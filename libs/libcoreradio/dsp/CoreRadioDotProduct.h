@@ -7,8 +7,9 @@
 
 // Sums of real coefficients times real or complex samples: the inner loop of every FIR filter and
 // decimator. The fast forms use AVX2 with fused multiply-add where the CPU has them (found once,
-// at the first call) and SSE otherwise; the scalar forms are plain sums, kept as the reference the
-// fast ones are held to. The two differ only by the rounding of another summation order.
+// at the first call; the block forms AVX-512 where it has that) and SSE otherwise; the scalar forms are plain
+// sums, kept as the reference the fast ones are held to. The two differ only by the rounding of another
+// summation order.
 //
 // The complex forms take each coefficient twice (t0, t0, t1, t1, ...), so that the interleaved
 // samples are summed as one float array with no shuffling. No pointer needs any alignment.

@@ -3,7 +3,96 @@
 #include <algorithm>
 #include <cmath>
 
+#include <immintrin.h>
+
 #include "dsp/CoreRadioFastAtan2.h"
+
+namespace {
+
+// out[i] = arg(x[i] conj(x[i - 1])) for i < n, x[-1] being previous, one sample after the other.
+inline __attribute__((always_inline)) void DiscriminateSpan(const complex_t* x, complex_t previous,
+                                                            uint64_t n, float* out) {
+    complex_t p = previous;
+    for (uint64_t i = 0; i < n; ++i) {
+        const complex_t c = x[i];
+        const float re = c.re * p.re + c.im * p.im;
+        const float im = c.im * p.re - c.re * p.im;
+        out[i] = CoreRadioFastAtan2(im, re);
+        p = c;
+    }
+}
+
+// The complex samples x[0 ... 7] as their real and imaginary parts in order.
+__attribute__((target("avx2"))) inline void LoadParts(const complex_t* x, __m256& re, __m256& im) {
+    const float* f = reinterpret_cast<const float*>(x);
+    const __m256 a = _mm256_loadu_ps(f);
+    const __m256 b = _mm256_loadu_ps(f + 8);
+    // The shuffles interleave the two 128-bit halves; the 64-bit permutation puts them in order.
+    re = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, 0x88)), 0xD8));
+    im = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, 0xDD)), 0xD8));
+}
+
+// The same operations eight samples at a time, without fused multiply-adds, so that every
+// output has the bits the scalar form gives it: the selects of the arctangent are blends on the
+// sign bits, and the quotient is dropped where the scalar form does not take it.
+__attribute__((target("avx2"))) void DiscriminateAvx2(const complex_t* x, complex_t previous, uint64_t n,
+                                                      float* out) {
+    if (n == 0) {
+        return;
+    }
+    DiscriminateSpan(x, previous, 1, out);
+    const __m256 signMask = _mm256_set1_ps(-0.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 halfPi = _mm256_set1_ps(static_cast<float>(1.57079632679489661923));
+    const __m256 pi = _mm256_set1_ps(static_cast<float>(3.14159265358979323846));
+    const __m256 c1 = _mm256_set1_ps(static_cast<float>(0.9998660));
+    const __m256 c3 = _mm256_set1_ps(static_cast<float>(-0.3302995));
+    const __m256 c5 = _mm256_set1_ps(static_cast<float>(0.1801410));
+    const __m256 c7 = _mm256_set1_ps(static_cast<float>(-0.0851330));
+    const __m256 c9 = _mm256_set1_ps(static_cast<float>(0.0208351));
+    uint64_t i = 1;
+    for (; i + 8 <= n; i += 8) {
+        __m256 cr;
+        __m256 ci;
+        __m256 pr;
+        __m256 pim;
+        LoadParts(x + i, cr, ci);
+        LoadParts(x + i - 1, pr, pim);
+        const __m256 re = _mm256_add_ps(_mm256_mul_ps(cr, pr), _mm256_mul_ps(ci, pim));
+        const __m256 im = _mm256_sub_ps(_mm256_mul_ps(ci, pr), _mm256_mul_ps(cr, pim));
+
+        const __m256 ax = _mm256_andnot_ps(signMask, re);
+        const __m256 ay = _mm256_andnot_ps(signMask, im);
+        const __m256 steep = _mm256_cmp_ps(ay, ax, _CMP_GT_OQ);
+        const __m256 hi = _mm256_blendv_ps(ax, ay, steep);
+        const __m256 lo = _mm256_blendv_ps(ay, ax, steep);
+        const __m256 z = _mm256_blendv_ps(_mm256_div_ps(lo, hi), zero, _mm256_cmp_ps(hi, zero, _CMP_EQ_OQ));
+        const __m256 z2 = _mm256_mul_ps(z, z);
+        const __m256 z4 = _mm256_mul_ps(z2, z2);
+        const __m256 inner = _mm256_add_ps(_mm256_add_ps(c5, _mm256_mul_ps(z2, c7)), _mm256_mul_ps(z4, c9));
+        const __m256 outer =
+            _mm256_add_ps(_mm256_add_ps(c1, _mm256_mul_ps(z2, c3)), _mm256_mul_ps(z4, inner));
+        __m256 a = _mm256_mul_ps(z, outer);
+        a = _mm256_blendv_ps(a, _mm256_sub_ps(halfPi, a), steep);
+        a = _mm256_blendv_ps(a, _mm256_sub_ps(pi, a), re);
+        a = _mm256_blendv_ps(a, _mm256_xor_ps(a, signMask), im);
+        _mm256_storeu_ps(out + i, a);
+    }
+    DiscriminateSpan(x + i, x[i - 1], n - i, out + i);
+}
+
+void DiscriminatePlain(const complex_t* x, complex_t previous, uint64_t n, float* out) {
+    DiscriminateSpan(x, previous, n, out);
+}
+
+using DiscriminateKernel = void (*)(const complex_t*, complex_t, uint64_t, float*);
+
+DiscriminateKernel ChooseKernel() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? DiscriminateAvx2 : DiscriminatePlain;
+}
+
+}  // namespace
 
 CoreRadioFmDemodulator::CoreRadioFmDemodulator(float gain) : gain_(gain) {
     Reset();
@@ -26,14 +115,9 @@ void CoreRadioFmDemodulator::Demodulate(CoreRadioBuffer<complex_t>& in, CoreRadi
     if (n == 0) {
         return;
     }
-    complex_t p = previous_;
-    for (uint64_t i = 0; i < n; ++i) {
-        const complex_t x = in.data[i];
-        const float re = x.re * p.re + x.im * p.im;
-        const float im = x.im * p.re - x.re * p.im;
-        out.data[i] = CoreRadioFastAtan2(im, re);
-        p = x;
-    }
+    static const DiscriminateKernel kernel = ChooseKernel();
+    kernel(in.data, previous_, n, out.data);
+    const complex_t p = in.data[n - 1];
     // A non-finite sample would poison the next block's first output; forget it.
     previous_ = std::isfinite(p.re) && std::isfinite(p.im) ? p : complex_t{0.0f, 0.0f};
     const float scale = scale_;

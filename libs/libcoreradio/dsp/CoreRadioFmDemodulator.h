@@ -4,7 +4,8 @@
 #include "threading/CoreRadioComplex.h"
 
 // Phase-difference FM discriminator: out[i] = scale x arg(in[i] x conj(in[i-1])), radians per
-// sample times the scale. The previous sample carries over between blocks.
+// sample times the scale. The previous sample carries over between blocks. Where the CPU has AVX2
+// eight samples are discriminated at a time, with the bits the sample-by-sample form gives.
 class CoreRadioFmDemodulator {
 public:
     // Stores the gain and sets the scale to gain x pi/2 (gain 0.5 gives pi/4).

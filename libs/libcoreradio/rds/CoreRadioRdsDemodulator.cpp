@@ -4,8 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioFilterDesign.h"
+#include "dsp/CoreRadioLoopSpan.h"
+#include "dsp/CoreRadioPhaseDetector.h"
 #include "dsp/CoreRadioPhaseRotor.h"
 
 namespace {
@@ -130,34 +131,20 @@ void CoreRadioRdsDemodulator::ExecutePll(CoreRadioBuffer<complex_t>& in, CoreRad
     double cosines[kSpan];
     double sines[kSpan];
     double errors[kSpan];
+    complex_t turned[kSpan];
     CoreRadioPhaseRotor rotor;
     rotor.Start(_pllPhase, _pllFrequency);
     for (uint64_t i0 = 0; i0 < n; i0 += kSpan) {
         const uint32_t m = static_cast<uint32_t>(std::min<uint64_t>(kSpan, n - i0));
         rotor.Fill(_pllFrequency, m, cosines, sines);
-        const complex_t* x = in.data + i0;
-        complex_t* y = out.data + i0;
-        for (uint32_t k = 0; k < m; ++k) {
-            const double xr = x[k].re;
-            const double xi = x[k].im;
-            const double c = cosines[k];
-            const double s = sines[k];
-            const double yr = xr * c - xi * s;
-            const double yi = xr * s + xi * c;
-            // A non-finite sample counts as no error; taken in, it would leave the loop's
-            // frequency NaN, and RDS silent, until the next reset.
-            const double e = CoreRadioFastAtan2(yi, yr);
-            errors[k] = std::fabs(e) <= kPi ? e : 0.0;
-            y[k] = {static_cast<float>(yr), static_cast<float>(yi)};
-        }
+        // A non-finite sample counts as no error; taken in, it would leave the loop's frequency
+        // NaN, and RDS silent, until the next reset.
+        CoreRadioPhaseDetector::Detect(in.data + i0, cosines, sines, m, errors, turned);
+        std::copy(turned, turned + m, out.data + i0);
         const double held = _pllFrequency;
         double frequency = held;
-        double shift = 0.0;
-        for (uint32_t k = 0; k < m; ++k) {
-            const double e = errors[k];
-            frequency = std::clamp(frequency - _pllBeta * e, _pllLowerLimit, _pllUpperLimit);
-            shift += (frequency - held) - _pllAlpha * e;
-        }
+        const double shift = CoreRadioLoopSpan::Apply(errors, m, _pllAlpha, _pllBeta, _pllLowerLimit,
+                                                      _pllUpperLimit, frequency);
         _pllFrequency = frequency;
         _pllPhase = std::remainder(_pllPhase + held * m + shift, kTwoPi);
         rotor.Turn(shift);

@@ -489,7 +489,9 @@ void CoreRadioIqReceiver::Reconfigure(bool fullRebuild, bool bandwidthChanged) {
 void CoreRadioIqReceiver::RebuildAudioResamplers() {
     _maxBlockLength = _active.blockLength >> _active.stages;
     _leftResampler.Configure(_active.channelRate, _active.audioRate, _maxBlockLength);
-    _rightResampler.Configure(_active.channelRate, _active.audioRate, _maxBlockLength);
+    // The mono modes deliver the left channel on both sides: a right converter would only be set
+    // up and held. WFM makes both its own when it is selected.
+    _rightResampler.Release();
 }
 
 void CoreRadioIqReceiver::ConfigureSelectionFilter() {

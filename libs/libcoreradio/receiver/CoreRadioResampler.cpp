@@ -17,6 +17,11 @@ constexpr double kMaxRatio = 256.0;
 // makes the converter hold back output in larger pieces (more than 50 ms when going from 31.25 to
 // 48 kHz with a 2 % band); this one keeps the delay near 25 ms at the most.
 constexpr double kPassbandEnd = 0.95;
+// Stop-band rejection asked of the converter, in bits of 6.02 dB: 23 bits are 138.5 dB, the
+// least whole number of bits that keeps images and aliases 136.45 dB down. More bits only lengthen
+// its filters (28 bits, 169 dB, cost a sixth more per sample, six times as much to set up and
+// twice the delay).
+constexpr double kPrecisionBits = 23.0;
 // Transform sizes of the converter (log2), kept small so that it works on short pieces.
 constexpr unsigned kLog2MinDftSize = 8;
 constexpr unsigned kLog2LargeDftSize = 11;
@@ -68,6 +73,7 @@ uint32_t CoreRadioResampler::Configure(double inputRate, double outputRate, uint
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, SOXR_LINEAR_PHASE);
     quality.passband_end = kPassbandEnd;
+    quality.precision = kPrecisionBits;
     soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     runtime.log2_min_dft_size = kLog2MinDftSize;
     runtime.log2_large_dft_size = kLog2LargeDftSize;

@@ -8,8 +8,8 @@
 
 struct soxr;
 
-// Streaming sample-rate converter, float in and float out, over libsoxr: very high quality
-// (28-bit precision, stop band far below 136 dB), linear phase, flat to 95 % of the lower Nyquist
+// Streaming sample-rate converter, float in and float out, over libsoxr: stop band 138.5 dB down
+// (23-bit precision, computed in double precision), linear phase, flat to 95 % of the lower Nyquist
 // frequency, 3 dB down near 97.5 % and stopping at the Nyquist frequency, one thread per stream.
 // The converter keeps its filter history between calls and holds back up to about 25 ms; every
 // Configure starts a new one with empty history.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +14,9 @@
 #include "dsp/CoreRadioDotProduct.h"
 #include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioFastExpLog.h"
+#include "dsp/CoreRadioFmDemodulator.h"
+#include "dsp/CoreRadioLoopSpan.h"
+#include "dsp/CoreRadioPhaseDetector.h"
 #include "dsp/CoreRadioPhaseRotor.h"
 #include "dsp/CoreRadioSecondOrderSection.h"
 
@@ -370,4 +375,162 @@ TEST(CoreRadioSecondOrderSection, PairRunsBothPartsExactlyAsTwoSeparateSections)
     std::vector<complex_t> after = {{1.0f, 1.0f}};
     CoreRadioSecondOrderSection::ExecutePair(re, im, after.data(), 1);
     EXPECT_TRUE(std::isfinite(after[0].re));
+}
+
+TEST(CoreRadioPhaseDetector, FastFormGivesTheScalarBitsForEveryLengthAlignmentAndOddSample) {
+    // Samples round the circle at every magnitude, with the values the arctangent treats apart:
+    // signed zeros, equal magnitudes, infinities and NaN.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> noise = Noise(2 * 400, 7);
+    std::vector<complex_t> p(400);
+    for (size_t k = 0; k < p.size(); ++k) {
+        p[k] = {noise[2 * k] * std::pow(10.0f, static_cast<float>(k % 9) - 4.0f), noise[2 * k + 1]};
+    }
+    const complex_t odd[] = {{0.0f, 0.0f},  {-0.0f, 0.0f}, {0.0f, -0.0f}, {-0.0f, -0.0f}, {1.0f, 1.0f},
+                             {-1.0f, 1.0f}, {kInf, 1.0f},  {1.0f, -kInf}, {kNan, 0.5f},   {0.5f, kNan},
+                             {kInf, kInf},  {-2.0f, 0.0f}, {0.0f, 3.0f}};
+    for (size_t k = 0; k < std::size(odd); ++k) {
+        p[17 + 3 * k] = odd[k];
+    }
+    std::vector<double> cosines(p.size());
+    std::vector<double> sines(p.size());
+    for (size_t k = 0; k < p.size(); ++k) {
+        const double theta = 0.37 * static_cast<double>(k) - 3.0;
+        cosines[k] = k % 50 == 5 ? 1.0 : std::cos(theta);
+        sines[k] = k % 50 == 5 ? 0.0 : std::sin(theta);
+    }
+    for (uint32_t n : kLengths) {
+        for (uint32_t offset : kOffsets) {
+            SCOPED_TRACE("n " + std::to_string(n) + " offset " + std::to_string(offset));
+            std::vector<double> fast(n + 1, -7.0);
+            std::vector<double> scalar(n + 1, -7.0);
+            std::vector<complex_t> fastTurned(n + 1, complex_t{-7.0f, -7.0f});
+            std::vector<complex_t> scalarTurned(n + 1, complex_t{-7.0f, -7.0f});
+            const complex_t* in = p.data() + offset;
+            const double* c = cosines.data() + offset;
+            const double* s = sines.data() + offset;
+            CoreRadioPhaseDetector::Detect(in, c, s, n, fast.data(), fastTurned.data());
+            CoreRadioPhaseDetector::DetectScalar(in, c, s, n, scalar.data(), scalarTurned.data());
+            for (uint32_t k = 0; k <= n; ++k) {
+                ASSERT_EQ(std::bit_cast<uint64_t>(fast[k]), std::bit_cast<uint64_t>(scalar[k])) << k;
+                ASSERT_EQ(std::bit_cast<uint32_t>(fastTurned[k].re),
+                          std::bit_cast<uint32_t>(scalarTurned[k].re))
+                    << k;
+                ASSERT_EQ(std::bit_cast<uint32_t>(fastTurned[k].im),
+                          std::bit_cast<uint32_t>(scalarTurned[k].im))
+                    << k;
+            }
+            EXPECT_EQ(fast[n], -7.0);  // nothing written past n
+            // Without the turned samples the errors are the same.
+            std::vector<double> alone(n);
+            CoreRadioPhaseDetector::Detect(in, c, s, n, alone.data(), nullptr);
+            for (uint32_t k = 0; k < n; ++k) {
+                ASSERT_EQ(std::bit_cast<uint64_t>(alone[k]), std::bit_cast<uint64_t>(scalar[k])) << k;
+            }
+        }
+    }
+    // The scalar form is the arctangent of the turned sample; a non-finite one gives 0.
+    double e[3];
+    const complex_t three[] = {{0.0f, 1.0f}, {kNan, 0.0f}, {1.0f, 0.0f}};
+    const double c3[] = {0.0, 1.0, 0.0};
+    const double s3[] = {1.0, 0.0, 1.0};
+    CoreRadioPhaseDetector::Detect(three, c3, s3, 3, e, nullptr);
+    EXPECT_NEAR(e[0], std::numbers::pi, 1e-5);  // j times j
+    EXPECT_EQ(e[1], 0.0);
+    EXPECT_NEAR(e[2], std::numbers::pi / 2.0, 1e-5);
+}
+
+TEST(CoreRadioLoopSpan, FollowsTheSampleBySampleLoopInsideAndAtItsLimits) {
+    // The recurrence the span update stands for.
+    const auto reference = [](const std::vector<double>& errors, double alpha, double beta, double lower,
+                              double upper, double& frequency) {
+        const double held = frequency;
+        double shift = 0.0;
+        for (double e : errors) {
+            frequency = std::clamp(frequency - beta * e, lower, upper);
+            shift += (frequency - held) - alpha * e;
+        }
+        return shift;
+    };
+    constexpr double kAlpha = 5e-4;
+    constexpr double kBeta = 2.5e-7;
+    constexpr double kNominal = -1.4325;
+    constexpr double kLower = kNominal - 6e-4;
+    constexpr double kUpper = kNominal + 6e-4;
+    struct Case {
+        const char* name;
+        double start;
+        double scale;  // of the errors
+    };
+    const Case cases[] = {
+        {"inside", kNominal, 1.0},
+        {"large errors inside", kNominal, 3.0},
+        {"at the lower limit", kLower, 1.0},
+        {"at the upper limit", kUpper, 1.0},
+        {"just inside the lower limit", kLower + 1e-6, 3.0},
+        {"errors that push past a limit", kUpper - 2e-6, 1000.0},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t m : {0u, 1u, 5u, 31u, 32u}) {
+            SCOPED_TRACE(std::string(c.name) + " m " + std::to_string(m));
+            const std::vector<float> noise = Noise(m, 11 + m);
+            std::vector<double> errors(m);
+            for (uint32_t k = 0; k < m; ++k) {
+                errors[k] = c.scale * noise[k];
+            }
+            double expectedFrequency = c.start;
+            const double expectedShift = reference(errors, kAlpha, kBeta, kLower, kUpper, expectedFrequency);
+            double frequency = c.start;
+            const double shift =
+                CoreRadioLoopSpan::Apply(errors.data(), m, kAlpha, kBeta, kLower, kUpper, frequency);
+            // The recurrence rounds every frequency difference at the frequency's own magnitude
+            // (1.4 here): it drifts by up to an ulp of that per sample.
+            const double ulp = std::fabs(c.start) * std::numeric_limits<double>::epsilon();
+            EXPECT_NEAR(frequency, expectedFrequency, (m + 1) * ulp);
+            EXPECT_NEAR(shift, expectedShift, 2.0 * (m + 1) * ulp);
+            EXPECT_GE(frequency, kLower);
+            EXPECT_LE(frequency, kUpper);
+        }
+    }
+}
+
+TEST(CoreRadioFmDemodulator, BlocksGiveTheBitsOfTheSampleBySampleDiscriminator) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> noise = Noise(2 * 700, 9);
+    std::vector<complex_t> x(700);
+    for (size_t k = 0; k < x.size(); ++k) {
+        x[k] = {noise[2 * k] * std::pow(10.0f, static_cast<float>(k % 7) - 3.0f), noise[2 * k + 1]};
+    }
+    const complex_t odd[] = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f},
+                             {kInf, 0.5f}, {0.5f, kNan},  {2.0f, 0.0f},  {0.0f, -2.0f}};
+    for (size_t k = 0; k < std::size(odd); ++k) {
+        x[40 + 5 * k] = odd[k];
+        x[41 + 5 * k] = odd[(k + 3) % std::size(odd)];
+    }
+    for (uint32_t first : kLengths) {
+        SCOPED_TRACE("first block " + std::to_string(first));
+        CoreRadioFmDemodulator fm(0.5f);
+        // Two blocks, so that the sample carried between them is covered too.
+        const uint32_t second = 301 - first;
+        std::vector<float> out(first + second + 1, -7.0f);
+        CoreRadioBuffer<complex_t> in1{x.data(), first};
+        CoreRadioBuffer<float> out1{out.data(), first};
+        fm.Demodulate(in1, out1);
+        CoreRadioBuffer<complex_t> in2{x.data() + first, second};
+        CoreRadioBuffer<float> out2{out.data() + first, second};
+        fm.Demodulate(in2, out2);
+        complex_t p{0.0f, 0.0f};
+        for (uint32_t k = 0; k < first + second; ++k) {
+            const complex_t c = x[k];
+            const float re = c.re * p.re + c.im * p.im;
+            const float im = c.im * p.re - c.re * p.im;
+            const float expected = CoreRadioFastAtan2(im, re) * fm.GetScale();
+            ASSERT_EQ(std::bit_cast<uint32_t>(out[k]), std::bit_cast<uint32_t>(expected)) << k;
+            // A non-finite sample is forgotten at the end of a block, not within it.
+            p = (k + 1 == first && !(std::isfinite(c.re) && std::isfinite(c.im))) ? complex_t{0.0f, 0.0f} : c;
+        }
+        EXPECT_EQ(out[first + second], -7.0f);
+    }
 }
