@@ -13,68 +13,25 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+from desktop_under_x import Screen, main_window, viewable_window, wait_for  # noqa: E402
 
 PROGRAM, GRAB = sys.argv[1], sys.argv[2]
 DEADLINE = 120.0
 
 
-def wait_for(what, condition, timeout=DEADLINE):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise SystemExit(f"timed out waiting for {what}")
-
-
-def main_window():
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-    for line in tree.splitlines():
-        if '"Veltrix (' in line and "Veltrix.Desktop" in line:
-            window_id = line.split()[0]
-            info = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True).stdout
-            values = {}
-            for row in info.splitlines():
-                key, _, value = row.strip().partition(":")
-                values[key] = value.strip()
-            title = line.split('"')[1]
-            return title, (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-                           int(values["Width"]), int(values["Height"]))
-    return None
-
-
-def grab(folder):
-    path = os.path.join(folder, "screen.ppm")
-    subprocess.run([GRAB, path], check=True)
-    with open(path, "rb") as f:
-        data = f.read()
-    # P6 header: magic, width, height, maximum, each separated by white space.
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[pos + 1:]
-
-
 def splitter_x(folder, geometry):
     """The x of the vertical handle between the main area and the right-hand column: the thin
     column of handle colour that runs through the whole height of the right-hand half."""
-    width, _, pixels = grab(folder)
+    screen = Screen(GRAB, folder)
     x0, y0, w, h = geometry
     rows = range(y0 + h // 4, y0 + 3 * h // 4, 8)
     candidates = []
     for x in range(x0 + w // 2, x0 + w - 20):
         lit = 0
         for y in rows:
-            i = (y * width + x) * 3
-            r, g, b = pixels[i], pixels[i + 1], pixels[i + 2]
+            r, g, b = screen.at(x, y)
             if r >= 0x28 and abs(r - g) < 8 and abs(g - b) < 8:
                 lit += 1
         if lit == len(rows):
@@ -85,17 +42,8 @@ def splitter_x(folder, geometry):
 
 
 def window_named(title):
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-    for line in tree.splitlines():
-        if f'"{title}"' in line:
-            window_id = line.split()[0]
-            info = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True).stdout
-            values = dict((k.strip(), v.strip()) for k, _, v in (r.partition(":") for r in info.splitlines()))
-            if values.get("Map State") != "IsViewable":
-                continue
-            return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-                    int(values["Width"]), int(values["Height"]))
-    return None
+    found = viewable_window(lambda line: f'"{title}"' in line)
+    return found[1] if found else None
 
 
 def float_agc(config_path):
