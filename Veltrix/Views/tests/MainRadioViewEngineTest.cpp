@@ -69,6 +69,31 @@ protected:
     }
 
     void StartThroughThePicker() { harness_->PlayThroughThePicker(recording_.string()); }
+    // The recording through the path: the picker's own road is the pane view's test's.
+    void StartThroughThePath(const std::filesystem::path& recording = recording_) {
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Pane().RefreshDevicesComplete(); }));
+        harness_->Pane().SetRepeatEnabled(true);
+        harness_->Path().SetIQFilename(recording.string());
+        harness_->Path().Start(harness_->FileDeviceIndex());
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Path().Started(); }))
+            << harness_->Pane().IQFilename().toStdString();
+    }
+
+    // The audio that plays from the route's frame `from` on, after half a second to settle, holds
+    // the tone 30 dB above the other tones of the two carriers and their neighbours.
+    void ExpectToneHeardAfter(size_t from, double toneHz) {
+        const size_t settle = kAudioRate / 2, listen = kAudioRate;
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return home_->ReadAlsaWav().frames >= from + settle + listen; }));
+        const auto wav = home_->ReadAlsaWav();
+        const auto channel = wav.Channel(0);
+        const std::span<const float> audio(channel.data() + from + settle, listen);
+        const double tone = veltrix::testing::ToneLevelDb(audio, kAudioRate, toneHz);
+        for (double other : {500.0, 1000.0, 1500.0, 2000.0, 3000.0, 4000.0}) {
+            if (other != toneHz) {
+                EXPECT_GE(tone - veltrix::testing::ToneLevelDb(audio, kAudioRate, other), 30) << other << " Hz";
+            }
+        }
+    }
 
     Spectrum& TheSpectrum() { return *harness_->View().SpectrumControl(); }
 
@@ -157,17 +182,7 @@ TEST_F(MainRadioViewEngineTest, ARecordingChosenInThePickerShowsItsCarriersAndAC
         << pane.DeviceTunedFrequency();
 
     // What plays after the click is the weaker carrier's 2 kHz tone.
-    const size_t clickFrames = home_->ReadAlsaWav().frames;
-    const size_t settle = kAudioRate / 2, listen = kAudioRate;
-    ASSERT_TRUE(
-        PaneHarness::WaitFor([&] { return home_->ReadAlsaWav().frames >= clickFrames + settle + listen; }));
-    const auto wav = home_->ReadAlsaWav();
-    const auto channel = wav.Channel(0);
-    const std::span<const float> audio(channel.data() + clickFrames + settle, listen);
-    const double tone = veltrix::testing::ToneLevelDb(audio, kAudioRate, 2000);
-    for (double other : {500.0, 1000.0, 1500.0, 3000.0, 4000.0}) {
-        EXPECT_GE(tone - veltrix::testing::ToneLevelDb(audio, kAudioRate, other), 30) << other << " Hz";
-    }
+    ExpectToneHeardAfter(home_->ReadAlsaWav().frames, 2000);
 
     // Level-axis drags step the top level by exactly one dB each, and not past 0 dB.
     harness_->Path().UpdateDisplayTopLevel(-20);
@@ -328,13 +343,7 @@ TEST_F(MainRadioViewLayoutTest, CentreDragsWithinOneIntervalApplyOnceWithTheLast
 // The side bar's and the right tool-bar group's settings on the playing recording.
 TEST_F(MainRadioViewEngineTest, SettingsChosenInTheSideBarAndToolBarReachTheEngineAndTheDisplays) {
     harness_.emplace(QSize(1400, 800));
-    // The recording through the path: the picker's own road is the pane view's test's.
-    ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Pane().RefreshDevicesComplete(); }));
-    harness_->Pane().SetRepeatEnabled(true);
-    harness_->Path().SetIQFilename(recording_.string());
-    harness_->Path().Start(harness_->FileDeviceIndex());
-    ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Path().Started(); }))
-        << harness_->Pane().IQFilename().toStdString();
+    StartThroughThePath();
     MainRadioViewModel& pane = harness_->Pane();
     pane.SetDeviceTunedFrequency(kCentre + 100'000);
     ASSERT_EQ(pane.DeviceTunedFrequency(), kCentre + 100'000);
@@ -347,19 +356,7 @@ TEST_F(MainRadioViewEngineTest, SettingsChosenInTheSideBarAndToolBarReachTheEngi
     ASSERT_TRUE(QMetaObject::invokeMethod(modeList, "activated", Q_ARG(int, am)));
     EXPECT_EQ(pane.Demodulator(), static_cast<int>(Demodulator::AM));
     EXPECT_EQ(modeList->property("currentIndex").toInt(), am);
-    const size_t chosenFrames = home_->ReadAlsaWav().frames;
-    const size_t settle = kAudioRate / 2, listen = kAudioRate;
-    ASSERT_TRUE(
-        PaneHarness::WaitFor([&] { return home_->ReadAlsaWav().frames >= chosenFrames + settle + listen; }));
-    {
-        const auto wav = home_->ReadAlsaWav();
-        const auto channel = wav.Channel(0);
-        const std::span<const float> audio(channel.data() + chosenFrames + settle, listen);
-        const double tone = veltrix::testing::ToneLevelDb(audio, kAudioRate, 1000);
-        for (double other : {500.0, 1500.0, 2000.0, 3000.0, 4000.0}) {
-            EXPECT_GE(tone - veltrix::testing::ToneLevelDb(audio, kAudioRate, other), 30) << other << " Hz";
-        }
-    }
+    ExpectToneHeardAfter(home_->ReadAlsaWav().frames, 1000);
 
     // Zoom In twice: the text reads 13.3%, and the engine's zoomed rows put the carrier where the
     // spectrum's own axis has 100.1 MHz.
@@ -475,18 +472,71 @@ TEST_F(MainRadioViewEngineTest, KeysClickedOnTheKeyPadTabTuneTheReceiver) {
         << pane.DeviceTunedFrequency();
     EXPECT_EQ(readOut->property("text").toString(), "0 Hz");
 
-    const size_t enteredFrames = home_->ReadAlsaWav().frames;
-    const size_t settle = kAudioRate / 2, listen = kAudioRate;
-    ASSERT_TRUE(
-        PaneHarness::WaitFor([&] { return home_->ReadAlsaWav().frames >= enteredFrames + settle + listen; }));
-    const auto wav = home_->ReadAlsaWav();
-    const auto channel = wav.Channel(0);
-    const std::span<const float> audio(channel.data() + enteredFrames + settle, listen);
-    const double tone = veltrix::testing::ToneLevelDb(audio, kAudioRate, 1000);
-    for (double other : {500.0, 1500.0, 2000.0, 3000.0, 4000.0}) {
-        EXPECT_GE(tone - veltrix::testing::ToneLevelDb(audio, kAudioRate, other), 30) << other << " Hz";
-    }
+    ExpectToneHeardAfter(home_->ReadAlsaWav().frames, 1000);
     QLocale::setDefault(previousLocale);
+}
+
+
+// While a recording plays the waterfall's touch buttons answer presses even where they are not
+// drawn: a click without motion in the strip along its left or right edge (upper half) steps the
+// tuning by one step instead of tuning to the click; a click elsewhere tunes to the click. With the
+// touch option on the buttons are drawn and only they answer; stopped, the strips tune like the
+// rest. Each case's clicks run from the tuning given; where one click must do nothing, the next one
+// shows from where it stepped.
+TEST_F(MainRadioViewEngineTest, WhilePlayingTheWaterfallsEdgeStripsStepByOneTuningStep) {
+    harness_.emplace(QSize(1400, 800));
+    StartThroughThePath();
+    MainRadioViewModel& pane = harness_->Pane();
+    pane.SetDemodulatorIndex(MainRadioViewModel::DemodulatorToIndex(Demodulator::AM));
+    pane.SetStepSizeIndex(MainRadioViewModel::StepSizeToIndex(50'000));
+    pane.SetTuningStepEnabled(true);
+    pane.SetTuningStepSnapEnabled(true);
+
+    const QRectF fall = harness_->SceneRect("Waterfall");
+    const double upper = fall.top() + fall.height() / 4;
+    const QPointF leftStrip(fall.left() + 50, upper);
+    const QPointF rightStrip(fall.right() - 50, upper);
+    const QPointF weaker(XOf(kCentre - 150'000), upper);
+    // The column 50 px in from the left edge, snapped to the step, is where a plain click there goes.
+    const auto& axis = TheSpectrum().View();
+    const auto leftStripFrequency = static_cast<quint64>(
+        std::llround(static_cast<double>(axis.GetPlotFrequencyFromX(50)) / 50'000.0) * 50'000);
+    struct Case {
+        const char* what;
+        bool touchOption;
+        bool playing;
+        std::vector<QPointF> clicks;
+        quint64 tuned;
+    };
+    const Case cases[] = {
+        {"left strip: one step down", false, true, {leftStrip}, 100'050'000},
+        {"right strip: one step up", false, true, {rightStrip}, 100'150'000},
+        {"elsewhere: to the click", false, true, {weaker}, 99'850'000},
+        {"buttons drawn: elsewhere nothing, then the right one steps", true, true, {weaker, rightStrip},
+         100'150'000},
+        {"stopped: the left strip tunes to the click", false, false, {leftStrip}, leftStripFrequency},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (pane.Started() != c.playing) {
+            pane.StartButtonCommand()->execute();
+            ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.Started() == c.playing; }));
+        }
+        pane.SetTouchControlsEnabled(c.touchOption);
+        pane.SetDeviceTunedFrequency(kCentre + 100'000);
+        ASSERT_TRUE(PaneHarness::WaitFor([&] {
+            QQuickItem* waterfall = harness_->Item("Waterfall");
+            return waterfall->property("plotFrequency").toLongLong() == kCentre + 100'000 &&
+                   waterfall->property("plotEnableTouchControls").toBool() == c.playing &&
+                   waterfall->property("plotShowTouchControls").toBool() == c.touchOption;
+        }));
+        for (const QPointF& at : c.clicks) {
+            harness_->ClickAt(at);
+        }
+        EXPECT_TRUE(PaneHarness::WaitFor([&] { return pane.DeviceTunedFrequency() == c.tuned; }))
+            << pane.DeviceTunedFrequency();
+    }
+    pane.SetTouchControlsEnabled(false);
 }
 
 }  // namespace
