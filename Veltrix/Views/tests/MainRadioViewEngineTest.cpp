@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "Spectrum.h"
@@ -537,6 +538,72 @@ TEST_F(MainRadioViewEngineTest, WhilePlayingTheWaterfallsEdgeStripsStepByOneTuni
             << pane.DeviceTunedFrequency();
     }
     pane.SetTouchControlsEnabled(false);
+}
+
+
+// Warnings of the desktop's code while one lives (Qt's own messages pass on as before).
+class WarningsKept {
+public:
+    WarningsKept() {
+        kept_ = this;
+        previous_ = qInstallMessageHandler(&Keep);
+    }
+    ~WarningsKept() {
+        qInstallMessageHandler(previous_);
+        kept_ = nullptr;
+    }
+    WarningsKept(const WarningsKept&) = delete;
+    WarningsKept& operator=(const WarningsKept&) = delete;
+    bool Contains(const QString& text) const {
+        return std::any_of(lines_.begin(), lines_.end(), [&](const QString& line) { return line.contains(text); });
+    }
+
+private:
+    static void Keep(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (!kept_) {
+            return;
+        }
+        if (type == QtWarningMsg) {
+            kept_->lines_.push_back(message);
+        }
+        if (kept_->previous_) {
+            kept_->previous_(type, context, message);
+        }
+    }
+    static inline WarningsKept* kept_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    std::vector<QString> lines_;
+};
+
+// A pane whose view is in no window cannot open the IQ file picker: a start on the file entry
+// asks for it, the picker fails with "Invalid owner" (logged), and the path hears that nothing was
+// chosen, so a start from the view back in its window plays through the picker as always.
+TEST_F(MainRadioViewEngineTest, APickerWithoutAWindowFailsWithInvalidOwnerAndTheNextStartPlays) {
+    harness_.emplace(QSize(900, 600));
+    MainRadioView& view = harness_->View();
+    QQuickItem* windowContent = view.parentItem();
+    view.setParentItem(nullptr);
+    ASSERT_EQ(view.window(), nullptr);
+    try {
+        view.GetTopLevel();
+        ADD_FAILURE() << "a window without a window";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Invalid owner");
+    }
+
+    WarningsKept warnings;
+    ASSERT_TRUE(harness_->Pane().IQFilename().isEmpty());
+    harness_->Path().Start(harness_->FileDeviceIndex());
+    EXPECT_TRUE(PaneHarness::WaitFor([&] { return !harness_->Path().StartPending(); }))
+        << "the path still waits for the picker's answer";
+    EXPECT_TRUE(warnings.Contains("Invalid owner"));
+    EXPECT_FALSE(harness_->Pane().Started());
+    EXPECT_EQ(harness_->OpenFileDialog(), nullptr);
+
+    view.setParentItem(windowContent);
+    ASSERT_NE(view.window(), nullptr);
+    StartThroughThePicker();
+    EXPECT_EQ(harness_->Pane().IQFilename().toStdString(), recording_.string());
 }
 
 }  // namespace
