@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
@@ -11,10 +13,14 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
+#include "Digits.h"
+#include "DigitsLayout.h"
 #include "Spectrum.h"
 #include "Veltrix/Controllers/ColourPaletteController.h"
 #include "Veltrix/Controllers/RadioDeviceController.h"
@@ -604,6 +610,162 @@ TEST_F(MainRadioViewEngineTest, APickerWithoutAWindowFailsWithInvalidOwnerAndThe
     ASSERT_NE(view.window(), nullptr);
     StartThroughThePicker();
     EXPECT_EQ(harness_->Pane().IQFilename().toStdString(), recording_.string());
+}
+
+
+// One digit cell of the pane's read-out in window coordinates: where its glyph's baseline starts,
+// the rows that only the digit inks (below the "Hz" marker for the small digits), and its font.
+struct DigitCell {
+    int position;
+    QPointF baseline;
+    QRect rect;
+    QFont font;
+};
+
+std::vector<DigitCell> DigitCells(const Digits& digits, QPointF topLeft) {
+    const DigitsLayout& layout = digits.Layout();
+    const QFont big = digits.BigFont();
+    const QFont small = digits.SmallFont();
+    QFont marker = small;
+    marker.setPixelSize(static_cast<int>(std::lround(digits.markerFontSize())));
+    const double markerBottom = QFontMetricsF(marker).height();
+    std::vector<DigitCell> cells;
+    for (int position = DigitsLayout::StartDigit; position < DigitsLayout::DigitCount; ++position) {
+        if (DigitsLayout::IsSeparator(position)) {
+            continue;
+        }
+        const bool isSmall = DigitsLayout::IsSmall(position);
+        const QFont& font = isSmall ? small : big;
+        const double x = topLeft.x() + layout.Left(position);
+        const double glyphTop = isSmall ? layout.bigHeight - 1.05 * layout.smallHeight : 0;
+        const double top = topLeft.y() + (isSmall ? std::max(glyphTop, markerBottom) : glyphTop);
+        const double bottom = topLeft.y() + layout.bigHeight;
+        cells.push_back({position, QPointF(x, topLeft.y() + glyphTop + QFontMetricsF(font).ascent()),
+                         QRect(QPoint(static_cast<int>(std::ceil(x)), static_cast<int>(std::ceil(top))),
+                               QPoint(static_cast<int>(x + layout.Width(position)) - 1,
+                                      static_cast<int>(bottom) - 1)),
+                         font});
+    }
+    return cells;
+}
+
+// Which digit the ink in a cell is: of the ten digits drawn in the cell's font at its baseline,
+// the one whose strokes the ink covers best, less the share of ink lying where that digit has
+// none. -1 when the cell holds no ink.
+int ReadDigit(const QImage& image, const DigitCell& cell, const std::function<bool(QColor)>& isInk) {
+    int inkPixels = 0;
+    for (int y = cell.rect.top(); y <= cell.rect.bottom(); ++y) {
+        for (int x = cell.rect.left(); x <= cell.rect.right(); ++x) {
+            inkPixels += isInk(image.pixelColor(x, y)) ? 1 : 0;
+        }
+    }
+    if (inkPixels < 5) {
+        return -1;
+    }
+    int best = -1;
+    double bestScore = -2;
+    for (int digit = 0; digit <= 9; ++digit) {
+        QImage glyph(cell.rect.size(), QImage::Format_RGB32);
+        glyph.fill(Qt::black);
+        {
+            QPainter painter(&glyph);
+            painter.setFont(cell.font);
+            painter.setPen(Qt::white);
+            painter.drawText(cell.baseline - QPointF(cell.rect.topLeft()), QString::number(digit));
+        }
+        int strokes = 0, covered = 0, stray = 0;
+        for (int y = 0; y < glyph.height(); ++y) {
+            for (int x = 0; x < glyph.width(); ++x) {
+                const int level = qGray(glyph.pixel(x, y));
+                const bool ink = isInk(image.pixelColor(cell.rect.left() + x, cell.rect.top() + y));
+                if (level >= 160) {
+                    ++strokes;
+                    covered += ink ? 1 : 0;
+                } else if (level < 20 && ink) {
+                    ++stray;
+                }
+            }
+        }
+        const double score = static_cast<double>(covered) / std::max(strokes, 1) -
+                             static_cast<double>(stray) / inkPixels;
+        if (score > bestScore) {
+            bestScore = score;
+            best = digit;
+        }
+    }
+    return best;
+}
+
+bool WhiteInk(QColor c) {
+    return std::min({c.red(), c.green(), c.blue()}) >= 170;
+}
+// The grey of leading zeros, drawn opaque.
+bool GreyInk(QColor c) {
+    return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) <= 10 &&
+           std::abs(c.red() - Digits::DisabledColour.red()) <= 16;
+}
+bool HoverInk(QColor c) {
+    return c.blue() >= 150 && c.red() <= 80 && c.blue() - c.green() >= 50;
+}
+
+// The pane's frequency read-out, read back from the screen: each digit cell holds the digit of the
+// tuned frequency at its place, leading zeros grey and the rest white; the cell under the pointer
+// turns blue, and no other one.
+TEST_F(MainRadioViewEngineTest, TheReadOutShowsTheTunedFrequencyDigitByDigitAndLightsTheHoveredCell) {
+    harness_.emplace(QSize(1400, 800));
+    StartThroughThePath();
+    MainRadioViewModel& pane = harness_->Pane();
+    pane.SetDeviceTunedFrequency(99'850'000);
+    auto* digits = qobject_cast<Digits*>(harness_->Item("Digits"));
+    ASSERT_NE(digits, nullptr);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return digits->frequency() == 99'850'000; }));
+    const std::vector<DigitCell> cells = DigitCells(*digits, harness_->SceneRect("Digits").topLeft());
+    ASSERT_EQ(cells.size(), 10u);
+
+    // 0.099.850.000: two grey zeros, then white.
+    const std::string shown = "0099850000";
+    const auto readOut = [&](const QImage& image, int hovered) {
+        std::string text;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const bool lead = i < 2;
+            const auto ink = cells[i].position == hovered ? HoverInk : lead ? GreyInk : WhiteInk;
+            const int digit = ReadDigit(image, cells[i], ink);
+            text += digit < 0 ? '?' : static_cast<char>('0' + digit);
+        }
+        return text;
+    };
+    std::string read;
+    EXPECT_TRUE(PaneHarness::WaitFor([&] {
+        read = readOut(harness_->Grab().convertToFormat(QImage::Format_RGB32), 0);
+        return read == shown;
+    })) << read;
+
+    // The pointer over the "8": that cell alone turns blue, and still reads 8.
+    const DigitCell& eight = cells[4];
+    ASSERT_EQ(eight.position, 9);
+    QTest::mouseMove(&harness_->Window(), eight.rect.center());
+    const auto blueCells = [&](const QImage& image) {
+        std::vector<int> lit;
+        for (const DigitCell& cell : cells) {
+            int blue = 0;
+            for (int y = cell.rect.top(); y <= cell.rect.bottom(); ++y) {
+                for (int x = cell.rect.left(); x <= cell.rect.right(); ++x) {
+                    blue += HoverInk(image.pixelColor(x, y)) ? 1 : 0;
+                }
+            }
+            if (blue >= 5) {
+                lit.push_back(cell.position);
+            }
+        }
+        return lit;
+    };
+    std::vector<int> lit;
+    EXPECT_TRUE(PaneHarness::WaitFor([&] {
+        const QImage image = harness_->Grab().convertToFormat(QImage::Format_RGB32);
+        lit = blueCells(image);
+        read = readOut(image, eight.position);
+        return lit == std::vector<int>{eight.position} && read == shown;
+    })) << read << ", blue cells " << lit.size();
 }
 
 }  // namespace
