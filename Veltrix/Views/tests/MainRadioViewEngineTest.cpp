@@ -86,6 +86,26 @@ protected:
             << harness_->Pane().IQFilename().toStdString();
     }
 
+    // The side bar scrolled so that the named element of it is in the window.
+    void BringIntoView(const char* name) {
+        QQuickItem* item = harness_->Item(name);
+        ASSERT_NE(item, nullptr) << name;
+        QQuickItem* scroller = harness_->Item("renderingParamsPanelScrollViewer");
+        ASSERT_NE(scroller, nullptr);
+        QQuickItem* flickable = scroller->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(flickable, nullptr);
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return item->isVisible() && item->height() > 0; })) << name;
+        const QRectF inContent = item->mapRectToItem(flickable->property("contentItem").value<QQuickItem*>(),
+                                                     QRectF(0, 0, item->width(), item->height()));
+        const double viewHeight = flickable->height();
+        double y = flickable->property("contentY").toDouble();
+        if (inContent.top() < y || inContent.bottom() > y + viewHeight) {
+            y = std::max(0.0, inContent.bottom() - viewHeight + 20);
+            flickable->setProperty("contentY", y);
+        }
+        QCoreApplication::processEvents();
+    }
+
     // The audio that plays from the route's frame `from` on, after half a second to settle, holds
     // the tone 30 dB above the other tones of the two carriers and their neighbours.
     void ExpectToneHeardAfter(size_t from, double toneHz) {
@@ -445,35 +465,16 @@ TEST_F(MainRadioViewEngineTest, KeysClickedOnTheKeyPadTabTuneTheReceiver) {
     pane.SetSidebarIsVisible(true);
     pane.setProperty("BandsExpanderOpen", true);
 
-    // The side bar scrolled so that the keypad's tab strip and keys are in the window.
-    const auto bringIntoView = [&](const char* name) {
-        QQuickItem* item = harness_->Item(name);
-        ASSERT_NE(item, nullptr) << name;
-        QQuickItem* scroller = harness_->Item("renderingParamsPanelScrollViewer");
-        ASSERT_NE(scroller, nullptr);
-        QQuickItem* flickable = scroller->property("contentItem").value<QQuickItem*>();
-        ASSERT_NE(flickable, nullptr);
-        ASSERT_TRUE(PaneHarness::WaitFor([&] { return item->isVisible() && item->height() > 0; })) << name;
-        const QRectF inContent = item->mapRectToItem(flickable->property("contentItem").value<QQuickItem*>(),
-                                                     QRectF(0, 0, item->width(), item->height()));
-        const double viewHeight = flickable->height();
-        double y = flickable->property("contentY").toDouble();
-        if (inContent.top() < y || inContent.bottom() > y + viewHeight) {
-            y = std::max(0.0, inContent.bottom() - viewHeight + 20);
-            flickable->setProperty("contentY", y);
-        }
-        QCoreApplication::processEvents();
-    };
-    bringIntoView("KeyPadTabButton");
+    BringIntoView("KeyPadTabButton");
     harness_->Click("KeyPadTabButton");
     QQuickItem* readOut = harness_->Item("KeyPadReadOut");
     ASSERT_NE(readOut, nullptr);
     for (const char* key : {"Key_1", "Key_0", "Key_0", "Key_1", "Key_0", "Key_0"}) {
-        bringIntoView(key);
+        BringIntoView(key);
         harness_->Click(key);
     }
     EXPECT_EQ(readOut->property("text").toString(), "100,100,000 Hz");
-    bringIntoView("Key_Enter");
+    BringIntoView("Key_Enter");
     harness_->Click("Key_Enter");
     ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.DeviceTunedFrequency() == kCentre + 100'000u; }))
         << pane.DeviceTunedFrequency();
