@@ -769,4 +769,42 @@ TEST_F(MainRadioViewEngineTest, TheReadOutShowsTheTunedFrequencyDigitByDigitAndL
     })) << read << ", blue cells " << lit.size();
 }
 
+
+// An additional receiver's own pane, tuned by a click on its waterfall: its receiver goes to the
+// weaker carrier while the main one stays on the stronger, and with the main receiver muted the
+// audio route carries the additional receiver's 2 kHz tone.
+TEST_F(MainRadioViewEngineTest, AnAdditionalReceiversPaneTunedByAClickOnItsWaterfallPlaysThatStation) {
+    using In = PaneHarness::In;
+    harness_.emplace(QSize(1400, 800));
+    StartThroughThePath();
+    MainRadioViewModel& pane = harness_->Pane();
+    pane.SetDemodulatorIndex(MainRadioViewModel::DemodulatorToIndex(Demodulator::AM));
+    pane.SetDeviceTunedFrequency(kCentre + 100'000);
+
+    MainRadioViewModel& vrxPane = harness_->AddVirtualReceiverPane();
+    EXPECT_FALSE(vrxPane.IsMainReceiver());
+    vrxPane.SetDemodulatorIndex(MainRadioViewModel::DemodulatorToIndex(Demodulator::AM));
+    vrxPane.SetStepSizeIndex(MainRadioViewModel::StepSizeToIndex(50'000));
+    vrxPane.SetTuningStepEnabled(true);
+    vrxPane.SetTuningStepSnapEnabled(true);
+    QQuickItem* waterfall = harness_->Item("Waterfall", In::VirtualReceiverPane);
+    ASSERT_NE(waterfall, nullptr);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return waterfall->width() > 0 && vrxPane.Started(); }));
+    auto* spectrum = qobject_cast<Spectrum*>(harness_->Item("Spectrum", In::VirtualReceiverPane));
+    ASSERT_NE(spectrum, nullptr);
+    const double x = harness_->SceneRect("Spectrum", In::VirtualReceiverPane).left() +
+                     spectrum->View().GetPlotXFromFrequency(kCentre - 150'000);
+    harness_->ClickAt({x, harness_->SceneRect("Waterfall", In::VirtualReceiverPane).center().y()},
+                      In::VirtualReceiverPane);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return vrxPane.DeviceTunedFrequency() == kCentre - 150'000; }))
+        << vrxPane.DeviceTunedFrequency();
+    EXPECT_EQ(pane.DeviceTunedFrequency(), kCentre + 100'000);
+
+    pane.SetAudioMuteEnabled(true);
+    vrxPane.SetAudioMuteEnabled(false);
+    ASSERT_TRUE(pane.AudioMuteEnabled());
+    ASSERT_FALSE(vrxPane.AudioMuteEnabled());
+    ExpectToneHeardAfter(home_->ReadAlsaWav().frames, 2000);
+}
+
 }  // namespace
