@@ -6,6 +6,14 @@
 // ALSA's file plugin pipes a playback stream into it ("file \"|alsa-pacer ...\""); because this
 // program reads no faster than real time, the pipe fills and the player waits, so a recording
 // plays at its own speed and a test can read what has played so far.
+//
+// The engine plays each receiver through a stream of its own. A pacer holds a lock on its file for
+// as long as its stream is open; while OUT.wav is held, a further stream goes to OUT-1.wav, then
+// OUT-2.wav and so on, so streams open at the same time never write into one file.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +54,39 @@ void WriteHeader(std::FILE* out, uint32_t rate, uint16_t channels, uint32_t data
     std::fflush(out);
 }
 
+// The first of OUT.wav, OUT-1.wav, ... that no other pacer holds, locked and emptied; null when
+// none can be had.
+std::FILE* OpenFreeFile(const std::string& out) {
+    const size_t dot = out.rfind('.');
+    const bool hasExtension = dot != std::string::npos && out.find('/', dot) == std::string::npos;
+    const std::string stem = hasExtension ? out.substr(0, dot) : out;
+    const std::string extension = hasExtension ? out.substr(dot) : std::string();
+    for (int n = 0; n < 64; ++n) {
+        const std::string path = n == 0 ? out : stem + "-" + std::to_string(n) + extension;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::perror("alsa-pacer");
+            return nullptr;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        if (::ftruncate(fd, 0) != 0) {
+            std::perror("alsa-pacer");
+            ::close(fd);
+            return nullptr;
+        }
+        std::FILE* file = ::fdopen(fd, "w+b");
+        if (!file) {
+            ::close(fd);
+        }
+        return file;
+    }
+    std::fprintf(stderr, "alsa-pacer: every file of %s is in use\n", out.c_str());
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,9 +100,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "alsa-pacer: bad rate or channel count\n");
         return 2;
     }
-    std::FILE* out = std::fopen(argv[1], "w+b");
+    std::FILE* out = OpenFreeFile(argv[1]);
     if (!out) {
-        std::perror("alsa-pacer");
         return 1;
     }
     uint32_t written = 0;

@@ -106,12 +106,15 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // The audio that plays from the route's frame `from` on, after half a second to settle, holds
-    // the tone 30 dB above the other tones of the two carriers and their neighbours.
-    void ExpectToneHeardAfter(size_t from, double toneHz) {
+    // The audio that plays on a stream of the route (one per receiver) from its frame `from` on,
+    // after half a second to settle, holds the tone 30 dB above the other tones of the two
+    // carriers and their neighbours.
+    void ExpectToneHeardAfter(size_t from, double toneHz, int stream = 0) {
         const size_t settle = kAudioRate / 2, listen = kAudioRate;
-        ASSERT_TRUE(PaneHarness::WaitFor([&] { return home_->ReadAlsaWav().frames >= from + settle + listen; }));
-        const auto wav = home_->ReadAlsaWav();
+        ASSERT_TRUE(PaneHarness::WaitFor(
+            [&] { return home_->ReadAlsaWav(stream).frames >= from + settle + listen; }));
+        const auto wav = home_->ReadAlsaWav(stream);
+        ASSERT_GE(wav.frames, from + settle + listen) << "the stream's file started again";
         const auto channel = wav.Channel(0);
         const std::span<const float> audio(channel.data() + from + settle, listen);
         const double tone = veltrix::testing::ToneLevelDb(audio, kAudioRate, toneHz);
@@ -771,8 +774,8 @@ TEST_F(MainRadioViewEngineTest, TheReadOutShowsTheTunedFrequencyDigitByDigitAndL
 
 
 // An additional receiver's own pane, tuned by a click on its waterfall: its receiver goes to the
-// weaker carrier while the main one stays on the stronger, and with the main receiver muted the
-// audio route carries the additional receiver's 2 kHz tone.
+// weaker carrier while the main one stays on the stronger, and each receiver's stream on the audio
+// route carries its own station's tone.
 TEST_F(MainRadioViewEngineTest, AnAdditionalReceiversPaneTunedByAClickOnItsWaterfallPlaysThatStation) {
     using In = PaneHarness::In;
     harness_.emplace(QSize(1400, 800));
@@ -800,11 +803,19 @@ TEST_F(MainRadioViewEngineTest, AnAdditionalReceiversPaneTunedByAClickOnItsWater
         << vrxPane.DeviceTunedFrequency();
     EXPECT_EQ(pane.DeviceTunedFrequency(), kCentre + 100'000);
 
-    pane.SetAudioMuteEnabled(true);
+    // The main receiver's stream opened with the recording, the additional one's with its
+    // receiver (which starts muted).
     vrxPane.SetAudioMuteEnabled(false);
-    ASSERT_TRUE(pane.AudioMuteEnabled());
     ASSERT_FALSE(vrxPane.AudioMuteEnabled());
-    ExpectToneHeardAfter(home_->ReadAlsaWav().frames, 2000);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return std::filesystem::exists(home_->AlsaWavPath(1)); }));
+    {
+        SCOPED_TRACE("additional receiver");
+        ExpectToneHeardAfter(home_->ReadAlsaWav(1).frames, 2000, 1);
+    }
+    {
+        SCOPED_TRACE("main receiver");
+        ExpectToneHeardAfter(home_->ReadAlsaWav(0).frames, 1000, 0);
+    }
 }
 
 }  // namespace
