@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <stdexcept>
@@ -106,23 +107,34 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // The audio that plays on a stream of the route (one per receiver) from its frame `from` on,
-    // after half a second to settle, holds the tone 30 dB above the other tones of the two
-    // carriers and their neighbours.
-    void ExpectToneHeardAfter(size_t from, double toneHz, int stream = 0) {
+    // How far the tone stands above the other tones of the two carriers and their neighbours (the
+    // least margin) in the audio that plays on a stream of the route (one per receiver) from its
+    // frame `from` on, after half a second to settle; nullopt when the stream's file started again.
+    std::optional<double> ToneMarginDb(size_t from, double toneHz, int stream = 0) {
         const size_t settle = kAudioRate / 2, listen = kAudioRate;
-        ASSERT_TRUE(PaneHarness::WaitFor(
-            [&] { return home_->ReadAlsaWav(stream).frames >= from + settle + listen; }));
+        const auto played = [&] { return home_->ReadAlsaWav(stream).frames >= from + settle + listen; };
+        if (!PaneHarness::WaitFor(played)) {
+            return std::nullopt;
+        }
         const auto wav = home_->ReadAlsaWav(stream);
-        ASSERT_GE(wav.frames, from + settle + listen) << "the stream's file started again";
+        if (wav.frames < from + settle + listen) {
+            return std::nullopt;
+        }
         const auto channel = wav.Channel(0);
         const std::span<const float> audio(channel.data() + from + settle, listen);
         const double tone = veltrix::testing::ToneLevelDb(audio, kAudioRate, toneHz);
+        double margin = std::numeric_limits<double>::infinity();
         for (double other : {500.0, 1000.0, 1500.0, 2000.0, 3000.0, 4000.0}) {
             if (other != toneHz) {
-                EXPECT_GE(tone - veltrix::testing::ToneLevelDb(audio, kAudioRate, other), 30) << other << " Hz";
+                margin = std::min(margin, tone - veltrix::testing::ToneLevelDb(audio, kAudioRate, other));
             }
         }
+        return margin;
+    }
+    void ExpectToneHeardAfter(size_t from, double toneHz) {
+        const auto margin = ToneMarginDb(from, toneHz);
+        ASSERT_TRUE(margin.has_value()) << "no audio";
+        EXPECT_GE(*margin, 30) << toneHz << " Hz";
     }
 
     Spectrum& TheSpectrum() { return *harness_->View().SpectrumControl(); }
@@ -803,19 +815,19 @@ TEST_F(MainRadioViewEngineTest, AnAdditionalReceiversPaneTunedByAClickOnItsWater
         << vrxPane.DeviceTunedFrequency();
     EXPECT_EQ(pane.DeviceTunedFrequency(), kCentre + 100'000);
 
-    // The main receiver's stream opened with the recording, the additional one's with its
-    // receiver (which starts muted).
+    // Two streams, one per receiver (the additional one starts muted). Which file each got depends
+    // on the order they last opened in: one must carry the weaker carrier's 2 kHz alone, the other
+    // the stronger carrier's 1 kHz.
     vrxPane.SetAudioMuteEnabled(false);
     ASSERT_FALSE(vrxPane.AudioMuteEnabled());
     ASSERT_TRUE(PaneHarness::WaitFor([&] { return std::filesystem::exists(home_->AlsaWavPath(1)); }));
-    {
-        SCOPED_TRACE("additional receiver");
-        ExpectToneHeardAfter(home_->ReadAlsaWav(1).frames, 2000, 1);
-    }
-    {
-        SCOPED_TRACE("main receiver");
-        ExpectToneHeardAfter(home_->ReadAlsaWav(0).frames, 1000, 0);
-    }
+    const size_t from[2] = {home_->ReadAlsaWav(0).frames, home_->ReadAlsaWav(1).frames};
+    const auto margin = [&](int stream, double toneHz) {
+        return ToneMarginDb(from[stream], toneHz, stream).value_or(-1e9);
+    };
+    const int vrxStream = margin(1, 2000) > margin(0, 2000) ? 1 : 0;
+    EXPECT_GE(margin(vrxStream, 2000), 30) << "the additional receiver's stream";
+    EXPECT_GE(margin(1 - vrxStream, 1000), 30) << "the main receiver's stream";
 }
 
 }  // namespace
