@@ -12,6 +12,7 @@
 // OUT-2.wav and so on, so streams open at the same time never write into one file.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,8 +35,13 @@ void Put16(unsigned char* p, uint16_t v) {
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
-void WriteHeader(std::FILE* out, uint32_t rate, uint16_t channels, uint32_t dataBytes) {
-    unsigned char h[44] = {};
+struct Header {
+    unsigned char bytes[44] = {};
+};
+
+Header HeaderOf(uint32_t rate, uint16_t channels, uint32_t dataBytes) {
+    Header header;
+    unsigned char* h = header.bytes;
     std::memcpy(h, "RIFF", 4);
     Put32(h + 4, 36 + dataBytes);
     std::memcpy(h + 8, "WAVEfmt ", 8);
@@ -48,15 +54,21 @@ void WriteHeader(std::FILE* out, uint32_t rate, uint16_t channels, uint32_t data
     Put16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
     Put32(h + 40, dataBytes);
+    return header;
+}
+
+void WriteHeader(std::FILE* out, uint32_t rate, uint16_t channels, uint32_t dataBytes) {
+    const Header header = HeaderOf(rate, channels, dataBytes);
     std::fseek(out, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, out);
+    std::fwrite(header.bytes, 1, sizeof header.bytes, out);
     std::fseek(out, 0, SEEK_END);
     std::fflush(out);
 }
 
-// The first of OUT.wav, OUT-1.wav, ... that no other pacer holds, locked and emptied; null when
-// none can be had.
-std::FILE* OpenFreeFile(const std::string& out) {
+// The first of OUT.wav, OUT-1.wav, ... that no other pacer holds, locked and emptied down to an
+// empty WAV's header (never shorter, so a reader always finds a whole header); null when none can
+// be had.
+std::FILE* OpenFreeFile(const std::string& out, uint32_t rate, uint16_t channels) {
     const size_t dot = out.rfind('.');
     const bool hasExtension = dot != std::string::npos && out.find('/', dot) == std::string::npos;
     const std::string stem = hasExtension ? out.substr(0, dot) : out;
@@ -72,7 +84,14 @@ std::FILE* OpenFreeFile(const std::string& out) {
             ::close(fd);
             continue;
         }
-        if (::ftruncate(fd, 0) != 0) {
+        // An earlier stream's file is cut back to its own header first (whose data size then
+        // exceeds what is there: no frames), a new file gets the whole header in one write.
+        const Header empty = HeaderOf(rate, channels, 0);
+        struct stat status {};
+        const bool whole = ::fstat(fd, &status) == 0 && status.st_size >= static_cast<off_t>(sizeof empty.bytes);
+        if ((whole && ::ftruncate(fd, sizeof empty.bytes) != 0) ||
+            ::pwrite(fd, empty.bytes, sizeof empty.bytes, 0) != static_cast<ssize_t>(sizeof empty.bytes) ||
+            ::ftruncate(fd, sizeof empty.bytes) != 0) {
             std::perror("alsa-pacer");
             ::close(fd);
             return nullptr;
@@ -100,7 +119,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "alsa-pacer: bad rate or channel count\n");
         return 2;
     }
-    std::FILE* out = OpenFreeFile(argv[1]);
+    std::FILE* out = OpenFreeFile(argv[1], rate, channels);
     if (!out) {
         return 1;
     }
