@@ -41,6 +41,23 @@ def splitter_x(folder, geometry):
     return (candidates[0] + candidates[-1]) / 2
 
 
+def settled_splitter_x(folder, geometry, moved_from=None):
+    """The handle's x once two grabs half a second apart agree (and, with moved_from, once it lies
+    more than 150 px left of there): a loaded machine may still be applying the drag or the stored
+    layout when the handle first shows."""
+    last = [None]
+
+    def same():
+        value = splitter_x(folder, geometry)
+        if value is not None and moved_from is not None and value >= moved_from - 150:
+            value = None
+        agreed = value is not None and value == last[0]
+        last[0] = value
+        return value if agreed else None
+
+    return wait_for("the splitter to settle", same, interval=0.5)
+
+
 def window_named(title):
     found = viewable_window(lambda line: f'"{title}"' in line)
     return found[1] if found else None
@@ -87,7 +104,7 @@ def run_once(home, drag, floating=None):
     process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     try:
         title, geometry = wait_for("the main window", main_window)
-        x = wait_for("the splitter", lambda: splitter_x(home, geometry))
+        x = settled_splitter_x(home, geometry)
         if floating:
             found = wait_for("the floating window", lambda: window_named(floating[0]))
             assert found == floating[1], f"floating window at {found}, stored {floating[1]}"
@@ -99,8 +116,7 @@ def run_once(home, drag, floating=None):
             subprocess.run(["xdotool", "mouseup", "1"], check=True)
             # Away from the handle, which is drawn lighter while the pointer is on it.
             subprocess.run(["xdotool", "mousemove", str(geometry[0] + 40), str(y)], check=True)
-            x = wait_for("the splitter to move", lambda: (lambda v: v if v and v < x - 150 else None)(
-                splitter_x(home, geometry)))
+            x = settled_splitter_x(home, geometry, moved_from=x)
     finally:
         process.send_signal(signal.SIGTERM)
         output, _ = process.communicate(timeout=DEADLINE)
