@@ -16,6 +16,7 @@
 #include "Veltrix/Controllers/DisplayRouterController.h"
 #include "Veltrix/Controllers/ModuleController.h"
 #include "Veltrix/Controllers/RadioDeviceController.h"
+#include "Veltrix/Controllers/VirtualReceiverController.h"
 #include "Veltrix/Models/AudioAgcProfilesController.h"
 #include "Veltrix/Models/GlobalSettingsProvider.h"
 #include "Veltrix/Models/tests/ModelsTestSupport.h"
@@ -47,6 +48,18 @@ struct PaneHarness::Parts {
     std::unique_ptr<MainRadioViewModel> pane;
     std::unique_ptr<QQuickView> window;
     int fileIndex = -1;
+    std::unique_ptr<MainRadioViewModel> vrxPane;
+    std::unique_ptr<QQuickView> vrxWindow;
+
+    QQuickView& WindowOf(In in) const {
+        if (in == In::VirtualReceiverPane) {
+            if (!vrxWindow) {
+                throw std::runtime_error("no additional receiver's pane");
+            }
+            return *vrxWindow;
+        }
+        return *window;
+    }
 };
 
 PaneHarness::PaneHarness(QSize windowSize) : parts_(std::make_unique<Parts>()) {
@@ -95,6 +108,12 @@ PaneHarness::PaneHarness(QSize windowSize) : parts_(std::make_unique<Parts>()) {
 PaneHarness::~PaneHarness() {
     auto& p = *parts_;
     QCoreApplication::processEvents();
+    p.vrxWindow.reset();
+    if (p.vrxPane) {
+        // As the user closing its tab: the pane lets go of the receiver, which the path removes.
+        p.vrxPane->OnClose();
+        p.vrxPane.reset();
+    }
     p.window.reset();
     p.pane.reset();
     p.path.reset();
@@ -115,17 +134,50 @@ void PaneHarness::RebuildView(bool newViewModel) {
             MainRadioViewModel::Services{p.host.get(), &p.globalSettings, &p.palettes});
         p.pane->SetRadioDeviceController(p.path.get());
     }
-    p.window->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/MainRadioView.qml")));
-    auto* view = qobject_cast<MainRadioView*>(p.window->rootObject());
+    ShowPane(*p.window, *p.pane);
+}
+
+void PaneHarness::ShowPane(QQuickView& window, MainRadioViewModel& pane) {
+    window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/MainRadioView.qml")));
+    auto* view = qobject_cast<MainRadioView*>(window.rootObject());
     if (!view) {
         QString errors;
-        for (const auto& error : p.window->errors()) {
+        for (const auto& error : window.errors()) {
             errors += error.toString() + "\n";
         }
         throw std::runtime_error("the pane's view was not built: " + errors.toStdString());
     }
-    view->SetPalettes(&p.palettes);
-    view->setViewModel(p.pane.get());
+    view->SetPalettes(&parts_->palettes);
+    view->setViewModel(&pane);
+}
+
+MainRadioViewModel& PaneHarness::AddVirtualReceiverPane() {
+    auto& p = *parts_;
+    if (p.vrxPane) {
+        throw std::runtime_error("the harness holds one additional receiver's pane");
+    }
+    auto* vrx = dynamic_cast<VirtualReceiverController*>(p.path->AddVirtualReceiver());
+    if (!vrx) {
+        throw std::runtime_error("no additional receiver");
+    }
+    p.vrxPane = std::make_unique<MainRadioViewModel>(
+        MainRadioViewModel::Services{p.host.get(), &p.globalSettings, &p.palettes});
+    p.vrxPane->SetRadioDeviceController(vrx);
+    p.vrxPane->SetVirtualReceiverOwner(p.pane.get());
+    vrx->Start(-1);
+    p.vrxWindow = std::make_unique<QQuickView>();
+    p.vrxWindow->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    p.vrxWindow->setResizeMode(QQuickView::SizeRootObjectToView);
+    p.vrxWindow->resize(p.window->size());
+    ShowPane(*p.vrxWindow, *p.vrxPane);
+    p.vrxWindow->show();
+    if (!QTest::qWaitForWindowExposed(p.vrxWindow.get())) {
+        throw std::runtime_error("the additional receiver's window was not shown");
+    }
+    if (!WaitFor([&] { return vrx->ReceiverStarted(); })) {
+        throw std::runtime_error("the additional receiver did not start");
+    }
+    return *p.vrxPane;
 }
 
 MainRadioViewModel& PaneHarness::Pane() {
@@ -166,29 +218,29 @@ QQuickItem* FindItem(QQuickItem* root, const char* objectName) {
 
 }  // namespace
 
-QQuickItem* PaneHarness::Item(const char* objectName) const {
-    QQuickItem* root = parts_->window->rootObject();
+QQuickItem* PaneHarness::Item(const char* objectName, In in) const {
+    QQuickItem* root = parts_->WindowOf(in).rootObject();
     return root ? FindItem(root, objectName) : nullptr;
 }
 
-QRectF PaneHarness::SceneRect(const char* objectName) const {
-    QQuickItem* item = Item(objectName);
+QRectF PaneHarness::SceneRect(const char* objectName, In in) const {
+    QQuickItem* item = Item(objectName, in);
     if (!item) {
         throw std::runtime_error(std::string("no element named ") + objectName);
     }
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
-QImage PaneHarness::Grab() {
-    return parts_->window->grabWindow();
+QImage PaneHarness::Grab(In in) {
+    return parts_->WindowOf(in).grabWindow();
 }
 
-void PaneHarness::Click(const char* objectName) {
-    ClickAt(SceneRect(objectName).center());
+void PaneHarness::Click(const char* objectName, In in) {
+    ClickAt(SceneRect(objectName, in).center(), in);
 }
 
-void PaneHarness::ClickAt(QPointF scenePosition) {
-    QTest::mouseClick(parts_->window.get(), Qt::LeftButton, Qt::NoModifier, scenePosition.toPoint());
+void PaneHarness::ClickAt(QPointF scenePosition, In in) {
+    QTest::mouseClick(&parts_->WindowOf(in), Qt::LeftButton, Qt::NoModifier, scenePosition.toPoint());
 }
 
 void PaneHarness::Resize(QSize size) {

@@ -32,6 +32,9 @@ namespace veltrix::testing {
 
 class PaneHarness {
 public:
+    // The window an element is looked for in: the main pane's, or the additional receiver's.
+    enum class In { MainPane, VirtualReceiverPane };
+
     explicit PaneHarness(QSize windowSize = {1400, 800});
     ~PaneHarness();
     PaneHarness(const PaneHarness&) = delete;
@@ -45,13 +48,19 @@ public:
     int FileDeviceIndex() const;
 
     // The element of that objectName (nullptr when there is none).
-    QQuickItem* Item(const char* objectName) const;
+    QQuickItem* Item(const char* objectName, In in = In::MainPane) const;
     // Its rectangle in window coordinates.
-    QRectF SceneRect(const char* objectName) const;
-    QImage Grab();
-    void Click(const char* objectName);
-    void ClickAt(QPointF scenePosition);
+    QRectF SceneRect(const char* objectName, In in = In::MainPane) const;
+    QImage Grab(In in = In::MainPane);
+    void Click(const char* objectName, In in = In::MainPane);
+    void ClickAt(QPointF scenePosition, In in = In::MainPane);
     void Resize(QSize size);
+
+    // An additional receiver of the path, started, its pane in a second window of the main
+    // window's size: the pane "Add VRX" places beside the main one, owned by it. Needs a started
+    // path; throws std::runtime_error when the receiver or its view does not come. The pane and its
+    // receiver go with the harness.
+    MainRadioViewModel& AddVirtualReceiverPane();
 
     // Plays a recording through the pane's own picker: the IQ file entry chosen (or Start clicked
     // when it already is), Ctrl+L, the path and Enter in the file dialog, then Start when the
@@ -68,6 +77,9 @@ public:
     void RebuildView(bool newViewModel = false);
 
 private:
+    // MainRadioView.qml in the window over the pane.
+    void ShowPane(QQuickView& window, MainRadioViewModel& pane);
+
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };

@@ -182,7 +182,8 @@ std::filesystem::path TempHome::RouteAlsaToPacedWavFile(const AlsaWavSettings& s
     wav_ = settings;
     const auto out = AlsaWavPath();
     std::error_code ec;
-    std::filesystem::remove(out, ec);
+    for (int stream = 0; std::filesystem::remove(AlsaWavPath(stream), ec); ++stream) {
+    }
     const std::string command = std::string("|") + VELTRIX_ALSA_PACER + " " + out.string() + " " +
                                 std::to_string(settings.sampleRate) + " " + std::to_string(settings.channels);
     const std::string text =
@@ -241,19 +242,22 @@ void TempHome::RouteAlsaToFailingDevice() {
         AlsaRoute::FailingDevice);
 }
 
-std::filesystem::path TempHome::AlsaWavPath() const {
-    return path_ / wav_.fileName;
+std::filesystem::path TempHome::AlsaWavPath(int stream) const {
+    if (stream == 0) {
+        return path_ / wav_.fileName;
+    }
+    const std::filesystem::path first(wav_.fileName);
+    return path_ / (first.stem().string() + "-" + std::to_string(stream) + first.extension().string());
 }
 
-WavFile TempHome::ReadAlsaWav() const {
+WavFile TempHome::ReadAlsaWav(int stream) const {
     if (route_ != AlsaRoute::WavFile && route_ != AlsaRoute::PacedWavFile) {
         throw std::logic_error("ALSA is not routed to a WAV file");
     }
     if (route_ == AlsaRoute::PacedWavFile) {
-        // The pacer makes the file when the stream opens and writes its header with the first
-        // frames: until then nothing has played.
+        // The pacer makes the file when a stream opens: until then nothing has played.
         std::error_code error;
-        const auto size = std::filesystem::file_size(AlsaWavPath(), error);
+        const auto size = std::filesystem::file_size(AlsaWavPath(stream), error);
         if (error || size < 44) {
             WavFile nothing;
             nothing.channels = static_cast<uint16_t>(wav_.channels);
@@ -261,7 +265,7 @@ WavFile TempHome::ReadAlsaWav() const {
             return nothing;
         }
     }
-    return ReadWav(AlsaWavPath().string(),
+    return ReadWav(AlsaWavPath(stream).string(),
                    wav_.floatSamples ? WavDataHint::Float32 : WavDataHint::FromHeader);
 }
 

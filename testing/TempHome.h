@@ -124,10 +124,12 @@ public:
     void RouteAlsaToFailingDevice();
     AlsaRoute Route() const { return route_; }
 
-    // The WAV file of the file route (exists once a PCM was opened on it).
-    std::filesystem::path AlsaWavPath() const;
+    // The WAV file of the file route (exists once a PCM was opened on it). On the paced route
+    // each stream open at the same time has a file of its own: the first stream's is number 0,
+    // one opened while it plays number 1 ("alsa-out-1.wav"), and so on.
+    std::filesystem::path AlsaWavPath(int stream = 0) const;
     // Reads that file with the right sample interpretation.
-    WavFile ReadAlsaWav() const;
+    WavFile ReadAlsaWav(int stream = 0) const;
 
     // Drops ALSA's cached configuration so that the next ALSA call reads it again.
     static void ReloadAlsaConfig();

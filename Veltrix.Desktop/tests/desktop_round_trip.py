@@ -13,68 +13,25 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+from desktop_under_x import Screen, main_window, viewable_window, wait_for  # noqa: E402
 
 PROGRAM, GRAB = sys.argv[1], sys.argv[2]
 DEADLINE = 120.0
 
 
-def wait_for(what, condition, timeout=DEADLINE):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise SystemExit(f"timed out waiting for {what}")
-
-
-def main_window():
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-    for line in tree.splitlines():
-        if '"Veltrix (' in line and "Veltrix.Desktop" in line:
-            window_id = line.split()[0]
-            info = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True).stdout
-            values = {}
-            for row in info.splitlines():
-                key, _, value = row.strip().partition(":")
-                values[key] = value.strip()
-            title = line.split('"')[1]
-            return title, (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-                           int(values["Width"]), int(values["Height"]))
-    return None
-
-
-def grab(folder):
-    path = os.path.join(folder, "screen.ppm")
-    subprocess.run([GRAB, path], check=True)
-    with open(path, "rb") as f:
-        data = f.read()
-    # P6 header: magic, width, height, maximum, each separated by white space.
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[pos + 1:]
-
-
 def splitter_x(folder, geometry):
     """The x of the vertical handle between the main area and the right-hand column: the thin
     column of handle colour that runs through the whole height of the right-hand half."""
-    width, _, pixels = grab(folder)
+    screen = Screen(GRAB, folder)
     x0, y0, w, h = geometry
     rows = range(y0 + h // 4, y0 + 3 * h // 4, 8)
     candidates = []
     for x in range(x0 + w // 2, x0 + w - 20):
         lit = 0
         for y in rows:
-            i = (y * width + x) * 3
-            r, g, b = pixels[i], pixels[i + 1], pixels[i + 2]
+            r, g, b = screen.at(x, y)
             if r >= 0x28 and abs(r - g) < 8 and abs(g - b) < 8:
                 lit += 1
         if lit == len(rows):
@@ -84,18 +41,26 @@ def splitter_x(folder, geometry):
     return (candidates[0] + candidates[-1]) / 2
 
 
+def settled_splitter_x(folder, geometry, moved_from=None):
+    """The handle's x once two grabs half a second apart agree (and, with moved_from, once it lies
+    more than 150 px left of there): a loaded machine may still be applying the drag or the stored
+    layout when the handle first shows."""
+    last = [None]
+
+    def same():
+        value = splitter_x(folder, geometry)
+        if value is not None and moved_from is not None and value >= moved_from - 150:
+            value = None
+        agreed = value is not None and value == last[0]
+        last[0] = value
+        return value if agreed else None
+
+    return wait_for("the splitter to settle", same, interval=0.5)
+
+
 def window_named(title):
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-    for line in tree.splitlines():
-        if f'"{title}"' in line:
-            window_id = line.split()[0]
-            info = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True).stdout
-            values = dict((k.strip(), v.strip()) for k, _, v in (r.partition(":") for r in info.splitlines()))
-            if values.get("Map State") != "IsViewable":
-                continue
-            return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-                    int(values["Width"]), int(values["Height"]))
-    return None
+    found = viewable_window(lambda line: f'"{title}"' in line)
+    return found[1] if found else None
 
 
 def float_agc(config_path):
@@ -139,7 +104,7 @@ def run_once(home, drag, floating=None):
     process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     try:
         title, geometry = wait_for("the main window", main_window)
-        x = wait_for("the splitter", lambda: splitter_x(home, geometry))
+        x = settled_splitter_x(home, geometry)
         if floating:
             found = wait_for("the floating window", lambda: window_named(floating[0]))
             assert found == floating[1], f"floating window at {found}, stored {floating[1]}"
@@ -151,8 +116,7 @@ def run_once(home, drag, floating=None):
             subprocess.run(["xdotool", "mouseup", "1"], check=True)
             # Away from the handle, which is drawn lighter while the pointer is on it.
             subprocess.run(["xdotool", "mousemove", str(geometry[0] + 40), str(y)], check=True)
-            x = wait_for("the splitter to move", lambda: (lambda v: v if v and v < x - 150 else None)(
-                splitter_x(home, geometry)))
+            x = settled_splitter_x(home, geometry, moved_from=x)
     finally:
         process.send_signal(signal.SIGTERM)
         output, _ = process.communicate(timeout=DEADLINE)

@@ -25,6 +25,9 @@ import tempfile
 import time
 import wave
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+from desktop_under_x import Screen, main_window, wait_for  # noqa: E402
+
 GRAB, MAKE_IQ, MEASURE, PACER = sys.argv[1:5]
 PROGRAM = os.environ.get("VELTRIX_NEWCOMER_PROGRAM")
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -39,51 +42,8 @@ AUDIO_RATE = 48000
 PLAY_GREEN = (0x00, 0x80, 0x00)
 
 
-def wait_for(what, condition, timeout=DEADLINE, process=None):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if process is not None and process.poll() is not None:
-            raise SystemExit(f"the program ended (exit {process.returncode}) while waiting for {what}")
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise SystemExit(f"timed out waiting for {what}")
-
-
-def main_window():
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-    for line in tree.splitlines():
-        if '"Veltrix (' in line and "Veltrix.Desktop" in line:
-            info = subprocess.run(["xwininfo", "-id", line.split()[0]], capture_output=True, text=True).stdout
-            values = dict((k.strip(), v.strip()) for k, _, v in (r.partition(":") for r in info.splitlines()))
-            if values.get("Map State") != "IsViewable":
-                continue
-            return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-                    int(values["Width"]), int(values["Height"]))
-    return None
-
-
-class Screen:
-    def __init__(self, folder):
-        path = os.path.join(folder, "screen.ppm")
-        subprocess.run([GRAB, path], check=True)
-        with open(path, "rb") as f:
-            data = f.read()
-        fields, pos = [], 0
-        while len(fields) < 4:
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            start = pos
-            while not data[pos:pos + 1].isspace():
-                pos += 1
-            fields.append(data[start:pos])
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = data[pos + 1:]
-
-    def at(self, x, y):
-        i = (y * self.width + x) * 3
-        return self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
+def grab(folder):
+    return Screen(GRAB, folder)
 
 
 def find_colour(screen, box, colour, tolerance=24, minimum=20):
@@ -235,26 +195,26 @@ def main():
         audio = prepare_home(home)
 
         process, began = start(home, work)
-        window = wait_for("the main window", main_window, WINDOW_DEADLINE, process)
+        _, window = wait_for("the main window", main_window, WINDOW_DEADLINE, process)
         if not PROGRAM:
             print(f"clone, build and start: {time.monotonic() - began:.0f} s", flush=True)
         x0, y0, w, h = window
         toolbar = (x0, y0, min(w, 400), min(h, 160))
-        play = wait_for("the green play button", lambda: find_colour(Screen(work), toolbar, PLAY_GREEN),
+        play = wait_for("the green play button", lambda: find_colour(grab(work), toolbar, PLAY_GREEN),
                         process=process)
-        before = Screen(work)
+        before = grab(work)
         click(*play)
         # The picker covers much of the window once it is up.
-        wait_for("the file picker", lambda: changed_share(before, Screen(work), window) > 0.2, process=process)
+        wait_for("the file picker", lambda: changed_share(before, grab(work), window) > 0.2, process=process)
         key("ctrl+l")
         subprocess.run(["xdotool", "type", "--delay", "20", recording], check=True)
         key("Return")
         # Playing: the stop button replaces the play button, and sound flows.
-        wait_for("the recording to play", lambda: find_colour(Screen(work), toolbar, PLAY_GREEN) is None
+        wait_for("the recording to play", lambda: find_colour(grab(work), toolbar, PLAY_GREEN) is None
                  and audio_frames(audio) > AUDIO_RATE // 2, process=process)
 
         column, row = wait_for("a station in the waterfall",
-                               lambda: brightest_waterfall_column(Screen(work), window), process=process)
+                               lambda: brightest_waterfall_column(grab(work), window), process=process)
         clicked_at = audio_frames(audio)
         shutil.copy(os.path.join(work, "screen.ppm"), os.path.join(work, "before-click.ppm"))
         click(column, row)
@@ -263,7 +223,7 @@ def main():
         wait_for("the sound after the click", lambda: audio_frames(audio) >= (start_s + 3.0) * AUDIO_RATE,
                  process=process)
         if os.environ.get("VELTRIX_NEWCOMER_KEEP"):
-            Screen(work)
+            grab(work)
             shutil.copy(os.path.join(work, "screen.ppm"), os.path.join(work, "after-click.ppm"))
         measured = subprocess.run([MEASURE, audio, "1000", str(start_s), str(start_s + 3.0)],
                                   capture_output=True, text=True, check=True).stdout

@@ -671,6 +671,14 @@ void MainRadioViewModel::RadioDeviceController_OnAuthenticationRequired(bool fai
 
 // --- device selection and start ---
 
+namespace {
+
+void ReportPickerFailure(const std::exception& error) {
+    qWarning().noquote() << "The IQ file picker did not open:" << error.what();
+}
+
+}  // namespace
+
 QFuture<QString> MainRadioViewModel::OpenIQFileDialogAsync() {
     if (!picker_) {
         return QtFuture::makeReadyFuture(QString());
@@ -680,13 +688,21 @@ QFuture<QString> MainRadioViewModel::OpenIQFileDialogAsync() {
 
 void MainRadioViewModel::RadioDeviceController_OnRequestIqFileDialog(
     const IRadioDeviceController::IqFileDialogCompletion& done) {
-    OpenIQFileDialogAsync().then(this, [done](const QString& path) {
-        if (path.isEmpty()) {
+    OpenIQFileDialogAsync()
+        .then(this,
+              [done](const QString& path) {
+                  if (path.isEmpty()) {
+                      done(std::nullopt);
+                  } else {
+                      done(path.toStdString());
+                  }
+              })
+        // A picker that could not open (its view in no window) chose nothing: the path must
+        // hear so, or it waits for the answer for good and takes no further start.
+        .onFailed(this, [done](const std::exception& error) {
+            ReportPickerFailure(error);
             done(std::nullopt);
-        } else {
-            done(path.toStdString());
-        }
-    });
+        });
 }
 
 void MainRadioViewModel::Start() {
@@ -725,7 +741,9 @@ void MainRadioViewModel::DeviceIndexChanged() {
     }
     if (devices[static_cast<size_t>(index)].Type() == std::optional<std::string>("FILE")) {
         device->SetShowFileControls(true);
-        OpenIQFileDialogAsync().then(this, [this](const QString& path) { SetIQFilename(path); });
+        OpenIQFileDialogAsync()
+            .then(this, [this](const QString& path) { SetIQFilename(path); })
+            .onFailed(this, [](const std::exception& error) { ReportPickerFailure(error); });
         return;
     }
     device->SetShowFileControls(false);

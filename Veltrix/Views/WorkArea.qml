@@ -234,6 +234,9 @@ Item {
                 plotContrast: area.vm ? area.vm.DisplayWaterfallGain : 50
                 plotGain: area.vm ? area.vm.DisplayWaterfallContrast : 50
                 plotAveraging: area.vm ? area.vm.DisplayWaterfallAveraging : 0
+                // While the device plays the touch buttons answer presses even when not drawn: a
+                // click without motion in the strips along the left and right edges steps by one
+                // tuning step (upper half), the bandwidth (lower half) or the zoom.
                 plotEnableTouchControls: area.vm ? area.vm.Started : false
                 plotShowTouchControls: area.vm ? area.vm.TouchControlsEnabled : false
                 plotWaterfallPaletteKey: area.vm ? area.vm.WaterfallPaletteKey : ""

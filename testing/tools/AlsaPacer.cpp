@@ -6,6 +6,15 @@
 // ALSA's file plugin pipes a playback stream into it ("file \"|alsa-pacer ...\""); because this
 // program reads no faster than real time, the pipe fills and the player waits, so a recording
 // plays at its own speed and a test can read what has played so far.
+//
+// The engine plays each receiver through a stream of its own. A pacer holds a lock on its file for
+// as long as its stream is open; while OUT.wav is held, a further stream goes to OUT-1.wav, then
+// OUT-2.wav and so on, so streams open at the same time never write into one file.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -26,8 +35,13 @@ void Put16(unsigned char* p, uint16_t v) {
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
-void WriteHeader(std::FILE* out, uint32_t rate, uint16_t channels, uint32_t dataBytes) {
-    unsigned char h[44] = {};
+struct Header {
+    unsigned char bytes[44] = {};
+};
+
+Header HeaderOf(uint32_t rate, uint16_t channels, uint32_t dataBytes) {
+    Header header;
+    unsigned char* h = header.bytes;
     std::memcpy(h, "RIFF", 4);
     Put32(h + 4, 36 + dataBytes);
     std::memcpy(h + 8, "WAVEfmt ", 8);
@@ -40,10 +54,56 @@ void WriteHeader(std::FILE* out, uint32_t rate, uint16_t channels, uint32_t data
     Put16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
     Put32(h + 40, dataBytes);
+    return header;
+}
+
+void WriteHeader(std::FILE* out, uint32_t rate, uint16_t channels, uint32_t dataBytes) {
+    const Header header = HeaderOf(rate, channels, dataBytes);
     std::fseek(out, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, out);
+    std::fwrite(header.bytes, 1, sizeof header.bytes, out);
     std::fseek(out, 0, SEEK_END);
     std::fflush(out);
+}
+
+// The first of OUT.wav, OUT-1.wav, ... that no other pacer holds, locked and emptied down to an
+// empty WAV's header (never shorter, so a reader always finds a whole header); null when none can
+// be had.
+std::FILE* OpenFreeFile(const std::string& out, uint32_t rate, uint16_t channels) {
+    const size_t dot = out.rfind('.');
+    const bool hasExtension = dot != std::string::npos && out.find('/', dot) == std::string::npos;
+    const std::string stem = hasExtension ? out.substr(0, dot) : out;
+    const std::string extension = hasExtension ? out.substr(dot) : std::string();
+    for (int n = 0; n < 64; ++n) {
+        const std::string path = n == 0 ? out : stem + "-" + std::to_string(n) + extension;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::perror("alsa-pacer");
+            return nullptr;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        // An earlier stream's file is cut back to its own header first (whose data size then
+        // exceeds what is there: no frames), a new file gets the whole header in one write.
+        const Header empty = HeaderOf(rate, channels, 0);
+        struct stat status {};
+        const bool whole = ::fstat(fd, &status) == 0 && status.st_size >= static_cast<off_t>(sizeof empty.bytes);
+        if ((whole && ::ftruncate(fd, sizeof empty.bytes) != 0) ||
+            ::pwrite(fd, empty.bytes, sizeof empty.bytes, 0) != static_cast<ssize_t>(sizeof empty.bytes) ||
+            ::ftruncate(fd, sizeof empty.bytes) != 0) {
+            std::perror("alsa-pacer");
+            ::close(fd);
+            return nullptr;
+        }
+        std::FILE* file = ::fdopen(fd, "w+b");
+        if (!file) {
+            ::close(fd);
+        }
+        return file;
+    }
+    std::fprintf(stderr, "alsa-pacer: every file of %s is in use\n", out.c_str());
+    return nullptr;
 }
 
 }  // namespace
@@ -59,9 +119,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "alsa-pacer: bad rate or channel count\n");
         return 2;
     }
-    std::FILE* out = std::fopen(argv[1], "w+b");
+    std::FILE* out = OpenFreeFile(argv[1], rate, channels);
     if (!out) {
-        std::perror("alsa-pacer");
         return 1;
     }
     uint32_t written = 0;

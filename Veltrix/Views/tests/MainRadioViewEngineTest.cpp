@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
@@ -11,9 +13,15 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <optional>
+#include <string>
+#include <stdexcept>
 #include <vector>
 
+#include "Digits.h"
+#include "DigitsLayout.h"
 #include "Spectrum.h"
 #include "Veltrix/Controllers/ColourPaletteController.h"
 #include "Veltrix/Controllers/RadioDeviceController.h"
@@ -69,6 +77,65 @@ protected:
     }
 
     void StartThroughThePicker() { harness_->PlayThroughThePicker(recording_.string()); }
+    // The recording through the path: the picker's own road is the pane view's test's.
+    void StartThroughThePath(const std::filesystem::path& recording = recording_) {
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Pane().RefreshDevicesComplete(); }));
+        harness_->Pane().SetRepeatEnabled(true);
+        harness_->Path().SetIQFilename(recording.string());
+        harness_->Path().Start(harness_->FileDeviceIndex());
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Path().Started(); }))
+            << harness_->Pane().IQFilename().toStdString();
+    }
+
+    // The side bar scrolled so that the named element of it is in the window.
+    void BringIntoView(const char* name) {
+        QQuickItem* item = harness_->Item(name);
+        ASSERT_NE(item, nullptr) << name;
+        QQuickItem* scroller = harness_->Item("renderingParamsPanelScrollViewer");
+        ASSERT_NE(scroller, nullptr);
+        QQuickItem* flickable = scroller->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(flickable, nullptr);
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return item->isVisible() && item->height() > 0; })) << name;
+        const QRectF inContent = item->mapRectToItem(flickable->property("contentItem").value<QQuickItem*>(),
+                                                     QRectF(0, 0, item->width(), item->height()));
+        const double viewHeight = flickable->height();
+        double y = flickable->property("contentY").toDouble();
+        if (inContent.top() < y || inContent.bottom() > y + viewHeight) {
+            y = std::max(0.0, inContent.bottom() - viewHeight + 20);
+            flickable->setProperty("contentY", y);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // How far the tone stands above the other tones of the two carriers and their neighbours (the
+    // least margin) in the audio that plays on a stream of the route (one per receiver) from its
+    // frame `from` on, after half a second to settle; nullopt when the stream's file started again.
+    std::optional<double> ToneMarginDb(size_t from, double toneHz, int stream = 0) {
+        const size_t settle = kAudioRate / 2, listen = kAudioRate;
+        const auto played = [&] { return home_->ReadAlsaWav(stream).frames >= from + settle + listen; };
+        if (!PaneHarness::WaitFor(played)) {
+            return std::nullopt;
+        }
+        const auto wav = home_->ReadAlsaWav(stream);
+        if (wav.frames < from + settle + listen) {
+            return std::nullopt;
+        }
+        const auto channel = wav.Channel(0);
+        const std::span<const float> audio(channel.data() + from + settle, listen);
+        const double tone = veltrix::testing::ToneLevelDb(audio, kAudioRate, toneHz);
+        double margin = std::numeric_limits<double>::infinity();
+        for (double other : {500.0, 1000.0, 1500.0, 2000.0, 3000.0, 4000.0}) {
+            if (other != toneHz) {
+                margin = std::min(margin, tone - veltrix::testing::ToneLevelDb(audio, kAudioRate, other));
+            }
+        }
+        return margin;
+    }
+    void ExpectToneHeardAfter(size_t from, double toneHz) {
+        const auto margin = ToneMarginDb(from, toneHz);
+        ASSERT_TRUE(margin.has_value()) << "no audio";
+        EXPECT_GE(*margin, 30) << toneHz << " Hz";
+    }
 
     Spectrum& TheSpectrum() { return *harness_->View().SpectrumControl(); }
 
@@ -157,17 +224,7 @@ TEST_F(MainRadioViewEngineTest, ARecordingChosenInThePickerShowsItsCarriersAndAC
         << pane.DeviceTunedFrequency();
 
     // What plays after the click is the weaker carrier's 2 kHz tone.
-    const size_t clickFrames = home_->ReadAlsaWav().frames;
-    const size_t settle = kAudioRate / 2, listen = kAudioRate;
-    ASSERT_TRUE(
-        PaneHarness::WaitFor([&] { return home_->ReadAlsaWav().frames >= clickFrames + settle + listen; }));
-    const auto wav = home_->ReadAlsaWav();
-    const auto channel = wav.Channel(0);
-    const std::span<const float> audio(channel.data() + clickFrames + settle, listen);
-    const double tone = veltrix::testing::ToneLevelDb(audio, kAudioRate, 2000);
-    for (double other : {500.0, 1000.0, 1500.0, 3000.0, 4000.0}) {
-        EXPECT_GE(tone - veltrix::testing::ToneLevelDb(audio, kAudioRate, other), 30) << other << " Hz";
-    }
+    ExpectToneHeardAfter(home_->ReadAlsaWav().frames, 2000);
 
     // Level-axis drags step the top level by exactly one dB each, and not past 0 dB.
     harness_->Path().UpdateDisplayTopLevel(-20);
@@ -328,13 +385,7 @@ TEST_F(MainRadioViewLayoutTest, CentreDragsWithinOneIntervalApplyOnceWithTheLast
 // The side bar's and the right tool-bar group's settings on the playing recording.
 TEST_F(MainRadioViewEngineTest, SettingsChosenInTheSideBarAndToolBarReachTheEngineAndTheDisplays) {
     harness_.emplace(QSize(1400, 800));
-    // The recording through the path: the picker's own road is the pane view's test's.
-    ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Pane().RefreshDevicesComplete(); }));
-    harness_->Pane().SetRepeatEnabled(true);
-    harness_->Path().SetIQFilename(recording_.string());
-    harness_->Path().Start(harness_->FileDeviceIndex());
-    ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Path().Started(); }))
-        << harness_->Pane().IQFilename().toStdString();
+    StartThroughThePath();
     MainRadioViewModel& pane = harness_->Pane();
     pane.SetDeviceTunedFrequency(kCentre + 100'000);
     ASSERT_EQ(pane.DeviceTunedFrequency(), kCentre + 100'000);
@@ -347,19 +398,7 @@ TEST_F(MainRadioViewEngineTest, SettingsChosenInTheSideBarAndToolBarReachTheEngi
     ASSERT_TRUE(QMetaObject::invokeMethod(modeList, "activated", Q_ARG(int, am)));
     EXPECT_EQ(pane.Demodulator(), static_cast<int>(Demodulator::AM));
     EXPECT_EQ(modeList->property("currentIndex").toInt(), am);
-    const size_t chosenFrames = home_->ReadAlsaWav().frames;
-    const size_t settle = kAudioRate / 2, listen = kAudioRate;
-    ASSERT_TRUE(
-        PaneHarness::WaitFor([&] { return home_->ReadAlsaWav().frames >= chosenFrames + settle + listen; }));
-    {
-        const auto wav = home_->ReadAlsaWav();
-        const auto channel = wav.Channel(0);
-        const std::span<const float> audio(channel.data() + chosenFrames + settle, listen);
-        const double tone = veltrix::testing::ToneLevelDb(audio, kAudioRate, 1000);
-        for (double other : {500.0, 1500.0, 2000.0, 3000.0, 4000.0}) {
-            EXPECT_GE(tone - veltrix::testing::ToneLevelDb(audio, kAudioRate, other), 30) << other << " Hz";
-        }
-    }
+    ExpectToneHeardAfter(home_->ReadAlsaWav().frames, 1000);
 
     // Zoom In twice: the text reads 13.3%, and the engine's zoomed rows put the carrier where the
     // spectrum's own axis has 100.1 MHz.
@@ -441,52 +480,354 @@ TEST_F(MainRadioViewEngineTest, KeysClickedOnTheKeyPadTabTuneTheReceiver) {
     pane.SetSidebarIsVisible(true);
     pane.setProperty("BandsExpanderOpen", true);
 
-    // The side bar scrolled so that the keypad's tab strip and keys are in the window.
-    const auto bringIntoView = [&](const char* name) {
-        QQuickItem* item = harness_->Item(name);
-        ASSERT_NE(item, nullptr) << name;
-        QQuickItem* scroller = harness_->Item("renderingParamsPanelScrollViewer");
-        ASSERT_NE(scroller, nullptr);
-        QQuickItem* flickable = scroller->property("contentItem").value<QQuickItem*>();
-        ASSERT_NE(flickable, nullptr);
-        ASSERT_TRUE(PaneHarness::WaitFor([&] { return item->isVisible() && item->height() > 0; })) << name;
-        const QRectF inContent = item->mapRectToItem(flickable->property("contentItem").value<QQuickItem*>(),
-                                                     QRectF(0, 0, item->width(), item->height()));
-        const double viewHeight = flickable->height();
-        double y = flickable->property("contentY").toDouble();
-        if (inContent.top() < y || inContent.bottom() > y + viewHeight) {
-            y = std::max(0.0, inContent.bottom() - viewHeight + 20);
-            flickable->setProperty("contentY", y);
-        }
-        QCoreApplication::processEvents();
-    };
-    bringIntoView("KeyPadTabButton");
+    BringIntoView("KeyPadTabButton");
     harness_->Click("KeyPadTabButton");
     QQuickItem* readOut = harness_->Item("KeyPadReadOut");
     ASSERT_NE(readOut, nullptr);
     for (const char* key : {"Key_1", "Key_0", "Key_0", "Key_1", "Key_0", "Key_0"}) {
-        bringIntoView(key);
+        BringIntoView(key);
         harness_->Click(key);
     }
     EXPECT_EQ(readOut->property("text").toString(), "100,100,000 Hz");
-    bringIntoView("Key_Enter");
+    BringIntoView("Key_Enter");
     harness_->Click("Key_Enter");
     ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.DeviceTunedFrequency() == kCentre + 100'000u; }))
         << pane.DeviceTunedFrequency();
     EXPECT_EQ(readOut->property("text").toString(), "0 Hz");
 
-    const size_t enteredFrames = home_->ReadAlsaWav().frames;
-    const size_t settle = kAudioRate / 2, listen = kAudioRate;
-    ASSERT_TRUE(
-        PaneHarness::WaitFor([&] { return home_->ReadAlsaWav().frames >= enteredFrames + settle + listen; }));
-    const auto wav = home_->ReadAlsaWav();
-    const auto channel = wav.Channel(0);
-    const std::span<const float> audio(channel.data() + enteredFrames + settle, listen);
-    const double tone = veltrix::testing::ToneLevelDb(audio, kAudioRate, 1000);
-    for (double other : {500.0, 1500.0, 2000.0, 3000.0, 4000.0}) {
-        EXPECT_GE(tone - veltrix::testing::ToneLevelDb(audio, kAudioRate, other), 30) << other << " Hz";
-    }
+    ExpectToneHeardAfter(home_->ReadAlsaWav().frames, 1000);
     QLocale::setDefault(previousLocale);
+}
+
+
+// While a recording plays the waterfall's touch buttons answer presses even where they are not
+// drawn: a click without motion in the strip along its left or right edge (upper half) steps the
+// tuning by one step instead of tuning to the click; a click elsewhere tunes to the click. With the
+// touch option on the buttons are drawn and only they answer; stopped, the strips tune like the
+// rest. Each case's clicks run from the tuning given; where one click must do nothing, the next one
+// shows from where it stepped.
+TEST_F(MainRadioViewEngineTest, WhilePlayingTheWaterfallsEdgeStripsStepByOneTuningStep) {
+    harness_.emplace(QSize(1400, 800));
+    StartThroughThePath();
+    MainRadioViewModel& pane = harness_->Pane();
+    pane.SetDemodulatorIndex(MainRadioViewModel::DemodulatorToIndex(Demodulator::AM));
+    pane.SetStepSizeIndex(MainRadioViewModel::StepSizeToIndex(50'000));
+    pane.SetTuningStepEnabled(true);
+    pane.SetTuningStepSnapEnabled(true);
+
+    const QRectF fall = harness_->SceneRect("Waterfall");
+    const double upper = fall.top() + fall.height() / 4;
+    const QPointF leftStrip(fall.left() + 50, upper);
+    const QPointF rightStrip(fall.right() - 50, upper);
+    const QPointF weaker(XOf(kCentre - 150'000), upper);
+    // The column 50 px in from the left edge, snapped to the step, is where a plain click there goes.
+    const auto& axis = TheSpectrum().View();
+    const auto leftStripFrequency = static_cast<quint64>(
+        std::llround(static_cast<double>(axis.GetPlotFrequencyFromX(50)) / 50'000.0) * 50'000);
+    struct Case {
+        const char* what;
+        bool touchOption;
+        bool playing;
+        std::vector<QPointF> clicks;
+        quint64 tuned;
+    };
+    const Case cases[] = {
+        {"left strip: one step down", false, true, {leftStrip}, 100'050'000},
+        {"right strip: one step up", false, true, {rightStrip}, 100'150'000},
+        {"elsewhere: to the click", false, true, {weaker}, 99'850'000},
+        {"buttons drawn: elsewhere nothing, then the right one steps", true, true, {weaker, rightStrip},
+         100'150'000},
+        {"stopped: the left strip tunes to the click", false, false, {leftStrip}, leftStripFrequency},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (pane.Started() != c.playing) {
+            pane.StartButtonCommand()->execute();
+            ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.Started() == c.playing; }));
+        }
+        pane.SetTouchControlsEnabled(c.touchOption);
+        pane.SetDeviceTunedFrequency(kCentre + 100'000);
+        ASSERT_TRUE(PaneHarness::WaitFor([&] {
+            QQuickItem* waterfall = harness_->Item("Waterfall");
+            return waterfall->property("plotFrequency").toLongLong() == kCentre + 100'000 &&
+                   waterfall->property("plotEnableTouchControls").toBool() == c.playing &&
+                   waterfall->property("plotShowTouchControls").toBool() == c.touchOption;
+        }));
+        for (const QPointF& at : c.clicks) {
+            harness_->ClickAt(at);
+        }
+        EXPECT_TRUE(PaneHarness::WaitFor([&] { return pane.DeviceTunedFrequency() == c.tuned; }))
+            << pane.DeviceTunedFrequency();
+    }
+    pane.SetTouchControlsEnabled(false);
+}
+
+
+// Warnings of the desktop's code while one lives (Qt's own messages pass on as before).
+class WarningsKept {
+public:
+    WarningsKept() {
+        kept_ = this;
+        previous_ = qInstallMessageHandler(&Keep);
+    }
+    ~WarningsKept() {
+        qInstallMessageHandler(previous_);
+        kept_ = nullptr;
+    }
+    WarningsKept(const WarningsKept&) = delete;
+    WarningsKept& operator=(const WarningsKept&) = delete;
+    bool Contains(const QString& text) const {
+        return std::any_of(lines_.begin(), lines_.end(), [&](const QString& line) { return line.contains(text); });
+    }
+
+private:
+    static void Keep(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (!kept_) {
+            return;
+        }
+        if (type == QtWarningMsg) {
+            kept_->lines_.push_back(message);
+        }
+        if (kept_->previous_) {
+            kept_->previous_(type, context, message);
+        }
+    }
+    static inline WarningsKept* kept_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    std::vector<QString> lines_;
+};
+
+// A pane whose view is in no window cannot open the IQ file picker: a start on the file entry
+// asks for it, the picker fails with "Invalid owner" (logged), and the path hears that nothing was
+// chosen, so a start from the view back in its window plays through the picker as always.
+TEST_F(MainRadioViewEngineTest, APickerWithoutAWindowFailsWithInvalidOwnerAndTheNextStartPlays) {
+    harness_.emplace(QSize(900, 600));
+    MainRadioView& view = harness_->View();
+    QQuickItem* windowContent = view.parentItem();
+    view.setParentItem(nullptr);
+    ASSERT_EQ(view.window(), nullptr);
+    try {
+        view.GetTopLevel();
+        ADD_FAILURE() << "a window without a window";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Invalid owner");
+    }
+
+    WarningsKept warnings;
+    ASSERT_TRUE(harness_->Pane().IQFilename().isEmpty());
+    harness_->Path().Start(harness_->FileDeviceIndex());
+    EXPECT_TRUE(PaneHarness::WaitFor([&] { return !harness_->Path().StartPending(); }))
+        << "the path still waits for the picker's answer";
+    EXPECT_TRUE(warnings.Contains("Invalid owner"));
+    EXPECT_FALSE(harness_->Pane().Started());
+    EXPECT_EQ(harness_->OpenFileDialog(), nullptr);
+
+    view.setParentItem(windowContent);
+    ASSERT_NE(view.window(), nullptr);
+    StartThroughThePicker();
+    EXPECT_EQ(harness_->Pane().IQFilename().toStdString(), recording_.string());
+}
+
+
+// One digit cell of the pane's read-out in window coordinates: where its glyph's baseline starts,
+// the rows that only the digit inks (below the "Hz" marker for the small digits), and its font.
+struct DigitCell {
+    int position;
+    QPointF baseline;
+    QRect rect;
+    QFont font;
+};
+
+std::vector<DigitCell> DigitCells(const Digits& digits, QPointF topLeft) {
+    const DigitsLayout& layout = digits.Layout();
+    const QFont big = digits.BigFont();
+    const QFont small = digits.SmallFont();
+    QFont marker = small;
+    marker.setPixelSize(static_cast<int>(std::lround(digits.markerFontSize())));
+    const double markerBottom = QFontMetricsF(marker).height();
+    std::vector<DigitCell> cells;
+    for (int position = DigitsLayout::StartDigit; position < DigitsLayout::DigitCount; ++position) {
+        if (DigitsLayout::IsSeparator(position)) {
+            continue;
+        }
+        const bool isSmall = DigitsLayout::IsSmall(position);
+        const QFont& font = isSmall ? small : big;
+        const double x = topLeft.x() + layout.Left(position);
+        const double glyphTop = isSmall ? layout.bigHeight - 1.05 * layout.smallHeight : 0;
+        const double top = topLeft.y() + (isSmall ? std::max(glyphTop, markerBottom) : glyphTop);
+        const double bottom = topLeft.y() + layout.bigHeight;
+        cells.push_back({position, QPointF(x, topLeft.y() + glyphTop + QFontMetricsF(font).ascent()),
+                         QRect(QPoint(static_cast<int>(std::ceil(x)), static_cast<int>(std::ceil(top))),
+                               QPoint(static_cast<int>(x + layout.Width(position)) - 1,
+                                      static_cast<int>(bottom) - 1)),
+                         font});
+    }
+    return cells;
+}
+
+// Which digit the ink in a cell is: of the ten digits drawn in the cell's font at its baseline,
+// the one whose strokes the ink covers best, less the share of ink lying where that digit has
+// none. -1 when the cell holds no ink.
+int ReadDigit(const QImage& image, const DigitCell& cell, const std::function<bool(QColor)>& isInk) {
+    int inkPixels = 0;
+    for (int y = cell.rect.top(); y <= cell.rect.bottom(); ++y) {
+        for (int x = cell.rect.left(); x <= cell.rect.right(); ++x) {
+            inkPixels += isInk(image.pixelColor(x, y)) ? 1 : 0;
+        }
+    }
+    if (inkPixels < 5) {
+        return -1;
+    }
+    int best = -1;
+    double bestScore = -2;
+    for (int digit = 0; digit <= 9; ++digit) {
+        QImage glyph(cell.rect.size(), QImage::Format_RGB32);
+        glyph.fill(Qt::black);
+        {
+            QPainter painter(&glyph);
+            painter.setFont(cell.font);
+            painter.setPen(Qt::white);
+            painter.drawText(cell.baseline - QPointF(cell.rect.topLeft()), QString::number(digit));
+        }
+        int strokes = 0, covered = 0, stray = 0;
+        for (int y = 0; y < glyph.height(); ++y) {
+            for (int x = 0; x < glyph.width(); ++x) {
+                const int level = qGray(glyph.pixel(x, y));
+                const bool ink = isInk(image.pixelColor(cell.rect.left() + x, cell.rect.top() + y));
+                if (level >= 160) {
+                    ++strokes;
+                    covered += ink ? 1 : 0;
+                } else if (level < 20 && ink) {
+                    ++stray;
+                }
+            }
+        }
+        const double score = static_cast<double>(covered) / std::max(strokes, 1) -
+                             static_cast<double>(stray) / inkPixels;
+        if (score > bestScore) {
+            bestScore = score;
+            best = digit;
+        }
+    }
+    return best;
+}
+
+bool WhiteInk(QColor c) {
+    return std::min({c.red(), c.green(), c.blue()}) >= 170;
+}
+// The grey of leading zeros, drawn opaque.
+bool GreyInk(QColor c) {
+    return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) <= 10 &&
+           std::abs(c.red() - Digits::DisabledColour.red()) <= 16;
+}
+bool HoverInk(QColor c) {
+    return c.blue() >= 150 && c.red() <= 80 && c.blue() - c.green() >= 50;
+}
+
+// The pane's frequency read-out, read back from the screen: each digit cell holds the digit of the
+// tuned frequency at its place, leading zeros grey and the rest white; the cell under the pointer
+// turns blue, and no other one.
+TEST_F(MainRadioViewEngineTest, TheReadOutShowsTheTunedFrequencyDigitByDigitAndLightsTheHoveredCell) {
+    harness_.emplace(QSize(1400, 800));
+    StartThroughThePath();
+    MainRadioViewModel& pane = harness_->Pane();
+    pane.SetDeviceTunedFrequency(99'850'000);
+    auto* digits = qobject_cast<Digits*>(harness_->Item("Digits"));
+    ASSERT_NE(digits, nullptr);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return digits->frequency() == 99'850'000; }));
+    const std::vector<DigitCell> cells = DigitCells(*digits, harness_->SceneRect("Digits").topLeft());
+    ASSERT_EQ(cells.size(), 10u);
+
+    // 0.099.850.000: two grey zeros, then white.
+    const std::string shown = "0099850000";
+    const auto readOut = [&](const QImage& image, int hovered) {
+        std::string text;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const bool lead = i < 2;
+            const auto ink = cells[i].position == hovered ? HoverInk : lead ? GreyInk : WhiteInk;
+            const int digit = ReadDigit(image, cells[i], ink);
+            text += digit < 0 ? '?' : static_cast<char>('0' + digit);
+        }
+        return text;
+    };
+    std::string read;
+    EXPECT_TRUE(PaneHarness::WaitFor([&] {
+        read = readOut(harness_->Grab().convertToFormat(QImage::Format_RGB32), 0);
+        return read == shown;
+    })) << read;
+
+    // The pointer over the "8": that cell alone turns blue, and still reads 8.
+    const DigitCell& eight = cells[4];
+    ASSERT_EQ(eight.position, 9);
+    QTest::mouseMove(&harness_->Window(), eight.rect.center());
+    const auto blueCells = [&](const QImage& image) {
+        std::vector<int> lit;
+        for (const DigitCell& cell : cells) {
+            int blue = 0;
+            for (int y = cell.rect.top(); y <= cell.rect.bottom(); ++y) {
+                for (int x = cell.rect.left(); x <= cell.rect.right(); ++x) {
+                    blue += HoverInk(image.pixelColor(x, y)) ? 1 : 0;
+                }
+            }
+            if (blue >= 5) {
+                lit.push_back(cell.position);
+            }
+        }
+        return lit;
+    };
+    std::vector<int> lit;
+    EXPECT_TRUE(PaneHarness::WaitFor([&] {
+        const QImage image = harness_->Grab().convertToFormat(QImage::Format_RGB32);
+        lit = blueCells(image);
+        read = readOut(image, eight.position);
+        return lit == std::vector<int>{eight.position} && read == shown;
+    })) << read << ", blue cells " << lit.size();
+}
+
+
+// An additional receiver's own pane, tuned by a click on its waterfall: its receiver goes to the
+// weaker carrier while the main one stays on the stronger, and each receiver's stream on the audio
+// route carries its own station's tone.
+TEST_F(MainRadioViewEngineTest, AnAdditionalReceiversPaneTunedByAClickOnItsWaterfallPlaysThatStation) {
+    using In = PaneHarness::In;
+    harness_.emplace(QSize(1400, 800));
+    StartThroughThePath();
+    MainRadioViewModel& pane = harness_->Pane();
+    pane.SetDemodulatorIndex(MainRadioViewModel::DemodulatorToIndex(Demodulator::AM));
+    pane.SetDeviceTunedFrequency(kCentre + 100'000);
+
+    MainRadioViewModel& vrxPane = harness_->AddVirtualReceiverPane();
+    EXPECT_FALSE(vrxPane.IsMainReceiver());
+    vrxPane.SetDemodulatorIndex(MainRadioViewModel::DemodulatorToIndex(Demodulator::AM));
+    vrxPane.SetStepSizeIndex(MainRadioViewModel::StepSizeToIndex(50'000));
+    vrxPane.SetTuningStepEnabled(true);
+    vrxPane.SetTuningStepSnapEnabled(true);
+    QQuickItem* waterfall = harness_->Item("Waterfall", In::VirtualReceiverPane);
+    ASSERT_NE(waterfall, nullptr);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return waterfall->width() > 0 && vrxPane.Started(); }));
+    auto* spectrum = qobject_cast<Spectrum*>(harness_->Item("Spectrum", In::VirtualReceiverPane));
+    ASSERT_NE(spectrum, nullptr);
+    const double x = harness_->SceneRect("Spectrum", In::VirtualReceiverPane).left() +
+                     spectrum->View().GetPlotXFromFrequency(kCentre - 150'000);
+    harness_->ClickAt({x, harness_->SceneRect("Waterfall", In::VirtualReceiverPane).center().y()},
+                      In::VirtualReceiverPane);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return vrxPane.DeviceTunedFrequency() == kCentre - 150'000; }))
+        << vrxPane.DeviceTunedFrequency();
+    EXPECT_EQ(pane.DeviceTunedFrequency(), kCentre + 100'000);
+
+    // Two streams, one per receiver (the additional one starts muted). Which file each got depends
+    // on the order they last opened in: one must carry the weaker carrier's 2 kHz alone, the other
+    // the stronger carrier's 1 kHz.
+    vrxPane.SetAudioMuteEnabled(false);
+    ASSERT_FALSE(vrxPane.AudioMuteEnabled());
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return std::filesystem::exists(home_->AlsaWavPath(1)); }));
+    const size_t from[2] = {home_->ReadAlsaWav(0).frames, home_->ReadAlsaWav(1).frames};
+    const auto margin = [&](int stream, double toneHz) {
+        return ToneMarginDb(from[stream], toneHz, stream).value_or(-1e9);
+    };
+    const int vrxStream = margin(1, 2000) > margin(0, 2000) ? 1 : 0;
+    EXPECT_GE(margin(vrxStream, 2000), 30) << "the additional receiver's stream";
+    EXPECT_GE(margin(1 - vrxStream, 1000), 30) << "the main receiver's stream";
 }
 
 }  // namespace

@@ -16,10 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "Veltrix/Controllers/ColourPaletteController.h"
 #include "Veltrix/ViewModels/BandControlViewModel.h"
 #include "Veltrix/ViewModels/FrequencyViewModel.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "Veltrix/ViewModels/tests/SideBarTestSupport.h"
+#include "Veltrix/Views/MainRadioView.h"
+#include "Spectrum.h"
 
 void qml_register_types_Veltrix();
 void qml_register_types_Veltrix_Controls();
@@ -183,27 +186,6 @@ TEST_F(SideBarViewsTest, AClickOnTheTwentyMetreButtonFramesTheBand) {
     EXPECT_TRUE(backend_->CallsOf({"SetDeviceCenterFrequency", "SetDeviceSampleRate"}).empty());
 }
 
-const QByteArray kBandsBesideSpectrumQml = R"(
-import QtQuick
-import Veltrix
-import Veltrix.Controls
-Item {
-    property var pane: null
-    Spectrum {
-        objectName: "Spectrum"
-        x: 0; y: 0; width: 800; height: 400
-        plotCenterFrequency: pane.VirtualCenterFrequency
-        plotSpan: pane.VirtualSampleRate
-        plotFrequency: pane.DeviceTunedFrequency
-        plotEnableBandFrame: pane.DisplayBandFrameEnabled
-        plotBandFrameStart: pane.DisplayBandFrameStart
-        plotBandFrameEnd: pane.DisplayBandFrameEnd
-        plotBandFrameLabel: pane.DisplayBandFrameLabel
-    }
-    BandControlView { objectName: "Bands"; x: 800; width: 340; height: 420; paneViewModel: pane }
-}
-)";
-
 // The columns of a grabbed row that carry the frame's green edge.
 std::vector<int> GreenColumns(const QImage& image, int y, int width) {
     std::vector<int> columns;
@@ -216,27 +198,59 @@ std::vector<int> GreenColumns(const QImage& image, int y, int width) {
     return columns;
 }
 
-TEST_F(SideBarViewsTest, TheFramedBandShowsOnTheSpectrumBetweenItsEdges) {
+const QByteArray kPaneQml = R"(
+import QtQuick
+import Veltrix
+Item {
+    property var pane: null
+    MainRadioView { objectName: "Pane"; anchors.fill: parent }
+}
+)";
+
+// The band chosen on the pane's own side bar: the pane's spectrum draws the frame's edges where its
+// axis puts the band's edges.
+TEST_F(SideBarViewsTest, ABandChosenOnThePanesBandsTabIsFramedOnItsSpectrumAtTheBandsEdges) {
     globalSettings_.SetIARURegion(IARU::Region::Africa);
-    QmlWindow window(kBandsBesideSpectrumQml, pane_.get(), {1140, 420});
+    // The view's palette answers come from here; it outlives the window.
+    ColourPaletteController palettes(globalSettings_);
+    pane_->SetSidebarIsVisible(true);
+    pane_->setProperty("BandsExpanderOpen", true);
+    QmlWindow window(kPaneQml, pane_.get(), {1400, 1300});
+    auto* view = qobject_cast<MainRadioView*>(window.Item("Pane"));
+    ASSERT_NE(view, nullptr);
+    view->SetPalettes(&palettes);
+    view->setViewModel(pane_.get());
+    window.Click("BandsTabButton");
+    QQuickItem* twenty = window.Item("BandButton7");
+    ASSERT_NE(twenty, nullptr);
+    ASSERT_EQ(twenty->property("buttonText").toString(), "20m");
     window.Click("BandButton7");
     ASSERT_TRUE(path_->DisplayBandFrameEnabled());
-    const double span = path_->VirtualSampleRate();
-    const double centre = static_cast<double>(path_->VirtualCenterFrequency());
-    ASSERT_EQ(span, 385'000.0);
-    const auto x = [&](double f) { return 400.0 + (f - centre) * 800.0 / span; };
-    const int y = 200;
+    ASSERT_EQ(path_->VirtualSampleRate(), 385'000.0);
+
+    Spectrum* spectrum = view->SpectrumControl();
+    ASSERT_NE(spectrum, nullptr);
+    const QRectF place = spectrum->mapRectToScene(QRectF(0, 0, spectrum->width(), spectrum->height()));
+    const auto x = [&](int64_t f) { return place.left() + spectrum->View().GetPlotXFromFrequency(f); };
+    // A row below the overlay (meter, digits, badges): the frame's edges are its only green.
+    const int y = static_cast<int>(place.top() + 0.75 * place.height());
     std::vector<int> edges;
-    ASSERT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             QCoreApplication::sendPostedEvents();
-            edges = GreenColumns(window.Window().grabWindow(), y, 800);
-            return !edges.empty();
+            const QImage image = window.Window().grabWindow();
+            edges.clear();
+            for (int column : GreenColumns(image, y, static_cast<int>(place.right()))) {
+                if (column >= place.left()) {
+                    edges.push_back(column);
+                }
+            }
+            return edges.size() >= 2 && std::abs(edges.front() - x(14'000'000)) <= 2 &&
+                   std::abs(edges.back() - x(14'350'000)) <= 2;
         },
-        20000));
-    ASSERT_GE(edges.size(), 2u);
-    EXPECT_NEAR(edges.front(), x(14'000'000), 2.0);
-    EXPECT_NEAR(edges.back(), x(14'350'000), 2.0);
+        20000))
+        << "edges expected at " << x(14'000'000) << " and " << x(14'350'000) << ", green from "
+        << (edges.empty() ? -1 : edges.front()) << " to " << (edges.empty() ? -1 : edges.back());
 }
 
 TEST_F(SideBarViewsTest, KeysTypedOnTheKeypadTuneThePane) {

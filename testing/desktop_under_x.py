@@ -1,0 +1,68 @@
+"""Helpers for the scripts that drive the desktop program under a virtual X server as a person
+would: waiting on a condition, finding a window in the X window tree, and reading a screen grab.
+"""
+
+import os
+import subprocess
+import time
+
+
+def wait_for(what, condition, timeout=120.0, process=None, interval=0.2):
+    """The first true value of condition(), polled until timeout seconds have passed; ends the
+    script with a message naming what was awaited, or saying that the process ended first."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if process is not None and process.poll() is not None:
+            raise SystemExit(f"the program ended (exit {process.returncode}) while waiting for {what}")
+        value = condition()
+        if value:
+            return value
+        time.sleep(interval)
+    raise SystemExit(f"timed out waiting for {what}")
+
+
+def viewable_window(matches):
+    """(title, (x, y, width, height)) of the first mapped window whose line in the X window tree
+    satisfies matches(line), or None."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        if not matches(line):
+            continue
+        info = subprocess.run(["xwininfo", "-id", line.split()[0]], capture_output=True, text=True).stdout
+        values = dict((k.strip(), v.strip()) for k, _, v in (r.partition(":") for r in info.splitlines()))
+        if values.get("Map State") != "IsViewable":
+            continue
+        title = line.split('"')[1] if '"' in line else ""
+        return title, (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                       int(values["Width"]), int(values["Height"]))
+    return None
+
+
+def main_window():
+    """(title, geometry) of the program's main window once it is shown, or None."""
+    return viewable_window(lambda line: '"Veltrix (' in line and "Veltrix.Desktop" in line)
+
+
+class Screen:
+    """The whole screen as the grab-screen tool saw it (a binary PPM written into folder)."""
+
+    def __init__(self, grab_tool, folder):
+        path = os.path.join(folder, "screen.ppm")
+        subprocess.run([grab_tool, path], check=True)
+        with open(path, "rb") as f:
+            data = f.read()
+        # P6 header: magic, width, height, maximum, each followed by white space.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            start = pos
+            while not data[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(data[start:pos])
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[pos + 1:]
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
