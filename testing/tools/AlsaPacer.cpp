@@ -88,7 +88,8 @@ std::FILE* OpenFreeFile(const std::string& out, uint32_t rate, uint16_t channels
         // exceeds what is there: no frames), a new file gets the whole header in one write.
         const Header empty = HeaderOf(rate, channels, 0);
         struct stat status {};
-        const bool whole = ::fstat(fd, &status) == 0 && status.st_size >= static_cast<off_t>(sizeof empty.bytes);
+        const bool whole =
+            ::fstat(fd, &status) == 0 && status.st_size >= static_cast<off_t>(sizeof empty.bytes);
         if ((whole && ::ftruncate(fd, sizeof empty.bytes) != 0) ||
             ::pwrite(fd, empty.bytes, sizeof empty.bytes, 0) != static_cast<ssize_t>(sizeof empty.bytes) ||
             ::ftruncate(fd, sizeof empty.bytes) != 0) {

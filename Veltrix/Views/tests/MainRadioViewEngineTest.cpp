@@ -16,8 +16,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "Digits.h"
@@ -499,7 +499,6 @@ TEST_F(MainRadioViewEngineTest, KeysClickedOnTheKeyPadTabTuneTheReceiver) {
     QLocale::setDefault(previousLocale);
 }
 
-
 // While a recording plays the waterfall's touch buttons answer presses even where they are not
 // drawn: a click without motion in the strip along its left or right edge (upper half) steps the
 // tuning by one step instead of tuning to the click; a click elsewhere tunes to the click. With the
@@ -535,7 +534,10 @@ TEST_F(MainRadioViewEngineTest, WhilePlayingTheWaterfallsEdgeStripsStepByOneTuni
         {"left strip: one step down", false, true, {leftStrip}, 100'050'000},
         {"right strip: one step up", false, true, {rightStrip}, 100'150'000},
         {"elsewhere: to the click", false, true, {weaker}, 99'850'000},
-        {"buttons drawn: elsewhere nothing, then the right one steps", true, true, {weaker, rightStrip},
+        {"buttons drawn: elsewhere nothing, then the right one steps",
+         true,
+         true,
+         {weaker, rightStrip},
          100'150'000},
         {"stopped: the left strip tunes to the click", false, false, {leftStrip}, leftStripFrequency},
     };
@@ -562,7 +564,6 @@ TEST_F(MainRadioViewEngineTest, WhilePlayingTheWaterfallsEdgeStripsStepByOneTuni
     pane.SetTouchControlsEnabled(false);
 }
 
-
 // Warnings of the desktop's code while one lives (Qt's own messages pass on as before).
 class WarningsKept {
 public:
@@ -577,7 +578,8 @@ public:
     WarningsKept(const WarningsKept&) = delete;
     WarningsKept& operator=(const WarningsKept&) = delete;
     bool Contains(const QString& text) const {
-        return std::any_of(lines_.begin(), lines_.end(), [&](const QString& line) { return line.contains(text); });
+        return std::any_of(lines_.begin(), lines_.end(),
+                           [&](const QString& line) { return line.contains(text); });
     }
 
 private:
@@ -628,7 +630,6 @@ TEST_F(MainRadioViewEngineTest, APickerWithoutAWindowFailsWithInvalidOwnerAndThe
     EXPECT_EQ(harness_->Pane().IQFilename().toStdString(), recording_.string());
 }
 
-
 // One digit cell of the pane's read-out in window coordinates: where its glyph's baseline starts,
 // the rows that only the digit inks (below the "Hz" marker for the small digits), and its font.
 struct DigitCell {
@@ -656,11 +657,11 @@ std::vector<DigitCell> DigitCells(const Digits& digits, QPointF topLeft) {
         const double glyphTop = isSmall ? layout.bigHeight - 1.05 * layout.smallHeight : 0;
         const double top = topLeft.y() + (isSmall ? std::max(glyphTop, markerBottom) : glyphTop);
         const double bottom = topLeft.y() + layout.bigHeight;
-        cells.push_back({position, QPointF(x, topLeft.y() + glyphTop + QFontMetricsF(font).ascent()),
-                         QRect(QPoint(static_cast<int>(std::ceil(x)), static_cast<int>(std::ceil(top))),
-                               QPoint(static_cast<int>(x + layout.Width(position)) - 1,
-                                      static_cast<int>(bottom) - 1)),
-                         font});
+        cells.push_back(
+            {position, QPointF(x, topLeft.y() + glyphTop + QFontMetricsF(font).ascent()),
+             QRect(QPoint(static_cast<int>(std::ceil(x)), static_cast<int>(std::ceil(top))),
+                   QPoint(static_cast<int>(x + layout.Width(position)) - 1, static_cast<int>(bottom) - 1)),
+             font});
     }
     return cells;
 }
@@ -702,8 +703,8 @@ int ReadDigit(const QImage& image, const DigitCell& cell, const std::function<bo
                 }
             }
         }
-        const double score = static_cast<double>(covered) / std::max(strokes, 1) -
-                             static_cast<double>(stray) / inkPixels;
+        const double score =
+            static_cast<double>(covered) / std::max(strokes, 1) - static_cast<double>(stray) / inkPixels;
         if (score > bestScore) {
             bestScore = score;
             best = digit;
@@ -781,9 +782,9 @@ TEST_F(MainRadioViewEngineTest, TheReadOutShowsTheTunedFrequencyDigitByDigitAndL
         lit = blueCells(image);
         read = readOut(image, eight.position);
         return lit == std::vector<int>{eight.position} && read == shown;
-    })) << read << ", blue cells " << lit.size();
+    })) << read
+        << ", blue cells " << lit.size();
 }
-
 
 // An additional receiver's own pane, tuned by a click on its waterfall: its receiver goes to the
 // weaker carrier while the main one stays on the stronger, and each receiver's stream on the audio

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "Spectrum.h"
 #include "Veltrix/Controllers/ColourPaletteController.h"
 #include "Veltrix/ViewModels/BandControlViewModel.h"
 #include "Veltrix/ViewModels/FrequencyViewModel.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "Veltrix/ViewModels/tests/SideBarTestSupport.h"
 #include "Veltrix/Views/MainRadioView.h"
-#include "Spectrum.h"
 
 void qml_register_types_Veltrix();
 void qml_register_types_Veltrix_Controls();

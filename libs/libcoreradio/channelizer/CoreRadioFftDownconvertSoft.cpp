@@ -80,8 +80,8 @@ CoreRadioFftDownconvertSoft::OffsetPlan CoreRadioFftDownconvertSoft::CalculateOf
 }
 
 CoreRadioFftDownconvertSoft::PassBand CoreRadioFftDownconvertSoft::FindPassBand(const complex_t* response,
-                                                                               uint32_t n, float floor,
-                                                                               uint32_t guard) {
+                                                                                uint32_t n, float floor,
+                                                                                uint32_t guard) {
     PassBand band;
     if (response == nullptr || n == 0) {
         return band;
@@ -463,7 +463,8 @@ void CoreRadioFftDownconvertSoft::ProcessBlock(CoreRadioSharedBuffer<complex_t>*
     complex_t* z = _inverseInput->GetData();
     std::memset(static_cast<void*>(z), 0, _inverseSize * sizeof(complex_t));
     for (const FoldRun& run : _foldRuns) {
-        CoreRadioComplexMultiply::MultiplyAccumulate(x + run.source, h + run.source, z + run.target, run.count);
+        CoreRadioComplexMultiply::MultiplyAccumulate(x + run.source, h + run.source, z + run.target,
+                                                     run.count);
     }
     // The spectrum may go back to the FFT worker's pool now.
     spectrum->DropReference();

@@ -108,7 +108,8 @@ public:
     // to folded bin (startBin + s + n/2) mod m, as with zero frequency moved to n/2. Runs come in
     // the order in which the whole spectrum would be folded, so every folded bin sums its terms
     // in the same order. Replaces the contents of runs.
-    static void PlanFold(uint32_t n, uint32_t m, uint32_t startBin, PassBand band, std::vector<FoldRun>& runs);
+    static void PlanFold(uint32_t n, uint32_t m, uint32_t startBin, PassBand band,
+                         std::vector<FoldRun>& runs);
 
 protected:
     void WorkerThreadLoop() override;

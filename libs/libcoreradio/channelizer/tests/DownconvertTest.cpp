@@ -305,10 +305,8 @@ TEST(FftDownconvert, TakesBlocksOnlyWhileStarted) {
 TEST(FftDownconvert, ChannelsOfATwoMegasampleStreamHoldTheirTones) {
     const double fs = 2'000'000.0;
     const std::vector<Channel> channels = {
-        {100'000, 24'000.0, 1'000.3, 0.2},
-        {-437'500, 24'000.0, -2'500.7, 0.05},
-        {612'345, 250'000.0, 40'000.25, 0.1},
-        {0, 24'000.0, 5'000.0, 0.02},
+        {100'000, 24'000.0, 1'000.3, 0.2},    {-437'500, 24'000.0, -2'500.7, 0.05},
+        {612'345, 250'000.0, 40'000.25, 0.1}, {0, 24'000.0, 5'000.0, 0.02},
         {985'000, 24'000.0, 1'500.5, 0.1},  // the band runs over fs/2 to -fs/2
     };
     const auto results = RunChannels(fs, 1.0, channels);
@@ -391,9 +389,8 @@ TEST(FftDownconvert, FoldOfThePassBandEqualsTheWholeFold) {
         Soft::PassBand band;
     };
     const Case cases[] = {
-        {32, 0, {0, 256}},   {32, 8, {100, 40}},  {32, 24, {240, 40}}, {64, 4, {120, 16}},
-        {16, 12, {0, 1}},    {16, 0, {255, 1}},   {128, 64, {60, 130}}, {64, 60, {200, 100}},
-        {256, 0, {17, 200}}, {32, 28, {0, 0}},
+        {32, 0, {0, 256}}, {32, 8, {100, 40}},   {32, 24, {240, 40}},  {64, 4, {120, 16}},  {16, 12, {0, 1}},
+        {16, 0, {255, 1}}, {128, 64, {60, 130}}, {64, 60, {200, 100}}, {256, 0, {17, 200}}, {32, 28, {0, 0}},
     };
     veltrix::testing::SignalGenerator gen(1.0);
     gen.AddNoise(0.0);
@@ -411,7 +408,8 @@ TEST(FftDownconvert, FoldOfThePassBandEqualsTheWholeFold) {
         std::vector<complex_t> expected(c.m, complex_t{0.0f, 0.0f});
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t s = (i + n / 2) % n;
-            CoreRadioComplexMultiply::MultiplyAccumulateScalar(&x[s], &h[s], &expected[(c.startBin + i) % c.m], 1);
+            CoreRadioComplexMultiply::MultiplyAccumulateScalar(&x[s], &h[s],
+                                                               &expected[(c.startBin + i) % c.m], 1);
         }
         std::vector<Soft::FoldRun> runs;
         Soft::PlanFold(n, c.m, c.startBin, c.band, runs);

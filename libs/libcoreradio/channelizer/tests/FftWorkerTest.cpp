@@ -197,7 +197,8 @@ TEST(FftWorker, EveryWindowIsTransformedWhateverTheBlockLength) {
         ASSERT_EQ(sink.Count(), expected);
         for (size_t k = 0; k < expected; ++k) {
             const auto begin = history.begin() + static_cast<std::ptrdiff_t>(k * 6144);
-            EXPECT_LT(MaxDifference(sink.Copy(k), Spectrum(std::vector<complex_t>(begin, begin + 8192))), 0.01)
+            EXPECT_LT(MaxDifference(sink.Copy(k), Spectrum(std::vector<complex_t>(begin, begin + 8192))),
+                      0.01)
                 << "spectrum " << k;
         }
     }
