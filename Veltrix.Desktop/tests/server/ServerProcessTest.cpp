@@ -37,6 +37,7 @@
 #include "netserver-client/protocol/NetworkServerMessage.h"
 #include "root/CoreRadio.h"
 #include "testing/DeviceTestSupport.h"
+#include "testing/FreePort.h"
 #include "testing/LoopbackTestSocket.h"
 #include "testing/ProtocolTestClient.h"
 #include "testing/RdsEncoder.h"
@@ -67,17 +68,7 @@ constexpr Station kStations[] = {{-120'025.0, 725.0}, {150'025.0, 1125.0}};
 constexpr uint32_t kRecordingRate = 512000;
 constexpr auto kProcessTimeout = std::chrono::seconds(120) * veltrix::testing::kTimeoutScale;
 
-uint16_t FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
+using veltrix::testing::FreePort;
 
 bool Listens(uint16_t port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);

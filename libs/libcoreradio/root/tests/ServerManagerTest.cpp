@@ -21,6 +21,7 @@
 #include "server/CoreRadioNetworkServer.h"
 #include "server/CoreRadioServerManager.h"
 #include "testing/DeviceTestSupport.h"
+#include "testing/FreePort.h"
 #include "testing/SyntheticIqSource.h"
 #include "testing/TempHome.h"
 #include "testing/WaitUntil.h"
@@ -39,18 +40,7 @@ struct Outcome {
     std::string err;
 };
 
-// A port nobody listens on at the moment of asking.
-uint16_t FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
+using veltrix::testing::FreePort;
 
 // SIGTERM made pending for this thread before the run: a server that starts stops at once, as
 // after a SIGTERM from outside, so that the run returns with everything it printed.

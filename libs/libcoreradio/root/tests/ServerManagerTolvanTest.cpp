@@ -25,6 +25,7 @@
 #include "server/CoreRadioNetworkServer.h"
 #include "server/CoreRadioServerManager.h"
 #include "testing/DeviceTestSupport.h"
+#include "testing/FreePort.h"
 #include "testing/SignalMeasure.h"
 #include "testing/SimTolvanBus.h"
 #include "testing/TempHome.h"
@@ -43,18 +44,7 @@ constexpr const char* kSerial = "F000000071";
 constexpr double kStationHz = 100.3e6;
 constexpr double kToneHz = 1000.0;
 
-// A port nobody listens on at the moment of asking.
-uint16_t FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
+using veltrix::testing::FreePort;
 
 // The server manager run on a thread of its own, as the program's main thread runs it; Ctrl-C
 // goes to that thread alone, which has the signal blocked while its server runs.
