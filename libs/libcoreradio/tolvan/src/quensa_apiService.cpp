@@ -154,6 +154,10 @@ void* quensa_apiServiceWorkerThread(void* arg) {
     auto& block = *static_cast<quensa_api_ServiceCmdBlockT*>(o.blockPtr);
     for (;;) {
         if (quensa_SharedSemaphoreWait(o.cmdSem, 1000) == 0) {
+            // A release that comes with the stop only wakes the loop: no command is pending then.
+            if (quensa_EventWait(stop, 0) == 0) {
+                break;
+            }
             while (g_hold && quensa_EventWait(stop, 0) != 0) {
             }
             quensa_apiService_log(1, fn, "Got cmdId %d", int(block.command));

@@ -372,6 +372,15 @@ quensa_api_ErrT quensa_api_Close() {
         d->Abandon();
     }
     g.devices.clear();
+    // The service waits for a command a second at a time; the stop and one command-semaphore
+    // release wake it at once, so a close (and every device-list refresh) does not wait out
+    // the rest of that second.
+    if (g_stopEvent != nullptr) {
+        quensa_EventSignal(g_stopEvent);
+    }
+    if (g.cmdSem != nullptr) {
+        quensa_SharedSemaphoreRelease(g.cmdSem, 1, nullptr);
+    }
     CloseObjects();
     StopService();
     g.log.reset();
