@@ -21,6 +21,8 @@
 #include "interfaces/ICoreRadioDevice.h"
 #include "interfaces/ICoreRadioReceiver.h"
 #include "interfaces/ICoreRadioReceiverAudioCallback.h"
+#include "interfaces/ICoreRadioReceiverRdsUpdateCallback.h"
+#include "interfaces/ICoreRadioReceiverWfmStereoCallback.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
@@ -161,5 +163,25 @@ inline int IndexOf(const std::vector<std::string>& list, const std::string& name
     auto it = std::find(list.begin(), list.end(), name);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
+
+// Whether a WFM receiver ever reported stereo, and the last station name its RDS decoder gave.
+struct StereoAndName : ICoreRadioReceiverWfmStereoCallback, ICoreRadioReceiverRdsUpdateCallback {
+    void Execute(uint64_t, bool on) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        stereo = stereo || on;
+    }
+    void Execute(uint64_t, CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t, const std::string& ps,
+                 const std::string&, const std::string&, bool) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (type == CoreRadioRdsGroupDecoder::RdsUpdateType::Ps) {
+            programService = ps;
+        }
+        ++updates;
+    }
+    std::mutex mutex;
+    bool stereo = false;
+    std::string programService;
+    int updates = 0;
+};
 
 }  // namespace veltrix::devicetest

@@ -514,23 +514,6 @@ TEST_F(ServerProcessTest, AudioAndFullIqClientsHearTheirStationsThroughTheServer
     EXPECT_EQ(server->StopWhenIdle(SIGINT), 0) << server->Err();
 }
 
-struct StereoAndRds : ICoreRadioReceiverWfmStereoCallback, ICoreRadioReceiverRdsUpdateCallback {
-    void Execute(uint64_t, bool on) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        stereo = stereo || on;
-    }
-    void Execute(uint64_t, CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t, const std::string& ps,
-                 const std::string&, const std::string&, bool) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (type == CoreRadioRdsGroupDecoder::RdsUpdateType::Ps) {
-            programService = ps;
-        }
-    }
-    std::mutex mutex;
-    bool stereo = false;
-    std::string programService;
-};
-
 // The channel-IQ client demodulates the channel the server cuts at the receiver's frequency; the
 // audio client hears what the server's own receiver demodulated. Neither may shift the station a
 // second time: off the centre it keeps its pilot, its name and its tone.
@@ -575,7 +558,7 @@ void ServerProcessTest::ExpectWfmChannel(double offset, CoreRadioDeviceType type
         ICoreRadioDevice* device = root.GetDevice(handle);
         ASSERT_NE(device, nullptr);
         veltrix::devicetest::AudioCapture capture;
-        StereoAndRds status;
+        veltrix::devicetest::StereoAndName status;
         receiverid_t id = 0;
         ASSERT_TRUE(device->AddReceiver(&id));
         ICoreRadioReceiver* receiver = device->GetReceiver(id);

@@ -431,24 +431,6 @@ TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereoAndTheStationsName)
         kTimeout));
 }
 
-// Stereo and the station's name, as a channel-IQ receiver's own WFM receiver reports them.
-struct StereoAndName : ICoreRadioReceiverWfmStereoCallback, ICoreRadioReceiverRdsUpdateCallback {
-    void Execute(uint64_t, bool on) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        stereo = stereo || on;
-    }
-    void Execute(uint64_t, CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t, const std::string& ps,
-                 const std::string&, const std::string&, bool) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (type == CoreRadioRdsGroupDecoder::RdsUpdateType::Ps) {
-            programService = ps;
-        }
-    }
-    std::mutex mutex;
-    bool stereo = false;
-    std::string programService;
-};
-
 // The engine's channel-IQ device on the server: the server sends the station's channel, the
 // client demodulates it.
 TEST(ServerWfmTest, AChannelIqReceiverOnAWfmStationPlaysInStereoWithTheStationsName) {
@@ -477,7 +459,7 @@ TEST(ServerWfmTest, AChannelIqReceiverOnAWfmStationPlaysInStereoWithTheStationsN
               CoreRadioNetworkServerSource::kOpenSuccess);
 
     veltrix::devicetest::AudioCapture capture;
-    StereoAndName status;
+    veltrix::devicetest::StereoAndName status;
     receiverid_t id = 0;
     ASSERT_TRUE(device.AddReceiver(&id));
     ICoreRadioReceiver* receiver = device.GetReceiver(id);

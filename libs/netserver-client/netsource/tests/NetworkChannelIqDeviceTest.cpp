@@ -173,28 +173,9 @@ TEST_F(NetworkChannelIqDevice, AnAmStationInACompressedChannelIsHeard) {
     EXPECT_EQ(static_cast<Receiver*>(device_.GetReceiver(id))->GetDrops().channelBlocks, 0u);
 }
 
-struct StereoAndRds : ICoreRadioReceiverWfmStereoCallback, ICoreRadioReceiverRdsUpdateCallback {
-    void Execute(uint64_t, bool on) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        stereo = stereo || on;
-    }
-    void Execute(uint64_t, CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t, const std::string& ps,
-                 const std::string&, const std::string&, bool) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (type == CoreRadioRdsGroupDecoder::RdsUpdateType::Ps) {
-            programService = ps;
-        }
-        ++updates;
-    }
-    std::mutex mutex;
-    bool stereo = false;
-    std::string programService;
-    int updates = 0;
-};
-
 TEST_F(NetworkChannelIqDevice, AWfmStationInARawChannelPlaysInStereoWithItsName) {
     veltrix::devicetest::AudioCapture capture;
-    StereoAndRds status;
+    veltrix::devicetest::StereoAndName status;
     receiverid_t id = 0;
     ASSERT_TRUE(device_.AddReceiver(&id));
     ICoreRadioReceiver* receiver = device_.GetReceiver(id);
