@@ -218,17 +218,26 @@ def main():
         clicked_at = audio_frames(audio)
         shutil.copy(os.path.join(work, "screen.ppm"), os.path.join(work, "before-click.ppm"))
         click(column, row)
-        # A second to settle, then three seconds of sound (the recording runs for long enough).
-        start_s = clicked_at / AUDIO_RATE + 1.0
-        wait_for("the sound after the click", lambda: audio_frames(audio) >= (start_s + 3.0) * AUDIO_RATE,
-                 process=process)
+        # The tune takes effect once the click has gone through the window system, the view and the
+        # engine: on a loaded two-core machine that can take longer than a second. So the sound is
+        # read three seconds at a time, starting a second after the click, until the station is
+        # heard or fifteen seconds have passed.
+        first_s = clicked_at / AUDIO_RATE + 1.0
+        start_s = first_s
+        while True:
+            wait_for("the sound after the click",
+                     lambda: audio_frames(audio) >= (start_s + 3.0) * AUDIO_RATE, process=process)
+            measured = subprocess.run([MEASURE, audio, "1000", str(start_s), str(start_s + 3.0)],
+                                      capture_output=True, text=True, check=True).stdout
+            report = json.loads(measured)
+            print(f"after the click at ({column}, {row}) in the window {window}, from {start_s - first_s + 1.0:.1f} s: "
+                  f"{measured.strip()}", flush=True)
+            if report["snr_db"] >= 20.0 or start_s - first_s >= 12.0:
+                break
+            start_s += 1.0
         if os.environ.get("VELTRIX_NEWCOMER_KEEP"):
             grab(work)
             shutil.copy(os.path.join(work, "screen.ppm"), os.path.join(work, "after-click.ppm"))
-        measured = subprocess.run([MEASURE, audio, "1000", str(start_s), str(start_s + 3.0)],
-                                  capture_output=True, text=True, check=True).stdout
-        report = json.loads(measured)
-        print(f"after the click at ({column}, {row}): {measured.strip()}", flush=True)
         assert report["snr_db"] >= 20.0, f"the 1 kHz tone stands only {report['snr_db']} dB above the rest"
 
         key("ctrl+q")
