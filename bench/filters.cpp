@@ -14,6 +14,7 @@
 #include "dsp/CoreRadioDotProduct.h"
 #include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioFastConvolutionFilter.h"
+#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "dsp/CoreRadioFilterDesign.h"
 #include "dsp/CoreRadioFirDecim.h"
 #include "dsp/CoreRadioFirDecimatorReal.h"
@@ -123,6 +124,20 @@ void BM_FastConvolution(benchmark::State& state) {
     PerSample(state, kBlock);
 }
 
+// The same band-pass on a real input (the analytic filters of the FM multiplex).
+void BM_FastConvolutionRealInput(benchmark::State& state) {
+    const uint32_t taps = static_cast<uint32_t>(state.range(0));
+    CoreRadioRealInputFastConvolutionFilter filter;
+    filter.DesignBandPass(250000, taps, 30000, 30000.5);
+    std::vector<float> in = Noise(kBlock);
+    std::vector<complex_t> out(kBlock);
+    for (auto _ : state) {
+        filter.Execute(in.data(), out.data(), in.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    PerSample(state, kBlock);
+}
+
 void BM_Notches(benchmark::State& state) {
     const int notches = static_cast<int>(state.range(0));
     CoreRadioNotchFilterBank bank;
@@ -225,6 +240,7 @@ BENCHMARK(BM_FirDecimatorReal)->Arg(1)->Arg(2)->Arg(3);
 BENCHMARK(BM_FirDecimComplex)->Arg(63)->Arg(301);
 BENCHMARK(BM_SecondOrderSection);
 BENCHMARK(BM_FastConvolution)->Arg(513)->Arg(2049);
+BENCHMARK(BM_FastConvolutionRealInput)->Arg(513)->Arg(2049);
 BENCHMARK(BM_Notches)->Arg(1)->Arg(4);
 BENCHMARK(BM_OscillatorShift);
 BENCHMARK(BM_OscillatorValues);

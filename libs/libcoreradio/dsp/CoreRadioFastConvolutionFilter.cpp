@@ -43,7 +43,16 @@ bool CoreRadioFastConvolutionFilter::MakeBuffers(uint32_t n) {
     return true;
 }
 
-bool CoreRadioFastConvolutionFilter::DesignBandPass(double fs, uint32_t taps, double cutoff, double shift) {
+uint32_t CoreRadioFastConvolutionFilter::FftSizeFor(uint32_t taps) {
+    uint32_t half = 1;
+    while (half < taps - 1) {
+        half <<= 1;
+    }
+    return 2 * half;
+}
+
+bool CoreRadioFastConvolutionFilter::DesignResponse(std::vector<complex_t>& response, double fs, uint32_t taps,
+                                                    double cutoff, double shift) {
     if (taps < 6 || taps > kMaxTaps || !CoreRadioFilterDesign::IsValidRate(fs)) {
         return false;
     }
@@ -51,11 +60,7 @@ bool CoreRadioFastConvolutionFilter::DesignBandPass(double fs, uint32_t taps, do
     if (!CoreRadioFilterDesign::ComplexBandPass(t, taps, cutoff, shift, fs)) {
         return false;
     }
-    uint32_t half = 1;
-    while (half < taps - 1) {
-        half <<= 1;
-    }
-    const uint32_t n = 2 * half;
+    const uint32_t n = FftSizeFor(taps);
 
     // The response: taps windowed a second time and scaled by 1/N (the inverse FFT does not
     // scale), zero-padded to N and transformed.
@@ -74,14 +79,22 @@ bool CoreRadioFastConvolutionFilter::DesignBandPass(double fs, uint32_t taps, do
         rd[i].im = t[i].im * w[i] * scale;
     }
     temporary.ExecutePlan();
+    response.assign(rd, rd + n);
+    temporary.DestroyBuffer(r);
+    return true;
+}
 
+bool CoreRadioFastConvolutionFilter::DesignBandPass(double fs, uint32_t taps, double cutoff, double shift) {
+    std::vector<complex_t> response;
+    if (!DesignResponse(response, fs, taps, cutoff, shift)) {
+        return false;
+    }
+    const uint32_t n = static_cast<uint32_t>(response.size());
     if (fftSize_ != n && !MakeBuffers(n)) {
-        temporary.DestroyBuffer(r);
         ready_ = false;
         return false;
     }
-    std::memcpy(response_->GetData(), rd, sizeof(complex_t) * n);
-    temporary.DestroyBuffer(r);
+    std::memcpy(response_->GetData(), response.data(), sizeof(complex_t) * n);
     designRate_ = fs;
     tapCount_ = taps;
     ready_ = true;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audioproc/CoreRadioAgc.h"
-#include "dsp/CoreRadioFastConvolutionFilter.h"
+#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "dsp/CoreRadioFirDecim.h"
 #include "dsp/CoreRadioFirFilterReal.h"
 #include "threading/CoreRadioBuffer.h"
@@ -123,7 +123,7 @@ private:
     double _analyticDesignRate = 0.0;
     uint32_t _analyticTaps = kAnalyticTaps;
     bool _analyticReady = false;
-    CoreRadioFastConvolutionFilter _analyticFilter;
+    CoreRadioRealInputFastConvolutionFilter _analyticFilter;
 
     CoreRadioFirFilterReal _subcarrierBandPass;
 };
