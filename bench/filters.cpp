@@ -14,13 +14,13 @@
 #include "dsp/CoreRadioDotProduct.h"
 #include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioFastConvolutionFilter.h"
-#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "dsp/CoreRadioFilterDesign.h"
 #include "dsp/CoreRadioFirDecim.h"
 #include "dsp/CoreRadioFirDecimatorReal.h"
 #include "dsp/CoreRadioFirFilterReal.h"
 #include "dsp/CoreRadioFmDemodulator.h"
 #include "dsp/CoreRadioNotchFilterBank.h"
+#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "dsp/CoreRadioSecondOrderSection.h"
 
 namespace {

@@ -51,8 +51,8 @@ uint32_t CoreRadioFastConvolutionFilter::FftSizeFor(uint32_t taps) {
     return 2 * half;
 }
 
-bool CoreRadioFastConvolutionFilter::DesignResponse(std::vector<complex_t>& response, double fs, uint32_t taps,
-                                                    double cutoff, double shift) {
+bool CoreRadioFastConvolutionFilter::DesignResponse(std::vector<complex_t>& response, double fs,
+                                                    uint32_t taps, double cutoff, double shift) {
     if (taps < 6 || taps > kMaxTaps || !CoreRadioFilterDesign::IsValidRate(fs)) {
         return false;
     }

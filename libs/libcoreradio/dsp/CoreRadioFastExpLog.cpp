@@ -138,8 +138,9 @@ __attribute__((target("avx2"))) void Log10MagnitudeAvx2(const float* in, float* 
         const __m256 p = Poly8(f, kLog, 9);
         const __m256 ln =
             _mm256_add_ps(f, _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(p, f), z), _mm256_mul_ps(half, z)));
-        const __m256 result = _mm256_add_ps(_mm256_mul_ps(ln, _mm256_set1_ps(0.434294481903251828f)),
-                                            _mm256_mul_ps(_mm256_cvtepi32_ps(e), _mm256_set1_ps(0.301029995663981195f)));
+        const __m256 result =
+            _mm256_add_ps(_mm256_mul_ps(ln, _mm256_set1_ps(0.434294481903251828f)),
+                          _mm256_mul_ps(_mm256_cvtepi32_ps(e), _mm256_set1_ps(0.301029995663981195f)));
         const __m256 special = Select8(_mm256_cmp_ps(x, zero, _CMP_EQ_OQ), minusInfinity, x);
         const __m256 normal =
             _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_GT_OQ), _mm256_cmp_ps(x, infinity, _CMP_LT_OQ));
@@ -161,8 +162,8 @@ __attribute__((target("avx2"))) void Exp10Avx2(const float* in, float* out, size
         const __m256 above = _mm256_cmp_ps(g, highest, _CMP_GT_OQ);
         const __m256 clamped = Select8(below, lowest, Select8(above, highest, g));
         const __m256 t = _mm256_mul_ps(clamped, _mm256_set1_ps(3.32192809488736235f));
-        const __m256 rounding = Select8(_mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_LT_OQ), _mm256_set1_ps(-0.5f),
-                                        _mm256_set1_ps(0.5f));
+        const __m256 rounding = Select8(_mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_LT_OQ),
+                                        _mm256_set1_ps(-0.5f), _mm256_set1_ps(0.5f));
         const __m256i n32 = _mm256_cvttps_epi32(_mm256_add_ps(t, rounding));
         const __m256 nf = _mm256_cvtepi32_ps(n32);
         const __m256 r = _mm256_mul_ps(

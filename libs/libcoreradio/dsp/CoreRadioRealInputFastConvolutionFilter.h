@@ -19,7 +19,8 @@ public:
     ~CoreRadioRealInputFastConvolutionFilter();
 
     CoreRadioRealInputFastConvolutionFilter(const CoreRadioRealInputFastConvolutionFilter&) = delete;
-    CoreRadioRealInputFastConvolutionFilter& operator=(const CoreRadioRealInputFastConvolutionFilter&) = delete;
+    CoreRadioRealInputFastConvolutionFilter& operator=(const CoreRadioRealInputFastConvolutionFilter&) =
+        delete;
 
     // As CoreRadioFastConvolutionFilter::DesignBandPass, but at least 10 taps (N of at least 32,
     // the half-size transform's smallest).
@@ -42,8 +43,8 @@ private:
     void FreeBuffers();
     void RunBlock();
 
-    CoreRadioFft forward_;  // N/2 points, block -> spectrum
-    CoreRadioFft inverse_;  // N points, in place on work
+    CoreRadioFft forward_;                     // N/2 points, block -> spectrum
+    CoreRadioFft inverse_;                     // N points, in place on work
     ICoreRadioFftBuffer* block_ = nullptr;     // N real samples (N/2 complex values)
     ICoreRadioFftBuffer* spectrum_ = nullptr;  // N/2
     ICoreRadioFftBuffer* work_ = nullptr;      // N; its second half is the output of the last block

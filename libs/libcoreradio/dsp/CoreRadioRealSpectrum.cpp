@@ -32,7 +32,8 @@ __attribute__((target("avx2,fma"))) inline __m256 MultiplyAvx2(__m256 a, __m256 
 }
 
 __attribute__((target("avx2,fma"))) void UnpackMultiplyAvx2(const complex_t* z, const complex_t* t,
-                                                            const complex_t* r, complex_t* out, uint32_t half) {
+                                                            const complex_t* r, complex_t* out,
+                                                            uint32_t half) {
     if (half == 0) {
         return;
     }

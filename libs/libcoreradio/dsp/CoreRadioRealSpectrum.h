@@ -23,6 +23,6 @@ public:
     static void MakeTwiddles(complex_t* t, uint32_t half);
     static void UnpackMultiply(const complex_t* z, const complex_t* t, const complex_t* r, complex_t* out,
                                uint32_t half);
-    static void UnpackMultiplyScalar(const complex_t* z, const complex_t* t, const complex_t* r, complex_t* out,
-                                     uint32_t half);
+    static void UnpackMultiplyScalar(const complex_t* z, const complex_t* t, const complex_t* r,
+                                     complex_t* out, uint32_t half);
 };

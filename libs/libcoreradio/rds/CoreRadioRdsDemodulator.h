@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "audioproc/CoreRadioAgc.h"
-#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "dsp/CoreRadioFirDecim.h"
 #include "dsp/CoreRadioFirFilterReal.h"
+#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "threading/CoreRadioBuffer.h"
 #include "threading/CoreRadioComplex.h"
 

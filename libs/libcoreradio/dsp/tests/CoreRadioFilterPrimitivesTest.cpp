@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "dsp/CoreRadioFastConvolutionFilter.h"
-#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "dsp/CoreRadioFilterDesign.h"
 #include "dsp/CoreRadioFirDecim.h"
 #include "dsp/CoreRadioFirDecimCascade.h"
 #include "dsp/CoreRadioFirDecimatorReal.h"
 #include "dsp/CoreRadioFirFilterReal.h"
 #include "dsp/CoreRadioMovingAverageFilter.h"
+#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "dsp/CoreRadioSecondOrderSection.h"
 #include "dsp/CoreRadioWfmDemphasisFilter.h"
 
