@@ -130,10 +130,14 @@ float CoreRadioAgc::LevelOf(float s) {
 
 namespace {
 
-// Samples the gain loop without hold works out together, and the spans it runs sample by sample
-// after a span that could not be taken the fast way (silence at the maximum gain, the floor).
+// Samples the gain loop without hold works out together, and the most spans it runs sample by
+// sample after spans that could not be taken the fast way (silence at the maximum gain, the
+// floor): one after the first such span, twice as many after each further one in a row.
 constexpr size_t kGainSpan = 64;
-constexpr size_t kCarefulSpans = 16;
+constexpr size_t kMaxCarefulSpans = 16;
+// Lowest level the span-wise form takes. It leaves out the floor, which raises a level s by
+// log10(1 + 10^(-12 - s)): at most 1.4e-6 from here up, a few float steps of s.
+constexpr float kSpanFloor = -6.5f;
 
 struct GainLoopSettings {
     float ref;
@@ -160,7 +164,7 @@ void CarefulSpan(float* e, size_t m, const GainLoopSettings& k, Pick pick, Level
 // step, d' = (d + u' - u) - step, and the addition of u' - u does not wait for the step, so the
 // chain from sample to sample is a product, the pick and one subtraction instead of five
 // operations. The gains differ from the sample-wise form's by float rounding only (a few units
-// of the last place, damped by the loop). Valid while every level is above the floor and below
+// of the last place, damped by the loop). Valid while every level is above kSpanFloor and below
 // overflow and no gain passes the maximum; otherwise false, and nothing is written (the span is
 // then run sample-wise).
 template <typename Pick>
@@ -179,7 +183,7 @@ bool FastSpan(float* e, size_t m, const GainLoopSettings& k, Pick pick, float& g
     for (size_t i = 0; i < m; ++i) {
         gains[i] = (k.ref - e[i]) - d[i];
         const float level = k.ref - d[i];
-        usable = usable & (level > kFloorNegligible) & (level <= kLog10FloatMax) & (gains[i] <= k.maxGain);
+        usable = usable & (level > kSpanFloor) & (level <= kLog10FloatMax) & (gains[i] <= k.maxGain);
     }
     if (!usable) {
         return false;
@@ -203,14 +207,17 @@ void GainLoop(float* e, size_t n, const GainLoopSettings& k, Pick pick, Level le
     float s = g;
     float error = lastError;
     size_t careful = 0;
+    size_t backOff = 1;
     for (size_t i0 = 0; i0 < n; i0 += kGainSpan) {
         const size_t m = std::min(kGainSpan, n - i0);
         if (careful > 0) {
             --careful;
         } else if (FastSpan(e + i0, m, k, pick, g, s, error)) {
+            backOff = 1;
             continue;
         } else {
-            careful = kCarefulSpans;
+            careful = backOff - 1;
+            backOff = std::min(2 * backOff, kMaxCarefulSpans);
         }
         CarefulSpan(e + i0, m, k, pick, levelOf, g, s, error);
     }
