@@ -14,7 +14,7 @@ CoreRadioFastConvolutionFilter::~CoreRadioFastConvolutionFilter() {
 void CoreRadioFastConvolutionFilter::FreeBuffers() {
     forward_.CreatePlan(0, nullptr, nullptr, ICoreRadioFft::FftDirectionForward);
     inverse_.CreatePlan(0, nullptr, nullptr, ICoreRadioFft::FftDirectionInverse);
-    for (ICoreRadioFftBuffer** b : {&block_, &output_, &work_, &response_}) {
+    for (ICoreRadioFftBuffer** b : {&block_, &work_, &response_}) {
         forward_.DestroyBuffer(*b);
         *b = nullptr;
     }
@@ -26,13 +26,15 @@ void CoreRadioFastConvolutionFilter::FreeBuffers() {
 bool CoreRadioFastConvolutionFilter::MakeBuffers(uint32_t n) {
     FreeBuffers();
     block_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
-    output_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferOutput, n / 2);
     work_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
     response_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
-    const bool allocated = block_ != nullptr && block_->GetData() != nullptr && output_ != nullptr &&
-                           output_->GetData() != nullptr && work_ != nullptr && work_->GetData() != nullptr &&
-                           response_ != nullptr && response_->GetData() != nullptr;
-    if (!allocated || !forward_.CreatePlan(n, work_, work_, ICoreRadioFft::FftDirectionForward) ||
+    const bool allocated = block_ != nullptr && block_->GetData() != nullptr && work_ != nullptr &&
+                           work_->GetData() != nullptr && response_ != nullptr &&
+                           response_->GetData() != nullptr;
+    // The forward transform reads the block where it is (out of place, the block kept for the
+    // next overlap) and the output is read from the inverse transform's second half: no copies
+    // of the block or of the output.
+    if (!allocated || !forward_.CreatePlan(n, block_, work_, ICoreRadioFft::FftDirectionForward) ||
         !inverse_.CreatePlan(n, work_, work_, ICoreRadioFft::FftDirectionInverse)) {
         FreeBuffers();
         return false;
@@ -106,7 +108,6 @@ void CoreRadioFastConvolutionFilter::Reset() {
         return;
     }
     std::memset(block_->GetData(), 0, sizeof(complex_t) * fftSize_);
-    std::memset(output_->GetData(), 0, sizeof(complex_t) * (fftSize_ / 2));
     std::memset(work_->GetData(), 0, sizeof(complex_t) * fftSize_);
     fill_ = fftSize_ / 2;
     read_ = 0;
@@ -118,7 +119,6 @@ void CoreRadioFastConvolutionFilter::RunBlock() {
     complex_t* block = block_->GetData();
     complex_t* work = work_->GetData();
     const complex_t* response = response_->GetData();
-    std::memcpy(work, block, sizeof(complex_t) * n);
     forward_.ExecutePlan();
     for (uint32_t k = 0; k < n; ++k) {
         const complex_t a = work[k];
@@ -127,7 +127,6 @@ void CoreRadioFastConvolutionFilter::RunBlock() {
         work[k].im = a.re * b.im + a.im * b.re;
     }
     inverse_.ExecutePlan();
-    std::memcpy(output_->GetData(), work + half, sizeof(complex_t) * half);
     std::memcpy(block, block + half, sizeof(complex_t) * half);
     read_ = 0;
     fill_ = half;
@@ -138,7 +137,7 @@ void CoreRadioFastConvolutionFilter::Execute(complex_t* data, uint64_t count) {
         return;
     }
     complex_t* block = block_->GetData();
-    const complex_t* output = output_->GetData();
+    const complex_t* output = work_->GetData() + fftSize_ / 2;
     uint64_t done = 0;
     while (done < count) {
         const uint64_t n = std::min<uint64_t>(count - done, fftSize_ - fill_);

@@ -60,8 +60,7 @@ private:
     CoreRadioFft forward_;
     CoreRadioFft inverse_;
     ICoreRadioFftBuffer* block_ = nullptr;     // N
-    ICoreRadioFftBuffer* output_ = nullptr;    // N / 2
-    ICoreRadioFftBuffer* work_ = nullptr;      // N
+    ICoreRadioFftBuffer* work_ = nullptr;      // N; its second half is the output of the last block
     ICoreRadioFftBuffer* response_ = nullptr;  // N
     uint32_t fftSize_ = 0;
     uint32_t fill_ = 0;
