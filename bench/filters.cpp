@@ -20,6 +20,7 @@
 #include "dsp/CoreRadioFirFilterReal.h"
 #include "dsp/CoreRadioFmDemodulator.h"
 #include "dsp/CoreRadioNotchFilterBank.h"
+#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "dsp/CoreRadioSecondOrderSection.h"
 
 namespace {
@@ -119,6 +120,20 @@ void BM_FastConvolution(benchmark::State& state) {
     for (auto _ : state) {
         filter.Execute(block.data(), block.size());
         benchmark::DoNotOptimize(block.data());
+    }
+    PerSample(state, kBlock);
+}
+
+// The same band-pass on a real input (the analytic filters of the FM multiplex).
+void BM_FastConvolutionRealInput(benchmark::State& state) {
+    const uint32_t taps = static_cast<uint32_t>(state.range(0));
+    CoreRadioRealInputFastConvolutionFilter filter;
+    filter.DesignBandPass(250000, taps, 30000, 30000.5);
+    std::vector<float> in = Noise(kBlock);
+    std::vector<complex_t> out(kBlock);
+    for (auto _ : state) {
+        filter.Execute(in.data(), out.data(), in.size());
+        benchmark::DoNotOptimize(out.data());
     }
     PerSample(state, kBlock);
 }
@@ -225,6 +240,7 @@ BENCHMARK(BM_FirDecimatorReal)->Arg(1)->Arg(2)->Arg(3);
 BENCHMARK(BM_FirDecimComplex)->Arg(63)->Arg(301);
 BENCHMARK(BM_SecondOrderSection);
 BENCHMARK(BM_FastConvolution)->Arg(513)->Arg(2049);
+BENCHMARK(BM_FastConvolutionRealInput)->Arg(513)->Arg(2049);
 BENCHMARK(BM_Notches)->Arg(1)->Arg(4);
 BENCHMARK(BM_OscillatorShift);
 BENCHMARK(BM_OscillatorValues);

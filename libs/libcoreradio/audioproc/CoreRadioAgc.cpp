@@ -128,36 +128,120 @@ float CoreRadioAgc::LevelOf(float s) {
     return CoreRadioFastLog10(CoreRadioFastExp10(s) + kLevelFloor);
 }
 
-void CoreRadioAgc::RunWithoutHold(float* e, size_t n, float& gain, float& lastLevel, float& lastError) const {
-    // Without a hold time the counter never leaves 0 and every sample steps the gain. The step is
-    // the error times the release coefficient above the reference and the attack coefficient
-    // below it; both products have the error's sign, so the one wanted is the smaller of the two
-    // (attack faster than release) or the larger (release faster). A minimum or maximum keeps the
-    // comparison of the error out of the chain that carries the gain from sample to sample, and
-    // gives the very products (and so the very gains) that a select on the error's sign gives.
-    const float ref = ref_;
-    const float maxGain = maxGain_;
-    const float attackCoef = attackCoef_;
-    const float releaseCoef = releaseCoef_;
-    const bool attackFaster = attackCoef >= releaseCoef;
-    float g = gain;
-    float level = lastLevel;
-    float error = lastError;
-    for (size_t i = 0; i < n; ++i) {
-        const float s = g + e[i];
+namespace {
+
+// Samples the gain loop without hold works out together, and the most spans it runs sample by
+// sample after spans that could not be taken the fast way (silence at the maximum gain, the
+// floor): one after the first such span, twice as many after each further one in a row.
+constexpr size_t kGainSpan = 64;
+constexpr size_t kMaxCarefulSpans = 16;
+// Lowest level the span-wise form takes. It leaves out the floor, which raises a level s by
+// log10(1 + 10^(-12 - s)): at most 1.4e-6 from here up, a few float steps of s.
+constexpr float kSpanFloor = -6.5f;
+
+struct GainLoopSettings {
+    float ref;
+    float maxGain;
+    float releaseCoef;
+    float attackCoef;
+};
+
+// One sample after the other as the loop is defined: level of g + e, error against the
+// reference, step, clamp to the maximum gain. Pick chooses the step (see RunWithoutHold).
+template <typename Pick, typename Level>
+void CarefulSpan(float* e, size_t m, const GainLoopSettings& k, Pick pick, Level levelOf, float& g, float& s,
+                 float& error) {
+    for (size_t i = 0; i < m; ++i) {
+        s = g + e[i];
         e[i] = g;
-        level = LevelOf(s);
-        error = ref - level;
-        const float released = error * releaseCoef;
-        const float attacked = error * attackCoef;
-        // error 0 makes both products 0 whichever is taken.
-        const float step = attackFaster ? std::min(released, attacked) : std::max(released, attacked);
-        g = g + step;
-        g = g > maxGain ? maxGain : g;
+        error = k.ref - levelOf(s);
+        g = g + pick(error * k.releaseCoef, error * k.attackCoef);
+        g = g > k.maxGain ? k.maxGain : g;
+    }
+}
+
+// The same span carried on the error d = u - g (u = ref - e) instead of the gain: with g' = g +
+// step, d' = (d + u' - u) - step, and the addition of u' - u does not wait for the step, so the
+// chain from sample to sample is a product, the pick and one subtraction instead of five
+// operations. The gains differ from the sample-wise form's by float rounding only (a few units
+// of the last place, damped by the loop). Valid while every level is above kSpanFloor and below
+// overflow and no gain passes the maximum; otherwise false, and nothing is written (the span is
+// then run sample-wise).
+template <typename Pick>
+bool FastSpan(float* e, size_t m, const GainLoopSettings& k, Pick pick, float& g, float& s, float& error) {
+    float d[kGainSpan];
+    float dk = (k.ref - e[0]) - g;
+    d[0] = dk;
+    for (size_t i = 1; i < m; ++i) {
+        const float delta = (k.ref - e[i]) - (k.ref - e[i - 1]);
+        dk = (dk + delta) - pick(dk * k.releaseCoef, dk * k.attackCoef);
+        d[i] = dk;
+    }
+    const float end = ((k.ref - e[m - 1]) - dk) + pick(dk * k.releaseCoef, dk * k.attackCoef);
+    float gains[kGainSpan];
+    bool usable = end <= k.maxGain;
+    for (size_t i = 0; i < m; ++i) {
+        gains[i] = (k.ref - e[i]) - d[i];
+        const float level = k.ref - d[i];
+        usable = usable & (level > kSpanFloor) & (level <= kLog10FloatMax) & (gains[i] <= k.maxGain);
+    }
+    if (!usable) {
+        return false;
+    }
+    gains[0] = g;
+    std::copy(gains, gains + m, e);
+    g = end;
+    s = k.ref - dk;
+    error = dk;
+    return true;
+}
+
+// The step is the error times the release coefficient above the reference and the attack
+// coefficient below it; both products have the error's sign, so the one wanted is the smaller
+// of the two (attack faster than release, Pick = min) or the larger (Pick = max): no comparison
+// of the error on the chain.
+template <typename Pick, typename Level>
+void GainLoop(float* e, size_t n, const GainLoopSettings& k, Pick pick, Level levelOf, float& gain,
+              float& lastLevel, float& lastError) {
+    float g = gain;
+    float s = g;
+    float error = lastError;
+    size_t careful = 0;
+    size_t backOff = 1;
+    for (size_t i0 = 0; i0 < n; i0 += kGainSpan) {
+        const size_t m = std::min(kGainSpan, n - i0);
+        if (careful > 0) {
+            --careful;
+        } else if (FastSpan(e + i0, m, k, pick, g, s, error)) {
+            backOff = 1;
+            continue;
+        } else {
+            careful = backOff - 1;
+            backOff = std::min(2 * backOff, kMaxCarefulSpans);
+        }
+        CarefulSpan(e + i0, m, k, pick, levelOf, g, s, error);
+    }
+    if (n > 0) {
+        lastLevel = levelOf(s);
+        lastError = error;
     }
     gain = g;
-    lastLevel = level;
-    lastError = error;
+}
+
+}  // namespace
+
+void CoreRadioAgc::RunWithoutHold(float* e, size_t n, float& gain, float& lastLevel, float& lastError) const {
+    const GainLoopSettings settings{ref_, maxGain_, releaseCoef_, attackCoef_};
+    const auto level = [](float s) { return LevelOf(s); };
+    if (attackCoef_ >= releaseCoef_) {
+        GainLoop(
+            e, n, settings, [](float a, float b) { return std::min(a, b); }, level, gain, lastLevel,
+            lastError);
+    } else {
+        GainLoop(
+            e, n, settings, [](float a, float b) { return std::max(a, b); }, level, gain, lastLevel,
+            lastError);
+    }
 }
 
 void CoreRadioAgc::Execute(CoreRadioBuffer<float>& buffer) {

@@ -285,11 +285,12 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
     }
     complex_t* analytic = analytic_.Data();
     const float* mpx = multiplex_.Data();
-    for (uint64_t k = 0; k < count; ++k) {
-        analytic[k] = {mpx[k], 0.0f};
-    }
     if (analyticFilter_.IsReady()) {
-        analyticFilter_.Execute(analytic, count);
+        analyticFilter_.Execute(mpx, analytic, count);
+    } else {
+        for (uint64_t k = 0; k < count; ++k) {
+            analytic[k] = {mpx[k], 0.0f};
+        }
     }
     complex_t* pilot = pilot_.Data();
     std::copy(analytic, analytic + count, pilot);

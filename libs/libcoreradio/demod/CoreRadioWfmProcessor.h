@@ -14,6 +14,7 @@
 #include "dsp/CoreRadioFirFilterReal.h"
 #include "dsp/CoreRadioFmDemodulator.h"
 #include "dsp/CoreRadioPhaseRotor.h"
+#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "dsp/CoreRadioSecondOrderSection.h"
 #include "dsp/CoreRadioWfmDemphasisFilter.h"
 #include "rds/CoreRadioRdsGroupDecoder.h"
@@ -210,7 +211,7 @@ private:
     CoreRadioWfmDemphasisFilter rightDeemphasis_;
     CoreRadioSecondOrderSection pilotBandPassRe_;
     CoreRadioSecondOrderSection pilotBandPassIm_;
-    CoreRadioFastConvolutionFilter analyticFilter_;
+    CoreRadioRealInputFastConvolutionFilter analyticFilter_;
     PilotLoop loop_;
     // The pilot loop's span (samples whose phasors and errors are worked out together), and the
     // weights its lock metric gives the squared errors of a whole span (set with the loop).

@@ -14,7 +14,7 @@ CoreRadioFastConvolutionFilter::~CoreRadioFastConvolutionFilter() {
 void CoreRadioFastConvolutionFilter::FreeBuffers() {
     forward_.CreatePlan(0, nullptr, nullptr, ICoreRadioFft::FftDirectionForward);
     inverse_.CreatePlan(0, nullptr, nullptr, ICoreRadioFft::FftDirectionInverse);
-    for (ICoreRadioFftBuffer** b : {&block_, &output_, &work_, &response_}) {
+    for (ICoreRadioFftBuffer** b : {&block_, &work_, &response_}) {
         forward_.DestroyBuffer(*b);
         *b = nullptr;
     }
@@ -26,13 +26,15 @@ void CoreRadioFastConvolutionFilter::FreeBuffers() {
 bool CoreRadioFastConvolutionFilter::MakeBuffers(uint32_t n) {
     FreeBuffers();
     block_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
-    output_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferOutput, n / 2);
     work_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
     response_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
-    const bool allocated = block_ != nullptr && block_->GetData() != nullptr && output_ != nullptr &&
-                           output_->GetData() != nullptr && work_ != nullptr && work_->GetData() != nullptr &&
-                           response_ != nullptr && response_->GetData() != nullptr;
-    if (!allocated || !forward_.CreatePlan(n, work_, work_, ICoreRadioFft::FftDirectionForward) ||
+    const bool allocated = block_ != nullptr && block_->GetData() != nullptr && work_ != nullptr &&
+                           work_->GetData() != nullptr && response_ != nullptr &&
+                           response_->GetData() != nullptr;
+    // The forward transform reads the block where it is (out of place, the block kept for the
+    // next overlap) and the output is read from the inverse transform's second half: no copies
+    // of the block or of the output.
+    if (!allocated || !forward_.CreatePlan(n, block_, work_, ICoreRadioFft::FftDirectionForward) ||
         !inverse_.CreatePlan(n, work_, work_, ICoreRadioFft::FftDirectionInverse)) {
         FreeBuffers();
         return false;
@@ -43,7 +45,16 @@ bool CoreRadioFastConvolutionFilter::MakeBuffers(uint32_t n) {
     return true;
 }
 
-bool CoreRadioFastConvolutionFilter::DesignBandPass(double fs, uint32_t taps, double cutoff, double shift) {
+uint32_t CoreRadioFastConvolutionFilter::FftSizeFor(uint32_t taps) {
+    uint32_t half = 1;
+    while (half < taps - 1) {
+        half <<= 1;
+    }
+    return 2 * half;
+}
+
+bool CoreRadioFastConvolutionFilter::DesignResponse(std::vector<complex_t>& response, double fs,
+                                                    uint32_t taps, double cutoff, double shift) {
     if (taps < 6 || taps > kMaxTaps || !CoreRadioFilterDesign::IsValidRate(fs)) {
         return false;
     }
@@ -51,11 +62,7 @@ bool CoreRadioFastConvolutionFilter::DesignBandPass(double fs, uint32_t taps, do
     if (!CoreRadioFilterDesign::ComplexBandPass(t, taps, cutoff, shift, fs)) {
         return false;
     }
-    uint32_t half = 1;
-    while (half < taps - 1) {
-        half <<= 1;
-    }
-    const uint32_t n = 2 * half;
+    const uint32_t n = FftSizeFor(taps);
 
     // The response: taps windowed a second time and scaled by 1/N (the inverse FFT does not
     // scale), zero-padded to N and transformed.
@@ -74,14 +81,22 @@ bool CoreRadioFastConvolutionFilter::DesignBandPass(double fs, uint32_t taps, do
         rd[i].im = t[i].im * w[i] * scale;
     }
     temporary.ExecutePlan();
+    response.assign(rd, rd + n);
+    temporary.DestroyBuffer(r);
+    return true;
+}
 
+bool CoreRadioFastConvolutionFilter::DesignBandPass(double fs, uint32_t taps, double cutoff, double shift) {
+    std::vector<complex_t> response;
+    if (!DesignResponse(response, fs, taps, cutoff, shift)) {
+        return false;
+    }
+    const uint32_t n = static_cast<uint32_t>(response.size());
     if (fftSize_ != n && !MakeBuffers(n)) {
-        temporary.DestroyBuffer(r);
         ready_ = false;
         return false;
     }
-    std::memcpy(response_->GetData(), rd, sizeof(complex_t) * n);
-    temporary.DestroyBuffer(r);
+    std::memcpy(response_->GetData(), response.data(), sizeof(complex_t) * n);
     designRate_ = fs;
     tapCount_ = taps;
     ready_ = true;
@@ -93,7 +108,6 @@ void CoreRadioFastConvolutionFilter::Reset() {
         return;
     }
     std::memset(block_->GetData(), 0, sizeof(complex_t) * fftSize_);
-    std::memset(output_->GetData(), 0, sizeof(complex_t) * (fftSize_ / 2));
     std::memset(work_->GetData(), 0, sizeof(complex_t) * fftSize_);
     fill_ = fftSize_ / 2;
     read_ = 0;
@@ -105,7 +119,6 @@ void CoreRadioFastConvolutionFilter::RunBlock() {
     complex_t* block = block_->GetData();
     complex_t* work = work_->GetData();
     const complex_t* response = response_->GetData();
-    std::memcpy(work, block, sizeof(complex_t) * n);
     forward_.ExecutePlan();
     for (uint32_t k = 0; k < n; ++k) {
         const complex_t a = work[k];
@@ -114,7 +127,6 @@ void CoreRadioFastConvolutionFilter::RunBlock() {
         work[k].im = a.re * b.im + a.im * b.re;
     }
     inverse_.ExecutePlan();
-    std::memcpy(output_->GetData(), work + half, sizeof(complex_t) * half);
     std::memcpy(block, block + half, sizeof(complex_t) * half);
     read_ = 0;
     fill_ = half;
@@ -125,7 +137,7 @@ void CoreRadioFastConvolutionFilter::Execute(complex_t* data, uint64_t count) {
         return;
     }
     complex_t* block = block_->GetData();
-    const complex_t* output = output_->GetData();
+    const complex_t* output = work_->GetData() + fftSize_ / 2;
     uint64_t done = 0;
     while (done < count) {
         const uint64_t n = std::min<uint64_t>(count - done, fftSize_ - fill_);

@@ -30,6 +30,12 @@ public:
     // previous design for a rate that is not positive, fewer than 6 or more than kMaxTaps taps or
     // when the buffers cannot be made; cut-offs out of range are clamped.
     bool DesignBandPass(double fs, uint32_t taps, double cutoff, double shift);
+    // The frequency response DesignBandPass gives the filter (N bins, natural order, scaled by
+    // 1/N for the unscaled inverse transform); false for the settings it refuses.
+    static bool DesignResponse(std::vector<complex_t>& response, double fs, uint32_t taps, double cutoff,
+                               double shift);
+    // N for a filter of this many taps (at least 2).
+    static uint32_t FftSizeFor(uint32_t taps);
 
     // Filters count samples of the block in place (count 0: the whole block; never more than it
     // holds). Does nothing before the first design.
@@ -54,8 +60,7 @@ private:
     CoreRadioFft forward_;
     CoreRadioFft inverse_;
     ICoreRadioFftBuffer* block_ = nullptr;     // N
-    ICoreRadioFftBuffer* output_ = nullptr;    // N / 2
-    ICoreRadioFftBuffer* work_ = nullptr;      // N
+    ICoreRadioFftBuffer* work_ = nullptr;      // N; its second half is the output of the last block
     ICoreRadioFftBuffer* response_ = nullptr;  // N
     uint32_t fftSize_ = 0;
     uint32_t fill_ = 0;

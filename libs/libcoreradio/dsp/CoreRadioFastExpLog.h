@@ -72,8 +72,9 @@ inline float CoreRadioFastExp10(float g) {
     return (g >= kLowest && g <= kHighest) ? result : special;
 }
 
-// The same over blocks: out[i] = log10|in[i]| and out[i] = 10^in[i]. Four lanes at a time with
-// SSE2 (every x86-64 CPU has it), the same operations in the same order as the single forms, so
-// a value gives the same bits whichever way it is computed. in and out may be the same array.
+// The same over blocks: out[i] = log10|in[i]| and out[i] = 10^in[i]. Eight lanes at a time with
+// AVX2 where the CPU has it, four with SSE2 (every x86-64 CPU has it) otherwise, the same
+// operations in the same order as the single forms, so a value gives the same bits whichever way
+// it is computed. in and out may be the same array.
 void CoreRadioFastLog10Magnitude(const float* in, float* out, size_t n);
 void CoreRadioFastExp10(const float* in, float* out, size_t n);

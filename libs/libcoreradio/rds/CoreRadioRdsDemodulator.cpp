@@ -211,13 +211,14 @@ void CoreRadioRdsDemodulator::Process(const float* multiplex, uint32_t n) {
     _agc.Execute(real);
 
     // Analytic signal, subcarrier to zero frequency, decimation to fd.
-    for (uint32_t k = 0; k < n; ++k) {
-        _complex[k] = {_real[k], 0.0f};
+    if (_analyticReady) {
+        _analyticFilter.Execute(_real.data(), _complex.data(), n);
+    } else {
+        for (uint32_t k = 0; k < n; ++k) {
+            _complex[k] = {_real[k], 0.0f};
+        }
     }
     CoreRadioBuffer<complex_t> complexBlock{_complex.data(), n};
-    if (_analyticReady) {
-        _analyticFilter.Execute(complexBlock, n);
-    }
     ExecutePll(complexBlock, complexBlock);
     uint64_t m = n;
     for (auto& stage : _stages) {

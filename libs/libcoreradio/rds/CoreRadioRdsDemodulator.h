@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "audioproc/CoreRadioAgc.h"
-#include "dsp/CoreRadioFastConvolutionFilter.h"
 #include "dsp/CoreRadioFirDecim.h"
 #include "dsp/CoreRadioFirFilterReal.h"
+#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "threading/CoreRadioBuffer.h"
 #include "threading/CoreRadioComplex.h"
 
@@ -123,7 +123,7 @@ private:
     double _analyticDesignRate = 0.0;
     uint32_t _analyticTaps = kAnalyticTaps;
     bool _analyticReady = false;
-    CoreRadioFastConvolutionFilter _analyticFilter;
+    CoreRadioRealInputFastConvolutionFilter _analyticFilter;
 
     CoreRadioFirFilterReal _subcarrierBandPass;
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "audioproc/CoreRadioAgc.h"
@@ -290,6 +292,37 @@ TEST(Agc, FollowsTheExactLevellingThroughBurstsAndSilence) {
     }
     EXPECT_LT(worst, 1.0e-3);  // -60 dB against the programme
     EXPECT_NEAR(agc.GetGainExponent(), 8.5f, 1e-3f);
+}
+
+TEST(Agc, FollowsTheExactLevellingOfANoisyCarrierThroughGapsAndSteps) {
+    // The RDS chain's settings on a noisy carrier that steps down and up and stops for a while
+    // (exact zeros: the level floor), so that the loop moves between its span-wise and its
+    // sample-wise form many times.
+    std::mt19937 rng(9);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    std::vector<float> x;
+    for (const auto& [amplitude, ms] :
+         {std::pair{5e-3, 400.0}, std::pair{5e-5, 300.0}, std::pair{0.0, 100.0}, std::pair{2e-2, 300.0},
+          std::pair{0.0, 3.0}, std::pair{5e-3, 200.0}}) {
+        const size_t n = Samples(ms);
+        for (size_t i = 0; i < n; ++i) {
+            const double carrier = amplitude * std::sin(2.0 * std::numbers::pi * 11000.0 * i / kRate + 0.3);
+            x.push_back(static_cast<float>(carrier + amplitude * 0.05 * noise(rng)));
+        }
+    }
+    CoreRadioAgc agc;
+    ASSERT_TRUE(agc.Configure(kRate));
+    agc.SetRefLevel(1);
+    ASSERT_TRUE(agc.SetMaxGain(8.0f));
+    ASSERT_TRUE(agc.SetAttack(2.0f));
+    ASSERT_TRUE(agc.SetRelease(500.0f));
+    const std::vector<float> y = Process(agc, x);
+    const std::vector<double> expected = ReferenceAgc(x, agc.GetRefLevel(), 8.0, 2.0, 500.0);
+    double worst = 0.0;
+    for (size_t i = 0; i < y.size(); ++i) {
+        worst = std::max(worst, std::fabs(y[i] - expected[i]) / std::max(std::fabs(expected[i]), 3.5e-7));
+    }
+    EXPECT_LT(worst, 1.0e-3);
 }
 
 }  // namespace

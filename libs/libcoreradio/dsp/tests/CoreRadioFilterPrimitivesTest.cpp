@@ -13,6 +13,7 @@
 #include "dsp/CoreRadioFirDecimatorReal.h"
 #include "dsp/CoreRadioFirFilterReal.h"
 #include "dsp/CoreRadioMovingAverageFilter.h"
+#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "dsp/CoreRadioSecondOrderSection.h"
 #include "dsp/CoreRadioWfmDemphasisFilter.h"
 
@@ -499,6 +500,83 @@ TEST(CoreRadioFilterDesign, DegenerateBandsStayFinite) {
     EXPECT_NEAR(w[0], 6e-5, 1e-6);
     EXPECT_NEAR(w[31], 1.0f, 1e-6);
     EXPECT_NEAR(w[10], w[52], 1e-6);
+}
+
+TEST(CoreRadioRealInputFastConvolutionFilter, GivesTheComplexFilterOutputForARealInputInAnySplit) {
+    struct Case {
+        double fs;
+        uint32_t taps;
+        double cutoff;
+        double shift;
+    };
+    // The WFM pilot and RDS analytic filters, a short one, one at the smallest N it takes.
+    const Case cases[] = {{250000, 2049, 30000, 30000.5},
+                          {250000, 2049, 29750, 62500.5},
+                          {48000, 513, 4000, 0.5},
+                          {48000, 10, 4000, 6000}};
+    const std::vector<float> noise = Noise(20000, 11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("taps " + std::to_string(c.taps));
+        CoreRadioFastConvolutionFilter reference;
+        CoreRadioRealInputFastConvolutionFilter filter;
+        ASSERT_TRUE(reference.DesignBandPass(c.fs, c.taps, c.cutoff, c.shift));
+        ASSERT_TRUE(filter.DesignBandPass(c.fs, c.taps, c.cutoff, c.shift));
+        EXPECT_EQ(filter.GetFftSize(), reference.GetFftSize());
+        std::vector<complex_t> expected(noise.size());
+        for (size_t i = 0; i < noise.size(); ++i) {
+            expected[i] = {noise[i], 0.0f};
+        }
+        reference.Execute(expected.data(), expected.size());
+        // Pieces of every kind: empty, single, odd, across and exactly at block ends.
+        std::vector<complex_t> out(noise.size(), complex_t{kNaN, kNaN});
+        size_t done = 0;
+        for (size_t n : {0, 1, 7, 0, 511, 512, 513, 3000, 1, 4096}) {
+            filter.Execute(noise.data() + done, out.data() + done, n);
+            done += n;
+        }
+        filter.Execute(noise.data() + done, out.data() + done, noise.size() - done);
+        // Noise of unit peak: the outputs are of order 0.5; both forms round differently.
+        double worst = 0.0;
+        for (size_t i = 0; i < noise.size(); ++i) {
+            worst = std::max({worst, std::fabs(double{out[i].re} - expected[i].re),
+                              std::fabs(double{out[i].im} - expected[i].im)});
+        }
+        EXPECT_LT(worst, 2e-6);
+        for (size_t i = 0; i < filter.GetFftSize() / 2; ++i) {
+            ASSERT_EQ(out[i].re, 0.0f) << i;
+            ASSERT_EQ(out[i].im, 0.0f) << i;
+        }
+    }
+}
+
+TEST(CoreRadioRealInputFastConvolutionFilter, RefusesWhatItCannotDesignAndRestartsOnReset) {
+    CoreRadioRealInputFastConvolutionFilter filter;
+    std::vector<float> in(100, 1.0f);
+    std::vector<complex_t> out(100, complex_t{0.25f, 0.25f});
+    filter.Execute(in.data(), out.data(), in.size());
+    EXPECT_EQ(out[99].re, 0.25f);  // not designed: untouched
+    EXPECT_FALSE(filter.DesignBandPass(0, 2049, 30000, 30000.5));
+    EXPECT_FALSE(filter.DesignBandPass(250000, 9, 30000, 30000.5));
+    EXPECT_FALSE(filter.IsReady());
+
+    // Pass band 2 ... 10 kHz: of a 5 kHz cosine only the positive frequency passes.
+    ASSERT_TRUE(filter.DesignBandPass(48000, 513, 4000, 6000));
+    std::vector<float> tone(4096);
+    for (size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<float>(std::cos(2 * 3.14159265358979323846 * 5000.0 * i / 48000.0));
+    }
+    std::vector<complex_t> first(tone.size()), again(tone.size());
+    filter.Execute(tone.data(), first.data(), tone.size());
+    // A redesign of the same size keeps the stream going; a reset starts it as new.
+    ASSERT_TRUE(filter.DesignBandPass(48000, 513, 4000, 6000));
+    filter.Reset();
+    filter.Execute(tone.data(), again.data(), tone.size());
+    for (size_t i = 0; i < tone.size(); ++i) {
+        ASSERT_EQ(first[i].re, again[i].re) << i;
+        ASSERT_EQ(first[i].im, again[i].im) << i;
+    }
+    // The tone comes out at half its amplitude after N/2 samples and the group delay.
+    EXPECT_NEAR(std::hypot(first[3000].re, first[3000].im), 0.5, 1e-3);
 }
 
 TEST(CoreRadioFastConvolutionFilter, LatencyBlocksRedesignAndRecovery) {

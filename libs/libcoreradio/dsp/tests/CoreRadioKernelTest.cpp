@@ -18,6 +18,7 @@
 #include "dsp/CoreRadioLoopSpan.h"
 #include "dsp/CoreRadioPhaseDetector.h"
 #include "dsp/CoreRadioPhaseRotor.h"
+#include "dsp/CoreRadioRealSpectrum.h"
 #include "dsp/CoreRadioSecondOrderSection.h"
 
 namespace {
@@ -166,6 +167,64 @@ TEST(CoreRadioComplexMultiply, FastFormMatchesTheScalarProductsForEveryLengthAnd
                 ASSERT_NEAR(fast[k].re, scalar[k].re, 1e-6f) << k;
                 ASSERT_NEAR(fast[k].im, scalar[k].im, 1e-6f) << k;
             }
+        }
+    }
+}
+
+TEST(CoreRadioRealSpectrum, FastFormMatchesTheScalarStepsForEveryLengthAndAlignment) {
+    const std::vector<float> z = Noise(1024, 13);
+    const std::vector<float> t = Noise(1024, 14);
+    const std::vector<float> r = Noise(2048, 15);
+    for (uint32_t half : kLengths) {
+        for (uint32_t offset : kOffsets) {
+            SCOPED_TRACE("half " + std::to_string(half) + " offset " + std::to_string(offset));
+            const auto* zc = reinterpret_cast<const complex_t*>(z.data()) + offset;
+            const auto* tc = reinterpret_cast<const complex_t*>(t.data() + 2 * offset + 1);
+            const auto* rc = reinterpret_cast<const complex_t*>(r.data()) + offset;
+            // Guard values around the 2 half outputs must stay as they are.
+            std::vector<complex_t> fast(2 * half + 8, complex_t{0.5f, -0.5f});
+            std::vector<complex_t> scalar = fast;
+            CoreRadioRealSpectrum::UnpackMultiply(zc, tc, rc, fast.data() + offset, half);
+            CoreRadioRealSpectrum::UnpackMultiplyScalar(zc, tc, rc, scalar.data() + offset, half);
+            for (size_t k = 0; k < fast.size(); ++k) {
+                ASSERT_NEAR(fast[k].re, scalar[k].re, 2e-6f) << k;
+                ASSERT_NEAR(fast[k].im, scalar[k].im, 2e-6f) << k;
+            }
+        }
+    }
+}
+
+TEST(CoreRadioRealSpectrum, GivesTheSpectrumOfTheRealBlockFromItsPairs) {
+    // Against the N-point DFT in double: r = 1/2 leaves out = X.
+    for (uint32_t half : {1u, 2u, 3u, 8u, 13u, 64u}) {
+        SCOPED_TRACE("half " + std::to_string(half));
+        const uint32_t n = 2 * half;
+        const std::vector<float> x = Noise(n, 21 + half);
+        std::vector<complex_t> z(half);
+        for (uint32_t m = 0; m < half; ++m) {
+            double re = 0.0;
+            double im = 0.0;
+            for (uint32_t l = 0; l < half; ++l) {
+                const double a = -2.0 * std::numbers::pi * m * l / half;
+                re += x[2 * l] * std::cos(a) - x[2 * l + 1] * std::sin(a);
+                im += x[2 * l] * std::sin(a) + x[2 * l + 1] * std::cos(a);
+            }
+            z[m] = {static_cast<float>(re), static_cast<float>(im)};
+        }
+        std::vector<complex_t> t(half);
+        CoreRadioRealSpectrum::MakeTwiddles(t.data(), half);
+        const std::vector<complex_t> r(n, complex_t{0.5f, 0.0f});
+        std::vector<complex_t> out(n);
+        CoreRadioRealSpectrum::UnpackMultiply(z.data(), t.data(), r.data(), out.data(), half);
+        for (uint32_t k = 0; k < n; ++k) {
+            double re = 0.0;
+            double im = 0.0;
+            for (uint32_t l = 0; l < n; ++l) {
+                re += x[l] * std::cos(-2.0 * std::numbers::pi * k * l / n);
+                im += x[l] * std::sin(-2.0 * std::numbers::pi * k * l / n);
+            }
+            ASSERT_NEAR(out[k].re, re, 1e-4) << k;
+            ASSERT_NEAR(out[k].im, im, 1e-4) << k;
         }
     }
 }
