@@ -223,7 +223,8 @@ std::string WhenHeard(HostClock::time_point at) {
 std::string DescribeReports(uint64_t am, uint64_t wfm, size_t frames) {
     std::ostringstream text;
     const auto line = [&text](const char* name, bool ok, const std::string& value, HostClock::time_point at) {
-        text << "\n  " << (ok ? "   ok  " : "MISSING") << " " << name << ": " << value << ", " << WhenHeard(at);
+        text << "\n  " << (ok ? "   ok  " : "MISSING") << " " << name << ": " << value << ", "
+             << WhenHeard(at);
     };
     for (const auto& [name, id] : {std::pair{"AM audio", am}, std::pair{"WFM audio", wfm}}) {
         const Heard& h = heard[id];
