@@ -10,8 +10,9 @@
 // identification (PI), programme service name (PS), RadioText (RT) with its A/B flag, and the
 // programme type (PTY) as a name from the RDS or the RBDS list.
 //
-// A PI is taken only when two groups in a row carry it: a bit slip in the demodulator can make a
-// shifted block pass its check after burst correction, and the PI of such a group would stay
+// A PI is taken only when two groups in a row carry it: while the demodulator settles (after a
+// reset, or a receiver started again) noise now and then passes as a group (an error-free block A
+// by chance, the other blocks after burst correction), and the PI of such a group would stay
 // until the next reset. The first group after a reset therefore waits for the next one; when that
 // confirms its PI, the PI is reported and both groups are decoded in their order.
 //

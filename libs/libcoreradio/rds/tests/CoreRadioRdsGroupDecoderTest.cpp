@@ -79,9 +79,8 @@ TEST_F(GroupDecoderTest, FirstPsGroupNotifiesPiThenPsThenPtyOnceTheNextGroupConf
     EXPECT_TRUE(Take().empty());
 }
 
-// A demodulator that slips a bit can hand over a group whose shifted blocks passed their checks
-// after burst correction (here with the station's PI shifted by one bit). Its PI is never taken,
-// nor is its text shown: the station's own groups set both.
+// A single group that passed its checks by chance (here with the station's PI shifted by one
+// bit) sets neither the PI nor the name: the station's own groups set both.
 TEST_F(GroupDecoderTest, APiCarriedByASingleGroupIsNeverTaken) {
     decoder.ExecuteGroup(kPi >> 1, B0A(5, 0), 0, Chars('X', 'Y'), false);
     decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false);
