@@ -156,7 +156,11 @@ bool CoreRadioAudioSinkPortAudioImpl::Start() {
         return false;
     }
     _started.store(true);
-    if (Pa_StartStream(_stream) != paNoError) {
+    _startReturned.store(false);
+    const PaError error = Pa_StartStream(_stream);
+    _startReturned.store(true);
+    _startReturned.notify_all();
+    if (error != paNoError) {
         _started.store(false);
         Pa_StopStream(_stream);
         return false;
@@ -193,6 +197,9 @@ int CoreRadioAudioSinkPortAudioImpl::PortAudioCallback(const void* input, void* 
 }
 
 int CoreRadioAudioSinkPortAudioImpl::AudioCallback(float* output, unsigned int frameCount) {
+    // Only the first period of a stream can come before Start has returned (the stream's thread
+    // runs as soon as PortAudio has created it); the wait ends as soon as Pa_StartStream returns.
+    _startReturned.wait(false);
     if (!_started.load()) {
         return paAbort;
     }

@@ -75,6 +75,12 @@ private:
     bool _initialised = false;
     std::atomic<bool> _started{false};
     std::atomic<bool> _lost{false};
+    // Closed while Pa_StartStream runs; the stream's first period waits for it. PortAudio passes
+    // errors inside its code through one process-wide variable: the tail of Pa_StartStream on
+    // this thread, running while the new stream's thread handles a failed write, could overwrite
+    // that thread's error with success, and PortAudio would go on driving the failed ALSA device
+    // (alsa-lib then aborts the process).
+    std::atomic<bool> _startReturned{true};
     std::vector<std::string> _deviceNames;
     std::map<int, PaDeviceIndex> _deviceTable;
 };

@@ -105,6 +105,7 @@ void CoreRadioRdsGroupDecoder::Reset() {
     std::memset(_rt, ' ', 64);
     _rt[64] = 0;
     _pi = 0;
+    _unconfirmed.reset();
     _pty = 0;
     _rtFlag = 0;
     _lastRtSent.clear();
@@ -129,21 +130,32 @@ void CoreRadioRdsGroupDecoder::ExecuteGroup(unsigned int a, unsigned int b, unsi
         return;
     }
 
+    const Group group{a, b, c, d};
     if (_pi == 0) {
+        if (!_unconfirmed || _unconfirmed->a != a) {
+            _unconfirmed = group;
+            return;
+        }
+        const Group first = *_unconfirmed;
+        _unconfirmed.reset();
         _pi = a;
         const std::string empty;
         NotifyUpdate(RdsUpdateType::PiCode, static_cast<uint16_t>(a), empty, empty, empty, false);
+        DecodeGroup(first);
     }
+    DecodeGroup(group);
+}
 
-    switch ((b >> 11) & 0x1F) {
+void CoreRadioRdsGroupDecoder::DecodeGroup(const Group& group) {
+    switch ((group.b >> 11) & 0x1F) {
         case kGroup0A:
-            HandlePsText(a, b, c, d);
+            HandlePsText(group.a, group.b, group.c, group.d);
             break;
         case kGroup2A:
-            HandleRadioText64(a, b, c, d);
+            HandleRadioText64(group.a, group.b, group.c, group.d);
             break;
         case kGroup2B:
-            HandleRadioText32(a, b, c, d);
+            HandleRadioText32(group.a, group.b, group.c, group.d);
             break;
         default:
             break;

@@ -3,11 +3,18 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // Turns RDS/RBDS groups (the four 16-bit blocks A, B, C, D) into updates: programme
 // identification (PI), programme service name (PS), RadioText (RT) with its A/B flag, and the
 // programme type (PTY) as a name from the RDS or the RBDS list.
+//
+// A PI is taken only when two groups in a row carry it: while the demodulator settles (after a
+// reset, or a receiver started again) noise now and then passes as a group (an error-free block A
+// by chance, the other blocks after burst correction), and the PI of such a group would stay
+// until the next reset. The first group after a reset therefore waits for the next one; when that
+// confirms its PI, the PI is reported and both groups are decoded in their order.
 //
 // Driven by one thread (the RDS worker); the update callback runs on that thread. Only the
 // RBDS-names flag may be set from another thread.
@@ -34,6 +41,11 @@ public:
     static unsigned int GetProgramType(unsigned int b);
 
 private:
+    struct Group {
+        unsigned int a, b, c, d;
+    };
+
+    void DecodeGroup(const Group& group);
     void HandlePsText(unsigned int a, unsigned int b, unsigned int c, unsigned int d);
     void HandleRadioText64(unsigned int a, unsigned int b, unsigned int c, unsigned int d);
     void HandleRadioText32(unsigned int a, unsigned int b, unsigned int c, unsigned int d);
@@ -44,6 +56,8 @@ private:
     char _ps[8 + 1];
     char _rt[64 + 1];
     uint32_t _pi = 0;  // 0: no PI received yet
+    // The group that waits for its PI to be confirmed by the next one.
+    std::optional<Group> _unconfirmed;
     uint8_t _pty = 0;
     uint8_t _rtFlag = 0;
     std::atomic<bool> _isRbds{false};

@@ -516,24 +516,24 @@ void Server::OnMessageReceived(IServerNetworkLayerClient* connection, const uint
     }
 }
 
-void Server::StartGoodbye(Client& client, uint32_t reason) {
+bool Server::StartGoodbye(Client& client, uint32_t reason) {
     if (client.goodbyePending) {
-        return;
+        return false;
     }
     client.closing = true;
     client.goodbyeCount = 0;
     client.goodbyeReason = reason;
     client.goodbyeCountdown = kGoodbyePasses;
     client.goodbyePending = true;
+    return true;
 }
 
 void Server::OnHighWatermark(IServerNetworkLayerClient* connection) {
     std::lock_guard<std::mutex> lock(_clientMutex);
     auto entry = _clients.find(connection);
-    if (entry != _clients.end()) {
-        StartGoodbye(*entry->second, Client::ClientTooSlow);
+    if (entry != _clients.end() && StartGoodbye(*entry->second, Client::ClientTooSlow)) {
+        Log("Client is too slow. Sending good bye...");
     }
-    Log("Client is too slow. Sending good bye...");
 }
 
 void Server::GrantControlToLoggedInClient() {
@@ -579,14 +579,13 @@ void Server::PerformHousekeeping() {
                 threshold = client->GetIdleLimit() * 60.0;
             }
             if (threshold > 0.0 && Seconds(now - client->GetLastMessageTime()) > threshold &&
-                !client->IsPreAuthorised()) {
+                !client->IsPreAuthorised() && StartGoodbye(*client, Client::IdleTimeout)) {
                 Log("Client has timed out. Sending good bye...");
-                StartGoodbye(*client, Client::IdleTimeout);
             }
             if (settings.enableSessionLimit && client->GetSessionLimit() != 0 && !client->IsPreAuthorised() &&
-                Seconds(now - client->GetConnectTime()) > client->GetSessionLimit() * 60.0) {
+                Seconds(now - client->GetConnectTime()) > client->GetSessionLimit() * 60.0 &&
+                StartGoodbye(*client, Client::SessionLimit)) {
                 Log("Client has reached session limit. Sending good bye...");
-                StartGoodbye(*client, Client::SessionLimit);
             }
             if (client->goodbyePending) {
                 if (client->goodbyeCountdown > 0) {

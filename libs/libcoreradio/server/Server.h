@@ -132,7 +132,9 @@ private:
     void GrantControlToLoggedInClient();
     // Under the client-table mutex: the count in the information record, and a notice to everyone.
     void UpdateClientCount();
-    void StartGoodbye(Client& client, uint32_t reason);
+    // Starts the good-bye passes of a session; false (and nothing changes) when they already run,
+    // so that a session is announced and dropped once however many passes find it idle.
+    bool StartGoodbye(Client& client, uint32_t reason);
     void SendWorker();
     void ProcessSendQueue(IServerNetworkLayerClient::Type type);
     void StopThreads();

@@ -580,7 +580,10 @@ TEST_F(FlatUtility, RdsDecoderReportsThroughItsCopiedHook) {
                        bool) { updates.emplace_back(static_cast<int>(type), pi, ps); };
         CoreRadioRdsGroupDecoder_SetUpdateCallback(decoder, &hook);
     }
-    // Group 0A, segment 0, carrying the first two characters of the service name.
+    // Group 0A, segment 0, carrying the first two characters of the service name, twice: the PI
+    // counts once the next group carries it too.
+    CoreRadioRdsGroupDecoder_ExecuteGroup(decoder, 0xD3C2, 0x0000, 0xD3C2, ('A' << 8) | 'B', 0);
+    EXPECT_TRUE(updates.empty());
     CoreRadioRdsGroupDecoder_ExecuteGroup(decoder, 0xD3C2, 0x0000, 0xD3C2, ('A' << 8) | 'B', 0);
     ASSERT_FALSE(updates.empty());
     EXPECT_EQ(std::get<0>(updates.front()), 1);  // programme identification first

@@ -57,15 +57,20 @@ protected:
 
 TEST_F(GroupDecoderTest, ResetNotifiesTypeZeroAndClearsState) {
     decoder.ExecuteGroup(kPi, B0A(5, 0), 0xE0CD, Chars('A', 'B'), false);
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0xE0CD, Chars('A', 'B'), false);
     Take();
     decoder.Reset();
     EXPECT_EQ(Take(), (std::vector<Update>{{Type::Reset, 0, "", "", "", false}}));
-    // Everything is reported again after the reset, PI included.
+    // Everything is reported again after the reset, PI included, once it is confirmed again.
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0xE0CD, Chars('A', 'B'), false);
+    EXPECT_TRUE(Take().empty());
     decoder.ExecuteGroup(kPi, B0A(5, 0), 0xE0CD, Chars('A', 'B'), false);
     EXPECT_EQ(Take().size(), 3u);
 }
 
-TEST_F(GroupDecoderTest, FirstPsGroupNotifiesPiThenPsThenPty) {
+TEST_F(GroupDecoderTest, FirstPsGroupNotifiesPiThenPsThenPtyOnceTheNextGroupConfirmsThePi) {
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0xE0CD, Chars('A', 'B'), false);
+    EXPECT_TRUE(Take().empty());
     decoder.ExecuteGroup(kPi, B0A(5, 0), 0xE0CD, Chars('A', 'B'), false);
     EXPECT_EQ(Take(), (std::vector<Update>{{Type::PiCode, kPi, "", "", "", false},
                                            {Type::Ps, kPi, "AB", "", "", false},
@@ -74,12 +79,29 @@ TEST_F(GroupDecoderTest, FirstPsGroupNotifiesPiThenPsThenPty) {
     EXPECT_TRUE(Take().empty());
 }
 
+// A single group that passed its checks by chance (here with the station's PI shifted by one
+// bit) sets neither the PI nor the name: the station's own groups set both.
+TEST_F(GroupDecoderTest, APiCarriedByASingleGroupIsNeverTaken) {
+    decoder.ExecuteGroup(kPi >> 1, B0A(5, 0), 0, Chars('X', 'Y'), false);
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false);
+    EXPECT_TRUE(Take().empty());
+    decoder.ExecuteGroup(kPi, B0A(5, 1), 0, Chars('C', 'D'), false);
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::PiCode, kPi, "", "", "", false},
+                                           {Type::Ps, kPi, "AB", "", "", false},
+                                           {Type::Pty, kPi, "", "", "Education", false},
+                                           {Type::Ps, kPi, "ABCD", "", "", false}}));
+    // Once known, the PI stays: a single stray group changes it no more than a later PI does.
+    decoder.ExecuteGroup(kPi >> 1, B0A(5, 1), 0, Chars('C', 'D'), false);
+    EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(GroupDecoderTest, PsShowsOnlyAsFarAsItHasArrivedWithoutGap) {
     decoder.ExecuteGroup(kPi, B0A(0, 2), 0, Chars('E', 'F'), false);
+    EXPECT_TRUE(Take().empty());
     // PTY 0 after a reset is never reported, and segment 2 alone gives an empty name.
-    EXPECT_EQ(Take(), (std::vector<Update>{{Type::PiCode, kPi, "", "", "", false}}));
     decoder.ExecuteGroup(kPi, B0A(0, 0), 0, Chars('A', 'B'), false);
-    EXPECT_EQ(Take(), (std::vector<Update>{{Type::Ps, kPi, "AB", "", "", false}}));
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::PiCode, kPi, "", "", "", false},
+                                           {Type::Ps, kPi, "AB", "", "", false}}));
     decoder.ExecuteGroup(kPi, B0A(0, 1), 0, Chars('C', 'D'), false);
     EXPECT_EQ(Take(), (std::vector<Update>{{Type::Ps, kPi, "ABCDEF", "", "", false}}));
     decoder.ExecuteGroup(kPi, B0A(0, 3), 0, Chars('G', '\r'), false);
@@ -89,12 +111,14 @@ TEST_F(GroupDecoderTest, PsShowsOnlyAsFarAsItHasArrivedWithoutGap) {
 
 TEST_F(GroupDecoderTest, LaterPiChangesNothingUntilReset) {
     decoder.ExecuteGroup(kPi, B0A(0, 0), 0, Chars('A', 'B'), false);
+    decoder.ExecuteGroup(kPi, B0A(0, 0), 0, Chars('A', 'B'), false);
     Take();
     decoder.ExecuteGroup(0x1234, B0A(0, 1), 0, Chars('C', 'D'), false);
     EXPECT_EQ(Take(), (std::vector<Update>{{Type::Ps, kPi, "ABCD", "", "", false}}));
 }
 
 TEST_F(GroupDecoderTest, RadioText2AFillsFourCharactersPerSegment) {
+    decoder.ExecuteGroup(kPi, B2A(0, 0, 0), Chars('W', 'X'), Chars('Y', 'Z'), false);
     decoder.ExecuteGroup(kPi, B2A(0, 0, 0), Chars('W', 'X'), Chars('Y', 'Z'), false);
     auto u = Take();
     ASSERT_EQ(u.size(), 2u);
@@ -118,6 +142,7 @@ TEST_F(GroupDecoderTest, RadioText2AFillsFourCharactersPerSegment) {
 
 TEST_F(GroupDecoderTest, RadioText2BFillsTwoCharactersFromBlockD) {
     decoder.ExecuteGroup(kPi, B2B(0, 0, 15), kPi, Chars('y', 'z'), true);
+    decoder.ExecuteGroup(kPi, B2B(0, 0, 15), kPi, Chars('y', 'z'), true);
     auto u = Take();
     ASSERT_EQ(u.size(), 2u);
     EXPECT_EQ(u[1], (Update{Type::RadioText, 0, "", std::string(30, ' ') + "yz" + std::string(32, ' '), "",
@@ -129,6 +154,8 @@ TEST_F(GroupDecoderTest, VersionBGroupWithForeignBlockCIsDropped) {
     EXPECT_TRUE(Take().empty());
     // Group 0B and other types set the PI but are otherwise ignored.
     decoder.ExecuteGroup(kPi, (1u << 11) | (7u << 5), kPi, Chars('A', 'B'), true);
+    EXPECT_TRUE(Take().empty());
+    decoder.ExecuteGroup(kPi, (1u << 11) | (7u << 5), kPi, Chars('A', 'B'), true);
     EXPECT_EQ(Take(), (std::vector<Update>{{Type::PiCode, kPi, "", "", "", false}}));
     decoder.ExecuteGroup(kPi, (8u << 11) | (7u << 5), 0, 0, false);
     EXPECT_TRUE(Take().empty());
@@ -136,12 +163,14 @@ TEST_F(GroupDecoderTest, VersionBGroupWithForeignBlockCIsDropped) {
 
 TEST_F(GroupDecoderTest, OnlyLow16BitsOfEachBlockCount) {
     decoder.ExecuteGroup(0xABC0000u | kPi, 0xF0000u | B0A(1, 0), 0x70000u, 0x50000u | Chars('A', 'B'), false);
+    decoder.ExecuteGroup(0x1230000u | kPi, 0x30000u | B0A(1, 0), 0x10000u, 0x20000u | Chars('A', 'B'), false);
     EXPECT_EQ(Take(), (std::vector<Update>{{Type::PiCode, kPi, "", "", "", false},
                                            {Type::Ps, kPi, "AB", "", "", false},
                                            {Type::Pty, kPi, "", "", "News", false}}));
 }
 
 TEST_F(GroupDecoderTest, RbdsNamesApplyFromTheNextPtyChange) {
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false);
     decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false);
     EXPECT_EQ(Take().back().pty, "Education");
     decoder.SetIsRbdsPtyStandard(true);
@@ -153,6 +182,7 @@ TEST_F(GroupDecoderTest, RbdsNamesApplyFromTheNextPtyChange) {
     EXPECT_EQ(Take().back().pty, "Rock");
     // The flag survives a reset.
     decoder.Reset();
+    decoder.ExecuteGroup(kPi, B0A(31, 0), 0, Chars('A', 'B'), false);
     decoder.ExecuteGroup(kPi, B0A(31, 0), 0, Chars('A', 'B'), false);
     EXPECT_EQ(Take().back().pty, "Emergency");
 }
@@ -171,6 +201,7 @@ TEST_F(GroupDecoderTest, ProgrammeTypeNamesOfBothLists) {
         decoder.SetIsRbdsPtyStandard(c.rbds);
         decoder.Reset();
         Take();
+        decoder.ExecuteGroup(kPi, B0A(c.pty, 0), 0, Chars('A', 'B'), false);
         decoder.ExecuteGroup(kPi, B0A(c.pty, 0), 0, Chars('A', 'B'), false);
         EXPECT_EQ(Take().back().pty, c.name) << "PTY " << c.pty << (c.rbds ? " RBDS" : " RDS");
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,35 @@ TEST(RdsChain, GeneratedStationsDecodeExactlyInOrder) {
         EXPECT_EQ(chain.LastRt(), rt);
         EXPECT_EQ(chain.groupCount, 2 * encoder.DefaultCycle().size());
     }
+}
+
+// Before the demodulator has settled (after a reset, or a receiver started again) the decoder
+// sees noise. Now and then noise passes as a group: an error-free block A by chance, then B, C
+// and D accepted after burst correction. Such a group's PI must not become the station's.
+TEST(RdsChain, NoiseBeforeTheStationNeverSetsItsPi) {
+    RdsStation station;
+    std::mt19937 random(7);
+    size_t strayGroups = 0;
+    for (int run = 0; run < 100; ++run) {
+        SCOPED_TRACE(::testing::Message() << "run " << run);
+        RdsEncoder encoder(station);
+        Chain chain;
+        chain.blocks.SetGroupFunction([&](uint32_t a, uint32_t b, uint32_t c, uint32_t d, bool versionB) {
+            strayGroups += (a & 0xFFFF) != station.pi;
+            chain.groups.ExecuteGroup(a, b, c, d, versionB);
+        });
+        for (int bit = 0; bit < 20000; ++bit) {
+            chain.blocks.ExecuteBit((random() & 1) != 0);
+        }
+        chain.Feed(encoder, 2 * CycleBits(encoder));
+        const auto pis = chain.Of(Type::PiCode);
+        ASSERT_EQ(pis.size(), 1u);
+        EXPECT_EQ(pis[0]._piCode, station.pi);
+        EXPECT_EQ(chain.LastPs(), encoder.ExpectedPs());
+    }
+    RecordProperty("stray_groups", std::to_string(strayGroups));
+    // The case above is real: noise did pass as groups.
+    EXPECT_GT(strayGroups, 0u);
 }
 
 TEST(RdsChain, CorrectableBurstsChangeNothingUpstream) {

@@ -215,6 +215,35 @@ TEST_F(ServerCoreTest, SessionsThatBreakTheRulesAreSentAwayWhileOthersAreServed)
     EXPECT_EQ(_server->GetClientCount(), 0u);
 }
 
+size_t CountLines(const std::string& text, const std::string& line) {
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// Every housekeeping pass still finds the client idle while its good-bye runs: the time-out is
+// announced once, and the client is dropped once, after its good-bye passes.
+TEST_F(ServerCoreTest, AnIdleClientIsAnnouncedAndDroppedOnce) {
+    StartServer(CoreRadioServerParameters{});
+    auto idle = Connect();  // never answers the challenge
+    ASSERT_EQ(_server->GetClientCount(), 1u);
+    Advance(std::chrono::seconds(11));
+    ::testing::internal::CaptureStdout();
+    _server->PerformHousekeeping();
+    const Frame goodbye = idle->NextOfType(NetworkServerCommand::GoodBye);
+    for (int pass = 0; pass < Server::kGoodbyePasses + 3; ++pass) {
+        Advance(std::chrono::seconds(1));
+        _server->PerformHousekeeping();
+    }
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(FirstWord(goodbye), uint32_t{Client::IdleTimeout});
+    EXPECT_EQ(CountLines(log, "Client has timed out. Sending good bye..."), 1u) << log;
+    EXPECT_EQ(CountLines(log, "Client disconnected"), 1u) << log;
+    EXPECT_EQ(_server->GetClientCount(), 0u);
+}
+
 }  // namespace
 
 namespace {

@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -152,42 +153,91 @@ constexpr int32_t kAm = 1;
 constexpr int32_t kWfm = 5;
 constexpr double kAudioRate = 48000.0;
 
+using HostClock = std::chrono::steady_clock;
+
 struct Heard {
     std::vector<float> audio;  // interleaved frames since the last Forget
     uint32_t stereo = 0;
     uint32_t pi = 0;
     std::string ps;
+    // When each report last came (the epoch: never), for a failure to tell what was missing
+    // since when.
+    HostClock::time_point audioAt{};
+    HostClock::time_point stereoAt{};
+    HostClock::time_point piAt{};
+    HostClock::time_point psAt{};
 };
 
 std::mutex hostMutex;
 std::condition_variable hostChanged;
 std::map<uint64_t, Heard> heard;
+HostClock::time_point forgottenAt{};  // the last Forget
 
 void OnAudio(uint64_t id, void* samples, uint32_t count, uint32_t) {
     std::lock_guard lock(hostMutex);
     const float* f = static_cast<const float*>(samples);
     heard[id].audio.insert(heard[id].audio.end(), f, f + count);
+    heard[id].audioAt = HostClock::now();
     hostChanged.notify_all();
 }
 
 void OnStereo(uint64_t id, uint32_t stereo) {
     std::lock_guard lock(hostMutex);
     heard[id].stereo = stereo;
+    heard[id].stereoAt = HostClock::now();
     hostChanged.notify_all();
 }
 
 void OnRds(uint64_t id, int32_t type, uint16_t pi, const char* ps, const char*, const char*, uint32_t) {
     std::lock_guard lock(hostMutex);
     Heard& h = heard[id];
+    const HostClock::time_point now = HostClock::now();
     if (type == 0) {
         h.pi = 0;
         h.ps.clear();
+        h.piAt = h.psAt = now;
     } else if (type == 1) {
         h.pi = pi;
+        h.piAt = now;
     } else if (type == 2 && ps != nullptr) {
         h.ps = ps;
+        h.psAt = now;
     }
     hostChanged.notify_all();
+}
+
+// "never", or the time of a report in seconds from the last Forget (negative: before it).
+std::string WhenHeard(HostClock::time_point at) {
+    if (at == HostClock::time_point{}) {
+        return "never reported";
+    }
+    std::ostringstream text;
+    text.precision(3);
+    text << "last reported " << std::chrono::duration<double>(at - forgottenAt).count()
+         << " s after the reset";
+    return text.str();
+}
+
+// One line per report the host waits for: what it holds, whether that is what it waits for, and
+// when the report last came. Called with hostMutex held.
+std::string DescribeReports(uint64_t am, uint64_t wfm, size_t frames) {
+    std::ostringstream text;
+    const auto line = [&text](const char* name, bool ok, const std::string& value, HostClock::time_point at) {
+        text << "\n  " << (ok ? "   ok  " : "MISSING") << " " << name << ": " << value << ", "
+             << WhenHeard(at);
+    };
+    for (const auto& [name, id] : {std::pair{"AM audio", am}, std::pair{"WFM audio", wfm}}) {
+        const Heard& h = heard[id];
+        line(name, h.audio.size() >= 2 * frames,
+             std::to_string(h.audio.size() / 2) + " of " + std::to_string(frames) + " frames", h.audioAt);
+    }
+    const Heard& h = heard[wfm];
+    line("WFM stereo", h.stereo == 1, std::to_string(h.stereo), h.stereoAt);
+    std::ostringstream pi;
+    pi << std::hex << h.pi << " (station " << kPi << ")";
+    line("WFM PI", h.pi == kPi, pi.str(), h.piAt);
+    line("WFM PS", h.ps == kPs, "'" + h.ps + "' (station '" + kPs + "')", h.psAt);
+    return text.str();
 }
 
 template <typename Predicate>
@@ -392,6 +442,7 @@ protected:
                 heard[r.id].pi = 0;
                 heard[r.id].ps.clear();
             }
+            forgottenAt = HostClock::now();
         }
         Kestrune().ICoreRadioDevice_ResetReceiverRdsDecoder(device_, receivers_[1].id);
     }
@@ -433,9 +484,7 @@ TEST_P(FlatReceiverOrders, EveryReceiverPlaysItsStation) {
                heard[wfm].stereo == 1 && heard[wfm].pi == kPi && heard[wfm].ps == kPs;
     });
     std::lock_guard lock(hostMutex);
-    EXPECT_TRUE(complete) << "AM " << heard[am].audio.size() / 2 << " frames, WFM "
-                          << heard[wfm].audio.size() / 2 << " frames, stereo " << heard[wfm].stereo << ", PI "
-                          << std::hex << heard[wfm].pi << ", PS '" << heard[wfm].ps << "'";
+    EXPECT_TRUE(complete) << "the host's reports after the last step:" << DescribeReports(am, wfm, frames);
     if (!complete) {
         return;
     }
