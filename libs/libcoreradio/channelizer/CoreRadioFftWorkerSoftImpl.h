@@ -57,6 +57,7 @@ public:
     void SetDownconvertFrequencyOffset(ICoreRadioFftDownconvert* downconvert, int32_t offsetHz) override;
     // Set while the worker is stopped; called on the worker thread with every spectrum block.
     void SetFftReadyCallback(const FftReadyCallback& callback) override;
+    void SetFftBurstReadyCallback(const FftBurstReadyCallback& callback) override;
     void SetDisplayReadyCallback(const DisplayReadyCallback& callback) override;
     void SetDisplayFftSizeChangedCallback(const DisplayFftSizeChangedCallback& callback) override;
 
@@ -92,4 +93,5 @@ private:
     uint32_t _fftSize = 0;
     uint32_t _filterLength = kFilterLength;
     FftReadyCallback _fftReadyCallback;
+    FftBurstReadyCallback _fftBurstReadyCallback;
 };
