@@ -18,7 +18,10 @@
 //                source, FFT, down-converter, display and receiver threads together)
 //   cpu_s/in_s   its inverse: CPU-seconds per second of input
 //   peak_rss_MB  the process's peak resident memory so far (run one case per process, with
-//                --benchmark_filter, to read it for that case alone)
+//                --benchmark_filter, to read it for that case alone); it includes the generated
+//                input signal
+//   engine_rss_MB  resident memory that the running device added (read at the end of the input,
+//                against the reading before the device was made; the largest of the iterations)
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +30,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -35,6 +39,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "device/CoreRadioIqDevice.h"
 #include "testing/RdsEncoder.h"
@@ -124,6 +129,22 @@ const std::vector<complex_t>& Signal(double rate, int mix) {
     return it->second;
 }
 
+// The process's resident memory now (from /proc/self/statm), 0 when it cannot be read.
+double ResidentMegabytes() {
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (file == nullptr) {
+        return 0.0;
+    }
+    unsigned long size = 0;
+    unsigned long resident = 0;
+    const int read = std::fscanf(file, "%lu %lu", &size, &resident);
+    std::fclose(file);
+    if (read != 2) {
+        return 0.0;
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 double PeakResidentMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -185,7 +206,9 @@ void BM_EngineThroughput(benchmark::State& state) {
     double wallTotal = 0.0;
     double cpuTotal = 0.0;
     double inputTotal = 0.0;
+    double engineResident = 0.0;
     for (auto _ : state) {
+        const double residentBefore = ResidentMegabytes();
         uint64_t position = 0;
         veltrix::testing::SyntheticIqSource::Config config;
         config.sampleRate = rate;
@@ -242,6 +265,7 @@ void BM_EngineThroughput(benchmark::State& state) {
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         const double cpu = ProcessCpuSeconds() - cpuStart;
+        engineResident = std::max(engineResident, ResidentMegabytes() - residentBefore);
         device.Stop();
         for (receiverid_t id : ids) {
             device.RemoveReceiver(id);
@@ -261,6 +285,7 @@ void BM_EngineThroughput(benchmark::State& state) {
     state.counters["in_s/cpu_s"] = inputTotal / cpuTotal;
     state.counters["cpu_s/in_s"] = cpuTotal / inputTotal;
     state.counters["peak_rss_MB"] = PeakResidentMegabytes();
+    state.counters["engine_rss_MB"] = engineResident;
     state.counters["receivers"] = receivers;
     state.SetItemsProcessed(static_cast<int64_t>(inputTotal * rate));
 }
