@@ -233,7 +233,10 @@ void CoreRadioDeviceFftSoft::OnIqReady(complex_t* samples, unsigned int count) {
         if (_stopped) {
             return;
         }
-        _patternPosition = at;
+        // A pattern set meanwhile starts afresh; the samples already in the ring stay.
+        if (_patternStore == store && _patternStore + _patternSkip == cycle) {
+            _patternPosition = at;
+        }
         if (stored > 0) {
             _fill += static_cast<int64_t>(stored);
             _writeIndex = write;
