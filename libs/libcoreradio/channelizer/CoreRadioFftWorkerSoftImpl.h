@@ -83,8 +83,8 @@ private:
     static constexpr uint32_t kMaxBurstSpectrumBlocks = 32;
     uint32_t SpectrumBlockCount() const {
         const uint32_t perInputBlock = _step > 0 ? (_blockLength + _step - 1) / _step : 1;
-        return std::max({_bufferCount, kMinSpectrumBlocks,
-                         std::min(2 * perInputBlock, kMaxBurstSpectrumBlocks)});
+        return std::max(
+            {_bufferCount, kMinSpectrumBlocks, std::min(2 * perInputBlock, kMaxBurstSpectrumBlocks)});
     }
 
     CoreRadioSharedBufferFifo<complex_t> _inputQueue;
