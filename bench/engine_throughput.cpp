@@ -2,6 +2,7 @@
 // receivers, as fast as the device takes the samples. Each run streams a fixed stretch of input
 // and ends when every receiver has turned it into audio. The receiver mixes:
 //   am     K = 1, 4, 8 AM receivers at 2 MS/s and 10 MS/s
+//   nfm, usb  K = 1, 8 NFM or USB receivers at 2 MS/s
 //   wfm    K = 1, 4, 8 WFM receivers with stereo and RDS decoding at 2 MS/s (stations sending
 //          stereo and RDS)
 //   mixed  2 WFM stereo + RDS, 2 AM, 2 NFM, 2 USB at 10 MS/s
@@ -17,7 +18,10 @@
 //                source, FFT, down-converter, display and receiver threads together)
 //   cpu_s/in_s   its inverse: CPU-seconds per second of input
 //   peak_rss_MB  the process's peak resident memory so far (run one case per process, with
-//                --benchmark_filter, to read it for that case alone)
+//                --benchmark_filter, to read it for that case alone); it includes the generated
+//                input signal
+//   engine_rss_MB  resident memory that the running device added (read at the end of the input,
+//                against the reading before the device was made; the largest of the iterations)
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +30,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -34,6 +39,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "device/CoreRadioIqDevice.h"
 #include "testing/RdsEncoder.h"
@@ -59,7 +65,7 @@ double StationOffset(double rate, int k) {
     return (-0.35 + 0.1 * k) * rate;
 }
 
-enum Mix { kAmMix = 0, kWfmMix = 1, kMixedMix = 2 };
+enum Mix { kAmMix = 0, kWfmMix = 1, kMixedMix = 2, kNfmMix = 3, kUsbMix = 4 };
 
 // The kind of station (and receiver) at place k of a mix.
 ICoreRadioReceiver::Demodulator KindAt(int mix, int k) {
@@ -68,6 +74,12 @@ ICoreRadioReceiver::Demodulator KindAt(int mix, int k) {
     }
     if (mix == kWfmMix) {
         return ICoreRadioReceiver::Wfm;
+    }
+    if (mix == kNfmMix) {
+        return ICoreRadioReceiver::Nfm;
+    }
+    if (mix == kUsbMix) {
+        return ICoreRadioReceiver::Usb;
     }
     static constexpr ICoreRadioReceiver::Demodulator kMixed[kStations] = {
         ICoreRadioReceiver::Wfm, ICoreRadioReceiver::Wfm, ICoreRadioReceiver::Am,  ICoreRadioReceiver::Am,
@@ -117,29 +129,50 @@ const std::vector<complex_t>& Signal(double rate, int mix) {
     return it->second;
 }
 
+// The process's resident memory now (from /proc/self/statm), 0 when it cannot be read.
+double ResidentMegabytes() {
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (file == nullptr) {
+        return 0.0;
+    }
+    unsigned long size = 0;
+    unsigned long resident = 0;
+    const int read = std::fscanf(file, "%lu %lu", &size, &resident);
+    std::fclose(file);
+    if (read != 2) {
+        return 0.0;
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 double PeakResidentMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Audio frames per receiver (by audio input id), with a wait for a least count.
+// Audio frames per receiver (by audio input id), with a wait until every receiver has a least
+// count. The waiting thread is woken only when a receiver reaches that count, not for every audio
+// block: its wake-ups would otherwise be counted as the engine's CPU time.
 class AudioCounter {
 public:
+    AudioCounter(size_t receivers, uint64_t frames) : _receivers(receivers), _target(frames) {}
+
     void Add(audioinput_t input, uint32_t frames) {
         std::lock_guard<std::mutex> lock(_mutex);
-        _frames[input] += frames;
-        _changed.notify_all();
-    }
-    bool WaitForAll(size_t receivers, uint64_t frames) {
-        std::unique_lock<std::mutex> lock(_mutex);
-        return _changed.wait_for(lock, std::chrono::seconds(60), [&] {
-            if (_frames.size() < receivers) {
-                return false;
+        uint64_t& total = _frames[input];
+        const bool reached = total < _target && total + frames >= _target;
+        total += frames;
+        if (reached) {
+            ++_complete;
+            if (_complete >= _receivers) {
+                _changed.notify_all();
             }
-            return std::all_of(_frames.begin(), _frames.end(),
-                               [&](const auto& e) { return e.second >= frames; });
-        });
+        }
+    }
+    bool WaitForAll() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        return _changed.wait_for(lock, std::chrono::seconds(60), [&] { return _complete >= _receivers; });
     }
 
     std::string Describe() {
@@ -152,9 +185,12 @@ public:
     }
 
 private:
+    const size_t _receivers;
+    const uint64_t _target;
     std::mutex _mutex;
     std::condition_variable _changed;
     std::map<audioinput_t, uint64_t> _frames;
+    size_t _complete = 0;
 };
 
 void BM_EngineThroughput(benchmark::State& state) {
@@ -170,7 +206,9 @@ void BM_EngineThroughput(benchmark::State& state) {
     double wallTotal = 0.0;
     double cpuTotal = 0.0;
     double inputTotal = 0.0;
+    double engineResident = 0.0;
     for (auto _ : state) {
+        const double residentBefore = ResidentMegabytes();
         uint64_t position = 0;
         veltrix::testing::SyntheticIqSource::Config config;
         config.sampleRate = rate;
@@ -187,7 +225,10 @@ void BM_EngineThroughput(benchmark::State& state) {
                 position += run;
             }
         });
-        AudioCounter counter;
+        // Done when every receiver has the audio of the whole input but for what can still be
+        // inside its channel path (one 50 ms block and the filters' delay).
+        const uint64_t frames = static_cast<uint64_t>((seconds - 0.1) * 48000.0);
+        AudioCounter counter(static_cast<size_t>(receivers), frames);
         audioinput_t nextInput = 1;
         CoreRadioIqDevice device(source, kBufferMs);
         device.SetCreateAudioInputCallback([&](audioinput_t& id, bool) {
@@ -220,13 +261,11 @@ void BM_EngineThroughput(benchmark::State& state) {
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = ProcessCpuSeconds();
         source.Start();
-        // Done when every receiver has the audio of the whole input but for what can still be
-        // inside its channel path (one 50 ms block and the filters' delay).
-        const uint64_t frames = static_cast<uint64_t>((seconds - 0.1) * 48000.0);
-        const bool complete = counter.WaitForAll(static_cast<size_t>(receivers), frames);
+        const bool complete = counter.WaitForAll();
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         const double cpu = ProcessCpuSeconds() - cpuStart;
+        engineResident = std::max(engineResident, ResidentMegabytes() - residentBefore);
         device.Stop();
         for (receiverid_t id : ids) {
             device.RemoveReceiver(id);
@@ -246,6 +285,7 @@ void BM_EngineThroughput(benchmark::State& state) {
     state.counters["in_s/cpu_s"] = inputTotal / cpuTotal;
     state.counters["cpu_s/in_s"] = cpuTotal / inputTotal;
     state.counters["peak_rss_MB"] = PeakResidentMegabytes();
+    state.counters["engine_rss_MB"] = engineResident;
     state.counters["receivers"] = receivers;
     state.SetItemsProcessed(static_cast<int64_t>(inputTotal * rate));
 }
@@ -254,6 +294,22 @@ BENCHMARK(BM_EngineThroughput)
     ->Name("BM_EngineThroughput/am")
     ->ArgNames({"rate", "K", "mix"})
     ->ArgsProduct({{2'000'000, 10'000'000}, {1, 4, 8}, {kAmMix}})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_EngineThroughput)
+    ->Name("BM_EngineThroughput/nfm")
+    ->ArgNames({"rate", "K", "mix"})
+    ->ArgsProduct({{2'000'000}, {1, 8}, {kNfmMix}})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_EngineThroughput)
+    ->Name("BM_EngineThroughput/usb")
+    ->ArgNames({"rate", "K", "mix"})
+    ->ArgsProduct({{2'000'000}, {1, 8}, {kUsbMix}})
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
@@ -292,7 +348,7 @@ void BM_SimTolvanThroughput(benchmark::State& state) {
         std::unique_ptr<CoreRadioTolvanSourceBase> source(CoreRadioTolvanSourceBase::Activate("Tolvan", 3));
         source->SetSampleRate(rate);
         source->SetCenterFrequency(kCentre);
-        AudioCounter counter;
+        AudioCounter counter(static_cast<size_t>(receivers), static_cast<uint64_t>(kSeconds * 48000.0));
         audioinput_t nextInput = 1;
         CoreRadioIqDevice device(*source, kBufferMs);
         device.SetCreateAudioInputCallback([&](audioinput_t& id, bool) {
@@ -320,8 +376,7 @@ void BM_SimTolvanThroughput(benchmark::State& state) {
             device.SetReceiverTuneOffset(ids[static_cast<size_t>(k)],
                                          static_cast<int64_t>(kCentre + StationOffset(rate, k)));
         }
-        const bool complete =
-            counter.WaitForAll(static_cast<size_t>(receivers), static_cast<uint64_t>(kSeconds * 48000.0));
+        const bool complete = counter.WaitForAll();
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         const double cpu = ProcessCpuSeconds() - cpuStart;

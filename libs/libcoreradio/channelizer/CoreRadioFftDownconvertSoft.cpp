@@ -289,6 +289,11 @@ void CoreRadioFftDownconvertSoft::OnFftReady(CoreRadioSharedBuffer<complex_t>* s
     _queue.Append(spectrum);
 }
 
+void CoreRadioFftDownconvertSoft::OnFftBurstReady(CoreRadioSharedBuffer<complex_t>* const* spectra,
+                                                  uint32_t count) {
+    _queue.Append(spectra, count);
+}
+
 // ---- worker thread ----
 
 void CoreRadioFftDownconvertSoft::WorkerThreadLoop() {

@@ -82,6 +82,7 @@ public:
     void SetFrequencyOffset(int32_t offsetHz) override;
     double GetOutputSampleRate() const override;
     void OnFftReady(CoreRadioSharedBuffer<complex_t>* spectrum) override;
+    void OnFftBurstReady(CoreRadioSharedBuffer<complex_t>* const* spectra, uint32_t count) override;
 
     uint64_t GetReceiverId() const { return _receiverId; }
     // Values of the settings in force (as stored; the worker applies them before its next block).

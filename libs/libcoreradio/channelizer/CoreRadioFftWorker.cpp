@@ -86,6 +86,12 @@ void CoreRadioFftWorker::SetFftReadyCallback(const FftReadyCallback& callback) {
     }
 }
 
+void CoreRadioFftWorker::SetFftBurstReadyCallback(const FftBurstReadyCallback& callback) {
+    if (_impl) {
+        _impl->SetFftBurstReadyCallback(callback);
+    }
+}
+
 void CoreRadioFftWorker::SetDisplayReadyCallback(const DisplayReadyCallback& callback) {
     if (_impl) {
         _impl->SetDisplayReadyCallback(callback);

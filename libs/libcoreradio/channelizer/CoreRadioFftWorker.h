@@ -35,6 +35,7 @@ public:
     bool SetDownconvertSampleRate(ICoreRadioFftDownconvert* downconvert, double sampleRate) override;
     void SetDownconvertFrequencyOffset(ICoreRadioFftDownconvert* downconvert, int32_t offsetHz) override;
     void SetFftReadyCallback(const FftReadyCallback& callback) override;
+    void SetFftBurstReadyCallback(const FftBurstReadyCallback& callback) override;
     void SetDisplayReadyCallback(const DisplayReadyCallback& callback) override;
     void SetDisplayFftSizeChangedCallback(const DisplayFftSizeChangedCallback& callback) override;
 

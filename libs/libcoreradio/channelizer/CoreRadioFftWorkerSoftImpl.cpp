@@ -13,6 +13,7 @@ CoreRadioFftWorkerSoftImpl::CoreRadioFftWorkerSoftImpl() : CoreRadioWorkerThread
 CoreRadioFftWorkerSoftImpl::~CoreRadioFftWorkerSoftImpl() {
     Stop();
     _fftReadyCallback = nullptr;
+    _fftBurstReadyCallback = nullptr;
     // The pool's destructor waits for every spectrum block before it frees them; the input
     // queue's frees its blocks.
 }
@@ -112,18 +113,25 @@ void CoreRadioFftWorkerSoftImpl::WorkerThreadLoop() {
     complex_t* samples = work->GetData();
     // The first spectrum sees L-1 zeros of history.
     uint32_t fill = overlap;
-    // Spectra are handed on in bursts: a down-converter that sleeps is woken by the first of a
-    // burst and finds the others queued by the time it runs, so it wakes once per burst instead
-    // of once per spectrum (and the worker waits for a burst's worth of free blocks at a time).
-    // A burst is handed on before the worker waits for anything, so nothing is held back.
+    // Spectra are handed on in bursts: through the burst callback a down-converter that sleeps
+    // gets the whole run at once and wakes once per burst instead of once per spectrum (and the
+    // worker waits for a burst's worth of free blocks at a time). A burst is handed on before the
+    // worker waits for anything, so nothing is held back.
     const uint32_t burst = std::max<uint32_t>(1, SpectrumBlockCount() / 2);
     std::vector<CoreRadioSharedBuffer<complex_t>*> pending;
     pending.reserve(burst);
     const auto handOn = [&] {
-        for (CoreRadioSharedBuffer<complex_t>* spectrum : pending) {
-            if (_fftReadyCallback) {
+        if (pending.empty()) {
+            return;
+        }
+        if (_fftBurstReadyCallback) {
+            _fftBurstReadyCallback(pending.data(), static_cast<uint32_t>(pending.size()));
+        } else if (_fftReadyCallback) {
+            for (CoreRadioSharedBuffer<complex_t>* spectrum : pending) {
                 _fftReadyCallback(spectrum);
             }
+        }
+        for (CoreRadioSharedBuffer<complex_t>* spectrum : pending) {
             spectrum->DropReference();
         }
         pending.clear();
@@ -236,6 +244,10 @@ void CoreRadioFftWorkerSoftImpl::SetDownconvertFrequencyOffset(ICoreRadioFftDown
 
 void CoreRadioFftWorkerSoftImpl::SetFftReadyCallback(const FftReadyCallback& callback) {
     _fftReadyCallback = callback;
+}
+
+void CoreRadioFftWorkerSoftImpl::SetFftBurstReadyCallback(const FftBurstReadyCallback& callback) {
+    _fftBurstReadyCallback = callback;
 }
 
 void CoreRadioFftWorkerSoftImpl::SetDisplayReadyCallback(const DisplayReadyCallback& /*callback*/) {}

@@ -57,6 +57,7 @@ public:
     void SetDownconvertFrequencyOffset(ICoreRadioFftDownconvert* downconvert, int32_t offsetHz) override;
     // Set while the worker is stopped; called on the worker thread with every spectrum block.
     void SetFftReadyCallback(const FftReadyCallback& callback) override;
+    void SetFftBurstReadyCallback(const FftBurstReadyCallback& callback) override;
     void SetDisplayReadyCallback(const DisplayReadyCallback& callback) override;
     void SetDisplayFftSizeChangedCallback(const DisplayFftSizeChangedCallback& callback) override;
 
@@ -74,10 +75,17 @@ protected:
     void SignalWorkerThread() override;
 
 private:
-    // Spectrum blocks: as many as input blocks, and at least kMinSpectrumBlocks so that spectra
-    // can be handed on in bursts (see the worker loop).
+    // Spectrum blocks: as many as input blocks, at least kMinSpectrumBlocks, and room for the
+    // spectra of two input blocks (up to kMaxBurstSpectrumBlocks), so that spectra are handed on
+    // in bursts of about one input block's worth (see the worker loop): each down-converter then
+    // wakes about once per input block.
     static constexpr uint32_t kMinSpectrumBlocks = 12;
-    uint32_t SpectrumBlockCount() const { return std::max(_bufferCount, kMinSpectrumBlocks); }
+    static constexpr uint32_t kMaxBurstSpectrumBlocks = 32;
+    uint32_t SpectrumBlockCount() const {
+        const uint32_t perInputBlock = _step > 0 ? (_blockLength + _step - 1) / _step : 1;
+        return std::max(
+            {_bufferCount, kMinSpectrumBlocks, std::min(2 * perInputBlock, kMaxBurstSpectrumBlocks)});
+    }
 
     CoreRadioSharedBufferFifo<complex_t> _inputQueue;
     CoreRadioSharedBufferPool<complex_t> _spectrumPool;
@@ -92,4 +100,5 @@ private:
     uint32_t _fftSize = 0;
     uint32_t _filterLength = kFilterLength;
     FftReadyCallback _fftReadyCallback;
+    FftBurstReadyCallback _fftBurstReadyCallback;
 };

@@ -27,6 +27,9 @@ public:
     virtual double GetOutputSampleRate() const = 0;
     // Called on the FFT worker's thread with each spectrum block.
     virtual void OnFftReady(CoreRadioSharedBuffer<complex_t>* spectrum) = 0;
+    // Called on the FFT worker's thread with a run of consecutive spectrum blocks, oldest first:
+    // the same as OnFftReady for each in turn, but the worker thread is woken once for the run.
+    virtual void OnFftBurstReady(CoreRadioSharedBuffer<complex_t>* const* spectra, uint32_t count) = 0;
 
 protected:
     ~ICoreRadioFftDownconvert() = default;

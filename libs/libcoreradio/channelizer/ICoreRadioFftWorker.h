@@ -14,6 +14,8 @@
 class ICoreRadioFftWorker {
 public:
     using FftReadyCallback = std::function<void(CoreRadioSharedBuffer<complex_t>*)>;
+    // A run of consecutive spectrum blocks, oldest first.
+    using FftBurstReadyCallback = std::function<void(CoreRadioSharedBuffer<complex_t>* const*, uint32_t)>;
     using DisplayReadyCallback = std::function<void(float*, uint32_t)>;
     using DisplayFftSizeChangedCallback = std::function<void(uint32_t)>;
 
@@ -37,6 +39,9 @@ public:
     virtual bool SetDownconvertSampleRate(ICoreRadioFftDownconvert* downconvert, double sampleRate) = 0;
     virtual void SetDownconvertFrequencyOffset(ICoreRadioFftDownconvert* downconvert, int32_t offsetHz) = 0;
     virtual void SetFftReadyCallback(const FftReadyCallback& callback) = 0;
+    // With a burst callback set, the spectra go to it a run at a time instead of one by one to
+    // the FFT-ready callback, so that each down-converter is woken once per run.
+    virtual void SetFftBurstReadyCallback(const FftBurstReadyCallback& callback) = 0;
     virtual void SetDisplayReadyCallback(const DisplayReadyCallback& callback) = 0;
     virtual void SetDisplayFftSizeChangedCallback(const DisplayFftSizeChangedCallback& callback) = 0;
 };

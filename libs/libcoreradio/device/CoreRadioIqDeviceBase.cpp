@@ -18,8 +18,8 @@ CoreRadioIqDeviceBase::CoreRadioIqDeviceBase(ICoreRadioSource& source, uint32_t 
     _mainDisplayFft.SetClientCallback([this](unsigned long clientId, unsigned char* row, unsigned int width) {
         OnMainDisplayFftReady(clientId, row, width);
     });
-    _fftWorker.SetFftReadyCallback(
-        [this](CoreRadioSharedBuffer<complex_t>* spectrum) { OnFftReady(spectrum); });
+    _fftWorker.SetFftBurstReadyCallback([this](CoreRadioSharedBuffer<complex_t>* const* spectra,
+                                               uint32_t count) { OnFftBurstReady(spectra, count); });
 }
 
 CoreRadioIqDeviceBase::~CoreRadioIqDeviceBase() {
@@ -32,7 +32,7 @@ CoreRadioIqDeviceBase::~CoreRadioIqDeviceBase() {
     }
     _fullIqBlock.Free();
     _fullIqLength = 0;
-    _fftWorker.SetFftReadyCallback({});
+    _fftWorker.SetFftBurstReadyCallback({});
     _mainDisplayFft.SetClientCallback({});
     _mainDisplayFft.SetNoiseFloorCallback({});
 }
@@ -589,11 +589,12 @@ void CoreRadioIqDeviceBase::DeliverFullIq(const complex_t* samples, uint32_t cou
     }
 }
 
-void CoreRadioIqDeviceBase::OnFftReady(CoreRadioSharedBuffer<complex_t>* spectrum) {
+void CoreRadioIqDeviceBase::OnFftBurstReady(CoreRadioSharedBuffer<complex_t>* const* spectra,
+                                            uint32_t count) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     for (auto& [id, entry] : _receivers) {
         if (entry.first != nullptr) {
-            entry.first->OnFftReady(spectrum);
+            entry.first->OnFftBurstReady(spectra, count);
         }
     }
 }

@@ -27,7 +27,7 @@
 // for each receiver id its down-converter and its CoreRadioIqReceiver.
 //
 // Data path: source thread -> OnIqReady -> FFT worker (and display FFT, full-IQ callback);
-// FFT worker thread -> OnFftReady -> every down-converter; down-converter thread ->
+// FFT worker thread -> OnFftBurstReady -> every down-converter; down-converter thread ->
 // OnDownconvertedIqReady -> its receiver; receiver thread -> OnAudioReady -> audio function.
 //
 // Locking: the receiver-table mutex is held for every sample delivery through the table and for
@@ -254,8 +254,8 @@ public:
     void OnHdrModeReady(bool enabled) override;
     void OnPlaybackStatsReady(uint64_t value1, uint64_t value2, bool flag) override;
     void OnDisconnectedReady(uint32_t reason) override;
-    // FFT worker thread: every spectrum block to every down-converter.
-    void OnFftReady(CoreRadioSharedBuffer<complex_t>* spectrum);
+    // FFT worker thread: every run of spectrum blocks to every down-converter.
+    void OnFftBurstReady(CoreRadioSharedBuffer<complex_t>* const* spectra, uint32_t count);
     // Main display FFT thread: one row for the receiver with that id.
     void OnMainDisplayFftReady(unsigned long clientId, unsigned char* row, unsigned int width);
     void OnFftNoiseFloorReady(float noiseFloor, unsigned int size);

@@ -80,6 +80,17 @@ bool CoreRadioDeviceFftSoft::Start() {
         _readIndex = 0;
         _fill = 0;
         _stopped = false;
+        // The frames the worker will work out for the settings in force.
+        _patternStore = 0;
+        _patternSkip = 0;
+        _patternPosition = 0;
+        if (IsValidInputSampleRate(rate)) {
+            const FramePlan plan = CalculateFftParameters(_fftSize, _framePeriodUs, rate);
+            if (plan.skipMode) {
+                _patternStore = plan.read;
+                _patternSkip = plan.skip;
+            }
+        }
     }
     if (!StartWorkerThread()) {
         std::lock_guard<std::mutex> lock(_queueMutex);
@@ -166,6 +177,73 @@ void CoreRadioDeviceFftSoft::OnIqReady(complex_t* samples, unsigned int count) {
     if (!producer.owns_lock()) {
         return;
     }
+    complex_t* ring = nullptr;
+    uint64_t capacity = 0;
+    uint64_t write = 0;
+    uint64_t store = 0;
+    uint64_t cycle = 0;
+    uint64_t position = 0;
+    uint64_t stored = 0;
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        if (_stopped || _queueCapacity == 0) {
+            return;
+        }
+        store = _patternStore;
+        cycle = _patternStore + _patternSkip;
+        if (store > 0) {
+            // The samples of this block that frames read; the block is dropped whole when they do
+            // not fit, and the pattern then goes on with the next block.
+            position = _patternPosition;
+            uint64_t at = position;
+            for (uint64_t done = 0; done < count;) {
+                const uint64_t run = std::min<uint64_t>(count - done, (at < store ? store : cycle) - at);
+                if (at < store) {
+                    stored += run;
+                }
+                done += run;
+                at = (at + run) % cycle;
+            }
+            capacity = _queueCapacity;
+            const uint64_t freeSlots =
+                capacity - 1 - std::min<uint64_t>(static_cast<uint64_t>(_fill), capacity);
+            if (stored > freeSlots) {
+                return;
+            }
+            ring = _queue;
+            write = _writeIndex;
+        }
+    }
+    if (store > 0) {
+        // The room from the write index on belongs to the producer until the fill says otherwise.
+        uint64_t at = position;
+        for (uint64_t done = 0; done < count;) {
+            const uint64_t run = std::min<uint64_t>(count - done, (at < store ? store : cycle) - at);
+            if (at < store) {
+                const uint64_t first = std::min(run, capacity - write);
+                std::memcpy(static_cast<void*>(ring + write), samples + done, first * sizeof(complex_t));
+                std::memcpy(static_cast<void*>(ring), samples + done + first,
+                            (run - first) * sizeof(complex_t));
+                write = (write + run) % capacity;
+            }
+            done += run;
+            at = (at + run) % cycle;
+        }
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        if (_stopped) {
+            return;
+        }
+        // A pattern set meanwhile starts afresh; the samples already in the ring stay.
+        if (_patternStore == store && _patternStore + _patternSkip == cycle) {
+            _patternPosition = at;
+        }
+        if (stored > 0) {
+            _fill += static_cast<int64_t>(stored);
+            _writeIndex = write;
+            _dataCondition.notify_all();
+        }
+        return;
+    }
     const complex_t* source = samples;
     uint64_t remaining = count;
     while (remaining > 0) {
@@ -203,6 +281,16 @@ void CoreRadioDeviceFftSoft::OnIqReady(complex_t* samples, unsigned int count) {
         source += n;
         remaining -= n;
     }
+}
+
+void CoreRadioDeviceFftSoft::SetFramePattern(uint32_t store, uint32_t skip) {
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    if (store == _patternStore && skip == _patternSkip) {
+        return;
+    }
+    _patternStore = store;
+    _patternSkip = skip;
+    _patternPosition = 0;
 }
 
 bool CoreRadioDeviceFftSoft::TakeSamples(complex_t* out, uint64_t count) {
@@ -308,6 +396,8 @@ void CoreRadioDeviceFftSoft::WorkerThreadLoop() {
             window = CoreRadioFftWindow::Build(type, n);
             correctionFactor = CoreRadioFftWindow::GetCorrectionFactor(type);
             plan = CalculateFftParameters(n, period, rate);
+            // With gaps between frames the producer passes over the gaps itself.
+            SetFramePattern(plan.skipMode ? plan.read : 0, plan.skipMode ? plan.skip : 0);
             step = plan.keep > 0 ? Step::Keep : Step::Read;
             built = true;
             builtSize = n;
@@ -327,7 +417,8 @@ void CoreRadioDeviceFftSoft::WorkerThreadLoop() {
                 if (!TakeSamples(frame.data + plan.keep, plan.read)) {
                     continue;
                 }
-                step = plan.skip > 0 ? Step::Skip : Step::Compute;
+                // In skip mode the producer has already passed over the gap (SetFramePattern).
+                step = plan.skip > 0 && !plan.skipMode ? Step::Skip : Step::Compute;
                 break;
             case Step::Skip:
                 if (!TakeSamples(nullptr, plan.skip)) {

@@ -20,6 +20,11 @@
 // samples as they arrive, so the ring only has to bridge the worker's pauses between frames. A
 // display FFT started before its input rate is known waits, without spinning, until the rate is
 // set, and sizes its ring then. The ring is only ever replaced while the producer is held off.
+//
+// With gaps between frames the producer itself follows the frame pattern (N samples kept, then
+// the gap passed over) and copies only the samples that frames read: at a high input rate most
+// of the input is never shown, and it is neither copied nor held. The worker then finds whole
+// frames in the ring and has no gap to take out of it.
 class CoreRadioDeviceFftSoft : public CoreRadioWorkerThread, public CoreRadioDeviceFftBase {
 public:
     static constexpr double kQueueSeconds = 0.5;
@@ -70,6 +75,10 @@ private:
     // Replaces the ring when it is smaller than capacity (or always, with force). Holds the
     // producer off while it does. False when the memory could not be had.
     bool PrepareQueue(uint64_t capacity, bool force);
+    // Sets the producer's frame pattern: of every store + skip samples, the first store are put
+    // into the ring and the rest passed over (store 0: every sample is put into the ring). The
+    // pattern starts afresh with the next sample unless it is the one in force.
+    void SetFramePattern(uint32_t store, uint32_t skip);
     // Takes count samples into out (or past them when out is null). False when the queue stopped
     // before all were taken.
     bool TakeSamples(complex_t* out, uint64_t count);
@@ -95,4 +104,8 @@ private:
     uint64_t _readIndex = 0;
     int64_t _fill = 0;
     bool _stopped = true;
+    // Frame pattern of the producer (see SetFramePattern) and its position within the pattern.
+    uint64_t _patternStore = 0;
+    uint64_t _patternSkip = 0;
+    uint64_t _patternPosition = 0;
 };

@@ -14,8 +14,8 @@ CoreRadioServerReceiverManager::CoreRadioServerReceiverManager(DeviceController&
         OnMainDisplayFftReady(id, line, length);
     });
     _displayFft.SetFftRateChangedCallback([this](unsigned int rate) { _fftWorker.SetDisplayFftRate(rate); });
-    _fftWorker.SetFftReadyCallback(
-        [this](CoreRadioSharedBuffer<complex_t>* spectrum) { OnFftReady(spectrum); });
+    _fftWorker.SetFftBurstReadyCallback([this](CoreRadioSharedBuffer<complex_t>* const* spectra,
+                                               uint32_t count) { OnFftBurstReady(spectra, count); });
     _fftWorker.SetDisplayReadyCallback(
         [this](float* levels, uint32_t count) { _displayFft.OnFftReady(levels, count); });
     _fftWorker.SetDisplayFftSizeChangedCallback([this](uint32_t size) { _displayFft.SetFixedFftSize(size); });
@@ -470,11 +470,12 @@ void CoreRadioServerReceiverManager::OnIqReady(complex_t* samples, uint32_t coun
     _fftWorker.OnIqReady(samples, count, false);
 }
 
-void CoreRadioServerReceiverManager::OnFftReady(CoreRadioSharedBuffer<complex_t>* spectrum) {
+void CoreRadioServerReceiverManager::OnFftBurstReady(CoreRadioSharedBuffer<complex_t>* const* spectra,
+                                                     uint32_t count) {
     std::lock_guard<std::mutex> lock(_distributionMutex);
     for (auto& [id, downconvert] : _distribution) {
         if (downconvert->IsRunning()) {
-            downconvert->OnFftReady(spectrum);
+            downconvert->OnFftBurstReady(spectra, count);
         }
     }
 }

@@ -128,7 +128,7 @@ private:
     // under the table lock, restarts it and puts it back.
     template <typename Change>
     bool Reconfigure(uint64_t id, Change change);
-    void OnFftReady(CoreRadioSharedBuffer<complex_t>* spectrum);
+    void OnFftBurstReady(CoreRadioSharedBuffer<complex_t>* const* spectra, uint32_t count);
     void OnMainDisplayFftReady(unsigned long id, unsigned char* line, unsigned int length);
     void OnFftNoiseFloorReady(float level, unsigned int n);
     void ReleaseId(uint64_t id);

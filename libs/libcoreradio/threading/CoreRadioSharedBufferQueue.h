@@ -52,6 +52,35 @@ public:
         return true;
     }
 
+    // Queues count blocks in their order under one lock and wakes the taker once, so that a
+    // taker that sleeps finds the whole run when it wakes. Null entries are skipped. Returns
+    // false, leaving every block untouched, while the queue does not accept blocks.
+    bool Append(Buffer* const* buffers, size_t count) {
+        if (buffers == nullptr || count == 0) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_accepting) {
+            return false;
+        }
+        bool queued = false;
+        for (size_t i = 0; i < count; ++i) {
+            Buffer* buffer = buffers[i];
+            if (buffer == nullptr) {
+                continue;
+            }
+            if (_takeReference) {
+                buffer->AddReference();
+            }
+            _queue.push_back(buffer);
+            queued = true;
+        }
+        if (queued) {
+            _condition.notify_one();
+        }
+        return queued;
+    }
+
     // The oldest block, waiting while the queue accepts and is empty; null once it stops
     // accepting. The caller inherits the queue's reference (if it took one).
     Buffer* Take() {

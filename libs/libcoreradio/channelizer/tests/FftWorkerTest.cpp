@@ -166,7 +166,9 @@ TEST(FftWorker, SpectrumBlocksOverlapBy2048SamplesAndStartFromZeros) {
 }
 
 // Whatever the input block length, every window of N samples reaches its spectrum: windows inside
-// one block, across two or more blocks, and windows that start at an odd sample of a block.
+// one block, across two or more blocks, and windows that start at an odd sample of a block. The
+// same holds when the spectra go out in runs through the burst callback, which then takes the
+// place of the per-spectrum callback.
 TEST(FftWorker, EveryWindowIsTransformedWhateverTheBlockLength) {
     const uint32_t lengths[] = {6144, 1000, 2047, 4097, 8192, 20000, 20001, 100008};
     veltrix::testing::SignalGenerator gen(2'000'000.0);
@@ -177,29 +179,47 @@ TEST(FftWorker, EveryWindowIsTransformedWhateverTheBlockLength) {
     // The stream with its 2048 zeros of history in front.
     std::vector<complex_t> history(2048, complex_t{0.0f, 0.0f});
     history.insert(history.end(), x.begin(), x.end());
-    for (uint32_t blockLength : lengths) {
-        SCOPED_TRACE(testing::Message() << "block length " << blockLength);
-        CoreRadioFftWorker worker;
-        SpectrumSink sink;
-        worker.SetFftReadyCallback([&](Block* b) { sink(b); });
-        ASSERT_TRUE(worker.Configure(2'000'000.0, 3, blockLength));
-        ASSERT_TRUE(worker.Start());
-        // Uneven pieces, waiting for room: nothing is lost.
-        for (size_t done = 0; done < x.size();) {
-            const auto n = static_cast<uint32_t>(std::min<size_t>(7'777, x.size() - done));
-            worker.OnIqReady(const_cast<complex_t*>(x.data() + done), n, true);
-            done += n;
-        }
-        const size_t whole = x.size() / blockLength * blockLength;
-        const size_t expected = whole / 6144;
-        ASSERT_TRUE(sink.WaitFor(expected));
-        ASSERT_TRUE(worker.Stop());
-        ASSERT_EQ(sink.Count(), expected);
-        for (size_t k = 0; k < expected; ++k) {
-            const auto begin = history.begin() + static_cast<std::ptrdiff_t>(k * 6144);
-            EXPECT_LT(MaxDifference(sink.Copy(k), Spectrum(std::vector<complex_t>(begin, begin + 8192))),
-                      0.01)
-                << "spectrum " << k;
+    for (const bool bursts : {false, true}) {
+        for (uint32_t blockLength : lengths) {
+            SCOPED_TRACE(testing::Message() << "block length " << blockLength << (bursts ? ", bursts" : ""));
+            CoreRadioFftWorker worker;
+            SpectrumSink sink;
+            std::atomic<uint32_t> single{0};
+            std::atomic<uint32_t> emptyBursts{0};
+            if (bursts) {
+                worker.SetFftReadyCallback([&](Block*) { ++single; });
+                worker.SetFftBurstReadyCallback([&](Block* const* spectra, uint32_t count) {
+                    if (count == 0) {
+                        ++emptyBursts;
+                    }
+                    for (uint32_t i = 0; i < count; ++i) {
+                        sink(spectra[i]);
+                    }
+                });
+            } else {
+                worker.SetFftReadyCallback([&](Block* b) { sink(b); });
+            }
+            ASSERT_TRUE(worker.Configure(2'000'000.0, 3, blockLength));
+            ASSERT_TRUE(worker.Start());
+            // Uneven pieces, waiting for room: nothing is lost.
+            for (size_t done = 0; done < x.size();) {
+                const auto n = static_cast<uint32_t>(std::min<size_t>(7'777, x.size() - done));
+                worker.OnIqReady(const_cast<complex_t*>(x.data() + done), n, true);
+                done += n;
+            }
+            const size_t whole = x.size() / blockLength * blockLength;
+            const size_t expected = whole / 6144;
+            ASSERT_TRUE(sink.WaitFor(expected));
+            ASSERT_TRUE(worker.Stop());
+            ASSERT_EQ(sink.Count(), expected);
+            for (size_t k = 0; k < expected; ++k) {
+                const auto begin = history.begin() + static_cast<std::ptrdiff_t>(k * 6144);
+                EXPECT_LT(MaxDifference(sink.Copy(k), Spectrum(std::vector<complex_t>(begin, begin + 8192))),
+                          0.01)
+                    << "spectrum " << k;
+            }
+            EXPECT_EQ(single.load(), 0u);
+            EXPECT_EQ(emptyBursts.load(), 0u);
         }
     }
 }

@@ -289,7 +289,9 @@ TEST(DisplayFft, FramePlanFollowsSizePeriodAndRate) {
 }
 
 // The ring holds half a second of input (at least 2 N samples); one slot always stays empty, and
-// a block that does not fit is dropped whole.
+// a block that does not fit is dropped whole. With gaps between frames only the samples that
+// frames read enter the ring (N of every frame period's input); a block is then dropped whole
+// when those do not fit, and the frames go on with the next block.
 TEST(DisplayFft, InputRingTakesWholeBlocksThatFit) {
     struct Case {
         double rate;
@@ -305,45 +307,71 @@ TEST(DisplayFft, InputRingTakesWholeBlocksThatFit) {
         EXPECT_EQ(CoreRadioDeviceFftSoft::CalculateQueueCapacity(c.rate, c.size), c.capacity) << c.rate;
     }
 
-    // Hold the worker inside a client callback so that nothing leaves the ring meanwhile.
-    CoreRadioDeviceFftSoft fft(true);
-    std::mutex mutex;
-    std::condition_variable condition;
-    bool inside = false;
-    bool release = false;
-    fft.SetClientCallback([&](unsigned long, unsigned char*, unsigned int) {
-        std::unique_lock<std::mutex> lock(mutex);
-        inside = true;
-        condition.notify_all();
-        condition.wait(lock, [&] { return release; });
-    });
-    ASSERT_TRUE(fft.AddClient(1));
-    fft.SetInputSampleRate(2'000'000.0, 50);
-    fft.SetFftSize(1024);
-    ASSERT_TRUE(fft.Start());
-    const uint64_t capacity = fft.GetInputQueueCapacity();
-    ASSERT_EQ(capacity, 1'000'000u);
+    struct Step {
+        uint32_t block;
+        int64_t fill;
+    };
+    struct Run {
+        double rate;
+        uint32_t size;
+        unsigned int perSecond;
+        uint32_t first;  // what the first frame takes
+        std::vector<Step> steps;
+    };
+    const Run runs[] = {
+        // Overlapping frames (1920 new samples each): every sample enters the ring.
+        {48'000.0, 2048, 25, 1920, {{131072, 0}, {131071, 131071}, {1, 131071}}},
+        // 25 rows/s at 2 MS/s: a frame takes 80000 samples (1024 read, 78976 passed over).
+        {2'000'000.0, 1024, 25, 80000, {{3 * 80000 + 500, 3 * 1024 + 500}, {1000, 4096}}},
+        // 15 rows/s at 62.5 kHz: 4166 samples a frame (4096 read, 70 passed over); the ring holds
+        // 131072. 4096 of the next 4166 would be read, more than the 3995 free; 3995 fit.
+        {62'500.0,
+         4096,
+         15,
+         4166,
+         {{31 * 4166 + 100, 31 * 4096 + 100}, {4166, 127076}, {3995, 131071}, {1, 131071}}},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(testing::Message() << run.rate << " Hz, N = " << run.size);
+        // Hold the worker inside a client callback so that nothing leaves the ring meanwhile.
+        CoreRadioDeviceFftSoft fft(true);
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool inside = false;
+        bool release = false;
+        fft.SetClientCallback([&](unsigned long, unsigned char*, unsigned int) {
+            std::unique_lock<std::mutex> lock(mutex);
+            inside = true;
+            condition.notify_all();
+            condition.wait(lock, [&] { return release; });
+        });
+        ASSERT_TRUE(fft.AddClient(1));
+        fft.SetInputSampleRate(run.rate, 50);
+        fft.SetFftSize(run.size);
+        fft.SetFftPerSecond(run.perSecond);
+        ASSERT_TRUE(fft.Start());
+        const uint64_t capacity = fft.GetInputQueueCapacity();
+        ASSERT_EQ(capacity, CoreRadioDeviceFftSoft::CalculateQueueCapacity(run.rate, run.size));
 
-    // 25 rows/s at 2 MS/s: a frame takes 80000 samples (1024 read, 78976 skipped).
-    std::vector<complex_t> x(capacity, complex_t{0.5f, 0.5f});
-    fft.OnIqReady(x.data(), 80000);
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(condition.wait_for(lock, kTimeout, [&] { return inside; }));
+        std::vector<complex_t> x(250'000, complex_t{0.5f, 0.5f});
+        fft.OnIqReady(x.data(), run.first);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ASSERT_TRUE(condition.wait_for(lock, kTimeout, [&] { return inside; }));
+        }
+        EXPECT_EQ(fft.GetInputQueueFill(), 0);
+        for (const Step& step : run.steps) {
+            ASSERT_LE(step.block, x.size());
+            fft.OnIqReady(x.data(), step.block);
+            EXPECT_EQ(fft.GetInputQueueFill(), step.fill) << "after a block of " << step.block;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+            condition.notify_all();
+        }
+        ASSERT_TRUE(fft.Stop());
     }
-    EXPECT_EQ(fft.GetInputQueueFill(), 0);
-    fft.OnIqReady(x.data(), static_cast<unsigned int>(capacity));
-    EXPECT_EQ(fft.GetInputQueueFill(), 0);
-    fft.OnIqReady(x.data(), static_cast<unsigned int>(capacity - 1));
-    EXPECT_EQ(fft.GetInputQueueFill(), static_cast<int64_t>(capacity - 1));
-    fft.OnIqReady(x.data(), 1);
-    EXPECT_EQ(fft.GetInputQueueFill(), static_cast<int64_t>(capacity - 1));
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        release = true;
-        condition.notify_all();
-    }
-    ASSERT_TRUE(fft.Stop());
 }
 
 // Restarts with a new rate replace the ring while a source keeps handing in samples, and size

@@ -225,6 +225,74 @@ TEST(SharedBufferPool, StopNeverWaitsForADroppedBlock) {
     EXPECT_EQ(pool.GetFreeCount(), 5u);
 }
 
+// A run of blocks appended at once queues them in their order, skips null entries, takes one
+// reference each only with the take-reference flag, and leaves every block untouched when the
+// queue does not accept.
+TEST(SharedBufferQueue, AppendingARunQueuesEveryBlockInOrder) {
+    for (const bool counting : {true, false}) {
+        SCOPED_TRACE(counting ? "counting" : "plain");
+        CoreRadioSharedBufferPool<complex_t> pool;
+        pool.CreateBuffers(4, 8);
+        CoreRadioSharedBufferQueue<complex_t> queue("run", counting);
+        std::vector<CoreRadioSharedBuffer<complex_t>*> run{pool.Take(), nullptr, pool.Take(), pool.Take()};
+        for (auto* block : run) {
+            if (block != nullptr) {
+                block->AddReference();
+            }
+        }
+        EXPECT_FALSE(queue.Append(run.data(), run.size()));
+        EXPECT_EQ(queue.GetSize(), 0u);
+        EXPECT_EQ(run[0]->GetReferenceCount(), 1);
+        queue.StartAccepting();
+        EXPECT_FALSE(queue.Append(run.data(), 0));
+        EXPECT_FALSE(queue.Append(nullptr, 3));
+        const std::vector<CoreRadioSharedBuffer<complex_t>*> none{nullptr, nullptr};
+        EXPECT_FALSE(queue.Append(none.data(), none.size()));
+        ASSERT_TRUE(queue.Append(run.data(), run.size()));
+        ASSERT_EQ(queue.GetSize(), 3u);
+        for (const size_t i : {0u, 2u, 3u}) {
+            EXPECT_EQ(run[i]->GetReferenceCount(), counting ? 2 : 1) << i;
+            auto* taken = queue.TryTake();
+            EXPECT_EQ(taken, run[i]) << i;
+            if (counting && taken != nullptr) {
+                taken->DropReference();
+            }
+        }
+        EXPECT_EQ(queue.TryTake(), nullptr);
+        for (auto* block : run) {
+            if (block != nullptr) {
+                block->DropReference();
+            }
+        }
+        EXPECT_EQ(pool.GetFreeCount(), 4u);
+    }
+}
+
+// A taker that waits is woken by a run and finds all of it.
+TEST(SharedBufferQueue, ARunWakesAWaitingTaker) {
+    CoreRadioSharedBufferPool<complex_t> pool;
+    pool.CreateBuffers(3, 8);
+    CoreRadioSharedBufferQueue<complex_t> queue("run", true);
+    queue.StartAccepting();
+    std::vector<CoreRadioSharedBuffer<complex_t>*> run{pool.Take(), pool.Take(), pool.Take()};
+    auto taker = std::async(std::launch::async, [&] {
+        std::vector<CoreRadioSharedBuffer<complex_t>*> taken;
+        while (taken.size() < 3) {
+            auto* block = queue.Take();
+            if (block == nullptr) {
+                break;
+            }
+            taken.push_back(block);
+            block->DropReference();
+        }
+        return taken;
+    });
+    ASSERT_TRUE(queue.Append(run.data(), run.size()));
+    ASSERT_TRUE(Ready(taker));
+    EXPECT_EQ(taker.get(), run);
+    EXPECT_EQ(pool.GetFreeCount(), 3u);
+}
+
 // ---- FIFO ----
 
 // The owner may destroy a block as soon as it is back; the thread that gave it back must be done
