@@ -157,8 +157,11 @@ pcm.newcomer_paced {{
 
 
 def output_tail(work):
+    """The program's last output, without the sound libraries' probing chatter."""
     with open(os.path.join(work, "output.log"), "rb") as f:
-        return f.read()[-4000:].decode(errors="replace")
+        lines = f.read().decode(errors="replace").splitlines(keepends=True)
+    noise = ("ALSA lib", "Cannot connect to server", "jack server", "JackShm", "pcm.c:")
+    return "".join(line for line in lines if not line.startswith(noise))[-12000:]
 
 
 def start(home, work):
@@ -252,12 +255,15 @@ def main():
         centres = [v.get("DeviceCenterFrequency") for v in devices.values() if isinstance(v, dict)]
         assert CENTRE in centres, f"no device section with the centre {CENTRE}: {json.dumps(devices)[:2000]}"
     finally:
-        if process is not None and process.poll() is None:
-            process.send_signal(signal.SIGTERM)
-            try:
-                process.wait(timeout=DEADLINE)
-            except subprocess.TimeoutExpired:
-                process.kill()
+        if process is not None:
+            # Still running, or it ended on its own while the script waited: either way its last
+            # words (an abort's or a sanitizer's report) belong in the failure's output.
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(timeout=DEADLINE)
+                except subprocess.TimeoutExpired:
+                    process.kill()
             sys.stdout.write(output_tail(work))
         if os.environ.get("VELTRIX_NEWCOMER_KEEP"):
             print(f"kept {work}")
