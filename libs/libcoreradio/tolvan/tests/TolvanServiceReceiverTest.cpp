@@ -546,16 +546,27 @@ TEST_F(ServiceReceiverTest, SlaveStartsOnlyWhileTheMasterStreamsAndGetsTheOtherT
         },
         kLong));
     ASSERT_EQ(Command([&] { return rx->InitSlave(); }), 0u);
-    const size_t m0 = master->blockCount(), s0 = slave->blockCount();
+    // A stream running behind still delivers packets that left the front end before the slave's
+    // tuner was set up: the slave's signal is in the blocks from the packets streamed after. Its
+    // blocks count samples at the delivered rate.
+    const uint64_t setUp = device->packetsStreamed() * uint64_t(rx->fsRecord.samplesPerPacket) /
+                           uint64_t(rx->chanB.dspSettings.downConvert.DecM);
+    const auto fresh = [&] {
+        auto b = slave->blocks();
+        b.erase(std::remove_if(b.begin(), b.end(), [&](auto& x) { return x.a.firstSample < setUp; }),
+                b.end());
+        return b;
+    };
+    const size_t m0 = master->blockCount();
     ASSERT_TRUE(WaitBlocks(m0 + 24, *master));
-    ASSERT_TRUE(WaitBlocks(s0 + 24, *slave));
+    ASSERT_TRUE(WaitUntil([&] { return fresh().size() >= 24; }, kLong));
     // Each ring carries its own tuner's real stream, down-converted.
     const auto late = [](std::vector<TolvanClientRings::Block> b, size_t from) {
         b.erase(b.begin(), b.begin() + ptrdiff_t(from));
         return b;
     };
     const Spectrum a = Measure(late(master->blocks(), m0 + 12), 2e6, 123e3, 250e3);
-    const Spectrum b = Measure(late(slave->blocks(), s0 + 12), 2e6, 50e3, 250e3);
+    const Spectrum b = Measure(late(fresh(), 12), 2e6, 50e3, 250e3);
     EXPECT_NEAR(a.peakHz, 123e3, a.binHz);
     EXPECT_NEAR(b.peakHz, 50e3, b.binHz);
     EXPECT_EQ(Uninit(), 16u);
