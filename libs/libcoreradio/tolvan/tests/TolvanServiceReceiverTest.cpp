@@ -426,6 +426,61 @@ TEST_F(ServiceReceiverTest, RetuneWhileStreamingIsFlaggedAndAnUnconfirmedOneIsAb
     EXPECT_EQ(Uninit(), 0u);
 }
 
+TEST_F(ServiceReceiverTest, EveryBlockOfAnUpdateStormIsWorkedWithOneSettingAndTheStreamGoesOn) {
+    // 2 MS/s at a 450 kHz low IF: the 300 kHz bandwidth is delivered at a quarter of the rate, the
+    // 600 kHz one at half of it. A block worked partly with one and partly with the other counts
+    // its samples at one rate and numbers them at the other.
+    Defaults();
+    chA.ifType = 450;
+    chA.bwType = 300;
+    device->addCarrier({100e6 + 40e3, -10.0});
+    Make(kTolvanB);
+    master->keepSamples = true;
+    ASSERT_EQ(Init(), 0u);
+    ASSERT_TRUE(WaitBlocks(8, *master));
+    const uint32_t raw = uint32_t(rx->fsRecord.samplesPerPacket * rx->fsRecord.NumActivePackets);
+    const size_t before = master->blockCount();
+    constexpr int kUpdates = 40;
+    for (int k = 0; k < kUpdates; ++k) {
+        chA.bwType = k % 2 == 0 ? 600 : 300;
+        ASSERT_EQ(Update(1, 0x40000), 0u);
+    }
+    // The first sample of a block in stream samples (blocks number their samples at the rate
+    // they deliver).
+    const auto start = [&](const TolvanClientRings::Block& b) {
+        return uint64_t(b.a.firstSample) * (raw / b.a.sampleCount);
+    };
+    // The last setting (300 kHz) holds from the packets streamed from now on.
+    const uint64_t settled = device->packetsStreamed() * uint64_t(rx->fsRecord.samplesPerPacket);
+    const auto fresh = [&] {
+        auto b = master->blocks();
+        b.erase(std::remove_if(b.begin(), b.end(), [&](auto& x) { return start(x) < settled; }), b.end());
+        return b;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return fresh().size() >= 24; }, kLong));
+
+    const auto blocks = master->blocks();
+    uint64_t lastStart = 0;
+    for (size_t k = before; k < blocks.size(); ++k) {
+        SCOPED_TRACE("block " + std::to_string(k));
+        const uint32_t count = blocks[k].a.sampleCount;
+        ASSERT_TRUE(count == raw / 4 || count == raw / 2) << count;
+        // Blocks follow one another by whole blocks of stream samples.
+        const uint64_t first = start(blocks[k]);
+        if (k > before) {
+            EXPECT_GT(first, lastStart);
+            EXPECT_EQ((first - lastStart) % raw, 0u) << first << " after " << lastStart;
+        }
+        lastStart = first;
+    }
+    auto settledBlocks = fresh();
+    settledBlocks.erase(settledBlocks.begin(), settledBlocks.begin() + 8);
+    ASSERT_EQ(settledBlocks.back().a.sampleCount, raw / 4);
+    const Spectrum s = Measure(settledBlocks, 500e3, 40e3, 200e3);
+    EXPECT_NEAR(s.peakHz, 40e3, s.binHz);
+    EXPECT_EQ(Uninit(), 0u);
+}
+
 // ---- Overload ----
 
 TEST_F(ServiceReceiverTest, OverloadIsReportedOnTheSixthBlockAndRepostedWhileUnacknowledged) {
