@@ -200,10 +200,11 @@ public:
     uint32_t eventRequest(uint32_t kind, uint32_t tuner, const quensa_api_EventParamsT& params);
 
     // ---- Stream thread ----
-    // Hands the commands' settings over to the stream thread, which takes them between two blocks,
-    // and waits (bounded) until it has; takes them here when there is no stream thread. Called by
-    // a command with apiMtx and grMtx held, once the settings are complete.
-    void handOverSettings();
+    // Hands the commands' settings over to the stream thread, which takes them before its next
+    // block; takes them here when there is no stream thread. Called by a command with apiMtx and
+    // grMtx held, once the settings are complete. wait: returns only once the stream thread has
+    // taken them (bounded), for a command that must know they hold before it goes on.
+    void handOverSettings(bool wait = false);
     void StreamPause();
     void StreamUnpause();
     double PowerEstimation(uint32_t tuner, quensa_apiService_tolvan_channel& state, const int16_t* i,

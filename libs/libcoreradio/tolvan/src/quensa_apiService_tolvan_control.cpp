@@ -47,8 +47,15 @@ uint32_t quensa_apiService_tolvan::PostConstruct(quensa_api_DevParamsT* device,
 }
 
 void quensa_apiService_tolvan::PreDestruct() {
+    // A late command (one its client gave up waiting for) runs wholly before or after this, as
+    // long as it ends within the command threads' own bound.
+    const bool api = tolvan_TryLockFor(apiMtx, std::chrono::seconds(5));
+    if (!api) {
+        log(3, __func__, "Failed to lock apiMtx");
+    }
     if (runState > 1) {
-        LockThenUninit();
+        std::lock_guard gr(grMtx);
+        Uninit();
     }
     if (_streamThread != nullptr) {
         shutDown = 1;
@@ -56,6 +63,9 @@ void quensa_apiService_tolvan::PreDestruct() {
             log(3, __func__, "strmHandler failed to exit");
         }
         _streamThread = nullptr;
+    }
+    if (api) {
+        apiMtx.unlock();
     }
 }
 
@@ -299,9 +309,9 @@ uint32_t quensa_apiService_tolvan::InitSlave() {
 }
 
 uint32_t quensa_apiService_tolvan::UninitSlave() {
-    // The stream thread leaves the slave's channel and ring alone from its next block on.
+    // The stream thread leaves the slave's channel and ring alone from here on.
     slaveInitialised = 0;
-    handOverSettings();
+    handOverSettings(true);
     parkTuner(slaveTuner);
     selectedTuner = 0;
     eventRequest(quensa_api_Event_TolvanEMode, tuner, ModeEvent(4));
@@ -631,7 +641,7 @@ uint32_t quensa_apiService_tolvan::applyGain(uint32_t t, quensa_apiService_tolva
 uint32_t quensa_apiService_tolvan::Update(uint32_t tunerSel, uint32_t reason, uint32_t reasonExt1,
                                           uint32_t withDevice) {
     const uint32_t r = updateSteps(tunerSel, reason, reasonExt1, withDevice);
-    // Whatever the steps changed, the stream's next blocks are worked with all of it.
+    // Whatever the steps changed, the stream's next block is worked with all of it.
     handOverSettings();
     return r;
 }

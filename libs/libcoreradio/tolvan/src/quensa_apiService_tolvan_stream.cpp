@@ -45,7 +45,7 @@ void* quensa_apiService_tolvan::streamEntry(void* self) {
     return nullptr;
 }
 
-void quensa_apiService_tolvan::handOverSettings() {
+void quensa_apiService_tolvan::handOverSettings(bool wait) {
     uint64_t handed = 0;
     {
         std::lock_guard lock(_settingsMtx);
@@ -72,6 +72,9 @@ void quensa_apiService_tolvan::handOverSettings() {
     }
     if (_streamThread == nullptr || shutDown != 0) {
         takeSettings();
+        return;
+    }
+    if (!wait) {
         return;
     }
     // The stream thread may be waiting for grMtx in a gain request of its own: let it finish its
