@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tolvan/quensa_api/src/quensa_api_comms.h"
+#include "tolvan/src/quensa_apiService_tolvan_decimate.h"
 #include "tolvan/src/quensa_apiService_tolvan_limits.h"
 #include "tolvan/src/quensa_apiService_tolvan_lnamap.h"
 #include "tolvan/src/quensa_apiService_tolvan_log.h"
@@ -152,9 +153,9 @@ uint32_t quensa_apiService_tolvan::initState(uint32_t tunerSel, uint32_t withDev
         syncDeferred = kNoSyncDeferred;
         syncSawUpperHalf = false;
         gpio = GpioShadows{};
-        decimatorReset = 1;
-        chanA.dsp.dc.dcCoeff = 0.0015;
-        chanB.dsp.dc.dcCoeff = 0.0015;
+        decimatorReset = true;
+        chanA.dspSettings.resets |= quensa_apiService_tolvan_dspSettings::kResetDcCoeff;
+        chanB.dspSettings.resets |= quensa_apiService_tolvan_dspSettings::kResetDcCoeff;
     }
     return initTunerState(tunerSel, ch);
 }
@@ -162,34 +163,31 @@ uint32_t quensa_apiService_tolvan::initState(uint32_t tunerSel, uint32_t withDev
 void quensa_apiService_tolvan::runDownConverter(uint32_t tunerSel, quensa_apiService_tolvan_channel& ch) {
     const tolvan_LowIfT lif = initDownConverterState(
         stateContext(), tunerSel, tolvanFCheckHdrEnable(), fsRecord.fsMHz, ch.params.bwType, ch.params.ifType,
-        static_cast<int32_t>(ch.params.adsbMode), ch.dsp.downConvert);
+        static_cast<int32_t>(ch.params.adsbMode), ch.dspSettings.downConvert);
     ch.lowIfHz = lif.lowIfHz;
     ch.tunerIfHz = lif.tunerIfHz;
     const quensa_apiService_tolvan_channel& other = &ch == &chanA ? chanB : chanA;
-    initNumActivePackets(ch.dsp.downConvert, ch.params.decimation, ch.packetCount, other.packetCount,
+    initNumActivePackets(ch.dspSettings.downConvert, ch.params.decimation, ch.packetCount, other.packetCount,
                          fsRecord);
 }
 
 uint32_t quensa_apiService_tolvan::initTunerState(uint32_t tunerSel, quensa_apiService_tolvan_channel& ch) {
-    ch.dsp.downConvert = tolvan_DownConvertStateT{};
-    ch.dsp.downConvert.Frf = 875000;
+    // Every DSP stage starts afresh (see applyDspSettings) with the settings made here.
+    quensa_apiService_tolvan_dspSettings& dsp = ch.dspSettings;
+    dsp.downConvert = tolvan_DownConvertConfigT{};
+    dsp.downConvert.Frf = 875000;
+    dsp.dcEnable = 0;
+    dsp.iqEnable = 0;
+    dsp.agcCoeff = 0.29;
+    dsp.resets |= quensa_apiService_tolvan_dspSettings::kResetAll;
     ch.fSynthConfirmed = ch.params.rfFreq.rfHz;
     runDownConverter(tunerSel, ch);
     ch.grInUse = -1;
     ch.grConfirmed = ch.params.gain.gRdB;
     ch.dsp.agc.agcForce = 0;
     ch.dsp.agc.agcUserGr = 0;
-    ch.dsp.dc = tolvan_DcStateT{};
-    ch.dsp.dc.DCenable = 0;
-    ch.dsp.iq = tolvan_IqStateT{};
-    ch.dsp.decimate = tolvan_DecimateStateT{};
     ch.dcCalMode = 3;
     ch.dcCalSpeedUp = 0;
-    ch.dsp.agc.agcLastLna = -1;
-    ch.dsp.agc.agcLastGr = -1;
-    ch.dsp.agc.agcHold = 20;
-    ch.dsp.agc.AGCcoeff = 0.29;
-    ch.dsp.agc.agcLoopCoeff = 0.29;
     ch.lo = 120000000;
     ch.nonDefaultLo = 0;
     if (const uint32_t r = setLoMode(tunerSel); r != 0) {
@@ -270,7 +268,7 @@ uint32_t quensa_apiService_tolvan::writeTunerBandWord(uint32_t tunerSel, uint32_
     if (ch.rf.bandType == 0 && amPortInUse(tunerSel, ch)) {
         r0 = 0x40610;
     }
-    if (ch.dsp.downConvert.Lif != 0) {
+    if (ch.dspSettings.downConvert.Lif != 0) {
         r0 |= ch.lowIfHz == 1620000.0 ? 0x1000u : ch.lowIfHz == 450000.0 ? 0x2000u : 0u;
     } else {
         r0 |= 0x3000;
@@ -424,7 +422,7 @@ uint32_t quensa_apiService_tolvan::setRf(uint32_t tunerSel) {
         log(1, __func__, "Tuner%d: Rf->rfHz+LifHz+Lif1Hz=%.1f+%.1f+%.1f=%.1fHz RfToggle->%d", int(tunerSel),
             rfHz, ch.lowIfHz, ch.rf.loOffsetHz, fSynth, int(expectedRfToggle.load()));
     }
-    ch.dsp.downConvert.Frf = rfHz <= 2000000.0 ? static_cast<int32_t>(std::trunc(rfHz)) : 875000;
+    ch.dspSettings.downConvert.Frf = rfHz <= 2000000.0 ? static_cast<int32_t>(std::trunc(rfHz)) : 875000;
     if (ch.grInUse != -1) {
         reportGain(tunerSel, ch);
     }
@@ -834,13 +832,13 @@ void quensa_apiService_tolvan::reportGain(uint32_t tunerSel, quensa_apiService_t
     q.bandType = static_cast<uint32_t>(ch.rf.bandType);
     q.amPortSelected = amPortInUse(tunerSel, ch);
     q.hdr = tolvanFCheckHdrEnable();
-    q.frfHz = ch.dsp.downConvert.Frf;
+    q.frfHz = ch.dspSettings.downConvert.Frf;
     q.fSynthHz = ch.fSynth;
     q.lowIfHz = ch.lowIfHz;
     q.loOffsetHz = ch.rf.loOffsetHz;
     q.bwType = ch.params.bwType;
     q.ifType = ch.params.ifType;
-    q.downConvertEnabled = ch.dsp.downConvert.Enable != 0;
+    q.downConvertEnabled = ch.dspSettings.downConvert.Enable != 0;
     q.lnaState = ch.params.gain.LNAstate;
     q.ifGrInUse = ch.grInUse;
     q.minGr = static_cast<int32_t>(ch.params.gain.minGr);
@@ -940,14 +938,26 @@ uint32_t quensa_apiService_tolvan::setTunerDc(uint32_t tunerSel) {
 }
 
 uint32_t quensa_apiService_tolvan::setSyncUpdate() {
-    return programSyncUpdate(false);
+    return programSyncUpdate();
 }
 
-uint32_t quensa_apiService_tolvan::programSyncUpdate(bool wrapped) {
+uint32_t quensa_apiService_tolvan::writeSyncPoint(uint32_t tunerSel, uint32_t at) {
+    for (const auto& [reg, value] :
+         {std::pair{kRegSyncLow, at & 0xFFFF}, std::pair{kRegSyncHigh, at >> 16}}) {
+        if (const uint32_t r = bridge_SetRegister(reg, value); r != 0) {
+            log(3, "setSyncUpdate", "Tuner%d: bridge_SetRegister() Error 0x%08X", int(tunerSel), r);
+            TOLVAN_LAST_ERROR("Tuner%d: bridge_SetRegister() Error 0x%08X", int(tunerSel), r);
+            return quensa_api_HwError;
+        }
+    }
+    return 0;
+}
+
+uint32_t quensa_apiService_tolvan::programSyncUpdate() {
     const quensa_apiService_tolvan_channel& ch = channel(tuner);
     uint32_t at = deviceParams.syncUpdate.atSample;
     uint32_t period = deviceParams.syncUpdate.everySamples;
-    const tolvan_DownConvertStateT& dcv = ch.dsp.downConvert;
+    const tolvan_DownConvertConfigT& dcv = ch.dspSettings.downConvert;
     if (dcv.Enable != 0) {
         if (dcv.DecM == 3) {
             at *= static_cast<uint32_t>(dcv.OutScale);
@@ -958,8 +968,10 @@ uint32_t quensa_apiService_tolvan::programSyncUpdate(bool wrapped) {
         }
     }
     if (ch.params.decimation.on != 0) {
-        at <<= ch.dsp.decimate.DecimateOutScale;
-        period <<= ch.dsp.decimate.DecimateOutScale;
+        const int32_t scale =
+            tolvan_DecimatorOutScale(ch.params.decimation.on, ch.params.decimation.decimationFactor);
+        at <<= scale;
+        period <<= scale;
     }
     log(1, "setSyncUpdate", "Tuner%d: %d (at actual sample rate %d)", int(tuner), static_cast<int>(at),
         static_cast<int>(period));
@@ -980,20 +992,18 @@ uint32_t quensa_apiService_tolvan::programSyncUpdate(bool wrapped) {
         }
         const uint64_t steps = ((uint64_t{1} << 32) - at + period - 1) / period;
         const auto next = static_cast<uint32_t>(at + steps * period);
-        if (!wrapped) {
-            if (period != syncPeriodWritten) {
-                syncPeriodWritten = period;
-                if (write(kRegSyncPeriod, period | 0x800000) != 0) {
-                    return quensa_api_HwError;
-                }
+        if (period != syncPeriodWritten) {
+            syncPeriodWritten = period;
+            if (write(kRegSyncPeriod, period | 0x800000) != 0) {
+                return quensa_api_HwError;
             }
-            log(1, "setSyncUpdate", "Tuner%d: SyncUpdate is deferred near wrap-around: %d->%d", int(tuner),
-                static_cast<int>(at), static_cast<int>(next));
-            syncSawUpperHalf = false;
-            syncDeferred = next;
-            return 0;
         }
-        at = next;
+        // The stream thread writes the point once the counter has wrapped (see ReadPacket).
+        log(1, "setSyncUpdate", "Tuner%d: SyncUpdate is deferred near wrap-around: %d->%d", int(tuner),
+            static_cast<int>(at), static_cast<int>(next));
+        syncSawUpperHalf = false;
+        syncDeferred = next;
+        return 0;
     }
     if (period != syncPeriodWritten) {
         syncPeriodWritten = period;
@@ -1001,10 +1011,7 @@ uint32_t quensa_apiService_tolvan::programSyncUpdate(bool wrapped) {
             return quensa_api_HwError;
         }
     }
-    if (write(kRegSyncLow, at & 0xFFFF) != 0 || write(kRegSyncHigh, at >> 16) != 0) {
-        return quensa_api_HwError;
-    }
-    return 0;
+    return writeSyncPoint(tuner, at);
 }
 
 uint32_t quensa_apiService_tolvan::resetUpdateFlags(uint32_t tunerSel) {

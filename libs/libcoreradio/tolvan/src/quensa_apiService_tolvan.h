@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,43 @@ struct quensa_apiService_tolvan_ring {
     uint32_t blocks = 0;
 };
 
+// The DSP settings of one tuner as the commands chose them. The stream thread's DSP state is its
+// own while it runs: it takes these over between two blocks, with the resets asked for since.
+struct quensa_apiService_tolvan_dspSettings {
+    enum Reset : uint32_t {
+        kResetAll = 1u << 0,        // every stage back to its initial state
+        kResetDcCoeff = 1u << 1,    // the DC loop's coefficient
+        kResetDc = 1u << 2,         // the DC estimator
+        kResetIq = 1u << 3,         // the IQ imbalance estimator
+        kAgcOff = 1u << 4,          // AGC off, its filter and accumulator cleared
+        kAgcLoopCoeff = 1u << 5,    // the AGC loop coefficient back to the mode's own
+        kAgcReconfigure = 1u << 6,  // the AGC loop recomputed for the block length
+    };
+    tolvan_DownConvertConfigT downConvert;
+    uint8_t dcEnable = 0;
+    uint8_t iqEnable = 0;
+    int32_t agcMode = 0;
+    int32_t agcSetPoint = -30;
+    double agcCoeff = 0.29;
+    uint32_t resets = 0;
+};
+
+// What the stream thread works one block with: the commands' settings as last handed over.
+struct quensa_apiService_tolvan_blockSettings {
+    struct Tuner {
+        quensa_api_RxChannelParamsT params{};
+        uint8_t hdr = 0;
+        quensa_apiService_tolvan_dspSettings dsp;
+    };
+    std::array<Tuner, 2> tuners{};  // A, B
+    tolvan_FsDependentParamsT fs;
+    uint32_t tuner = 1;
+    uint32_t slaveTuner = 0;
+    uint32_t slaveInitialised = 0;
+    uint8_t overloadMessage = 0;
+    bool resetDecimators = false;
+};
+
 // One tuner's state.
 struct quensa_apiService_tolvan_channel {
     quensa_api_RxChannelParamsT params{};
@@ -83,6 +121,9 @@ struct quensa_apiService_tolvan_channel {
     // Packets per block this tuner needs; 0 while the tuner is not set up.
     int32_t packetCount = 0;
     tolvan_GainBandIndexT gainIndex;
+    // The DSP settings the commands chose; dsp below is the stream thread's (see
+    // quensa_apiService_tolvan_dspSettings).
+    quensa_apiService_tolvan_dspSettings dspSettings;
     tolvan_ChannelStateT dsp;
     quensa_api_StreamCbParamsT stream{};
     int32_t agcUserUpdate = 0;
@@ -92,8 +133,6 @@ struct quensa_apiService_tolvan_channel {
     uint8_t correctedReported = 0;
     uint32_t reReportCount = 0;
     uint32_t reReportPeriod = 1000;
-    // The AGC settings changed; the stream thread recomputes its loop coefficients.
-    std::atomic<uint32_t> agcReconfigure{0};
 };
 
 class quensa_apiService_tolvan : public quensa_apiService_tolvan_bridge, public tolvan_GainProgrammer {
@@ -161,6 +200,11 @@ public:
     uint32_t eventRequest(uint32_t kind, uint32_t tuner, const quensa_api_EventParamsT& params);
 
     // ---- Stream thread ----
+    // Hands the commands' settings over to the stream thread, which takes them before its next
+    // block; takes them here when there is no stream thread. Called by a command with apiMtx and
+    // grMtx held, once the settings are complete. wait: returns only once the stream thread has
+    // taken them (bounded), for a command that must know they hold before it goes on.
+    void handOverSettings(bool wait = false);
     void StreamPause();
     void StreamUnpause();
     double PowerEstimation(uint32_t tuner, quensa_apiService_tolvan_channel& state, const int16_t* i,
@@ -275,8 +319,9 @@ public:
     std::array<std::atomic<int32_t>, 2> grSlotValue{};
     uint32_t syncPeriodWritten = 0;
     std::atomic<uint32_t> syncDeferred{kNoSyncDeferred};
-    bool syncSawUpperHalf = false;
-    std::atomic<uint32_t> decimatorReset{0};
+    std::atomic<bool> syncSawUpperHalf{false};
+    // The decimators are reconfigured with the next settings handed over.
+    bool decimatorReset = false;
     std::atomic<uint32_t> forceFsChanged{0};
 
     // Stream thread handshakes.
@@ -315,6 +360,9 @@ public:
 
     tolvan_StateContextT stateContext();
 
+    // The settings the stream thread works the current block with (see handOverSettings).
+    quensa_apiService_tolvan_blockSettings blockSettings;
+
 private:
     quensa_api_RxChannelParamsT* clientChannel(uint32_t tuner) { return tuner == 2 ? clientChB : clientChA; }
     void runDownConverter(uint32_t tuner, quensa_apiService_tolvan_channel& state);
@@ -331,12 +379,25 @@ private:
     void bookGainUpdate(uint32_t tuner, int32_t grValue, int32_t reportValue);
     void resetGainHandshake();
     bool gainSlotsFull() const;
-    // wrapped: the stream has passed the counter's wrap, so a deferred point is written now.
-    uint32_t programSyncUpdate(bool wrapped);
+    // A point too near the counter's wrap is deferred: the stream thread writes it after the wrap.
+    uint32_t programSyncUpdate();
     uint32_t readBlock();
+    // The stream thread's settings of the tuner whose channel state this is.
+    quensa_apiService_tolvan_blockSettings::Tuner& blockTuner(const quensa_apiService_tolvan_channel& ch) {
+        return blockSettings.tuners[&ch == &chanB ? 1 : 0];
+    }
+    // Takes the settings last handed over, if any, into blockSettings and the DSP state.
+    void takeSettings();
+    void applyDspSettings(quensa_apiService_tolvan_channel& ch,
+                          const quensa_apiService_tolvan_dspSettings& s);
+    // The stream thread's own gain requests: its AGC's gain goes to the command side and back
+    // under grMtx.
+    uint32_t streamSetGr(quensa_api_TunerSelectT tuner, int32_t fromAgc, int32_t reportValue);
+    uint32_t writeSyncPoint(uint32_t tuner, uint32_t at);
     void streamThread();
     static void* streamEntry(void* self);
     uint32_t waitForHandshake(const std::atomic<uint32_t>& pending, const std::atomic<uint32_t>* next);
+    uint32_t updateSteps(uint32_t tuner, uint32_t reason, uint32_t reasonExt1, uint32_t withDevice);
     uint32_t applySampleRate(uint32_t tuner, uint32_t& reason);
     // portSwitched: the TolvanE AM-port step ran, which ends the update.
     uint32_t applyTunerBits(uint32_t tuner, quensa_apiService_tolvan_channel& ch, uint32_t& reason,
@@ -348,6 +409,14 @@ private:
     quensa_apiService_tolvan_ring* _slaveData = nullptr;
     quensa_apiService_tolvan_ring* _slaveEvents = nullptr;
     quensa_thread_t* _streamThread = nullptr;
+    // The settings hand-over: the record last handed over and its number, the number the stream
+    // thread took last.
+    std::mutex _settingsMtx;
+    std::condition_variable _settingsTaken;
+    quensa_apiService_tolvan_blockSettings _pendingSettings;
+    uint64_t _settingsHanded = 0;
+    std::atomic<uint64_t> _settingsTakenSeq{0};
+    std::atomic<uint64_t> _settingsHandedSeq{0};
     void log(int32_t level, const char* function, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
 

@@ -47,8 +47,15 @@ uint32_t quensa_apiService_tolvan::PostConstruct(quensa_api_DevParamsT* device,
 }
 
 void quensa_apiService_tolvan::PreDestruct() {
+    // A late command (one its client gave up waiting for) runs wholly before or after this, as
+    // long as it ends within the command threads' own bound.
+    const bool api = tolvan_TryLockFor(apiMtx, std::chrono::seconds(5));
+    if (!api) {
+        log(3, __func__, "Failed to lock apiMtx");
+    }
     if (runState > 1) {
-        LockThenUninit();
+        std::lock_guard gr(grMtx);
+        Uninit();
     }
     if (_streamThread != nullptr) {
         shutDown = 1;
@@ -56,6 +63,9 @@ void quensa_apiService_tolvan::PreDestruct() {
             log(3, __func__, "strmHandler failed to exit");
         }
         _streamThread = nullptr;
+    }
+    if (api) {
+        apiMtx.unlock();
     }
 }
 
@@ -170,6 +180,7 @@ uint32_t quensa_apiService_tolvan::Init() {
         return r;
     }
     runState = 2;
+    handOverSettings();
     if (const uint32_t r = Start(0); r != 0) {
         log(3, __func__, "Tuner%d: start returned error %d", int(tuner), int(r));
         return r;
@@ -290,15 +301,19 @@ uint32_t quensa_apiService_tolvan::InitSlave() {
             resetGainHandshake();
         }
     }
-    eventRequest(quensa_api_Event_TolvanEMode, tuner, ModeEvent(3));
     slaveInitialised = 1;
+    // The slave's blocks start with its settings complete.
+    handOverSettings();
+    eventRequest(quensa_api_Event_TolvanEMode, tuner, ModeEvent(3));
     return 0;
 }
 
 uint32_t quensa_apiService_tolvan::UninitSlave() {
+    // The stream thread leaves the slave's channel and ring alone from here on.
+    slaveInitialised = 0;
+    handOverSettings(true);
     parkTuner(slaveTuner);
     selectedTuner = 0;
-    slaveInitialised = 0;
     eventRequest(quensa_api_Event_TolvanEMode, tuner, ModeEvent(4));
     if (clientInternal == nullptr || clientInternal->slaveStop == 0) {
         quensa_api_EventParamsT p{};
@@ -316,7 +331,7 @@ uint32_t quensa_apiService_tolvan::LockThenUninit() {
 }
 
 uint32_t quensa_apiService_tolvan::LockThenUninitSlave() {
-    std::lock_guard lock(apiMtx);
+    std::scoped_lock locks(apiMtx, grMtx);
     UninitSlave();
     return 0;
 }
@@ -338,6 +353,7 @@ uint32_t quensa_apiService_tolvan::SwapTuner(uint32_t newTuner, quensa_api_RxCha
     tuner = newTuner;
     clientChA = chA;
     clientChB = chB;
+    handOverSettings();
     return 0;
 }
 
@@ -348,6 +364,7 @@ uint32_t quensa_apiService_tolvan::InternalUpdate(uint32_t reason) {
     if (clientInternal != nullptr) {
         std::memcpy(&internalParams, clientInternal, 20);
     }
+    handOverSettings();
     if ((reason & 1) != 0) {
         const uint32_t r = tolvanBRfTest(1);
         if (r != 0) {
@@ -410,8 +427,10 @@ uint32_t quensa_apiService_tolvan::applySampleRate(uint32_t tunerSel, uint32_t& 
             log(3, __func__, "Tuner%d: setFs err=%d", int(tunerSel), int(r));
             return r;
         }
-        decimatorReset = 1;
+        decimatorReset = true;
         reason |= kGain;
+        // The stream resumes with the new rate's packet format and down-converter.
+        handOverSettings();
         Start(1);
     }
     if (ch.lowIfHz != lowIfBefore && (reason & (0x100 | 0x200000 | 0x10000000)) == 0) {
@@ -621,6 +640,14 @@ uint32_t quensa_apiService_tolvan::applyGain(uint32_t t, quensa_apiService_tolva
 
 uint32_t quensa_apiService_tolvan::Update(uint32_t tunerSel, uint32_t reason, uint32_t reasonExt1,
                                           uint32_t withDevice) {
+    const uint32_t r = updateSteps(tunerSel, reason, reasonExt1, withDevice);
+    // Whatever the steps changed, the stream's next block is worked with all of it.
+    handOverSettings();
+    return r;
+}
+
+uint32_t quensa_apiService_tolvan::updateSteps(uint32_t tunerSel, uint32_t reason, uint32_t reasonExt1,
+                                               uint32_t withDevice) {
     if (runState == 1) {
         log(3, __func__, "Wrong state: Uninitialised");
         return quensa_api_NotInitialised;

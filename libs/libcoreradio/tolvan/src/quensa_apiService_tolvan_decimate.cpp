@@ -92,10 +92,14 @@ void tolvan_ConfigureDecimator(tolvan_DecimateStateT& state, uint8_t enable, uin
     state.enable = enable;
     state.factor = factor;
     state.wideBand = wideBand;
-    const int32_t scale = enable != 0 ? OutScale(factor) : 0;
+    const int32_t scale = tolvan_DecimatorOutScale(enable, factor);
     state.DecimateOutScale = scale;
     state.DecimateRound = scale > 0 ? std::array<int32_t, 2>{1 << (scale - 1), -(1 << (scale - 1))}
                                     : std::array<int32_t, 2>{0, 0};
+}
+
+int32_t tolvan_DecimatorOutScale(uint8_t enable, uint8_t factor) {
+    return enable != 0 ? OutScale(factor) : 0;
 }
 
 void tolvan_ClearDecimatorState(tolvan_DecimateStateT& state) {

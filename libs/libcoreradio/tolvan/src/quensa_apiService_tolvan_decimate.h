@@ -30,3 +30,5 @@ uint32_t decimate_wbnew_Ionly(tolvan_ChannelStateT& channel, int16_t* i, uint32_
 void tolvan_ConfigureDecimator(tolvan_DecimateStateT& state, uint8_t enable, uint8_t factor,
                                uint8_t wideBand);
 void tolvan_ClearDecimatorState(tolvan_DecimateStateT& state);
+// The DecimateOutScale that tolvan_ConfigureDecimator sets for these settings.
+int32_t tolvan_DecimatorOutScale(uint8_t enable, uint8_t factor);

@@ -46,8 +46,8 @@ struct tolvan_HdrMixTableT {
     const int16_t* table;
 };
 
-struct tolvan_DownConvertStateT {
-    // Configuration, written by the receiver state initialisation.
+// The down-converter's configuration, written by the receiver state initialisation.
+struct tolvan_DownConvertConfigT {
     int32_t Enable = 0;
     int32_t DecM = 1;
     int32_t OutScale = 0;
@@ -59,7 +59,9 @@ struct tolvan_DownConvertStateT {
     uint8_t hdr = 0;
     int32_t hdrBw = 0;
     int32_t Frf = 875000;
+};
 
+struct tolvan_DownConvertStateT : tolvan_DownConvertConfigT {
     // Mixers.
     int32_t lif450Index = 0;
     int32_t lif1580IndexI = 0;

@@ -171,15 +171,14 @@ uint32_t quensa_apiService_tolvan::dcOffsetIQimbalanceControl(uint32_t tuners) {
         }
         log(1, __func__, "Tuner%d: DC:%d IQ:%d", int(t), ch.params.dcOffset.DCenable,
             ch.params.dcOffset.IQenable);
-        ch.dsp.dc.DCenable = ch.params.dcOffset.DCenable;
-        ch.dsp.iq.IQenable = ch.params.dcOffset.IQenable;
-        if (ch.dsp.dc.DCenable != 0) {
-            ch.dsp.dc.dcCoeff = 0.0015;
-            ch.dsp.dc.dcCounter = 0;
-            ch.dsp.dc.dcTracking = 0;
+        quensa_apiService_tolvan_dspSettings& dsp = ch.dspSettings;
+        dsp.dcEnable = ch.params.dcOffset.DCenable;
+        dsp.iqEnable = ch.params.dcOffset.IQenable;
+        if (dsp.dcEnable != 0) {
+            dsp.resets |= quensa_apiService_tolvan_dspSettings::kResetDc;
         }
-        if (ch.dsp.iq.IQenable != 0) {
-            tolvan_ResetIqState(ch.dsp.iq);
+        if (dsp.iqEnable != 0) {
+            dsp.resets |= quensa_apiService_tolvan_dspSettings::kResetIq;
         }
     }
     return 0;
@@ -194,9 +193,9 @@ uint32_t quensa_apiService_tolvan::decimateControl(uint32_t tuners) {
         const quensa_api_DecimationT& d = ch.params.decimation;
         log(1, __func__, "Tuner%d: %d %d %d", int(t), d.on, d.decimationFactor, d.wideBandSignal);
         const quensa_apiService_tolvan_channel& other = &ch == &chanA ? chanB : chanA;
-        initNumActivePackets(ch.dsp.downConvert, d, ch.packetCount, other.packetCount, fsRecord);
+        initNumActivePackets(ch.dspSettings.downConvert, d, ch.packetCount, other.packetCount, fsRecord);
     }
-    decimatorReset = 1;
+    decimatorReset = true;
     return 0;
 }
 
@@ -221,25 +220,25 @@ uint32_t quensa_apiService_tolvan::agcControl(uint32_t tuners) {
         }
         log(1, __func__, "Tuner%d: %d %d %d %d %d %d %d", int(t), int(a.enable), a.setPoint_dBfs, a.attackMs,
             a.decayMs, a.decayDelayMs, a.decayThresholdDb, a.syncUpdate);
-        tolvan_AgcStateT& agc = ch.dsp.agc;
-        agc.agcForce = 0;
+        using Settings = quensa_apiService_tolvan_dspSettings;
+        Settings& dsp = ch.dspSettings;
+        ch.dsp.agc.agcForce = 0;
         if (a.enable == 0) {
-            agc.mode = 0;
-            agc.agcFilt = 0.0;
-            agc.agcAcc = 0.0;
+            dsp.agcMode = 0;
+            dsp.resets |= Settings::kAgcOff;
             continue;
         }
-        if (agc.mode == 0) {
-            agc.agcForce = 1;
+        if (dsp.agcMode == 0) {
+            ch.dsp.agc.agcForce = 1;
         }
-        agc.mode = static_cast<int32_t>(a.enable);
+        dsp.agcMode = static_cast<int32_t>(a.enable);
         if (a.enable >= 1 && a.enable <= 3) {
             static constexpr double coeffs[] = {0.29, 0.145, 0.0145};
-            agc.AGCcoeff = coeffs[a.enable - 1];
-            agc.agcLoopCoeff = agc.AGCcoeff;
+            dsp.agcCoeff = coeffs[a.enable - 1];
+            dsp.resets |= Settings::kAgcLoopCoeff;
         }
-        agc.SetPoint_dBfs = a.setPoint_dBfs;
-        ch.agcReconfigure = 1;
+        dsp.agcSetPoint = a.setPoint_dBfs;
+        dsp.resets |= Settings::kAgcReconfigure;
     }
     return 0;
 }

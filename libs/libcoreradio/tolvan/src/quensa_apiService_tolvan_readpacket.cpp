@@ -40,7 +40,8 @@ uint32_t quensa_apiService_tolvan::ReadPacket(int16_t* i, int16_t* q,
     const uint8_t* packet = packetBuffer.data() + packetCursor;
     uint32_t sampNum = 0;
     uint32_t gainSetting = 0;
-    switch (fsRecord.samplesPerPacket) {
+    const int32_t samplesPerPacket = blockSettings.fs.samplesPerPacket;
+    switch (samplesPerPacket) {
         case 252:
             unpack14(packet, i, q, &sampNum, &gainSetting, &packetInfo);
             break;
@@ -51,15 +52,15 @@ uint32_t quensa_apiService_tolvan::ReadPacket(int16_t* i, int16_t* q,
             unpack10(packet, i, q, &sampNum, &gainSetting, &packetInfo);
             break;
         case 504:
-            if (stateContext().tolvanEDualMode || state.params.ifType == 0) {
+            if ((hwVersion == quensa_api_Hw_TolvanE && tolvanEMode != quensa_api_TolvanEMode_OneTuner) ||
+                blockTuner(state).params.ifType == 0) {
                 unpack08(packet, i, q, &sampNum, &gainSetting, &packetInfo);
             } else {
                 unpack14i(packet, i, &sampNum, &gainSetting, &packetInfo);
             }
             break;
         default:
-            log(3, __func__, "ReadPacket: usb samples per packet not recognised (%d)",
-                fsRecord.samplesPerPacket);
+            log(3, __func__, "ReadPacket: usb samples per packet not recognised (%d)", samplesPerPacket);
             unpackHeader(packet, &sampNum, &gainSetting, &packetInfo);
             break;
     }
@@ -146,7 +147,7 @@ uint32_t quensa_apiService_tolvan::ReadPacket(int16_t* i, int16_t* q,
         if (static_cast<int32_t>(sampNum) < 0) {
             syncSawUpperHalf = true;
         } else if (syncSawUpperHalf) {
-            if (const uint32_t r = programSyncUpdate(true); r != 0) {
+            if (const uint32_t r = writeSyncPoint(blockSettings.tuner, syncDeferred); r != 0) {
                 log(3, __func__, "ReadPacket: setSyncUpdate() Error %d", int(r));
                 return r;
             }

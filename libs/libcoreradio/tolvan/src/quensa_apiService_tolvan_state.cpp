@@ -81,7 +81,7 @@ uint32_t initFsFreqDependentState(const tolvan_StateContextT& context, double fs
     return quensa_api_Success;
 }
 
-void initNumActivePackets(const tolvan_DownConvertStateT& downConvert,
+void initNumActivePackets(const tolvan_DownConvertConfigT& downConvert,
                           const quensa_api_DecimationT& decimation, int32_t& count, int32_t otherCount,
                           tolvan_FsDependentParamsT& record) {
     const bool decimating = downConvert.Enable != 0 && downConvert.DecM != 1;
@@ -109,7 +109,7 @@ void initNumActivePackets(const tolvan_DownConvertStateT& downConvert,
 
 tolvan_LowIfT initDownConverterState(const tolvan_StateContextT& context, uint32_t tuner, bool hdr,
                                      double fsMHz, uint32_t bwType, int32_t ifType, int32_t adsbMode,
-                                     tolvan_DownConvertStateT& state) {
+                                     tolvan_DownConvertConfigT& state) {
     tolvan_LowIfT result;
     state.Lif = 0;
     state.adsbEn = 0;

@@ -70,7 +70,7 @@ uint32_t initFsFreqDependentState(const tolvan_StateContextT& context, double fs
 
 // The packets per block of one tuner (`count`), and the record's NumActivePackets: the larger
 // of both tuners' counts.
-void initNumActivePackets(const tolvan_DownConvertStateT& downConvert,
+void initNumActivePackets(const tolvan_DownConvertConfigT& downConvert,
                           const quensa_api_DecimationT& decimation, int32_t& count, int32_t otherCount,
                           tolvan_FsDependentParamsT& record);
 
@@ -82,7 +82,7 @@ struct tolvan_LowIfT {
 // Low IF, tuner IF, decimation and output scale of one tuner; hdr: HDR mode in force.
 tolvan_LowIfT initDownConverterState(const tolvan_StateContextT& context, uint32_t tuner, bool hdr,
                                      double fsMHz, uint32_t bwType, int32_t ifType, int32_t adsbMode,
-                                     tolvan_DownConvertStateT& state);
+                                     tolvan_DownConvertConfigT& state);
 
 // 0, or 3 for a frequency below 0 or from 2000.000001 MHz. lo and nonDefaultLo are the tuner's
 // up-conversion LO (Hz) and its flag, changed with loMode 1 below 60 and at 250-420 MHz.

@@ -1,6 +1,7 @@
 // The stream thread: reads blocks of packets, notes the confirmations they carry, runs the
 // service DSP and hands each block to the clients' data rings; with the pause handshake, the
-// power and overload reporting and the removal notice.
+// hand-over of the commands' settings between blocks, the power and overload reporting and the
+// removal notice.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,10 @@ namespace {
 constexpr uint32_t kPausePollMs = 10;
 constexpr uint32_t kSlotWaitMs = 10;
 constexpr int kSlotRounds = 10;
+// How long a command waits for the stream thread to take its settings over: longer than any one
+// block can take (a full ring's slot waits, a read, a gain request's lock wait).
+constexpr auto kHandOverLimit = std::chrono::seconds(5);
+constexpr auto kHandOverSlice = std::chrono::milliseconds(10);
 constexpr double kOverDb = -14.0;
 constexpr double kUnderDb = -16.0;
 
@@ -38,6 +43,151 @@ quensa_api_DataSlotT* SlotAt(quensa_apiService_tolvan_ring* ring) {
 void* quensa_apiService_tolvan::streamEntry(void* self) {
     static_cast<quensa_apiService_tolvan*>(self)->streamThread();
     return nullptr;
+}
+
+void quensa_apiService_tolvan::handOverSettings(bool wait) {
+    uint64_t handed = 0;
+    {
+        std::lock_guard lock(_settingsMtx);
+        quensa_apiService_tolvan_blockSettings& next = _pendingSettings;
+        for (quensa_apiService_tolvan_channel* ch : {&chanA, &chanB}) {
+            quensa_apiService_tolvan_blockSettings::Tuner& t = next.tuners[ch == &chanB ? 1 : 0];
+            t.params = ch->params;
+            t.hdr = ch->rf.hdr;
+            // Resets asked for since the stream thread last took the settings still stand.
+            const uint32_t resets = t.dsp.resets | ch->dspSettings.resets;
+            t.dsp = ch->dspSettings;
+            t.dsp.resets = resets;
+            ch->dspSettings.resets = 0;
+        }
+        next.fs = fsRecord;
+        next.tuner = tuner;
+        next.slaveTuner = slaveTuner;
+        next.slaveInitialised = slaveInitialised;
+        next.overloadMessage = internalParams.overloadMessage;
+        next.resetDecimators = next.resetDecimators || decimatorReset;
+        decimatorReset = false;
+        handed = ++_settingsHanded;
+        _settingsHandedSeq.store(handed, std::memory_order_release);
+    }
+    if (_streamThread == nullptr || shutDown != 0) {
+        takeSettings();
+        return;
+    }
+    if (!wait) {
+        return;
+    }
+    // The stream thread may be waiting for grMtx in a gain request of its own: let it finish its
+    // block (as Stop does).
+    grMtx.unlock();
+    const auto deadline = std::chrono::steady_clock::now() + kHandOverLimit;
+    bool taken = false;
+    {
+        std::unique_lock lock(_settingsMtx);
+        while (!(taken = _settingsTakenSeq.load() >= handed) && std::chrono::steady_clock::now() < deadline) {
+            // Slices against the system clock, for the thread sanitizer (see tolvan_TryLockFor).
+            _settingsTaken.wait_until(lock, std::chrono::system_clock::now() + kHandOverSlice);
+        }
+    }
+    grMtx.lock();
+    if (!taken) {
+        log(2, __func__, "Stream thread has not taken the new settings yet");
+    }
+}
+
+void quensa_apiService_tolvan::takeSettings() {
+    using Settings = quensa_apiService_tolvan_dspSettings;
+    if (_settingsHandedSeq.load(std::memory_order_acquire) == _settingsTakenSeq.load()) {
+        return;
+    }
+    std::lock_guard lock(_settingsMtx);
+    quensa_apiService_tolvan_blockSettings& next = _pendingSettings;
+    for (quensa_apiService_tolvan_channel* ch : {&chanA, &chanB}) {
+        quensa_apiService_tolvan_blockSettings::Tuner& from = next.tuners[ch == &chanB ? 1 : 0];
+        quensa_apiService_tolvan_blockSettings::Tuner& to = blockTuner(*ch);
+        applyDspSettings(*ch, from.dsp);
+        // The AGC's reconfiguration is the stream loop's own step: it stays asked for until done.
+        const uint32_t unconsumed = to.dsp.resets & Settings::kAgcReconfigure;
+        to = from;
+        to.dsp.resets = (from.dsp.resets & Settings::kAgcReconfigure) | unconsumed;
+        from.dsp.resets = 0;
+    }
+    blockSettings.fs = next.fs;
+    blockSettings.tuner = next.tuner;
+    blockSettings.slaveTuner = next.slaveTuner;
+    blockSettings.slaveInitialised = next.slaveInitialised;
+    blockSettings.overloadMessage = next.overloadMessage;
+    if (next.resetDecimators) {
+        next.resetDecimators = false;
+        for (quensa_apiService_tolvan_channel* ch : {&chanA, &chanB}) {
+            const quensa_api_DecimationT& d = blockTuner(*ch).params.decimation;
+            tolvan_ConfigureDecimator(ch->dsp.decimate, d.on, d.decimationFactor, d.wideBandSignal);
+        }
+        log(1, "streamThread", "decimate config changed - active packets = %d",
+            blockSettings.fs.NumActivePackets);
+    }
+    _settingsTakenSeq.store(_settingsHanded);
+    _settingsTaken.notify_all();
+}
+
+void quensa_apiService_tolvan::applyDspSettings(quensa_apiService_tolvan_channel& ch,
+                                                const quensa_apiService_tolvan_dspSettings& s) {
+    using Settings = quensa_apiService_tolvan_dspSettings;
+    tolvan_ChannelStateT& dsp = ch.dsp;
+    if ((s.resets & Settings::kResetAll) != 0) {
+        dsp.downConvert = tolvan_DownConvertStateT{};
+        dsp.dc = tolvan_DcStateT{};
+        dsp.iq = tolvan_IqStateT{};
+        dsp.decimate = tolvan_DecimateStateT{};
+        dsp.agc.agcLastLna = -1;
+        dsp.agc.agcLastGr = -1;
+        dsp.agc.agcHold = 20;
+        dsp.agc.AGCcoeff = 0.29;
+        dsp.agc.agcLoopCoeff = 0.29;
+    }
+    static_cast<tolvan_DownConvertConfigT&>(dsp.downConvert) = s.downConvert;
+    dsp.dc.DCenable = s.dcEnable;
+    dsp.iq.IQenable = s.iqEnable;
+    if ((s.resets & (Settings::kResetDcCoeff | Settings::kResetDc)) != 0) {
+        dsp.dc.dcCoeff = 0.0015;
+    }
+    if ((s.resets & Settings::kResetDc) != 0) {
+        dsp.dc.dcCounter = 0;
+        dsp.dc.dcTracking = 0;
+    }
+    if ((s.resets & Settings::kResetIq) != 0) {
+        tolvan_ResetIqState(dsp.iq);
+    }
+    dsp.agc.mode = s.agcMode;
+    dsp.agc.SetPoint_dBfs = s.agcSetPoint;
+    dsp.agc.AGCcoeff = s.agcCoeff;
+    if ((s.resets & Settings::kAgcOff) != 0) {
+        dsp.agc.agcFilt = 0.0;
+        dsp.agc.agcAcc = 0.0;
+    }
+    if ((s.resets & Settings::kAgcLoopCoeff) != 0) {
+        dsp.agc.agcLoopCoeff = dsp.agc.AGCcoeff;
+    }
+}
+
+uint32_t quensa_apiService_tolvan::streamSetGr(quensa_api_TunerSelectT tunerSel, int32_t fromAgc,
+                                               int32_t reportValue) {
+    if (!tolvan_TryLockFor(grMtx, std::chrono::milliseconds(1000))) {
+        log(3, "setGr", "Tuner%d: failed to lock mutex", int(tunerSel));
+        quensa_api_SetLastError(&lastError, __FILE__, "setGr", __LINE__, "Tuner%d: failed to lock mutex",
+                                int(tunerSel));
+        return quensa_api_Fail;
+    }
+    std::lock_guard held(grMtx, std::adopt_lock);
+    quensa_apiService_tolvan_channel& ch = channel(tunerSel);
+    quensa_api_GainT& own = blockTuner(ch).params.gain;
+    ch.params.gain.gRdB = own.gRdB;
+    const uint32_t r = setGr(tunerSel, fromAgc, reportValue);
+    own = ch.params.gain;
+    // Settings handed over but not yet taken must not take the stream's gain back.
+    std::lock_guard lock(_settingsMtx);
+    _pendingSettings.tuners[&ch == &chanB ? 1 : 0].params.gain = ch.params.gain;
+    return r;
 }
 
 void quensa_apiService_tolvan::StreamPause() {
@@ -68,6 +218,7 @@ void quensa_apiService_tolvan::devRemovedCallback(int code) {
 
 double quensa_apiService_tolvan::PowerEstimation(uint32_t tunerSel, quensa_apiService_tolvan_channel& st,
                                                  const int16_t* i, const int16_t* q, uint32_t count) {
+    const quensa_apiService_tolvan_blockSettings::Tuner& settings = blockTuner(st);
     double sum = 0.0;
     const bool ionly = st.dsp.downConvert.Lif != 0 || q == nullptr;
     for (uint32_t k = 0; k < count; ++k) {
@@ -85,9 +236,9 @@ double quensa_apiService_tolvan::PowerEstimation(uint32_t tunerSel, quensa_apiSe
     const double level = 10.0 * std::log10(mean);
     const double pow_dB = level < 0.0 ? level - 0.5 : level + 0.5;
 
-    const bool hdr = st.rf.hdr != 0;
-    const bool agcOn = st.params.agc.enable != 0;
-    const bool room = !hdr && agcOn && st.params.gain.gRdB < tolvan_MaxGr;
+    const bool hdr = settings.hdr != 0;
+    const bool agcOn = settings.params.agc.enable != 0;
+    const bool room = !hdr && agcOn && settings.params.gain.gRdB < tolvan_MaxGr;
     const auto post = [&](uint32_t state) {
         quensa_api_EventParamsT p{};
         p.powerOverloadParams.overloadState = state;
@@ -97,7 +248,7 @@ double quensa_apiService_tolvan::PowerEstimation(uint32_t tunerSel, quensa_apiSe
         if (st.overloadCount++ == 5) {
             if (!hdr && agcOn) {
                 log(1, "PowerEstimation", "Tuner%d: *** ADC OVERLOAD DETECTED *** pow_dB=%.2f, gRdB=%d",
-                    int(tunerSel), pow_dB, st.params.gain.gRdB);
+                    int(tunerSel), pow_dB, settings.params.gain.gRdB);
             } else {
                 log(1, "PowerEstimation", "Tuner%d: *** ADC OVERLOAD DETECTED *** pow_dB=%.2f", int(tunerSel),
                     pow_dB);
@@ -114,7 +265,7 @@ double quensa_apiService_tolvan::PowerEstimation(uint32_t tunerSel, quensa_apiSe
         }
         if (!hdr && agcOn) {
             log(1, "PowerEstimation", "Tuner%d: *** ADC OVERLOAD CORRECTED *** pow_dB=%.2f, gRdB=%d",
-                int(tunerSel), pow_dB, st.params.gain.gRdB);
+                int(tunerSel), pow_dB, settings.params.gain.gRdB);
         } else {
             log(1, "PowerEstimation", "Tuner%d: *** ADC OVERLOAD CORRECTED *** pow_dB=%.2f", int(tunerSel),
                 pow_dB);
@@ -123,7 +274,7 @@ double quensa_apiService_tolvan::PowerEstimation(uint32_t tunerSel, quensa_apiSe
         st.overloadCount = 0;
         return true;
     };
-    const bool flagClear = internalParams.overloadMessage == 0;
+    const bool flagClear = blockSettings.overloadMessage == 0;
     if (flagClear) {
         if (st.overloadReported != 0 || st.correctedReported != 0) {
             if (st.reReportCount++ >= st.reReportPeriod) {
@@ -181,14 +332,23 @@ void quensa_apiService_tolvan::streamThread() {
     // The blocks nobody has a slot for are still read and processed, here.
     auto localMaster = std::make_unique<quensa_api_DataSlotT>();
     auto localSlave = std::make_unique<quensa_api_DataSlotT>();
+    // The AGC works on the block's own gain settings; its requests go through streamSetGr.
+    struct StreamGain : tolvan_GainProgrammer {
+        quensa_apiService_tolvan* rx = nullptr;
+        uint32_t setGr(quensa_api_TunerSelectT t, int32_t fromAgc, int32_t reportValue) override {
+            return rx->streamSetGr(t, fromAgc, reportValue);
+        }
+    } gainProgrammer;
+    gainProgrammer.rx = this;
     tolvan_DspServiceT dsp;
     dsp.tunerA = &chanA.dsp;
     dsp.tunerB = &chanB.dsp;
-    dsp.gainProgrammer = this;
+    dsp.gainProgrammer = &gainProgrammer;
     dsp.log = logger;
     dsp.lastError = &lastError;
-    chanA.dsp.gain = &chanA.params.gain;
-    chanB.dsp.gain = &chanB.params.gain;
+    chanA.dsp.gain = &blockTuner(chanA).params.gain;
+    chanB.dsp.gain = &blockTuner(chanB).params.gain;
+    const quensa_apiService_tolvan_blockSettings& bs = blockSettings;
 
     bool first = true;
     double lastFs = 0.0;
@@ -199,6 +359,9 @@ void quensa_apiService_tolvan::streamThread() {
     int32_t hdrBw = 0, hdr = 0, frf = 0;
 
     while (shutDown == 0) {
+        // Between two blocks: the commands' settings as last handed over hold for the whole of
+        // the next one.
+        takeSettings();
         if (pauseRequest != 0 || readError != 0) {
             pauseAck = 1;
             quensa_Sleep(kPausePollMs);
@@ -206,11 +369,11 @@ void quensa_apiService_tolvan::streamThread() {
             continue;
         }
         const bool dual = hwVersion == quensa_api_Hw_TolvanE &&
-                          tolvanEMode == quensa_api_TolvanEMode_TwoTuners && tuner != 2;
-        const bool slavePath = slavePresent != 0 && slaveInitialised != 0 && slaveTuner != 0;
+                          tolvanEMode == quensa_api_TolvanEMode_TwoTuners && bs.tuner != 2;
+        const bool slavePath = slavePresent != 0 && bs.slaveInitialised != 0 && bs.slaveTuner != 0;
         if (first) {
-            log(1, "streamThread", "streamThread masterCh=%d slaveCh=%d", int(tuner),
-                int(slavePath ? slaveTuner : 0));
+            log(1, "streamThread", "streamThread masterCh=%d slaveCh=%d", int(bs.tuner),
+                int(slavePath ? bs.slaveTuner : 0));
         }
         pauseAck = 0;
 
@@ -260,8 +423,8 @@ void quensa_apiService_tolvan::streamThread() {
             ++discardedBlocks;
         }
 
-        quensa_apiService_tolvan_channel& mst = tuner == 2 ? chanB : chanA;
-        quensa_apiService_tolvan_channel& sst = slaveTuner == 2 ? chanB : chanA;
+        quensa_apiService_tolvan_channel& mst = bs.tuner == 2 ? chanB : chanA;
+        quensa_apiService_tolvan_channel& sst = bs.slaveTuner == 2 ? chanB : chanA;
         int16_t* qTarget = slavePath ? sSlot->xiA : dual ? mSlot->xiB : mSlot->xqA;
 
         if (first) {
@@ -269,8 +432,8 @@ void quensa_apiService_tolvan::streamThread() {
             hdr = mst.dsp.downConvert.hdr;
             frf = mst.dsp.downConvert.Frf;
         }
-        const double fs = fsRecord.fsMHz * 1e6;
-        const int32_t spp = fsRecord.samplesPerPacket;
+        const double fs = bs.fs.fsMHz * 1e6;
+        const int32_t spp = bs.fs.samplesPerPacket;
         if (fs != lastFs && fs > 0.0) {
             reportInterval = static_cast<uint32_t>(fs * 60.0 / spp);
             dsp.dcCoeffInit = 3000.0 / fs;
@@ -281,33 +444,29 @@ void quensa_apiService_tolvan::streamThread() {
         }
         for (quensa_apiService_tolvan_channel* st :
              {&mst, dual ? &chanB : nullptr, slavePath ? &sst : nullptr}) {
-            if (st == nullptr || (fs == lastFs && st->agcReconfigure == 0)) {
+            if (st == nullptr) {
                 continue;
             }
-            st->agcReconfigure = 0;
+            quensa_apiService_tolvan_blockSettings::Tuner& settings = blockTuner(*st);
+            uint32_t& resets = settings.dsp.resets;
+            if (fs == lastFs && (resets & quensa_apiService_tolvan_dspSettings::kAgcReconfigure) == 0) {
+                continue;
+            }
+            resets &= ~uint32_t(quensa_apiService_tolvan_dspSettings::kAgcReconfigure);
             tolvan_AgcStateT& agc = st->dsp.agc;
-            if (st->params.agc.enable == 4) {
-                const double blockMs = double(spp) * fsRecord.NumActivePackets / fs * 1000.0;
-                tolvan_SetAgcParams(agc, blockMs, st->params.agc.attackMs, st->params.agc.decayMs,
-                                    st->params.agc.decayDelayMs, st->params.agc.decayThresholdDb);
-            } else if (st->params.agc.enable != 0) {
+            const quensa_api_AgcT& a = settings.params.agc;
+            if (a.enable == 4) {
+                const double blockMs = double(spp) * bs.fs.NumActivePackets / fs * 1000.0;
+                tolvan_SetAgcParams(agc, blockMs, a.attackMs, a.decayMs, a.decayDelayMs, a.decayThresholdDb);
+            } else if (a.enable != 0) {
                 agc.agcLoopCoeff = agc.AGCcoeff * 2000000.0 / fs;
                 agc.agcLoopCoeff = agc.agcLoopCoeff * spp / 252.0;
             }
         }
         lastFs = fs;
 
-        if (decimatorReset.exchange(0) != 0) {
-            for (quensa_apiService_tolvan_channel* st : {&chanA, &chanB}) {
-                const quensa_api_DecimationT& d = st->params.decimation;
-                tolvan_ConfigureDecimator(st->dsp.decimate, d.on, d.decimationFactor, d.wideBandSignal);
-            }
-            log(1, "streamThread", "decimate config changed - active packets = %d",
-                fsRecord.NumActivePackets);
-        }
-
         // Read the block.
-        const int32_t packets = fsRecord.NumActivePackets;
+        const int32_t packets = bs.fs.NumActivePackets;
         dsp.numActivePackets = packets;
         for (TunerRun& r : runs) {
             r.params = quensa_api_StreamCbParamsT{};
@@ -330,8 +489,9 @@ void quensa_apiService_tolvan::streamThread() {
                     if (st.dsp.agc.agcPending != 0) {
                         run.clearAgcPending = true;
                     }
-                    if (trackLna && st.params.gain.LNAstate != run.lastLna) {
-                        run.lastLna = st.params.gain.LNAstate;
+                    const int32_t lna = blockTuner(st).params.gain.LNAstate;
+                    if (trackLna && lna != run.lastLna) {
+                        run.lastLna = lna;
                         if (st.dsp.downConvert.Lif == 0) {
                             run.iqReset = true;
                         }
@@ -386,27 +546,28 @@ void quensa_apiService_tolvan::streamThread() {
         const uint32_t count = static_cast<uint32_t>(spp * packets);
         const auto process = [&](quensa_apiService_tolvan_channel& st, TunerRun& run,
                                  quensa_api_TunerSelectT sel, int16_t* i, int16_t* q, bool master, bool iq) {
+            const quensa_apiService_tolvan_blockSettings::Tuner& settings = blockTuner(st);
             const bool lif = st.dsp.downConvert.Lif != 0;
             DCoffsetCorrection(dsp, sel, i, lif ? nullptr : q, count, run.dcReset || first ? 1u : 0u);
             run.dcReset = false;
             if (lif) {
                 std::memset(q, 0, count * sizeof(int16_t));
             }
-            if (master && st.rf.hdr != 0) {
+            if (master && settings.hdr != 0) {
                 PowerEstimation(sel, st, i, q, count);
-            } else if (st.params.agc.enable == 0) {
+            } else if (settings.params.agc.enable == 0) {
                 if (run.reportCount >= reportInterval) {
                     log(1, "streamThread", "M: %d: iDCoffset=%.9f qDCoffset=%.9f", int(n),
                         st.dsp.dc.iDCoffset, st.dsp.dc.qDCoffset);
-                    if (st.params.dcOffsetTuner.dcCal == 4) {
-                        setGr(sel, 1, 0);
+                    if (settings.params.dcOffsetTuner.dcCal == 4) {
+                        streamSetGr(sel, 1, 0);
                     }
                     run.reportCount = 0;
                 }
                 PowerEstimation(sel, st, i, q, count);
             } else if (st.dsp.agc.agcPending == 0) {
                 const double pow_dB = PowerEstimation(sel, st, i, q, count);
-                if (st.params.agc.enable == 4) {
+                if (settings.params.agc.enable == 4) {
                     AgcWithParams(dsp, sel, st.dsp, pow_dB);
                 } else {
                     Agc(dsp, sel, st.dsp, pow_dB);
@@ -452,7 +613,7 @@ void quensa_apiService_tolvan::streamThread() {
         const auto selOf = [](uint32_t t) {
             return t == 2 ? quensa_api_Tuner_Second : quensa_api_Tuner_First;
         };
-        process(mst, runs[0], selOf(tuner), mSlot->xiA, mSlot->xqA, true, true);
+        process(mst, runs[0], selOf(bs.tuner), mSlot->xiA, mSlot->xqA, true, true);
         if (dual) {
             process(chanB, runs[1], quensa_api_Tuner_Second, mSlot->xiB, mSlot->xqB, false, true);
         }
@@ -460,7 +621,7 @@ void quensa_apiService_tolvan::streamThread() {
             if (sst.dsp.downConvert.Lif == 0) {
                 log(1, "streamThread", "Slave not in LIF mode!");
             } else {
-                process(sst, runs[2], selOf(slaveTuner), sSlot->xiA, sSlot->xqA, false, false);
+                process(sst, runs[2], selOf(bs.slaveTuner), sSlot->xiA, sSlot->xqA, false, false);
             }
         }
 

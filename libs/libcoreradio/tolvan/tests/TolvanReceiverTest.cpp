@@ -90,8 +90,10 @@ protected:
         ASSERT_EQ(rx->bridge_StartRx(), 0u);
     }
 
-    // Reads one packet; returns its first sample number.
+    // Reads one packet with the settings made so far handed over, as a command hands them to the
+    // stream thread; returns its first sample number.
     uint32_t Read() {
+        rx->handOverSettings();
         EXPECT_EQ(rx->ReadPacket(i.data(), q.data(), rx->chanA), 0u);
         return rx->chanA.stream.firstSample;
     }
@@ -446,7 +448,7 @@ TEST_F(ReceiverTest, HdrModeLeavesTheSynthesiserAndSetsGainByTheLinesAlone) {
     device->clearRequests();
     ASSERT_EQ(rx->setRf(1), 0u);
     EXPECT_TRUE(device->requests().empty());
-    EXPECT_EQ(rx->chanA.dsp.downConvert.Frf, 1000000);
+    EXPECT_EQ(rx->chanA.dspSettings.downConvert.Frf, 1000000);
     EXPECT_EQ(rx->rfPending, 0u);
 
     struct Case {

@@ -426,6 +426,60 @@ TEST_F(ServiceReceiverTest, RetuneWhileStreamingIsFlaggedAndAnUnconfirmedOneIsAb
     EXPECT_EQ(Uninit(), 0u);
 }
 
+TEST_F(ServiceReceiverTest, EveryBlockOfAnUpdateStormIsWorkedWithOneSettingAndTheStreamGoesOn) {
+    // 2 MS/s at a 450 kHz low IF: the 300 kHz bandwidth is delivered at a quarter of the rate, the
+    // 600 kHz one at half of it. A block worked partly with one and partly with the other counts
+    // its samples at one rate and numbers them at the other.
+    Defaults();
+    chA.ifType = 450;
+    chA.bwType = 300;
+    device->addCarrier({100e6 + 40e3, -10.0});
+    Make(kTolvanB);
+    master->keepSamples = true;
+    ASSERT_EQ(Init(), 0u);
+    ASSERT_TRUE(WaitBlocks(8, *master));
+    const uint32_t raw = uint32_t(rx->fsRecord.samplesPerPacket * rx->fsRecord.NumActivePackets);
+    const size_t before = master->blockCount();
+    constexpr int kUpdates = 40;
+    for (int k = 0; k < kUpdates; ++k) {
+        chA.bwType = k % 2 == 0 ? 600 : 300;
+        ASSERT_EQ(Update(1, 0x40000), 0u);
+    }
+    // The last setting (300 kHz) holds from the stream's next block on, and the stream goes on.
+    const size_t after = master->blockCount();
+    const auto settled = [&] {
+        auto b = master->blocks();
+        auto k = b.end();
+        while (k != b.begin() + ptrdiff_t(after) && (k - 1)->a.sampleCount == raw / 4) {
+            --k;
+        }
+        b.erase(b.begin(), k);
+        return b;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return settled().size() >= 24; }, kLong));
+
+    const auto blocks = master->blocks();
+    uint64_t lastStart = 0;
+    for (size_t k = before; k < blocks.size(); ++k) {
+        SCOPED_TRACE("block " + std::to_string(k));
+        const uint32_t count = blocks[k].a.sampleCount;
+        ASSERT_TRUE(count == raw / 4 || count == raw / 2) << count;
+        // Blocks follow one another by whole blocks of stream samples (they number their samples
+        // at the rate they deliver).
+        const uint64_t first = uint64_t(blocks[k].a.firstSample) * (raw / count);
+        if (k > before) {
+            EXPECT_GT(first, lastStart);
+            EXPECT_EQ((first - lastStart) % raw, 0u) << first << " after " << lastStart;
+        }
+        lastStart = first;
+    }
+    auto settledBlocks = settled();
+    settledBlocks.erase(settledBlocks.begin(), settledBlocks.begin() + 8);
+    const Spectrum s = Measure(settledBlocks, 500e3, 40e3, 200e3);
+    EXPECT_NEAR(s.peakHz, 40e3, s.binHz);
+    EXPECT_EQ(Uninit(), 0u);
+}
+
 // ---- Overload ----
 
 TEST_F(ServiceReceiverTest, OverloadIsReportedOnTheSixthBlockAndRepostedWhileUnacknowledged) {
@@ -546,16 +600,27 @@ TEST_F(ServiceReceiverTest, SlaveStartsOnlyWhileTheMasterStreamsAndGetsTheOtherT
         },
         kLong));
     ASSERT_EQ(Command([&] { return rx->InitSlave(); }), 0u);
-    const size_t m0 = master->blockCount(), s0 = slave->blockCount();
+    // A stream running behind still delivers packets that left the front end before the slave's
+    // tuner was set up: the slave's signal is in the blocks from the packets streamed after. Its
+    // blocks count samples at the delivered rate.
+    const uint64_t setUp = device->packetsStreamed() * uint64_t(rx->fsRecord.samplesPerPacket) /
+                           uint64_t(rx->chanB.dspSettings.downConvert.DecM);
+    const auto fresh = [&] {
+        auto b = slave->blocks();
+        b.erase(std::remove_if(b.begin(), b.end(), [&](auto& x) { return x.a.firstSample < setUp; }),
+                b.end());
+        return b;
+    };
+    const size_t m0 = master->blockCount();
     ASSERT_TRUE(WaitBlocks(m0 + 24, *master));
-    ASSERT_TRUE(WaitBlocks(s0 + 24, *slave));
+    ASSERT_TRUE(WaitUntil([&] { return fresh().size() >= 24; }, kLong));
     // Each ring carries its own tuner's real stream, down-converted.
     const auto late = [](std::vector<TolvanClientRings::Block> b, size_t from) {
         b.erase(b.begin(), b.begin() + ptrdiff_t(from));
         return b;
     };
     const Spectrum a = Measure(late(master->blocks(), m0 + 12), 2e6, 123e3, 250e3);
-    const Spectrum b = Measure(late(slave->blocks(), s0 + 12), 2e6, 50e3, 250e3);
+    const Spectrum b = Measure(late(fresh(), 12), 2e6, 50e3, 250e3);
     EXPECT_NEAR(a.peakHz, 123e3, a.binHz);
     EXPECT_NEAR(b.peakHz, 50e3, b.binHz);
     EXPECT_EQ(Uninit(), 16u);
