@@ -187,7 +187,8 @@ TEST_P(PortAudioThroughTempHome, DefaultOutputLandsInTheWav) {
         tones16[i] = static_cast<int16_t>(std::lround(tones[i] * 32767.0f));
     }
     PaStream* stream = nullptr;
-    ASSERT_EQ(Pa_OpenDefaultStream(&stream, 0, 2, c.streamFormat, kSoundRate, 480, nullptr, nullptr), paNoError);
+    ASSERT_EQ(Pa_OpenDefaultStream(&stream, 0, 2, c.streamFormat, kSoundRate, 480, nullptr, nullptr),
+              paNoError);
     ASSERT_EQ(Pa_StartStream(stream), paNoError);
     for (size_t at = 0; at < 24000; at += 4800) {
         const void* block = c.streamFormat == paFloat32 ? static_cast<const void*>(tones.data() + 2 * at)
