@@ -17,8 +17,9 @@ target_link_libraries(veltrix_engine_options INTERFACE Threads::Threads)
 #   SUBDIRS   folders below the area whose *.cpp files belong to the area's library too
 #   LIBS      third-party targets the area's code uses
 #   TEST_LIBS extra targets for the area's tests only
+#   TEST_PROPERTIES test properties (name value ...) for every case of the area's tests
 function(veltrix_engine_area name)
-    cmake_parse_arguments(A "" "" "DEPS;SUBDIRS;LIBS;TEST_LIBS" ${ARGN})
+    cmake_parse_arguments(A "" "" "DEPS;SUBDIRS;LIBS;TEST_LIBS;TEST_PROPERTIES" ${ARGN})
     set(deps)
     foreach(d IN LISTS A_DEPS)
         list(APPEND deps cr_${d})
@@ -40,7 +41,8 @@ function(veltrix_engine_area name)
 
     file(GLOB test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(test_srcs AND VELTRIX_BUILD_TESTS)
-        veltrix_add_test(test_${name} SOURCES ${test_srcs} LIBS cr_${name} ${A_TEST_LIBS})
+        veltrix_add_test(test_${name} SOURCES ${test_srcs} LIBS cr_${name} ${A_TEST_LIBS}
+                         PROPERTIES ${A_TEST_PROPERTIES})
     endif()
 endfunction()
 
