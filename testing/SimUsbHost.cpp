@@ -673,16 +673,23 @@ int SimUsbHost::handleEvents(unsigned timeoutMs) {
             for (const auto& device : _devices) {
                 device->collect(ready, wakeAt);
             }
-            if (!ready.empty() || Clock::now() >= deadline) {
+            if (!ready.empty() || _interrupted || Clock::now() >= deadline) {
                 break;
             }
             _core->changed.wait_until(lock, wakeAt);
         }
+        _interrupted = false;
     }
     for (SimTransfer* t : ready) {
         t->runCallback();
     }
     return 0;
+}
+
+void SimUsbHost::interruptEvents() {
+    std::lock_guard lock(_core->guard);
+    _interrupted = true;
+    _core->changed.notify_all();
 }
 
 }  // namespace veltrix::testing

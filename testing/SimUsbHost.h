@@ -216,6 +216,7 @@ public:
     int listDevices(std::vector<quensa::usb::DeviceInfo>& devices) override;
     int open(uint64_t token, std::unique_ptr<quensa::usb::Handle>& handle) override;
     int handleEvents(unsigned timeoutMs) override;
+    void interruptEvents() override;
 
     int initCount() const { return _inits; }
 
@@ -223,6 +224,8 @@ private:
     std::shared_ptr<SimTolvanDevice::Core> _core;
     std::vector<std::shared_ptr<SimTolvanDevice>> _devices;
     int _inits = 0;
+    // Guarded by _core->guard: the next (or the waiting) handleEvents returns at once.
+    bool _interrupted = false;
 };
 
 }  // namespace veltrix::testing

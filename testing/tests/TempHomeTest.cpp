@@ -22,7 +22,7 @@
 namespace veltrix::testing {
 namespace {
 
-constexpr double kRate = 48000.0;
+constexpr double kSoundRate = 48000.0;
 
 std::optional<std::string> Env(const char* name) {
     const char* v = std::getenv(name);
@@ -33,7 +33,7 @@ std::optional<std::string> Env(const char* name) {
 std::vector<float> StereoTones(size_t frames) {
     std::vector<float> x(frames * 2);
     for (size_t n = 0; n < frames; ++n) {
-        const double t = static_cast<double>(n) / kRate;
+        const double t = static_cast<double>(n) / kSoundRate;
         x[2 * n] = static_cast<float>(0.5 * std::sin(2.0 * kPi * 1000.0 * t));
         x[2 * n + 1] = static_cast<float>(0.25 * std::sin(2.0 * kPi * 1500.0 * t));
     }
@@ -56,9 +56,9 @@ void ExpectStereoTones(const WavFile& wav, size_t minFrames) {
             << "channel " << ch;
         const double f = ch == 0 ? 1000.0 : 1500.0;
         const double a = ch == 0 ? 0.5 : 0.25;
-        EXPECT_NEAR(FindToneFrequency(sound, kRate, 100.0, 5000.0), f, 0.01) << "channel " << ch;
-        EXPECT_NEAR(ToneAmplitude(sound, kRate, f), a, 0.002) << "channel " << ch;
-        EXPECT_GT(ToneSnr(sound, kRate, {.bandLowHz = 100.0, .bandHighHz = 20000.0}).snrDb, 60.0);
+        EXPECT_NEAR(FindToneFrequency(sound, kSoundRate, 100.0, 5000.0), f, 0.01) << "channel " << ch;
+        EXPECT_NEAR(ToneAmplitude(sound, kSoundRate, f), a, 0.002) << "channel " << ch;
+        EXPECT_GT(ToneSnr(sound, kSoundRate, {.bandLowHz = 100.0, .bandHighHz = 20000.0}).snrDb, 60.0);
     }
 }
 
@@ -187,7 +187,8 @@ TEST_P(PortAudioThroughTempHome, DefaultOutputLandsInTheWav) {
         tones16[i] = static_cast<int16_t>(std::lround(tones[i] * 32767.0f));
     }
     PaStream* stream = nullptr;
-    ASSERT_EQ(Pa_OpenDefaultStream(&stream, 0, 2, c.streamFormat, kRate, 480, nullptr, nullptr), paNoError);
+    ASSERT_EQ(Pa_OpenDefaultStream(&stream, 0, 2, c.streamFormat, kSoundRate, 480, nullptr, nullptr),
+              paNoError);
     ASSERT_EQ(Pa_StartStream(stream), paNoError);
     for (size_t at = 0; at < 24000; at += 4800) {
         const void* block = c.streamFormat == paFloat32 ? static_cast<const void*>(tones.data() + 2 * at)
@@ -212,7 +213,7 @@ TEST_F(TempHomeTest, FailingRouteLeavesPortAudioWithoutADefaultOutput) {
     ASSERT_EQ(Pa_Initialize(), paNoError);
     EXPECT_EQ(Pa_GetDefaultOutputDevice(), paNoDevice);
     PaStream* stream = nullptr;
-    const PaError err = Pa_OpenDefaultStream(&stream, 0, 2, paFloat32, kRate, 480, nullptr, nullptr);
+    const PaError err = Pa_OpenDefaultStream(&stream, 0, 2, paFloat32, kSoundRate, 480, nullptr, nullptr);
     EXPECT_NE(err, paNoError);
     if (err == paNoError) {
         Pa_CloseStream(stream);
@@ -240,7 +241,7 @@ TEST_F(TempHomeTest, NullRouteTakesPortAudioOutput) {
     Home().RouteAlsaToNull();
     ASSERT_EQ(Pa_Initialize(), paNoError);
     PaStream* stream = nullptr;
-    ASSERT_EQ(Pa_OpenDefaultStream(&stream, 0, 2, paFloat32, kRate, 480, nullptr, nullptr), paNoError);
+    ASSERT_EQ(Pa_OpenDefaultStream(&stream, 0, 2, paFloat32, kSoundRate, 480, nullptr, nullptr), paNoError);
     ASSERT_EQ(Pa_StartStream(stream), paNoError);
     const auto tones = StereoTones(4800);
     EXPECT_EQ(Pa_WriteStream(stream, tones.data(), 4800), paNoError);

@@ -10,6 +10,10 @@
 #include "Veltrix/Models/tests/ModelsTestSupport.h"
 #include "testing/TempHome.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace section_fixtures_test {
+
 namespace {
 
 using models_test::Fixture;
@@ -103,3 +107,5 @@ TEST_F(SectionFixturesTest, WithoutADocumentsFolderTheRecordingFolderIsEmpty) {
 }
 
 }  // namespace
+
+}  // namespace section_fixtures_test

@@ -29,6 +29,10 @@
 #include "testing/TempHome.h"
 #include "testing/WavFiles.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace main_radio_view_model_engine_test {
+
 namespace {
 
 using veltrix::native::CoreRadioNativeBackendImpl;
@@ -269,3 +273,5 @@ TEST_F(PaneEngineTest, AddVrxOpensAPaneThatTunesItsOwnReceiverAndClosingItFreesT
 }
 
 }  // namespace
+
+}  // namespace main_radio_view_model_engine_test

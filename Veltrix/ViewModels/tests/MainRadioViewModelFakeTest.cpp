@@ -23,6 +23,10 @@
 #include "Veltrix/Models/tests/ModelsTestSupport.h"
 #include "Veltrix/ViewModels/tests/PaneTestSupport.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace main_radio_view_model_fake_test {
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
@@ -755,3 +759,5 @@ TEST_F(PaneOverFakeTest, ARemovedVirtualReceiverPaneHearsNothingMore) {
 }
 
 }  // namespace
+
+}  // namespace main_radio_view_model_fake_test

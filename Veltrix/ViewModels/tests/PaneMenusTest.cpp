@@ -18,6 +18,10 @@
 #include "Veltrix/Models/tests/ModelsTestSupport.h"
 #include "Veltrix/ViewModels/tests/PaneTestSupport.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace pane_menus_test {
+
 namespace {
 
 using device_test::ScriptedBackend;
@@ -226,3 +230,5 @@ TEST_F(PaneMenusTest, ADeviceChangeRequestStartsStopsAndSelectsAsNeeded) {
 }
 
 }  // namespace
+
+}  // namespace pane_menus_test

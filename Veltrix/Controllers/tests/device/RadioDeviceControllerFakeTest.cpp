@@ -18,6 +18,10 @@
 #include "Veltrix/Models/HardwareSettingsModel.h"
 #include "Veltrix/Shell/MessageBox.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace radio_device_controller_fake_test {
+
 namespace {
 
 using device_test::ScriptedBackend;
@@ -523,3 +527,5 @@ TEST(RadioDeviceControllerOpen, CredentialsTravelAsADigestAndARejectedLoginClear
 }
 
 }  // namespace
+
+}  // namespace radio_device_controller_fake_test

@@ -28,6 +28,10 @@
 #include "testing/TempHome.h"
 #include "testing/WavFiles.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace virtual_receiver_engine_test {
+
 namespace {
 
 using veltrix::native::CoreRadioNativeBackendImpl;
@@ -322,3 +326,5 @@ TEST_F(VirtualReceiverEngineTest, ThePoolHoldsNineReceiversAndFreesThemWhileRows
 }
 
 }  // namespace
+
+}  // namespace virtual_receiver_engine_test

@@ -19,6 +19,10 @@
 #include "Veltrix/Models/GlobalSettingsProvider.h"
 #include "Veltrix/Models/tests/ModelsTestSupport.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace virtual_receiver_fake_test {
+
 namespace {
 
 using device_test::ScriptedBackend;
@@ -230,3 +234,5 @@ TEST_F(VirtualReceiverFakeTest, VirtualReceiversStopAndStartWithTheirDevice) {
 }
 
 }  // namespace
+
+}  // namespace virtual_receiver_fake_test

@@ -24,6 +24,10 @@
 #include "testing/WaitUntil.h"
 #include "testing/WavFiles.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace core_radio_audio_manager_test {
+
 namespace {
 
 using veltrix::testing::FindToneFrequency;
@@ -527,3 +531,5 @@ TEST_F(AudioManager, StreamThatFailsWhilePlayingNoLongerHoldsUpABlockingWriter) 
 }
 
 }  // namespace
+
+}  // namespace core_radio_audio_manager_test

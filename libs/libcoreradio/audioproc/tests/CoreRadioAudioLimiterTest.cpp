@@ -8,6 +8,10 @@
 
 #include "audioproc/CoreRadioAudioLimiter.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace core_radio_audio_limiter_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -218,3 +222,5 @@ TEST(AudioLimiter, BadSamplesAndRates) {
 }
 
 }  // namespace
+
+}  // namespace core_radio_audio_limiter_test

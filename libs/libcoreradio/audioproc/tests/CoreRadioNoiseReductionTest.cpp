@@ -9,6 +9,10 @@
 
 #include "audioproc/CoreRadioNoiseReduction.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace core_radio_noise_reduction_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -164,3 +168,5 @@ INSTANTIATE_TEST_SUITE_P(EngineLevels, NoiseReductionLevels,
                                            LevelCase{1e-6, 2e-7}));
 
 }  // namespace
+
+}  // namespace core_radio_noise_reduction_test

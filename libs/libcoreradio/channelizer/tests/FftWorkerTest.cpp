@@ -17,6 +17,10 @@
 #include "testing/SignalGenerator.h"
 #include "testing/WaitUntil.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace fft_worker_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -276,3 +280,5 @@ TEST(FftWorker, HeldSpectraStallTheWorkerAndTheSourceUntilGivenBack) {
 }
 
 }  // namespace
+
+}  // namespace fft_worker_test

@@ -7,6 +7,10 @@
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace core_radio_nfm_processor_test {
+
 using namespace veltrix::testing;
 
 namespace {
@@ -92,3 +96,5 @@ TEST(CoreRadioNfmProcessor, SquelchFollowsTheStationLevel) {
 }
 
 }  // namespace
+
+}  // namespace core_radio_nfm_processor_test

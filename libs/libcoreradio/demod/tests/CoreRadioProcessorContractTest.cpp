@@ -16,6 +16,10 @@
 #include "dsp/CoreRadioIqMeasureSignal.h"
 #include "testing/SignalGenerator.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace core_radio_processor_contract_test {
+
 using namespace veltrix::testing;
 
 namespace {
@@ -195,3 +199,5 @@ TYPED_TEST(ProcessorContract, RebuildWithUnchangedParametersDoesNotClick) {
 }
 
 }  // namespace
+
+}  // namespace core_radio_processor_contract_test

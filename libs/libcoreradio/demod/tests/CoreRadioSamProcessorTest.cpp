@@ -7,6 +7,10 @@
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace core_radio_sam_processor_test {
+
 using namespace veltrix::testing;
 
 namespace {
@@ -98,3 +102,5 @@ TEST(CoreRadioSamProcessor, LockedCarrierBecomesAConstant) {
 }
 
 }  // namespace
+
+}  // namespace core_radio_sam_processor_test

@@ -7,6 +7,10 @@
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace core_radio_ssb_processor_test {
+
 using namespace veltrix::testing;
 
 namespace {
@@ -144,3 +148,5 @@ TEST(CoreRadioSsbProcessor, AudioFiltersFollowTheMode) {
 }
 
 }  // namespace
+
+}  // namespace core_radio_ssb_processor_test

@@ -9,6 +9,10 @@
 #include "testing/SignalMeasure.h"
 #include "testing/WfmStereoGenerator.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace wfm_stereo_generator_test {
+
 using namespace veltrix::testing;
 
 namespace {
@@ -84,3 +88,5 @@ TEST(WfmStereoGenerator, BlocksJoinWithoutASeam) {
 }
 
 }  // namespace
+
+}  // namespace wfm_stereo_generator_test

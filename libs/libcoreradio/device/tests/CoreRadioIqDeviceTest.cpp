@@ -30,6 +30,10 @@
 #include "testing/SignalMeasure.h"
 #include "testing/SyntheticIqSource.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace core_radio_iq_device_test {
+
 namespace {
 
 using veltrix::devicetest::AddReceivers;
@@ -590,3 +594,5 @@ TEST(IqDevice, ReceiversSetUpBeforeTheStartRunOnTheDevicesPlan) {
     EXPECT_TRUE(device.RemoveReceiver(am));
     EXPECT_TRUE(device.RemoveReceiver(wfm));
 }
+
+}  // namespace core_radio_iq_device_test

@@ -16,6 +16,10 @@
 #include "testing/SyntheticIqSource.h"
 #include "testing/WaitUntil.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace device_callbacks_and_teardown_test {
+
 namespace {
 
 using veltrix::testing::SyntheticIqSource;
@@ -207,3 +211,5 @@ TEST(IqDeviceTeardown, ARunningDeviceIsShutDownBeforeItsDerivedPartsGo) {
 }
 
 }  // namespace
+
+}  // namespace device_callbacks_and_teardown_test

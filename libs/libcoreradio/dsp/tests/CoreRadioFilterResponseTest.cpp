@@ -18,6 +18,10 @@
 #include "dsp/CoreRadioFirFilterReal.h"
 #include "dsp/CoreRadioSecondOrderSection.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace core_radio_filter_response_test {
+
 namespace {
 
 using cd = std::complex<double>;
@@ -461,3 +465,5 @@ TEST(CoreRadioFilterResponse, DesignsMeetTheirTargets) {
         }
     }
 }
+
+}  // namespace core_radio_filter_response_test

@@ -21,6 +21,10 @@
 #include "dsp/CoreRadioRealSpectrum.h"
 #include "dsp/CoreRadioSecondOrderSection.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace core_radio_kernel_test {
+
 namespace {
 
 std::vector<float> Noise(size_t n, uint32_t seed) {
@@ -593,3 +597,5 @@ TEST(CoreRadioFmDemodulator, BlocksGiveTheBitsOfTheSampleBySampleDiscriminator) 
         EXPECT_EQ(out[first + second], -7.0f);
     }
 }
+
+}  // namespace core_radio_kernel_test

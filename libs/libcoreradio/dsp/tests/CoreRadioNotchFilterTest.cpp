@@ -10,6 +10,10 @@
 #include "dsp/CoreRadioNotchFilter.h"
 #include "dsp/CoreRadioNotchFilterBank.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace core_radio_notch_filter_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -284,3 +288,5 @@ TEST(CoreRadioNotchFilter, RunsWhileControlThreadsChangeIt) {
     EXPECT_TRUE(finite);
     EXPECT_EQ(bank.GetNotchCount(), 67u);
 }
+
+}  // namespace core_radio_notch_filter_test

@@ -12,6 +12,10 @@
 #include "flatapi/KestruneDeviceEntries.h"
 #include "interfaces/CoreRadioCallbackInvoke.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace flat_directors_test {
+
 namespace {
 
 // Argument errors reported through the registered callbacks during one test.
@@ -296,3 +300,5 @@ TEST(FlatDirectors, NullObjectIsReported) {
 }
 
 }  // namespace
+
+}  // namespace flat_directors_test

@@ -10,6 +10,10 @@
 
 #include "testing/RdsEncoder.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace rds_encoder_test {
+
 namespace {
 
 using veltrix::testing::RdsEncoder;
@@ -136,3 +140,5 @@ TEST(RdsEncoderMpx, AddsIntoTheBufferAndContinuesAcrossCalls) {
 }
 
 }  // namespace
+
+}  // namespace rds_encoder_test

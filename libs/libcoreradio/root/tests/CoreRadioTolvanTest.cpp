@@ -93,8 +93,10 @@ using TolvanEngineRoot = veltrix::testing::TempHomeTest;
 
 TEST_F(TolvanEngineRoot, AnAmStationOnATolvanFPlaysThroughTheEngineBeforeAndAfterARetune) {
     // The default output discards; the receiver moves to a capture file for the retuned stretch
-    // only (ALSA's file plugin writes as fast as it is fed, silence included).
-    veltrix::devicetest::RouteAlsaToCaptures(Home(), 1);
+    // only. The capture plays at the stream's own pace, as on a sound card: ALSA's plain file
+    // plugin takes silence as fast as it is fed, and reading back the gigabytes it wrote took
+    // most of this test's time.
+    Home().RouteAlsaToPacedWavFile({.fileName = "capture1.wav", .pcmName = "veltrix_capture1"});
     SimTolvanBus bus(std::make_shared<SimUsbHost>());
     // Paced at half the stream's rate, which the sanitizer build keeps up with.
     auto f = bus.Add(SimTolvanBus::kF, "F000000042", 1e6);
@@ -144,6 +146,15 @@ TEST_F(TolvanEngineRoot, AnAmStationOnATolvanFPlaysThroughTheEngineBeforeAndAfte
     ASSERT_GT(capture1, 0);
     ASSERT_TRUE(device->SetReceiverAudioOutputDevice(id, capture1));
     NextAudio(capture, 0.3);
+    // The paced capture holds what has played so far: wait for half a second of sound in it.
+    const auto playedFrames = [&]() -> size_t {
+        try {
+            return veltrix::devicetest::PlayedLeft(Home().ReadAlsaWav()).size();
+        } catch (const std::exception&) {
+            return 0;  // not opened yet, or its header being written
+        }
+    };
+    EXPECT_TRUE(veltrix::testing::WaitUntil([&] { return playedFrames() >= 24000; }, kTimeout));
 
     device->GetReceiver(id)->SetAudioCallback(nullptr);
     EXPECT_TRUE(root.CloseDevice(handle));
@@ -155,8 +166,7 @@ TEST_F(TolvanEngineRoot, AnAmStationOnATolvanFPlaysThroughTheEngineBeforeAndAfte
     // What the sound card played, read back from ALSA's file plugin.
     // Silence and the switch-over may sit between the stretches heard: the best quarter second
     // counts.
-    const std::vector<float> played =
-        veltrix::devicetest::PlayedLeft(veltrix::testing::ReadWav(Home().File("capture1.wav").string()));
+    const std::vector<float> played = veltrix::devicetest::PlayedLeft(Home().ReadAlsaWav());
     ASSERT_GE(played.size(), 12000u);
     double best = -1e9;
     size_t bestAt = 0;

@@ -31,6 +31,10 @@
 #include "testing/WaitUntil.h"
 #include "testing/WfmStereoGenerator.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace server_streams_test {
+
 namespace {
 
 using namespace veltrix::servertest;
@@ -567,3 +571,5 @@ TEST(ServerLoginTest, TheRemoteSourceOpensWithCredentialsOnlyAndNotWithAWrongPas
 }
 
 }  // namespace
+
+}  // namespace server_streams_test

@@ -8,6 +8,10 @@
 
 #include "threading/CoreRadioWorkerThread.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace worker_thread_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -147,3 +151,5 @@ TEST(WorkerThread, DestroyingARunningWorkerStopsIt) {
 }
 
 }  // namespace
+
+}  // namespace worker_thread_test

@@ -110,6 +110,9 @@ void quensa_apiService_DeviceControl::StopEventThread() {
         return;
     }
     _stopEvents = true;
+    // Without this the thread sees the request only when its current wait for USB events ends, up
+    // to a whole slice later: on every close and every device-list refresh.
+    _host->interruptEvents();
     if (quensa_ThreadJoin(_eventThread, 0) != 0) {
         LOG(3, "eventThrHnd failed to exit");
         SERVICE_LAST_ERROR("eventThrHnd failed to exit");

@@ -9,6 +9,10 @@
 #include "tolvan/src/quensa_apiService_tolvan_decimate.h"
 #include "tolvan/src/quensa_apiService_tolvan_hdrfilt.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace tolvan_decimate_test {
+
 namespace {
 
 using namespace tolvan_test;
@@ -221,3 +225,5 @@ TEST(FilterTables, SumsAsTheirGains) {
 }
 
 }  // namespace
+
+}  // namespace tolvan_decimate_test

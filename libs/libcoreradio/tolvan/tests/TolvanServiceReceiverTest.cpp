@@ -25,6 +25,10 @@
 #include "tolvan/src/quensa_apiService_tolvan.h"
 #include "tolvan/src/quensa_apiService_tolvan_log.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace tolvan_service_receiver_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -683,3 +687,5 @@ TEST_F(ServiceReceiverTest, UninitParksTheTunerAndTeardownJoinsTheStreamThread) 
 }
 
 }  // namespace
+
+}  // namespace tolvan_service_receiver_test

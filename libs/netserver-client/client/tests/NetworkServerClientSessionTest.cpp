@@ -20,6 +20,10 @@
 #include "testing/TempHome.h"
 #include "testing/WaitUntil.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace network_server_client_session_test {
+
 namespace {
 
 using veltrix::testing::FakeProtocolServer;
@@ -322,3 +326,5 @@ TEST_F(ClientAuthenticityTest, OnlyATrustedKeyVerifiesTheServer) {
 }
 
 }  // namespace
+
+}  // namespace network_server_client_session_test

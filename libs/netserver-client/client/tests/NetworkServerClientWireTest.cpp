@@ -9,6 +9,10 @@
 #include "testing/FakeProtocolServer.h"
 #include "testing/WaitUntil.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace network_server_client_wire_test {
+
 namespace {
 
 using veltrix::testing::FakeProtocolServer;
@@ -223,3 +227,5 @@ TEST_F(ClientWireTest, APeerThatStopsReadingFillsABoundedQueue) {
 }
 
 }  // namespace
+
+}  // namespace network_server_client_wire_test

@@ -28,6 +28,10 @@
 #include "testing/WaitUntil.h"
 #include "testing/WfmStereoGenerator.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace network_channel_iq_device_test {
+
 namespace {
 
 using veltrix::testing::FakeProtocolServer;
@@ -367,3 +371,5 @@ TEST(NetworkChannelIqDeviceLifetime, DestroyingTheDeviceStopsItsReceiversAndRemo
 }
 
 }  // namespace
+
+}  // namespace network_channel_iq_device_test

@@ -26,6 +26,10 @@
 #include "testing/SyntheticIqSource.h"
 #include "testing/WaitUntil.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace network_iq_device_test {
+
 namespace {
 
 using veltrix::testing::FakeProtocolServer;
@@ -264,3 +268,5 @@ TEST_F(NetworkIqDeviceSession, ThreeStationsStreamedByTheServerReachTheirReceive
 }
 
 }  // namespace
+
+}  // namespace network_iq_device_test

@@ -21,6 +21,10 @@
 #include "testing/TempHome.h"
 #include "testing/WaitUntil.h"
 
+// Named, so that in the unity build this file's helpers stay apart from those of the
+// test program's other sources.
+namespace network_server_source_test {
+
 namespace {
 
 using veltrix::testing::FakeProtocolServer;
@@ -528,3 +532,5 @@ TEST_F(NetworkServerSourceTest, ADisconnectReachesTheListenersWithTheGoodbyeReas
 }
 
 }  // namespace
+
+}  // namespace network_server_source_test

@@ -110,6 +110,9 @@ public:
     virtual int open(uint64_t token, std::unique_ptr<Handle>& handle) = 0;
     // Runs the callbacks of completed transfers, waiting up to the time-out for one.
     virtual int handleEvents(unsigned timeoutMs) = 0;
+    // Makes a handleEvents waiting in another thread return at once (or the next one, when none is
+    // waiting), so that an event thread told to stop need not wait out its time-out.
+    virtual void interruptEvents() = 0;
 };
 
 // The host the service starts with: a LibusbHost unless a test installed another before.

@@ -212,4 +212,11 @@ int LibusbHost::handleEvents(unsigned timeoutMs) {
     return libusb_handle_events_timeout_completed(context, &timeout, nullptr);
 }
 
+void LibusbHost::interruptEvents() {
+    std::lock_guard lock(_guard);
+    if (_context != nullptr) {
+        libusb_interrupt_event_handler(_context);
+    }
+}
+
 }  // namespace quensa::usb

@@ -22,6 +22,7 @@ public:
     int listDevices(std::vector<DeviceInfo>& devices) override;
     int open(uint64_t token, std::unique_ptr<Handle>& handle) override;
     int handleEvents(unsigned timeoutMs) override;
+    void interruptEvents() override;
 
 private:
     void releaseListed();
