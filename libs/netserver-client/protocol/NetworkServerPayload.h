@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -74,9 +75,26 @@ inline void PutByteValue(uint8_t* p, uint32_t v) {
     PutU32(p, v & 0xFFu);
 }
 
+// A real value to an integer field, truncated toward zero. Values outside the field's range take
+// its nearest end and NaN becomes 0: a value decoded from a peer's bytes (an integer plus its
+// thousandths, say) can lie just outside the range, and a plain cast of it is undefined.
+template <typename T>
+T SaturateTo(double v) {
+    if (std::isnan(v)) {
+        return 0;
+    }
+    if (v <= static_cast<double>(std::numeric_limits<T>::min())) {
+        return std::numeric_limits<T>::min();
+    }
+    if (v >= static_cast<double>(std::numeric_limits<T>::max())) {
+        return std::numeric_limits<T>::max();
+    }
+    return static_cast<T>(v);
+}
+
 // Q24.8 fixed point.
 inline int32_t ToQ24_8(double v) {
-    return static_cast<int32_t>(std::lround(v * 256.0));
+    return SaturateTo<int32_t>(std::round(v * 256.0));
 }
 inline float FromQ24_8(int32_t v) {
     return static_cast<float>(v) / 256.0f;
@@ -93,7 +111,7 @@ inline double GetWhole(const uint8_t* p) {
     return static_cast<double>(GetU32(p));
 }
 inline void PutWhole(uint8_t* p, double v) {
-    PutU32(p, v > 0.0 ? static_cast<uint32_t>(v) : 0u);
+    PutU32(p, SaturateTo<uint32_t>(v));
 }
 
 // Integer part and thousandths, both carrying the value's sign.
@@ -104,8 +122,8 @@ inline float GetThousandths(const uint8_t* p) {
 inline void PutThousandths(uint8_t* p, double v) {
     double integral = 0.0;
     const double fraction = std::modf(v, &integral);
-    PutI32(p, static_cast<int32_t>(integral));
-    PutI32(p + 4, static_cast<int32_t>(static_cast<float>(fraction) * 1000.0f));
+    PutI32(p, SaturateTo<int32_t>(integral));
+    PutI32(p + 4, SaturateTo<int32_t>(static_cast<float>(fraction) * 1000.0f));
 }
 
 // The bytes up to the first NUL or the end of the field.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -355,6 +356,41 @@ TEST(MessageTest, EveryMessageClassRoundTripsAndKeepsItsWireRules) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         row.check();
+    }
+}
+
+// A value read from a peer's bytes can lie outside the range of the integer field it is sent in
+// again (an integer of -2^31 plus -2^31 thousandths, say); it takes the field's nearest end.
+TEST(MessageTest, ValuesOutsideAFieldsRangeAreSentAsItsNearestEnd) {
+    const Bytes lowest = Words({0x80000000u, 0x80000000u});
+    NetworkServerGainUpdateMessage relayed = Decode<NetworkServerGainUpdateMessage>(lowest);
+    ASSERT_TRUE(relayed.getIsValid());
+    ASSERT_LT(relayed.value, -2147483648.0f);
+    relayed.make();
+    EXPECT_EQ(Bytes(relayed.get().begin(), relayed.get().begin() + 4), Words({0x80000000u}));
+
+    struct Case {
+        double value;
+        uint32_t whole;
+        uint32_t q24_8;
+    };
+    const Case cases[] = {
+        {1e12, 0xFFFFFFFFu, 0x7FFFFFFFu},
+        {-1e12, 0u, 0x80000000u},
+        {std::nan(""), 0u, 0u},
+        {4294967295.0, 0xFFFFFFFFu, 0x7FFFFFFFu},
+        {-2.5, 0u, static_cast<uint32_t>(-640)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        NetworkServerSetReceiverAgcPropertyCommand property;
+        property.attackTime = c.value;
+        property.holdTime = c.value;
+        property.make();
+        EXPECT_EQ(Bytes(property.get().begin() + 20, property.get().begin() + 24), Words({c.whole}));
+        EXPECT_EQ(Bytes(property.get().begin() + 24, property.get().begin() + 28), Words({c.q24_8}));
+        NetworkServerGainUpdateMessage gain(static_cast<float>(c.value));
+        gain.make();
     }
 }
 
