@@ -6,6 +6,25 @@ namespace {
 
 using EvenOdd = CoreRadioDotProduct::EvenOdd;
 
+// Lanes 0 and 1 of the result hold the sums of the even and the odd lanes (with every load starting
+// at a multiple of the width, the sums of the even and the odd indices).
+__attribute__((target("avx"))) inline __m128 FoldToPair(__m256 acc) {
+    const __m128 half = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
+    return _mm_add_ps(half, _mm_movehl_ps(half, half));
+}
+
+// A folded sum to output o: as its two halves (I and Q of a complex output) or as one value.
+inline void StorePair(__m128 pair, float* out, uint64_t o, bool paired) {
+    float lanes[4];
+    _mm_storeu_ps(lanes, pair);
+    if (paired) {
+        out[2 * o] = lanes[0];
+        out[2 * o + 1] = lanes[1];
+    } else {
+        out[o] = lanes[0] + lanes[1];
+    }
+}
+
 __attribute__((target("avx2,fma"))) EvenOdd DotAvx2(const float* w, const float* x, uint32_t n) {
     __m256 acc0 = _mm256_setzero_ps();
     __m256 acc1 = _mm256_setzero_ps();
@@ -28,25 +47,13 @@ __attribute__((target("avx2,fma"))) EvenOdd DotAvx2(const float* w, const float*
         acc1 = _mm256_fmadd_ps(_mm256_maskload_ps(w + k, mask), _mm256_maskload_ps(x + k, mask), acc1);
     }
     const __m256 acc = _mm256_add_ps(_mm256_add_ps(acc0, acc1), _mm256_add_ps(acc2, acc3));
-    // Lanes 0, 2, 4, 6 hold even indices (every load starts at a multiple of 8).
-    const __m128 half = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
-    const __m128 pair = _mm_add_ps(half, _mm_movehl_ps(half, half));
     float lanes[4];
-    _mm_storeu_ps(lanes, pair);
+    _mm_storeu_ps(lanes, FoldToPair(acc));
     return {lanes[0], lanes[1]};
 }
 
 __attribute__((target("avx2,fma"))) inline void StoreSum(__m256 acc, float* out, uint64_t o, bool paired) {
-    const __m128 half = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
-    const __m128 pair = _mm_add_ps(half, _mm_movehl_ps(half, half));
-    float lanes[4];
-    _mm_storeu_ps(lanes, pair);
-    if (paired) {
-        out[2 * o] = lanes[0];
-        out[2 * o + 1] = lanes[1];
-    } else {
-        out[o] = lanes[0] + lanes[1];
-    }
+    StorePair(FoldToPair(acc), out, o, paired);
 }
 
 // Eight outputs at a time, one accumulator each: the eight independent chains hide the latency of
@@ -104,16 +111,7 @@ __attribute__((target("avx512f"))) inline void StoreSum512(__m512 acc, float* ou
     const __m512 upper = _mm512_mask_shuffle_f32x4(acc, 0xffff, acc, acc, _MM_SHUFFLE(3, 2, 3, 2));
     const __m256 folded = _mm256_castpd_ps(_mm512_mask_extractf64x4_pd(
         _mm256_setzero_pd(), 0xf, _mm512_castps_pd(_mm512_add_ps(acc, upper)), 0));
-    const __m128 half = _mm_add_ps(_mm256_castps256_ps128(folded), _mm256_extractf128_ps(folded, 1));
-    const __m128 pair = _mm_add_ps(half, _mm_movehl_ps(half, half));
-    float lanes[4];
-    _mm_storeu_ps(lanes, pair);
-    if (paired) {
-        out[2 * o] = lanes[0];
-        out[2 * o + 1] = lanes[1];
-    } else {
-        out[o] = lanes[0] + lanes[1];
-    }
+    StorePair(FoldToPair(folded), out, o, paired);
 }
 
 // The AVX2 kernel's scheme with sixteen lanes: eight outputs at a time, one accumulator each, the
