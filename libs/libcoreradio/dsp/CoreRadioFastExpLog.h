@@ -55,7 +55,9 @@ inline float CoreRadioFastExp10(float g) {
     constexpr float kLog10TwoLow = 4.605038981195e-06f;
     constexpr float kLowest = -37.9f;  // below: the result would be denormal
     constexpr float kHighest = 38.2f;
-    const float clamped = g < kLowest ? kLowest : (g > kHighest ? kHighest : g);
+    // NaN takes the lowest end here (its result is the special value below): converting NaN to an
+    // integer is undefined.
+    const float clamped = g >= kLowest ? (g > kHighest ? kHighest : g) : kLowest;
     const float t = clamped * kLog2Ten;
     const int32_t n = static_cast<int32_t>(t + (t < 0.0f ? -0.5f : 0.5f));
     const float nf = static_cast<float>(n);
