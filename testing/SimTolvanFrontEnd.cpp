@@ -301,6 +301,11 @@ void SimTolvanFrontEnd::produce(uint32_t sampNum, uint8_t* payload) {
     const auto scene = [&](double time, double tunerLo, bool complex) {
         std::complex<double> x{0.0, 0.0};
         for (const Carrier& c : _carriers) {
+            // The tuner's filters pass nothing that would alias at this sample rate: a carrier
+            // meant for the other tuner, 100 MHz away, must not fold into this one's band.
+            if (std::abs(c.hz - tunerLo) >= fs / 2.0) {
+                continue;
+            }
             double a = std::pow(10.0, c.dBFS / 20.0);
             if (c.amDepth != 0.0) {
                 a *= 1.0 + c.amDepth * std::cos(2.0 * kPi * c.amToneHz * time);
