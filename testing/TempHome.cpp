@@ -254,19 +254,28 @@ WavFile TempHome::ReadAlsaWav(int stream) const {
     if (route_ != AlsaRoute::WavFile && route_ != AlsaRoute::PacedWavFile) {
         throw std::logic_error("ALSA is not routed to a WAV file");
     }
-    if (route_ == AlsaRoute::PacedWavFile) {
-        // The pacer makes the file when a stream opens: until then nothing has played.
+    WavFile nothing;
+    nothing.channels = static_cast<uint16_t>(wav_.channels);
+    nothing.sampleRate = wav_.sampleRate;
+    const std::filesystem::path path = AlsaWavPath(stream);
+    // The file is made afresh whenever a stream opens (by the pacer, or by ALSA's file plugin,
+    // which truncates it): a read can meet it cut short under its feet or still without its
+    // header. Until the header is there nothing has played; a read that fails while the file is
+    // being remade is taken again.
+    for (int attempt = 0;; ++attempt) {
         std::error_code error;
-        const auto size = std::filesystem::file_size(AlsaWavPath(stream), error);
+        const auto size = std::filesystem::file_size(path, error);
         if (error || size < 44) {
-            WavFile nothing;
-            nothing.channels = static_cast<uint16_t>(wav_.channels);
-            nothing.sampleRate = wav_.sampleRate;
             return nothing;
         }
+        try {
+            return ReadWav(path.string(), wav_.floatSamples ? WavDataHint::Float32 : WavDataHint::FromHeader);
+        } catch (const std::runtime_error&) {
+            if (attempt == 2) {
+                throw;
+            }
+        }
     }
-    return ReadWav(AlsaWavPath(stream).string(),
-                   wav_.floatSamples ? WavDataHint::Float32 : WavDataHint::FromHeader);
 }
 
 }  // namespace veltrix::testing

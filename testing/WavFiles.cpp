@@ -296,8 +296,14 @@ WavFile ReadWav(const std::string& path, WavDataHint hint) {
     const std::streamoff fileSize = in.tellg();
     std::vector<uint8_t> bytes(fileSize > 0 ? static_cast<size_t>(fileSize) : 0);
     in.seekg(0);
-    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), fileSize)) {
-        Fail("cannot read WAV file", path);
+    if (!bytes.empty()) {
+        // A file that another process cuts short meanwhile (a sound stream reopened onto it)
+        // reads short: take what was there.
+        in.read(reinterpret_cast<char*>(bytes.data()), fileSize);
+        if (in.bad()) {
+            Fail("cannot read WAV file", path);
+        }
+        bytes.resize(static_cast<size_t>(in.gcount()));
     }
     const uint64_t size = bytes.size();
     if (size < 12) {
