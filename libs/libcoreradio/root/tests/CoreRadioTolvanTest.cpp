@@ -15,6 +15,7 @@
 #include "testing/SignalMeasure.h"
 #include "testing/SimTolvanBus.h"
 #include "testing/TempHome.h"
+#include "testing/ThreadCount.h"
 #include "testing/WaitUntil.h"
 #include "tolvan/src/usb/quensa_usb_host.h"
 
@@ -35,16 +36,7 @@ public:
 [[maybe_unused]] ::testing::Environment* const kEmptyTolvanBus =
     ::testing::AddGlobalTestEnvironment(new EmptyTolvanBus);
 
-int ThreadCount() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) {
-            n += e->d_name[0] != '.';
-        }
-        closedir(d);
-    }
-    return n;
-}
+using veltrix::testing::ThreadCount;
 
 struct Listed {
     std::string displayName;

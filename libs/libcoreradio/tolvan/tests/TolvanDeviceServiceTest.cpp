@@ -20,6 +20,7 @@
 #include "testing/SimTolvanFrontEnd.h"
 #include "testing/SimUsbHost.h"
 #include "testing/TempHome.h"
+#include "testing/ThreadCount.h"
 #include "testing/WaitUntil.h"
 #include "tolvan/quensa_api/src/quensa_api.h"
 #include "tolvan/quensa_api/src/quensa_api_comms.h"
@@ -44,16 +45,7 @@ uint16_t ProductOf(uint8_t hw) {
     return hw == kB ? 0x2201 : uint16_t(0x2200 + hw);
 }
 
-int ThreadCount() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) {
-            n += e->d_name[0] != '.';
-        }
-        closedir(d);
-    }
-    return n;
-}
+using veltrix::testing::ThreadCount;
 
 // One client of the API: what its callbacks saw.
 struct Client {

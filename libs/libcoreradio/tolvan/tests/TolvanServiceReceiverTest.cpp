@@ -18,6 +18,7 @@
 
 #include "testing/SimTolvanFrontEnd.h"
 #include "testing/SimUsbHost.h"
+#include "testing/ThreadCount.h"
 #include "testing/TolvanClientRings.h"
 #include "testing/WaitUntil.h"
 #include "tolvan/quensa_api/src/quensa_api_comms.h"
@@ -41,16 +42,7 @@ using Toggle = SimTolvanFrontEnd::Toggle;
 constexpr uint8_t kTolvanB = 255, kTolvanD = 2, kTolvanE = 3, kTolvanF = 4;
 constexpr auto kLong = 20s;
 
-int ThreadCount() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) {
-            n += e->d_name[0] != '.';
-        }
-        closedir(d);
-    }
-    return n;
-}
+using veltrix::testing::ThreadCount;
 
 class ServiceReceiverTest : public testing::Test {
 protected:
