@@ -21,6 +21,14 @@ def wait_for(what, condition, timeout=120.0, process=None, interval=0.2):
     raise SystemExit(f"timed out waiting for {what}")
 
 
+def output_tail(path):
+    """The program's last output as written to path, without the sound libraries' probing chatter."""
+    with open(path, "rb") as f:
+        lines = f.read().decode(errors="replace").splitlines(keepends=True)
+    noise = ("ALSA lib", "Cannot connect to server", "jack server", "JackShm", "pcm.c:")
+    return "".join(line for line in lines if not line.startswith(noise))[-12000:]
+
+
 def viewable_window(matches):
     """(title, (x, y, width, height)) of the first mapped window whose line in the X window tree
     satisfies matches(line), or None."""

@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-from desktop_under_x import Screen, main_window, viewable_window, wait_for  # noqa: E402
+from desktop_under_x import Screen, main_window, output_tail, viewable_window, wait_for  # noqa: E402
 
 PROGRAM, GRAB = sys.argv[1], sys.argv[2]
 DEADLINE = 120.0
@@ -101,12 +101,17 @@ def float_agc(config_path):
 def run_once(home, drag, floating=None):
     env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="xcb")
     env.pop("WAYLAND_DISPLAY", None)
-    process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    # The output goes to a file: nobody reads a pipe while the script waits, and a program that
+    # has filled one stops at its next line.
+    output = os.path.join(home, "program-output.log")
+    with open(output, "wb") as log:
+        process = subprocess.Popen([PROGRAM], env=env, stdout=log, stderr=subprocess.STDOUT)
+    failure = None
     try:
-        title, geometry = wait_for("the main window", main_window)
+        title, geometry = wait_for("the main window", main_window, process=process)
         x = settled_splitter_x(home, geometry)
         if floating:
-            found = wait_for("the floating window", lambda: window_named(floating[0]))
+            found = wait_for("the floating window", lambda: window_named(floating[0]), process=process)
             assert found == floating[1], f"floating window at {found}, stored {floating[1]}"
         if drag:
             y = geometry[1] + geometry[3] // 2
@@ -117,11 +122,16 @@ def run_once(home, drag, floating=None):
             # Away from the handle, which is drawn lighter while the pointer is on it.
             subprocess.run(["xdotool", "mousemove", str(geometry[0] + 40), str(y)], check=True)
             x = settled_splitter_x(home, geometry, moved_from=x)
+    except (SystemExit, Exception) as error:
+        failure = error
     finally:
-        process.send_signal(signal.SIGTERM)
-        output, _ = process.communicate(timeout=DEADLINE)
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+        process.wait(timeout=DEADLINE)
+    if failure is not None:
+        raise SystemExit(f"{failure}\nthe program's last output (exit {process.returncode}):\n{output_tail(output)}")
     if process.returncode != 0:
-        raise SystemExit(f"exit {process.returncode}:\n{output.decode(errors='replace')}")
+        raise SystemExit(f"exit {process.returncode}:\n{output_tail(output)}")
     with open(os.path.join(home, ".veltrix", "config.json")) as f:
         config = json.load(f)
     return title, geometry, x, config

@@ -26,7 +26,7 @@ import time
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-from desktop_under_x import Screen, main_window, wait_for  # noqa: E402
+from desktop_under_x import Screen, main_window, output_tail, wait_for  # noqa: E402
 
 GRAB, MAKE_IQ, MEASURE, PACER = sys.argv[1:5]
 PROGRAM = os.environ.get("VELTRIX_NEWCOMER_PROGRAM")
@@ -156,14 +156,6 @@ pcm.newcomer_paced {{
     return wav
 
 
-def output_tail(work):
-    """The program's last output, without the sound libraries' probing chatter."""
-    with open(os.path.join(work, "output.log"), "rb") as f:
-        lines = f.read().decode(errors="replace").splitlines(keepends=True)
-    noise = ("ALSA lib", "Cannot connect to server", "jack server", "JackShm", "pcm.c:")
-    return "".join(line for line in lines if not line.startswith(noise))[-12000:]
-
-
 def start(home, work):
     env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="xcb")
     env.pop("WAYLAND_DISPLAY", None)
@@ -246,7 +238,7 @@ def main():
         key("ctrl+q")
         process.wait(timeout=DEADLINE)
         if process.returncode != 0:
-            raise SystemExit(f"exit {process.returncode}:\n{output_tail(work)}")
+            raise SystemExit(f"exit {process.returncode}:\n{output_tail(os.path.join(work, 'output.log'))}")
         process = None
 
         with open(os.path.join(home, ".veltrix", "config.json")) as f:
@@ -264,7 +256,7 @@ def main():
                     process.wait(timeout=DEADLINE)
                 except subprocess.TimeoutExpired:
                     process.kill()
-            sys.stdout.write(output_tail(work))
+            sys.stdout.write(output_tail(os.path.join(work, "output.log")))
         if os.environ.get("VELTRIX_NEWCOMER_KEEP"):
             print(f"kept {work}")
         else:
