@@ -212,6 +212,26 @@ public:
         return Wait();
     }
 
+    // Reads until the text has appeared on standard output or standard error at least that often.
+    bool WaitForCount(const std::string& text, size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + kProcessTimeout;
+        const auto seen = [&] {
+            size_t n = 0;
+            for (const std::string* all : {&_outText, &_errText}) {
+                for (size_t at = all->find(text); at != std::string::npos; at = all->find(text, at + 1)) {
+                    ++n;
+                }
+            }
+            return n;
+        };
+        while (seen() < count) {
+            if (std::chrono::steady_clock::now() >= deadline || !ReadSome(500)) {
+                return seen() >= count;
+            }
+        }
+        return true;
+    }
+
     // Reads until the last client count the server logged is 0 (or none was logged yet).
     bool WaitIdle() {
         static const std::string kCount = "Total number of clients connected = ";
@@ -1039,7 +1059,7 @@ TEST_F(ServerProcessTest, GuessingIsCutToAFewChecksPerConnectionAndPerAddress) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - attackStart).count();
-    ASSERT_TRUE(server->WaitIdle());
+    ASSERT_TRUE(server->WaitForCount("Client disconnected", size_t(kConnections - refused + 1)));
     const size_t checked = Count(server->Err(), "Login failed from 127.0.0.1:");
     // Five failures are free, then each check waits 1, 2, 4... s: by T seconds at most log2(T + 1) more.
     const size_t bound = 5 + size_t(std::floor(std::log2(seconds + 1.0))) + 1;
@@ -1062,7 +1082,8 @@ TEST_F(ServerProcessTest, GuessingIsCutToAFewChecksPerConnectionAndPerAddress) {
             in = FirstWord(rightful.NextOfType(NetworkServerCommand::LoginResponse)) == 1u;
             return in;
         },
-        kProcessTimeout));
+        kProcessTimeout))
+        << server->Err().substr(server->Err().size() > 3000 ? server->Err().size() - 3000 : 0);
     EXPECT_EQ(Count(server->Err(), "Login failed from 127.0.0.1:"), checked)
         << "no password was checked while the address waited";
     EXPECT_EQ(server->StopWhenIdle(SIGINT), 0);
@@ -1277,12 +1298,12 @@ TEST_F(ServerProcessTest, AChallengeFloodGetsAFewSignaturesAndIdleSessionsCostLi
     for (int k = 0; k < 8; ++k) {
         idle.push_back(std::make_unique<RawClient>(port));
         ASSERT_EQ(idle.back()->Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
-        for (int p = 0; p < 40; ++p) {
-            ASSERT_TRUE(idle.back()->Send(NetworkServerCommand::Ping, {1, 2, 3, 4, 5, 6, 7, uint8_t(p)}));
-        }
     }
-    for (auto& client : idle) {
-        for (int p = 0; p < 40; ++p) {
+    for (int p = 0; p < 40; ++p) {
+        for (auto& client : idle) {
+            ASSERT_TRUE(client->Send(NetworkServerCommand::Ping, {1, 2, 3, 4, 5, 6, 7, uint8_t(p)}));
+        }
+        for (auto& client : idle) {
             ASSERT_NE(client->NextOfType(NetworkServerCommand::Pong).type, 0u);
         }
     }

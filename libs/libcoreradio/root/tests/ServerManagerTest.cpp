@@ -137,10 +137,6 @@ TEST_F(ServerManager, CommandLinesThatDoNotFitEndWithTheParsersLineAndStatusOne)
         {{"--server", "--bogus=1"}, "Error: --bogus is not a recognised option.\n"},
         {{"--server", "--port="}, "Error: missing value for --port.\n"},
         {{"--server", "--port"}, "Error: missing argument for --port.\n"},
-        // Named by the help text, registered under other names.
-        {{"--server", "--nofulliq"}, "Error: --nofulliq is not a recognised flag or option.\n"},
-        {{"--server", "--nocompact"}, "Error: --nocompact is not a recognised flag or option.\n"},
-        {{"--server", "--no-audiomode"}, "Error: --no-audiomode is not a recognised flag or option.\n"},
         // The first bad argument is the one reported, even after help.
         {{"--server", "--help", "--bogus"}, "Error: --bogus is not a recognised flag or option.\n"},
         // Values that are no numbers, read before any branch: help does not save them.
@@ -199,7 +195,8 @@ TEST_F(ServerManager, HelpComesByteForByteAndWinsOverVersionAndTheDeviceList) {
         {{"--server", "--listdevices", "--version"}, version},
         // Plain words are not options and are ignored.
         {{"--server", "loose", "-", "-5", "--version"}, version},
-        {{"--server", "--", "--bogus", "--version"}, ""},
+        // The spellings the help text uses are taken.
+        {{"--server", "--nofulliq", "--nocompact", "--no-audiomode", "--help"}, help},
     };
     for (const auto& [arguments, expected] : cases) {
         const Outcome outcome = RunServer(root, arguments);
@@ -209,6 +206,10 @@ TEST_F(ServerManager, HelpComesByteForByteAndWinsOverVersionAndTheDeviceList) {
         }
         EXPECT_EQ(outcome.err, "") << Shown(arguments);
     }
+    // Nothing after "--" is read: a run with no front end to serve, which fails.
+    const Outcome rest = RunServer(root, {"--server", "--", "--bogus", "--version"});
+    EXPECT_EQ(rest.status, 1);
+    EXPECT_THAT(rest.out, HasSubstr("No streamable source found"));
 }
 
 TEST_F(ServerManager, TheDeviceListNamesEachEntryAndARunWithoutAFrontEndFindsNothingToServe) {
