@@ -1,0 +1,31 @@
+// The module panes in the whole program over the real engine (testing/ShellHarness).
+#include <gtest/gtest.h>
+#include <QtCore/QThreadPool>
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickWindow>
+
+#include "testing/ShellHarness.h"
+
+namespace {
+class ProgramEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { veltrix::testing::ShellHarness::Shutdown(); }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // The Qt Quick file dialog rather than a platform one.
+    qputenv("QT_QPA_PLATFORMTHEME", "");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    ::testing::AddGlobalTestEnvironment(new ProgramEnvironment());
+    const int result = RUN_ALL_TESTS();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
+}
