@@ -16,7 +16,9 @@ DockBaseNode* DesktopLayoutProvider::CreateLayout(DeviceDockFactory& factory,
             pane->CanPin = false;
             pane->CanFloat = kind.canFloat;
         }
-        pane->SetModuleController(factory.ModuleHost());
+        if (auto* module = dynamic_cast<IModule*>(pane)) {
+            module->SetModuleController(factory.ModuleHost());
+        }
         if (factory.HasLocator()) {
             factory.Register(kind.id, pane);
         }

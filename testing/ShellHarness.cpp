@@ -84,9 +84,15 @@ ShellHarness::ShellHarness(Options options) {
     if (!app_->Start() || !app_->Window()) {
         throw std::runtime_error("the program did not start");
     }
-    app_->Window()->resize(options.windowSize);
     if (!QTest::qWaitForWindowExposed(app_->Window(), 60000)) {
         throw std::runtime_error("the main window was not shown");
+    }
+    // The program shows its window maximized on a first start: on the offscreen platform that is
+    // the platform's small screen, too narrow for the right column's tabs.
+    app_->Window()->showNormal();
+    app_->Window()->resize(options.windowSize);
+    if (!WaitFor([&] { return app_->Window()->size() == options.windowSize; }, 10000)) {
+        throw std::runtime_error("the main window kept its size");
     }
     app_->Window()->requestActivate();
     (void)QTest::qWaitForWindowActive(app_->Window(), 5000);

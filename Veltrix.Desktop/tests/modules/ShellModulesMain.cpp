@@ -6,6 +6,18 @@
 
 #include "testing/ShellHarness.h"
 
+// Qt 6.4's software scene graph keeps the textures of the toolkit's own images (the drop-down
+// arrows, the file dialog's icons) in a reference cycle that outlives the window; the allocations
+// are Qt's alone (the stacks end inside the libraries).
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libQt6Quick.so\n"
+           "leak:QRasterPaintEngine\n"
+           "leak:QBezier::addToPolygon\n"
+           "leak:QPixmap::fromImage\n"
+           "leak:QImageData::create\n"
+           "leak:ExternalRefCountData::getAndRef\n";
+}
+
 namespace {
 class ProgramEnvironment : public ::testing::Environment {
 public:
