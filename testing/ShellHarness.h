@@ -6,9 +6,9 @@
 // window and in every other window of the program (floating panes, dialogs); input goes through
 // QTest as the user gives it.
 //
-// The engine keeps the settings file it found first for the life of the process, so a test
-// program holds one harness at a time and its HOME for the whole run (made by the first harness,
-// removed by Shutdown at the end).
+// The engine keeps the settings file it found first for the life of the process, and the program's
+// singletons do not start a second App after Quit: a test program runs one harness (its HOME is
+// made by the harness and removed by Shutdown at the end of the run).
 
 #include <QtCore/QSize>
 #include <QtGui/QImage>

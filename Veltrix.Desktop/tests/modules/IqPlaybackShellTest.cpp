@@ -66,11 +66,19 @@ void PlayThroughThePanePicker(ShellHarness& shell, MainRadioViewModel& pane, con
         }
         return nullptr;
     };
-    pane.SetSelectedDeviceIndex(static_cast<int>(file - devices.begin()));
+    const int fileIndex = static_cast<int>(file - devices.begin());
+    // Choosing the file entry asks for the file; with the entry chosen already, Start does.
+    pane.SetSelectedDeviceIndex(fileIndex);
     if (!ShellHarness::WaitFor([&] { return openDialog() != nullptr; }, 5000)) {
         shell.Click("StartStopButton");
     }
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return openDialog() != nullptr; }, kWaitMs)) << "no file dialog";
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return openDialog() != nullptr; }, kWaitMs))
+        << "no file dialog; device " << pane.SelectedDeviceIndex() << " of " << fileIndex << ", overlay " <<
+        [&] {
+            auto* overlay = shell.Application().ViewModel()->property("OverlayViewModel").value<QObject*>();
+            return overlay ? overlay->property("MessageBoxText").toString().toStdString()
+                           : std::string("none");
+        }();
     QQuickWindow* window = &shell.MainWindow();
     QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
     for (const char c : path) {
