@@ -157,6 +157,7 @@ TEST(IqPlaybackInTheProgram, ShowsSeeksAndPlaysTheRecordingWithTheEditedAgcProfi
         },
         10000))
         << "1500 Hz " << high << " dB, 500 Hz " << low << " dB";
+    ::testing::Test::RecordProperty("tone_1500_over_500_db", std::to_string(high - low));
 
     // Recorded times of day: 23:59:50 plus 45 s and more is just after midnight.
     shell.Click("PlaybackSettingsButton");
@@ -181,6 +182,8 @@ TEST(IqPlaybackInTheProgram, ShowsSeeksAndPlaysTheRecordingWithTheEditedAgcProfi
     const auto after = LastSound(1.0, rate);
     const double levelAfter = veltrix::testing::ToneLevelDb(after, rate, 1500);
     EXPECT_NEAR(levelAfter, levelBefore, 3.0);
+    ::testing::Test::RecordProperty("tone_level_change_1s_after_drop_db",
+                                    std::to_string(levelAfter - levelBefore));
 
     // Repeat on: the end wraps to the start and playback goes on.
     if (!path->RepeatEnabled()) {
