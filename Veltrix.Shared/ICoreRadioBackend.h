@@ -82,6 +82,8 @@ public:
         SourceGenericUsbAPIError = 108,
         SourceAuthenticationFailure = 109,
         SourceAuthenticationRequired = 110,
+        // The remote server did not prove who it is (its key is not among the trusted ones).
+        SourceServerNotTrusted = 111,
     };
 
     enum class Demodulator : int32_t { AM = 1, USB = 2, LSB = 3, NFM = 4, WFM = 5, CW = 6, SAM = 7, RAW = 8 };
@@ -366,6 +368,12 @@ public:
     virtual void ExecuteServer(const std::vector<std::string>& arguments) = 0;
     virtual std::string GetBuildHash() = 0;
 
+    // The disconnect reason of a remote server that answered the authenticity check wrongly or not
+    // at all: the device is of no use and is stopped.
+    static constexpr uint32_t kDisconnectServerNotTrusted = 5;
+    static constexpr const char* kServerNotTrustedText =
+        "The server is not trusted: it could not prove who it is";
+
     static std::string GetDisconnectReasonMessage(uint32_t reason) {
         switch (reason) {
             case 1:
@@ -374,6 +382,8 @@ public:
                 return "Actively disconnected due to session time limit exceeded";
             case 3:
                 return "Actively disconnected due to insufficient bandwidth";
+            case kDisconnectServerNotTrusted:
+                return kServerNotTrustedText;
             default:
                 return "Device was disconnected";
         }
@@ -398,6 +408,8 @@ public:
                 return "File format is invalid";
             case OpenResult::SourceAuthenticationFailure:
                 return "Incorrect user name or password";
+            case OpenResult::SourceServerNotTrusted:
+                return kServerNotTrustedText;
             default:
                 return "Result " + std::to_string(static_cast<uint32_t>(result));
         }

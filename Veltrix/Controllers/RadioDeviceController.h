@@ -324,6 +324,8 @@ private:
     void SendDisplayWidths();
     static uint32_t WholePixels(double width);
     void HandleOpenFailure(const AvailableDeviceModel& entry, Backend::OpenResult result);
+    // What to tell the user about a remote server that did not prove who it is: where its key goes.
+    std::string UntrustedServerMessage();
     void CloseEngineObjects();
 
     void OnCenterFrequencyChanged();

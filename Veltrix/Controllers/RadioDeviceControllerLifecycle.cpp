@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "Veltrix.Module/IModuleControllerEvent.h"
@@ -236,12 +237,35 @@ void RadioDeviceController::HandleOpenFailure(const AvailableDeviceModel&, Backe
                 onAuthenticationRequired_.Raise(true);
             }
             break;
+        case Backend::OpenResult::SourceServerNotTrusted:
+            if (onOpenFailure_.HasSubscribers()) {
+                onOpenFailure_.Raise(UntrustedServerMessage());
+            }
+            break;
         default:
             if (onOpenFailure_.HasSubscribers()) {
                 onOpenFailure_.Raise(Backend::GetOpenFailureMessage(result));
             }
             break;
     }
+}
+
+std::string RadioDeviceController::UntrustedServerMessage() {
+    std::string folder = "~/.veltrix/trusted-servers";
+    try {
+        const std::string settings = _backend.GetSettingsPath();
+        if (!settings.empty()) {
+            folder = (std::filesystem::path(settings) / "trusted-servers").string();
+        }
+    } catch (const std::exception&) {
+        // The usual place is still the right advice.
+    }
+    // The box does not wrap: the lines are broken here.
+    return std::string(Backend::kServerNotTrustedText) +
+           ".\nIf it is your server, copy its public key (server-key.pub.pem in the .veltrix folder\n"
+           "of the account that runs it; the server shows the key's fingerprint when it starts)\n"
+           "into " +
+           folder + "\nand press Start again.";
 }
 
 void RadioDeviceController::InstallCallbacks() {
