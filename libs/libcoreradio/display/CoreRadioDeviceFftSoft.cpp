@@ -328,6 +328,25 @@ bool CoreRadioDeviceFftSoft::TakeSamples(complex_t* out, uint64_t count) {
     return true;
 }
 
+uint64_t CoreRadioDeviceFftSoft::FramesWaiting(const FramePlan& plan) {
+    // With gaps the ring holds whole frames of read samples; overlapping frames take read new
+    // samples each.
+    const int64_t fill = GetInputQueueFill();
+    return plan.read > 0 && fill > 0 ? static_cast<uint64_t>(fill) / plan.read : 0;
+}
+
+uint64_t CoreRadioDeviceFftSoft::BurstFrames(int32_t periodUs) {
+    return std::max<uint64_t>(2, static_cast<uint64_t>(std::ceil(kBurstSeconds * 1e6 / periodUs)));
+}
+
+uint64_t CoreRadioDeviceFftSoft::MaxFramesBehind(int32_t periodUs, const FramePlan& plan, uint64_t capacity) {
+    const uint64_t wanted = std::max<uint64_t>(
+        2 * BurstFrames(periodUs), static_cast<uint64_t>(std::ceil(kMaxLagSeconds * 1e6 / periodUs)));
+    // Dropped before the ring overflows: a block the producer drops would cut into a frame.
+    const uint64_t room = plan.read > 0 ? capacity / plan.read : 0;
+    return std::max<uint64_t>(1, std::min(wanted, room > 2 ? room - 2 : 1));
+}
+
 bool CoreRadioDeviceFftSoft::WaitForInputRate() {
     std::unique_lock<std::mutex> lock(_queueMutex);
     _waitingForRate = true;
@@ -454,19 +473,41 @@ void CoreRadioDeviceFftSoft::WorkerThreadLoop() {
                 Process(levels.data(), n);
                 break;
             }
-            case Step::Drain:
-                // Catch up with real time: consume the backlog in whole drain counts.
-                while (IsWorkerThreadRunning() && GetInputQueueFill() >= static_cast<int64_t>(plan.drain)) {
-                    if (!TakeSamples(plan.skipMode ? nullptr : frame.data + plan.read, plan.drain)) {
-                        break;
+            case Step::Drain: {
+                // Every complete frame waiting in the ring is a row still to be shown: only a
+                // backlog beyond what pacing can work off is dropped, back to the newest frame,
+                // so the display returns to real time without falling below the set rate.
+                const uint64_t waiting = FramesWaiting(plan);
+                const uint64_t limit = MaxFramesBehind(builtPeriod, plan, GetInputQueueCapacity());
+                if (waiting > limit) {
+                    for (uint64_t dropped = 0; dropped + 1 < waiting && IsWorkerThreadRunning(); ++dropped) {
+                        if (plan.skipMode) {
+                            if (!TakeSamples(nullptr, plan.read)) {
+                                break;
+                            }
+                        } else {
+                            std::memmove(static_cast<void*>(frame.data), frame.data + plan.read,
+                                         plan.keep * sizeof(complex_t));
+                            if (!TakeSamples(frame.data + plan.keep, plan.read)) {
+                                break;
+                            }
+                        }
                     }
                 }
                 step = Step::Pace;
                 break;
+            }
             case Step::Pace: {
+                // One frame period between rows while the input keeps up; with more frames
+                // waiting than a burst of input brings, half a period, so that a backlog is
+                // worked off instead of growing.
+                auto interval = std::chrono::microseconds(builtPeriod);
+                if (FramesWaiting(plan) > BurstFrames(builtPeriod)) {
+                    interval /= 2;
+                }
                 std::unique_lock<std::mutex> lock(_pacingMutex);
                 const auto now = std::chrono::steady_clock::now();
-                const auto remaining = std::chrono::microseconds(builtPeriod) - (now - lastPace);
+                const auto remaining = interval - (now - lastPace);
                 if (IsWorkerThreadRunning() && remaining.count() > 0) {
                     _pacingCondition.wait_for(lock, remaining, [this] { return !IsWorkerThreadRunning(); });
                 }

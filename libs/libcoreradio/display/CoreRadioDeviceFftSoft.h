@@ -13,8 +13,11 @@
 // worker thread of its own takes frames of N samples from the ring (overlapping frames when the
 // input brings fewer than N samples per frame period, frames with gaps otherwise), windows and
 // transforms them, converts the result to levels in dB and hands each row to the line
-// post-processing of the base. Rows are paced to the frame period, and after each row the backlog
-// is consumed in whole frames so the display stays at real time.
+// post-processing of the base. Every frame the input brings becomes a row, so the rows follow the
+// input at the set rate however the input is cut into blocks; pacing only spreads the rows of a
+// block over its time (one frame period apart, half of one while a backlog is worked off). Only a
+// backlog of more than kMaxLagSeconds (input arriving faster than real time) is dropped, back to
+// the newest frame, so the display stays at real time.
 //
 // The input ring holds kQueueSeconds of input (at least 2 N samples), not more: the worker takes
 // samples as they arrive, so the ring only has to bridge the worker's pauses between frames. A
@@ -31,6 +34,10 @@ public:
     static constexpr uint64_t kMinQueueCapacity = 1u << 17;
     static constexpr uint64_t kMaxQueueCapacity = 1u << 24;
     static constexpr int32_t kDefaultFramePeriodUs = 40000;
+    // Input that arrives at once: sources hand in blocks of up to this length.
+    static constexpr double kBurstSeconds = 0.1;
+    // The display may lag the input by this much before frames are dropped.
+    static constexpr double kMaxLagSeconds = 0.25;
 
     struct FramePlan {
         uint32_t keep = 0;
@@ -82,6 +89,12 @@ private:
     // Takes count samples into out (or past them when out is null). False when the queue stopped
     // before all were taken.
     bool TakeSamples(complex_t* out, uint64_t count);
+    // Complete frames waiting in the ring for the plan in force.
+    uint64_t FramesWaiting(const FramePlan& plan);
+    // Frames a burst of input brings at a frame period, and the backlog beyond which frames are
+    // dropped.
+    static uint64_t BurstFrames(int32_t periodUs);
+    static uint64_t MaxFramesBehind(int32_t periodUs, const FramePlan& plan, uint64_t capacity);
     // Waits until an input rate is known; false when the worker is stopped meanwhile.
     bool WaitForInputRate();
     void FreeQueue();

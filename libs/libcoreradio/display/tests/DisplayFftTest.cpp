@@ -374,6 +374,74 @@ TEST(DisplayFft, InputRingTakesWholeBlocksThatFit) {
     }
 }
 
+// Every frame that waits in the ring becomes a row: a block that brings several frames (a 50 ms
+// block brings three at 60 rows/s) shows them all, paced, instead of only the newest. Only a
+// backlog far behind real time is dropped back to the newest frame. A marker frame handed in once
+// the ring is empty closes each count.
+TEST(DisplayFft, FramesWaitingInTheRingAreAllShown) {
+    struct Case {
+        double rate;
+        uint32_t size;
+        unsigned int perSecond;
+        uint32_t hop;     // input samples per frame
+        uint32_t frames;  // handed in at once while the worker is busy
+        int rows;         // rows they give
+    };
+    const Case cases[] = {
+        // Frames with gaps: 80000 samples a frame, 1024 of them read.
+        {2'000'000.0, 1024, 25, 80'000, 3, 3},
+        {2'000'000.0, 1024, 60, 33'332, 6, 6},
+        // Overlapping frames: 1920 new samples a frame.
+        {48'000.0, 2048, 25, 1920, 3, 3},
+        // Two seconds of frames at once: far behind real time, only the newest is shown.
+        {2'000'000.0, 1024, 25, 80'000, 50, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, N = " << c.size << ", " << c.perSecond << "/s, "
+                                        << c.frames << " frames");
+        CoreRadioDeviceFftSoft fft(false);
+        std::mutex mutex;
+        std::condition_variable condition;
+        int rows = 0;
+        bool release = false;
+        fft.SetCallback([&](unsigned char*, unsigned int) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++rows;
+            condition.notify_all();
+            condition.wait(lock, [&] { return release; });
+        });
+        fft.SetInputSampleRate(c.rate, 50);
+        fft.SetFftSize(c.size);
+        fft.SetFftPerSecond(c.perSecond);
+        ASSERT_TRUE(fft.Start());
+        const auto plan =
+            CoreRadioDeviceFftSoft::CalculateFftParameters(c.size, fft.GetFramePeriodUs(), c.rate);
+        ASSERT_EQ(plan.read + plan.skip, c.hop);
+
+        std::vector<complex_t> x(static_cast<size_t>(c.hop) * c.frames, complex_t{0.5f, 0.25f});
+        // The first frame's row holds the worker inside the callback while the others arrive.
+        fft.OnIqReady(x.data(), c.hop);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ASSERT_TRUE(condition.wait_for(lock, kTimeout, [&] { return rows == 1; }));
+        }
+        fft.OnIqReady(x.data(), static_cast<unsigned int>(x.size()));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+            condition.notify_all();
+        }
+        ASSERT_TRUE(veltrix::testing::WaitUntil([&] { return fft.GetInputQueueFill() == 0; }, kTimeout));
+        fft.OnIqReady(x.data(), c.hop);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            EXPECT_TRUE(condition.wait_for(lock, kTimeout, [&] { return rows >= 1 + c.rows + 1; }));
+            EXPECT_EQ(rows, 1 + c.rows + 1);
+        }
+        ASSERT_TRUE(fft.Stop());
+    }
+}
+
 // Restarts with a new rate replace the ring while a source keeps handing in samples, and size
 // changes while running make the worker grow it: the producer is never inside a ring that is being
 // replaced (AddressSanitizer would report it).
