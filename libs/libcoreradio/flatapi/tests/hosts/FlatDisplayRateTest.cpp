@@ -191,7 +191,8 @@ protected:
     void Open(uint32_t sampleRate) {
         Home().RouteAlsaToFailingDevice();
         sampleRate_ = sampleRate;
-        folder_ = std::filesystem::temp_directory_path() / ("flat-display-rate-" + std::to_string(::getpid()));
+        folder_ =
+            std::filesystem::temp_directory_path() / ("flat-display-rate-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
         const std::string recording = (folder_ / "carrier.wav").string();
         WriteRecording(recording, sampleRate);
@@ -293,7 +294,8 @@ protected:
             const std::vector<uint64_t>& at = h.rowsAt[stream];
             rates.push_back(at.size() < 2 || at.back() == at.front()
                                 ? 0.0
-                                : static_cast<double>(at.size() - 1) * fs / static_cast<double>(at.back() - at.front()));
+                                : static_cast<double>(at.size() - 1) * fs /
+                                      static_cast<double>(at.back() - at.front()));
         }
         return rates;
     }
@@ -379,7 +381,8 @@ TEST_F(DisplayRateHost, ReceiverSpectraComeAtTheirRates) {
         for (size_t i = 0; i < expected.size(); ++i) {
             RecordProperty(std::string(names[expected[i].first]) + " at aux " + std::to_string(aux),
                            std::to_string(measured[i]));
-            EXPECT_NEAR(measured[i], expected[i].second, 0.1 * expected[i].second) << names[expected[i].first];
+            EXPECT_NEAR(measured[i], expected[i].second, 0.1 * expected[i].second)
+                << names[expected[i].first];
         }
     }
 }
