@@ -47,9 +47,22 @@ CoreRadioDeviceFftSoft::FramePlan CoreRadioDeviceFftSoft::CalculateFftParameters
     return plan;
 }
 
-uint64_t CoreRadioDeviceFftSoft::CalculateQueueCapacity(double rate, uint32_t fftSize) {
-    const double seconds = IsValidInputSampleRate(rate) ? std::ceil(rate * kQueueSeconds) : 0.0;
-    const auto wanted = std::max<uint64_t>(static_cast<uint64_t>(seconds), 2ull * fftSize);
+uint64_t CoreRadioDeviceFftSoft::CalculateQueueCapacity(double rate, uint32_t fftSize, int32_t periodUs) {
+    uint64_t wanted = 2ull * fftSize;
+    if (IsValidInputSampleRate(rate) && periodUs > 0) {
+        const auto seconds = static_cast<uint64_t>(std::ceil(rate * kQueueSeconds));
+        const FramePlan plan = CalculateFftParameters(fftSize, periodUs, rate);
+        if (plan.skipMode) {
+            // With gaps the ring holds only the frames' own samples: the backlog that is kept, a
+            // burst and the frame being filled, never more than the input itself would take
+            // unless two bursts need it.
+            const uint64_t bursts = (2 * BurstFrames(periodUs) + 2) * fftSize;
+            wanted = std::max(wanted, std::min((LagFrames(periodUs) + BurstFrames(periodUs) + 2) * fftSize,
+                                               std::max(seconds, bursts)));
+        } else {
+            wanted = std::max(wanted, seconds);
+        }
+    }
     return std::clamp<uint64_t>(wanted, kMinQueueCapacity, kMaxQueueCapacity);
 }
 
@@ -70,7 +83,8 @@ bool CoreRadioDeviceFftSoft::Start() {
         return true;
     }
     const double rate = _inputSampleRate;
-    if (IsValidInputSampleRate(rate) && !PrepareQueue(CalculateQueueCapacity(rate, _fftSize), true)) {
+    if (IsValidInputSampleRate(rate) &&
+        !PrepareQueue(CalculateQueueCapacity(rate, _fftSize, _framePeriodUs), true)) {
         return false;
     }
     {
@@ -339,9 +353,13 @@ uint64_t CoreRadioDeviceFftSoft::BurstFrames(int32_t periodUs) {
     return std::max<uint64_t>(2, static_cast<uint64_t>(std::ceil(kBurstSeconds * 1e6 / periodUs)));
 }
 
+uint64_t CoreRadioDeviceFftSoft::LagFrames(int32_t periodUs) {
+    return std::max<uint64_t>(2 * BurstFrames(periodUs),
+                              static_cast<uint64_t>(std::ceil(kMaxLagSeconds * 1e6 / periodUs)));
+}
+
 uint64_t CoreRadioDeviceFftSoft::MaxFramesBehind(int32_t periodUs, const FramePlan& plan, uint64_t capacity) {
-    const uint64_t wanted = std::max<uint64_t>(
-        2 * BurstFrames(periodUs), static_cast<uint64_t>(std::ceil(kMaxLagSeconds * 1e6 / periodUs)));
+    const uint64_t wanted = LagFrames(periodUs);
     // Dropped before the ring overflows: a block the producer drops would cut into a frame.
     const uint64_t room = plan.read > 0 ? capacity / plan.read : 0;
     return std::max<uint64_t>(1, std::min(wanted, room > 2 ? room - 2 : 1));
@@ -399,7 +417,7 @@ void CoreRadioDeviceFftSoft::WorkerThreadLoop() {
                 continue;
             }
             // Grow the ring when the rate or the size needs more (only this thread consumes).
-            PrepareQueue(CalculateQueueCapacity(rate, n), false);
+            PrepareQueue(CalculateQueueCapacity(rate, n, period), false);
             destroyTransform();
             input = fft.CreateBuffer(ICoreRadioFftBuffer::FftBufferInput, n);
             output = fft.CreateBuffer(ICoreRadioFftBuffer::FftBufferOutput, n);

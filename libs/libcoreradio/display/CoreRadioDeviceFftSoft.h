@@ -19,8 +19,10 @@
 // backlog of more than kMaxLagSeconds (input arriving faster than real time) is dropped, back to
 // the newest frame, so the display stays at real time.
 //
-// The input ring holds kQueueSeconds of input (at least 2 N samples), not more: the worker takes
-// samples as they arrive, so the ring only has to bridge the worker's pauses between frames. A
+// With overlapping frames the input ring holds kQueueSeconds of input (at least 2 N samples); with
+// gaps, where only the frames' own samples enter it, it holds the frames of the largest backlog
+// kept and a burst. The worker takes samples as they arrive, so the ring only has to bridge the
+// worker's pauses between frames; it grows when a new size or rate needs more. A
 // display FFT started before its input rate is known waits, without spinning, until the rate is
 // set, and sizes its ring then. The ring is only ever replaced while the producer is held off.
 //
@@ -69,8 +71,9 @@ public:
 
     // Frame plan for size N, frame period and input rate (see the class comment).
     static FramePlan CalculateFftParameters(uint32_t fftSize, int32_t periodUs, double rate);
-    // Ring capacity for an input rate and transform size.
-    static uint64_t CalculateQueueCapacity(double rate, uint32_t fftSize);
+    // Ring capacity for an input rate, transform size and frame period (see the class comment).
+    static uint64_t CalculateQueueCapacity(double rate, uint32_t fftSize,
+                                           int32_t periodUs = kDefaultFramePeriodUs);
 
 protected:
     void WorkerThreadLoop() override;
@@ -94,6 +97,7 @@ private:
     // Frames a burst of input brings at a frame period, and the backlog beyond which frames are
     // dropped.
     static uint64_t BurstFrames(int32_t periodUs);
+    static uint64_t LagFrames(int32_t periodUs);
     static uint64_t MaxFramesBehind(int32_t periodUs, const FramePlan& plan, uint64_t capacity);
     // Waits until an input rate is known; false when the worker is stopped meanwhile.
     bool WaitForInputRate();

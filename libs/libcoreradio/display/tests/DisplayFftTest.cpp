@@ -293,18 +293,26 @@ TEST(DisplayFft, FramePlanFollowsSizePeriodAndRate) {
 // frames read enter the ring (N of every frame period's input); a block is then dropped whole
 // when those do not fit, and the frames go on with the next block.
 TEST(DisplayFft, InputRingTakesWholeBlocksThatFit) {
+    // Overlapping frames: half a second of input. Frames with gaps: only the frames' samples of
+    // a quarter second's backlog and a burst (at least 2^17).
     struct Case {
         double rate;
         uint32_t size;
+        int32_t periodUs;
         uint64_t capacity;
     };
     const Case cases[] = {
-        {2'000'000.0, 1024, 1'000'000}, {10'000'000.0, 16384, 5'000'000},
-        {48'000.0, 2048, 131072},       {48'000.0, 1u << 20, 1u << 21},
-        {1e9, 1024, 1u << 24},
+        {48'000.0, 2048, 40000, 131072},
+        {48'000.0, 1u << 20, 40000, 1u << 21},
+        {250'000.0, 131072, 16666, 1u << 18},
+        {2'000'000.0, 1024, 40000, 131072},
+        {10'000'000.0, 16384, 40000, 12 * 16384},
+        {10'000'000.0, 131072, 16666, 25 * 131072},
+        {1e9, 1024, 40000, 131072},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CoreRadioDeviceFftSoft::CalculateQueueCapacity(c.rate, c.size), c.capacity) << c.rate;
+        EXPECT_EQ(CoreRadioDeviceFftSoft::CalculateQueueCapacity(c.rate, c.size, c.periodUs), c.capacity)
+            << c.rate << " " << c.size;
     }
 
     struct Step {
@@ -351,7 +359,8 @@ TEST(DisplayFft, InputRingTakesWholeBlocksThatFit) {
         fft.SetFftPerSecond(run.perSecond);
         ASSERT_TRUE(fft.Start());
         const uint64_t capacity = fft.GetInputQueueCapacity();
-        ASSERT_EQ(capacity, CoreRadioDeviceFftSoft::CalculateQueueCapacity(run.rate, run.size));
+        ASSERT_EQ(capacity,
+                  CoreRadioDeviceFftSoft::CalculateQueueCapacity(run.rate, run.size, fft.GetFramePeriodUs()));
 
         std::vector<complex_t> x(250'000, complex_t{0.5f, 0.5f});
         fft.OnIqReady(x.data(), run.first);

@@ -121,7 +121,7 @@ struct Host {
     std::condition_variable changed;
     double sampleRate = 1.0;
     uint64_t samples = 0;
-    HostClock::time_point startedAt{};
+    HostClock::time_point dueAt{};
     bool counting[StreamCount] = {};
     std::vector<uint64_t> rowsAt[StreamCount];
 };
@@ -131,18 +131,23 @@ Host& TheHost() {
     return host;
 }
 
-// Runs on the device's source thread: holding it back paces the whole device by the input.
+// Runs on the device's source thread: holding it back paces the whole device by the input, one
+// block's time after the one before. A block that comes late is not made up for by a burst of
+// input (a stalled machine would otherwise feed the display faster than real time).
 void OnIq(void*, uint32_t floats) {
     Host& h = TheHost();
     HostClock::time_point due;
     {
         std::lock_guard lock(h.mutex);
-        if (h.samples == 0) {
-            h.startedAt = HostClock::now();
+        const HostClock::time_point now = HostClock::now();
+        const auto block = std::chrono::duration_cast<HostClock::duration>(
+            std::chrono::duration<double>(static_cast<double>(floats / 2) / h.sampleRate));
+        if (h.samples == 0 || h.dueAt + block < now) {
+            h.dueAt = now;
         }
+        h.dueAt += block;
         h.samples += floats / 2;
-        due = h.startedAt + std::chrono::duration_cast<HostClock::duration>(
-                                std::chrono::duration<double>(static_cast<double>(h.samples) / h.sampleRate));
+        due = h.dueAt;
         h.changed.notify_all();
     }
     std::this_thread::sleep_until(due);
@@ -160,8 +165,10 @@ void OnRow(uint64_t, void*, uint32_t) {
 
 // ---- the cases -----------------------------------------------------------------------------------
 
-// Input time a count spans (at least), and the input let pass after a change before counting.
-constexpr double kWindowSeconds = 1.5;
+// Input time a count spans (at least, and at least kMinRows rows), and the input let pass after a
+// change before counting.
+constexpr double kWindowSeconds = 2.0;
+constexpr size_t kMinRows = 8;
 constexpr double kSettleSeconds = 0.3;
 
 void WriteRecording(const std::string& path, uint32_t rate) {
@@ -265,7 +272,7 @@ protected:
     }
 
     // Rows a second of input, for each stream with a rate given: the input between the first and
-    // the last row of a count that spans at least kWindowSeconds of input and three rows.
+    // the last row of a count that spans at least kWindowSeconds of input and kMinRows rows.
     std::vector<double> MeasureRowRates(const std::vector<std::pair<Stream, uint32_t>>& streams) {
         Host& h = TheHost();
         const double fs = sampleRate_;
@@ -279,7 +286,8 @@ protected:
         const auto spanned = [&] {
             for (const auto& [stream, perSecond] : streams) {
                 const std::vector<uint64_t>& at = h.rowsAt[stream];
-                const size_t rows = std::max<size_t>(3, static_cast<size_t>(perSecond * kWindowSeconds) + 1);
+                const size_t rows =
+                    std::max<size_t>(kMinRows, static_cast<size_t>(perSecond * kWindowSeconds) + 1);
                 if (at.size() < rows || static_cast<double>(at.back() - at.front()) < kWindowSeconds * fs) {
                     return false;
                 }
