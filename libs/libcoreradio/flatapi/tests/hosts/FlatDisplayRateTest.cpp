@@ -272,8 +272,9 @@ protected:
     }
 
     // Rows a second of input, for each stream with a rate given: the input between the first and
-    // the last row of a count that spans at least kWindowSeconds of input and kMinRows rows.
-    std::vector<double> MeasureRowRates(const std::vector<std::pair<Stream, uint32_t>>& streams) {
+    // the last row of a count that spans at least windowSeconds of input and kMinRows rows.
+    std::vector<double> MeasureRowRates(const std::vector<std::pair<Stream, uint32_t>>& streams,
+                                        double windowSeconds = kWindowSeconds) {
         Host& h = TheHost();
         const double fs = sampleRate_;
         std::unique_lock lock(h.mutex);
@@ -287,8 +288,8 @@ protected:
             for (const auto& [stream, perSecond] : streams) {
                 const std::vector<uint64_t>& at = h.rowsAt[stream];
                 const size_t rows =
-                    std::max<size_t>(kMinRows, static_cast<size_t>(perSecond * kWindowSeconds) + 1);
-                if (at.size() < rows || static_cast<double>(at.back() - at.front()) < kWindowSeconds * fs) {
+                    std::max<size_t>(kMinRows, static_cast<size_t>(perSecond * windowSeconds) + 1);
+                if (at.size() < rows || static_cast<double>(at.back() - at.front()) < windowSeconds * fs) {
                     return false;
                 }
             }
@@ -384,7 +385,9 @@ TEST_F(DisplayRateHost, ReceiverSpectraComeAtTheirRates) {
         k.ICoreRadioReceiver_SetAuxDisplayFftPerSecond(receiver_, aux);
         const std::vector<std::pair<Stream, uint32_t>> expected = {
             {MainDisplay, 25}, {AuxDisplay, aux}, {AudioSpectrum, 25}, {MpxSpectrum, 15}};
-        const std::vector<double> measured = MeasureRowRates(expected);
+        // The receiver's own spectra lag the input by the receiver's varying backlog: a longer
+        // count keeps that out of the figure.
+        const std::vector<double> measured = MeasureRowRates(expected, 2 * kWindowSeconds);
         const char* names[] = {"main display", "auxiliary display", "audio spectrum", "multiplex spectrum"};
         for (size_t i = 0; i < expected.size(); ++i) {
             RecordProperty(std::string(names[expected[i].first]) + " at aux " + std::to_string(aux),
