@@ -124,6 +124,7 @@ void BM_PaneFrames(benchmark::State& state) {
         const uint64_t drawnBefore = harness.View().WaterfallRowsDrawn();
 
         constexpr double kSeconds = 10.0;
+        const auto audioStart = home.ReadAlsaWav().frames;
         const double cpuStart = ThreadCpuMs();
         const double processStart = ProcessCpuMs();
         QEventLoop loop;
@@ -131,6 +132,9 @@ void BM_PaneFrames(benchmark::State& state) {
         loop.exec();
         const double cpuMs = ThreadCpuMs() - cpuStart;
         const double processMs = ProcessCpuMs() - processStart;
+        // The recording's time that played: the paced sound card takes audio at real time only
+        // while the machine keeps up.
+        const double audioSeconds = static_cast<double>(home.ReadAlsaWav().frames - audioStart) / 48000.0;
 
         harness.Path().OnMainFftAvailable().Unsubscribe(token);
         QObject::disconnect(sync);
@@ -147,6 +151,9 @@ void BM_PaneFrames(benchmark::State& state) {
         state.counters["process_cpu_ms_per_frame"] = processMs / frames;
         state.counters["rows_received_per_s"] = static_cast<double>(received.load()) / kSeconds;
         state.counters["rows_drawn_per_s"] = drawn / kSeconds;
+        state.counters["audio_s_per_s"] = audioSeconds / kSeconds;
+        state.counters["rows_received_per_audio_s"] =
+            audioSeconds > 0 ? static_cast<double>(received.load()) / audioSeconds : 0.0;
     }
 }
 BENCHMARK(BM_PaneFrames)->Arg(25)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
