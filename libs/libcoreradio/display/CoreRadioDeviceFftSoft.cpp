@@ -297,6 +297,13 @@ void CoreRadioDeviceFftSoft::OnIqReady(complex_t* samples, unsigned int count) {
     }
 }
 
+void CoreRadioDeviceFftSoft::DiscardQueued() {
+    // A producer copying meanwhile writes from the old write index on, where reading now starts.
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    _readIndex = _writeIndex;
+    _fill = 0;
+}
+
 void CoreRadioDeviceFftSoft::SetFramePattern(uint32_t store, uint32_t skip) {
     std::lock_guard<std::mutex> lock(_queueMutex);
     if (store == _patternStore && skip == _patternSkip) {
@@ -435,6 +442,12 @@ void CoreRadioDeviceFftSoft::WorkerThreadLoop() {
             plan = CalculateFftParameters(n, period, rate);
             // With gaps between frames the producer passes over the gaps itself.
             SetFramePattern(plan.skipMode ? plan.read : 0, plan.skipMode ? plan.skip : 0);
+            // After a change, what waits in the ring was cut for the frames before: rows from it
+            // would come at the old rate (paced at the new one), so the new frames start with the
+            // next input. The first build keeps what came since Start.
+            if (built) {
+                DiscardQueued();
+            }
             step = plan.keep > 0 ? Step::Keep : Step::Read;
             built = true;
             builtSize = n;

@@ -89,6 +89,8 @@ private:
     // into the ring and the rest passed over (store 0: every sample is put into the ring). The
     // pattern starts afresh with the next sample unless it is the one in force.
     void SetFramePattern(uint32_t store, uint32_t skip);
+    // Drops what waits in the ring (only the worker calls it).
+    void DiscardQueued();
     // Takes count samples into out (or past them when out is null). False when the queue stopped
     // before all were taken.
     bool TakeSamples(complex_t* out, uint64_t count);
