@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -302,6 +303,42 @@ TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFl
     view->setViewModel(&harness_->Pane());
     rowsFlow();
     harness_->Path().OnMainFftAvailable().Unsubscribe(token);
+}
+
+// At 25 and 60 rows a second the waterfall draws every row the engine hands the pane, however
+// seldom frames come (software drawing under the sanitizers is slow): rows that arrive between two
+// frames each get their line. How many rows a second of input the engine gives is the flat
+// entries' test's; here it depends on how well a loaded machine keeps the recording in real time.
+TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
+    harness_.emplace(QSize(1200, 700));
+    const auto played = [&] { return home_->ReadAlsaWav().frames; };
+    for (const int perSecond : {25, 60}) {
+        SCOPED_TRACE(::testing::Message() << perSecond << " rows/s");
+        StartThroughThePath();
+        ASSERT_FALSE(HasFatalFailure());
+        harness_->Pane().SetDisplayFftRate(perSecond);
+        const size_t settle = played() + kAudioRate / 2;
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return played() >= settle; })) << "no audio";
+        std::atomic<uint64_t> received{0};
+        const auto token =
+            harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++received; });
+        const uint64_t drawnBefore = harness_->View().WaterfallRowsDrawn();
+        const size_t from = played();
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return played() >= from + 3 * kAudioRate; }));
+        const size_t to = played();
+        // Stopped, no row comes any more: the rows still pending are drawn with the next frame.
+        harness_->Path().Stop();
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return !harness_->Path().Started(); }));
+        harness_->Path().OnMainFftAvailable().Unsubscribe(token);
+        const uint64_t rows = received;
+        const auto drawn = [&] { return harness_->View().WaterfallRowsDrawn() - drawnBefore; };
+        // (A row may pass the count's start between the subscription and the drawn count.)
+        PaneHarness::WaitFor([&] { return drawn() + 1 >= rows; }, 10000);
+        EXPECT_NEAR(static_cast<double>(drawn()), static_cast<double>(rows), 1.0);
+        EXPECT_GT(rows, 0u);
+        std::cout << perSecond << " rows/s set: " << rows << " rows in about "
+                  << static_cast<double>(to - from) / kAudioRate << " s of audio\n";
+    }
 }
 
 }  // namespace
