@@ -54,9 +54,9 @@ def run(home, expect_notice):
         if expect_notice:
             geometry = wait_for("the settings notice", notice_window, process=process)
             wait_for("the notice's warning sign", lambda: has_warning_sign(home, geometry), process=process)
-            # The Ok button ends the box; Return presses the focused button.
-            subprocess.run(["xdotool", "search", "--name", TITLE, "windowactivate", "--sync", "key", "Return"],
-                           check=False)
+            # The Ok button ends the box: it sits centred in the bottom row, 30 px above the edge.
+            x0, y0, w, h = geometry
+            subprocess.run(["xdotool", "mousemove", str(x0 + w // 2), str(y0 + h - 30), "click", "1"], check=True)
             wait_for("the notice to close", lambda: notice_window() is None, process=process)
         else:
             # Give a box that should not come the time it would take to show.

@@ -267,7 +267,8 @@ void PruneKeptFiles(const std::string& path) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) == 0) {
+        if (name.compare(0, prefix.size(), prefix) == 0 &&
+            !fs::is_directory(fs::symlink_status(entry.path(), ec))) {
             kept.push_back(entry.path());
         }
     }
@@ -275,15 +276,9 @@ void PruneKeptFiles(const std::string& path) {
         return;
     }
     std::sort(kept.begin(), kept.end());
-    size_t excess = kept.size() - CoreRadioCommonConfig::kMaxKeptFiles;
+    kept.resize(kept.size() - CoreRadioCommonConfig::kMaxKeptFiles);
     for (const fs::path& old : kept) {
-        if (excess == 0) {
-            break;
-        }
-        if (!fs::is_directory(fs::symlink_status(old, ec))) {
-            fs::remove(old, ec);
-            --excess;
-        }
+        fs::remove(old, ec);
     }
 }
 
@@ -347,7 +342,7 @@ bool CoreRadioCommonConfig::LoadConfigFileLocked() {
         // A folder (or anything else that cannot be replaced by a file) is moved aside whole, so
         // that the settings can be saved at all.
         Report("Failed to parse config. Using Defaults");
-        if (!KeepDamagedLocked(false).empty()) {
+        if (!KeepDamagedLocked(false, false).empty()) {
             WriteDefaultConfigFile(path_);
         }
         return true;
@@ -391,7 +386,7 @@ bool CoreRadioCommonConfig::LoadConfigFileLocked() {
     }
     // The next write would lose what could not be loaded: keep it first. A link's target stays
     // where it is (a copy is kept as well); the link itself is then replaced by the new file.
-    if (KeepDamagedLocked(isLink).empty()) {
+    if (KeepDamagedLocked(isLink, loaded).empty()) {
         return true;
     }
     if (!isLink || !loaded) {
@@ -405,7 +400,7 @@ bool CoreRadioCommonConfig::LoadConfigFileLocked() {
     return true;
 }
 
-std::string CoreRadioCommonConfig::KeepDamagedLocked(bool copyTarget) {
+std::string CoreRadioCommonConfig::KeepDamagedLocked(bool copyTarget, bool partlyLoaded) {
     const std::string base = path_ + ".bad-" + UtcStamp();
     std::string kept;
     for (int attempt = 0; attempt < 100 && kept.empty(); ++attempt) {
@@ -430,8 +425,11 @@ std::string CoreRadioCommonConfig::KeepDamagedLocked(bool copyTarget) {
     PruneKeptFiles(path_);
     keptFile_ = kept;
     // Lines of their own: the desktop's message box does not wrap.
-    loadNotice_ = "The settings file " + path_ + " could not be read.\nIt was kept as " + kept +
-                  "\nand Veltrix started with default settings.";
+    loadNotice_ = "The settings file " + path_ +
+                  (partlyLoaded ? " could only be read in part." : " could not be read.") +
+                  "\nIt was kept as " + kept +
+                  (partlyLoaded ? "\nand Veltrix started with the settings that could be read."
+                                : "\nand Veltrix started with default settings.");
     Report(loadNotice_);
     return kept;
 }

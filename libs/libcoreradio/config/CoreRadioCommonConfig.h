@@ -107,9 +107,10 @@ public:
 
 private:
     bool LoadConfigFileLocked();
-    // Moves (or, for a link, copies the target of) a settings file that could not be used to a
-    // new owner-only name beside config.json and tells the user; the name, or empty on failure.
-    std::string KeepDamagedLocked(bool copyTarget);
+    // Moves (or, for a link, copies the target of) a settings file that could not be used (or
+    // only in part) to a new owner-only name beside config.json and tells the user; the name, or
+    // empty on failure, when nothing is written over the file for the life of the store.
+    std::string KeepDamagedLocked(bool copyTarget, bool partlyLoaded);
     std::string ReadSectionLocked(const std::string& key);
     bool SetSectionFromText(const std::string& key, const std::string& text);
     // Serialises `candidate`; when that succeeds it becomes the document and the file is
