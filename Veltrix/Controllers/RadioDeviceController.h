@@ -380,6 +380,8 @@ private:
     // The recording the last open played: a Start on it asks which one to play next, while a
     // recording chosen since (or set by a caller) plays without a second question.
     std::string playedIqFile_;
+    // While a start reads the device back, the band is not known yet: nothing is refused aloud.
+    bool readingDeviceBack_ = false;
     std::string _openedType;
 
     std::vector<Backend::Callback> callbacks_;

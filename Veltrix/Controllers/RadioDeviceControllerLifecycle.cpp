@@ -327,6 +327,11 @@ void RadioDeviceController::StartDevice() {
     const uint64_t r = _receiverHandle;
     OpenAllVirtualReceivers();
     InstallCallbacks();
+    readingDeviceBack_ = true;
+    struct ReadBack {
+        bool& flag;
+        ~ReadBack() { flag = false; }
+    } readBack{readingDeviceBack_};
 
     _backend.SetReceiverSamReportOffsetEnable(d, r, false);
     ReportSamOffsetEnable_ = false;

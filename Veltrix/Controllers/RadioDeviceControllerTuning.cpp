@@ -93,7 +93,7 @@ void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
             UpdateTunedFrequency(frequency);
             return;
         }
-        if (onTuningRefused_.HasSubscribers()) {
+        if (onTuningRefused_.HasSubscribers() && !readingDeviceBack_) {
             const auto mhz = [](int64_t hz) {
                 return QString::number(static_cast<double>(hz) / 1e6, 'f', 6);
             };

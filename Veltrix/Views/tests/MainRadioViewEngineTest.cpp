@@ -845,10 +845,20 @@ void AnswerThePicker(PaneHarness& harness, const std::string& path) {
     ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness.OpenFileDialog() != nullptr; }))
         << "no file dialog";
     QQuickWindow* window = &harness.Window();
+    // The keys go to the location field once it has the focus (the list would take them and
+    // Return would open the file the dialog offered); Return once it holds the whole path.
     QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    const auto field = [&]() -> QQuickItem* {
+        QQuickItem* item = window->activeFocusItem();
+        return item && item->inherits("QQuickTextInput") ? item : nullptr;
+    };
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return field() != nullptr; })) << "no location field";
     for (const char c : path) {
         QTest::keyClick(window, c);
     }
+    ASSERT_TRUE(PaneHarness::WaitFor([&] {
+        return field() && field()->property("text").toString().endsWith(QString::fromStdString(path));
+    })) << "the path did not reach the location field";
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness.OpenFileDialog() == nullptr; }))
         << "the dialog stayed";
