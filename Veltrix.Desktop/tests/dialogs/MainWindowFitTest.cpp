@@ -19,23 +19,14 @@
 #include "Veltrix/Dock/DockItem.h"
 #include "Veltrix/Models/GlobalSettingsProviderSingleton.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
+#include "testing/SceneTexts.h"
 
 using namespace dialogs_test;
 
 namespace main_window_fit {
 
-void CollectItems(QQuickItem* item, std::vector<QQuickItem*>& out) {
-    out.push_back(item);
-    for (QQuickItem* child : item->childItems()) {
-        CollectItems(child, out);
-    }
-}
-
-std::vector<QQuickItem*> AllItems(QQuickWindow* window) {
-    std::vector<QQuickItem*> items;
-    CollectItems(window->contentItem(), items);
-    return items;
-}
+using veltrix::testing::scene_texts::AllItems;
+using veltrix::testing::scene_texts::ShownRect;
 
 QQuickItem* Named(QQuickWindow* window, const char* name) {
     for (QQuickItem* item : AllItems(window)) {
@@ -50,103 +41,12 @@ QRectF SceneRect(QQuickItem* item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
-// What of the item can be seen: its rectangle cut by every clipping ancestor and the window.
-QRectF ShownRect(QQuickItem* item, const QRectF& rect, QQuickWindow* window) {
-    QRectF shown = item->mapRectToScene(rect) & QRectF(0, 0, window->width(), window->height());
-    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
-        if (up->clip()) {
-            shown &= SceneRect(up);
-        }
-    }
-    return shown;
-}
-
-bool Opaque(QQuickItem* item) {
-    for (QQuickItem* up = item; up; up = up->parentItem()) {
-        if (up->opacity() <= 0.01) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The painted text of a text item: its content box placed by its alignment and padding.
-QRectF TextRect(QQuickItem* text) {
-    const double width = text->property("contentWidth").toDouble();
-    const double height = text->property("contentHeight").toDouble();
-    const double left = text->property("leftPadding").toDouble();
-    const double right = text->property("rightPadding").toDouble();
-    const double top = text->property("topPadding").toDouble();
-    const double bottom = text->property("bottomPadding").toDouble();
-    const int h = text->property("horizontalAlignment").toInt();
-    const int v = text->property("verticalAlignment").toInt();
-    double x = left;
-    if (h & Qt::AlignRight) {
-        x = text->width() - right - width;
-    } else if (h & Qt::AlignHCenter) {
-        x = left + (text->width() - left - right - width) / 2;
-    }
-    double y = top;
-    if (v & Qt::AlignBottom) {
-        y = text->height() - bottom - height;
-    } else if (v & Qt::AlignVCenter) {
-        y = top + (text->height() - top - bottom - height) / 2;
-    }
-    return QRectF(x, y, width, height);
-}
-
 // A QML list held in a `var` property.
 QVariantList ToList(const QVariant& value) {
     if (value.canConvert<QJSValue>() && value.userType() == qMetaTypeId<QJSValue>()) {
         return value.value<QJSValue>().toVariant().toList();
     }
     return value.toList();
-}
-
-struct ShownText {
-    QQuickItem* item;
-    QRectF rect;
-    QString text;
-};
-
-std::vector<ShownText> ShownTexts(QQuickWindow* window) {
-    std::vector<ShownText> texts;
-    for (QQuickItem* item : AllItems(window)) {
-        if (!item->inherits("QQuickText") || !item->isVisible() || !Opaque(item)) {
-            continue;
-        }
-        const QString text = item->property("text").toString().trimmed();
-        if (text.isEmpty()) {
-            continue;
-        }
-        const QRectF shown = ShownRect(item, TextRect(item), window);
-        if (shown.width() > 0.5 && shown.height() > 0.5) {
-            texts.push_back({item, shown, text});
-        }
-    }
-    return texts;
-}
-
-std::string Describe(const ShownText& t) {
-    std::ostringstream out;
-    out << '"' << t.text.left(30).toStdString() << "\" (" << t.item->objectName().toStdString() << ") at "
-        << t.rect.x() << ',' << t.rect.y() << ' ' << t.rect.width() << 'x' << t.rect.height();
-    return out.str();
-}
-
-// Pairs of texts that cover each other by more than a pixel either way.
-std::vector<std::string> Overlaps(QQuickWindow* window) {
-    const auto texts = ShownTexts(window);
-    std::vector<std::string> found;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        for (size_t j = i + 1; j < texts.size(); ++j) {
-            const QRectF common = texts[i].rect & texts[j].rect;
-            if (common.width() > 1 && common.height() > 1) {
-                found.push_back(Describe(texts[i]) + " and " + Describe(texts[j]));
-            }
-        }
-    }
-    return found;
 }
 
 // Tool-bar items that can be neither seen whole in the bar nor found in its overflow area.
@@ -304,7 +204,7 @@ TEST_F(MainWindowFit, AtEachScreenSizeEveryToolIsReachableTheSideBarScrollsAndNo
         std::vector<std::string> overlaps;
         const bool clear = QTest::qWaitFor(
             [&] {
-                overlaps = Overlaps(window);
+                overlaps = veltrix::testing::TextOverlaps(window);
                 return overlaps.empty();
             },
             2000);
