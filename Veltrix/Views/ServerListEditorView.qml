@@ -15,6 +15,8 @@ DialogFrame {
             objectName: "SaveButton"
             text: "Save Changes"
             enabled: dialog.vm ? dialog.vm.Modified && dialog.vm.PortError === "" && dialog.vm.AddressError === "" : false
+            // The style draws a disabled button as an enabled one; dimmed, it no longer looks usable.
+            opacity: enabled ? 1 : 0.45
             onClicked: dialog.vm.SaveButton()
         },
         Button {
@@ -146,6 +148,7 @@ DialogFrame {
                         objectName: "TestServerButton"
                         text: "Test Connection"
                         enabled: dialog.vm ? dialog.vm.CanTestServer && !dialog.vm.TestingServer : false
+                        opacity: enabled ? 1 : 0.45
                         onClicked: dialog.vm.TestServer()
                     }
                     BusyIndicator {
