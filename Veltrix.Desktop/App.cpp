@@ -8,6 +8,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 
+#include "Veltrix.AudioAgcProfiles/ViewModels/AudioAgcProfilesViewModel.h"
+#include "Veltrix.IqPlayback/ViewModels/IqPlaybackViewModel.h"
 #include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
 #include "Veltrix/Controllers/DisplayRouterControllerSingleton.h"
 #include "Veltrix/Controllers/ModuleControllerSingleton.h"
@@ -77,6 +79,9 @@ bool App::Start() {
     // Before the layout is built: the main pane hands its menu over as it is bound.
     MessageBox::SetPresenter(&messageBoxes);
     MainRadioViewModel::SetApplicationShell(this);
+    // Before the layout is built or restored: these panes hold their modules, not stand-ins.
+    RegisterAudioAgcProfilesModule();
+    RegisterIqPlaybackModule();
 
     MainWindowViewModel::Services services{store_, layoutProvider_};
     services.moduleHost = &ModuleControllerSingleton::Instance();

@@ -7,7 +7,8 @@ DockBaseNode* DesktopLayoutProvider::CreateLayout(DeviceDockFactory& factory,
                                                   std::vector<DockNode*>& hidden) {
     std::map<std::string, DockPaneNode*> panes;
     for (const auto& kind : ModulePaneKinds()) {
-        auto* pane = factory.Make<ModulePlaceholderPane>(kind.paneClass, kind.id);
+        auto* pane =
+            static_cast<ToolPaneNode*>(factory.Layout().Adopt(MakeModulePane(kind.paneClass, kind.id)));
         pane->Title = kind.title;
         pane->Id = kind.id;
         if (kind.setPermissions) {
@@ -15,7 +16,9 @@ DockBaseNode* DesktopLayoutProvider::CreateLayout(DeviceDockFactory& factory,
             pane->CanPin = false;
             pane->CanFloat = kind.canFloat;
         }
-        pane->SetModuleController(factory.ModuleHost());
+        if (auto* module = dynamic_cast<IModule*>(pane)) {
+            module->SetModuleController(factory.ModuleHost());
+        }
         if (factory.HasLocator()) {
             factory.Register(kind.id, pane);
         }

@@ -299,3 +299,59 @@ TEST(DefaultLayout, FloatingAPaneAgainFromItsFloatingWindowLeavesNoEmptyWindow) 
     ASSERT_NE(recording, nullptr);
     EXPECT_THAT(Ids(*recording), ElementsAre("Recording", "Diversity", "IqPlayback", "Profiles", "AGC"));
 }
+
+namespace module_pane_seam_test {
+
+// A module's view model as the seam sees it: a QObject module that notes its host.
+class NotingModel : public QObject, public IModule {
+public:
+    void OnReceiverAudioAvailable(DeviceIdentifier, VrxIdentifier, std::span<const float>, bool) override {}
+    void OnDeviceIqAvailable(DeviceIdentifier, std::span<const float>) override {}
+    void OnModuleControllerEvent(const IModuleControllerEvent&) override {}
+    void OnModuleScheduledEvent(const ModuleScheduledEvent&) override {}
+    void OnReceiverPropertyChanged(DeviceIdentifier, VrxIdentifier, const std::string&,
+                                   const std::string&) override {}
+    void OnGlobalSettingsPropertyChanged(const std::string&) override {}
+    void SetModuleController(IModuleController* value) override { hosts.push_back(value); }
+    std::string Name() const override { return "Noting"; }
+    std::vector<IModuleController*> hosts;
+};
+
+TEST(ModulePaneSeam, ARegisteredModuleHoldsItsPaneInTheDefaultAndInARestoredLayout) {
+    int made = 0;
+    RegisterModulePaneModel("IqPlaybackViewModel", [&made] {
+        ++made;
+        return std::make_shared<NotingModel>();
+    });
+    std::string stored;
+    {
+        Shell shell;
+        shell.factory.DeserialiseLayout("");
+        auto* pane = dynamic_cast<ModulePane*>(shell.factory.Locate("IqPlayback"));
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->Title, "IQ Playback");
+        EXPECT_FALSE(pane->CanClose);
+        EXPECT_FALSE(pane->CanFloat);
+        EXPECT_EQ(pane->Name(), "Noting");
+        EXPECT_EQ(static_cast<NotingModel&>(pane->Model()).hosts, std::vector<IModuleController*>{kHost});
+        // The other modules keep their stand-ins.
+        EXPECT_NE(dynamic_cast<ModulePlaceholderPane*>(shell.factory.Locate("AGC")), nullptr);
+        stored = shell.factory.SerialiseLayout();
+        EXPECT_NE(stored.find("IqPlaybackViewModel"), std::string::npos) << "the type tag is kept";
+    }
+    {
+        Shell shell;
+        shell.factory.DeserialiseLayout(Section("0", stored));
+        auto* pane = dynamic_cast<ModulePane*>(shell.factory.Locate("IqPlayback"));
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(static_cast<NotingModel&>(pane->Model()).hosts, std::vector<IModuleController*>{kHost});
+        EXPECT_EQ(shell.factory.SerialiseLayout(), stored);
+    }
+    EXPECT_GE(made, 2);
+    RegisterModulePaneModel("IqPlaybackViewModel", {});
+    Shell shell;
+    shell.factory.DeserialiseLayout("");
+    EXPECT_NE(dynamic_cast<ModulePlaceholderPane*>(shell.factory.Locate("IqPlayback")), nullptr);
+}
+
+}  // namespace module_pane_seam_test

@@ -6,6 +6,8 @@ const icons = {
     "fa-solid fa-play": [{ d: "M7 4.5v15l12.5-7.5z", filled: true, width: 0 }],
     "fa-solid fa-stop": [{ d: "M5.5 5.5h13v13h-13Z", filled: true, width: 0 }],
     "fa-thin fa-redo": [{ d: "M19 12a7 7 0 1 1-2.05-4.95", filled: false, width: 1.4 }, { d: "M19.5 3.5v5h-5", filled: false, width: 1.4 }],
+    "fa-thin fa-repeat": [{ d: "M4 11V9.5A3.5 3.5 0 0 1 7.5 6H19M16 3l3 3-3 3", filled: false, width: 1.2 }, { d: "M20 13v1.5a3.5 3.5 0 0 1-3.5 3.5H5M8 21l-3-3 3-3", filled: false, width: 1.2 }],
+    "fa-regular fa-file": [{ d: "M6 2.8h7.5L18.5 7.8V21.2H6Z", filled: false, width: 1.8 }, { d: "M13.5 2.8v5h5", filled: false, width: 1.8 }],
     "fa-thin fa-plus": [{ d: "M12 4v16M4 12h16", filled: false, width: 1.4 }],
     "fa-light fa-gears": [{ d: "M6 10A3 3 0 1 0 12 10A3 3 0 1 0 6 10Z", filled: false, width: 1.6 }, { d: "M9 3.5v2.2M9 14.3v2.2M2.5 10h2.2M13.3 10h2.2M4.4 5.4l1.6 1.6M12 13l1.6 1.6M4.4 14.6l1.6-1.6M12 7l1.6-1.6", filled: false, width: 1.6 }, { d: "M15 17A2 2 0 1 0 19 17A2 2 0 1 0 15 17Z", filled: false, width: 1.5 }, { d: "M17 12.8v1.4M17 19.8v1.4M12.8 17h1.4M19.8 17h1.4", filled: false, width: 1.5 }],
     "fa-light fa-network-wired": [{ d: "M9 3h6v5h-6Z", filled: false, width: 1.6 }, { d: "M3 16h6v5h-6Z", filled: false, width: 1.6 }, { d: "M15 16h6v5h-6Z", filled: false, width: 1.6 }, { d: "M12 8v4M6 16v-4h12v4", filled: false, width: 1.6 }],

@@ -1,5 +1,6 @@
 #include "Veltrix/Dock/DockItem.h"
 
+#include <QQmlEngine>
 #include <cmath>
 
 #include "Veltrix/Dock/DockLayoutMirror.h"
@@ -107,6 +108,14 @@ QString DockItem::placeholderText() const {
 QObject* DockItem::viewModel() const {
     if (auto* pane = dynamic_cast<ReceiverPaneNode*>(&node_)) {
         return dynamic_cast<QObject*>(pane->Binding.get());
+    }
+    if (auto* pane = dynamic_cast<ModulePane*>(&node_)) {
+        QObject* model = dynamic_cast<QObject*>(&pane->Model());
+        // The node owns its view model: the views' engine must never collect it.
+        if (model) {
+            QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+        }
+        return model;
     }
     return nullptr;
 }

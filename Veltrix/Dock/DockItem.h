@@ -27,7 +27,7 @@ class DockItem : public QObject {
     Q_PROPERTY(int activeIndex READ activeIndex WRITE setActiveIndex NOTIFY activeIndexChanged)
     Q_PROPERTY(QList<QObject*> windows READ windows CONSTANT)
     Q_PROPERTY(QString placeholderText READ placeholderText CONSTANT)
-    // The view model a pane's view binds to (the receiver pane's); null for a stand-in.
+    // The view model a pane's view binds to (the receiver pane's or a module's); null for a stand-in.
     Q_PROPERTY(QObject* viewModel READ viewModel CONSTANT)
 
 public:

@@ -1,5 +1,45 @@
 #include "Veltrix/Dock/ShellPanes.h"
 
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::mutex makersMutex;
+
+std::map<std::string, ModulePaneModelMaker>& Makers() {
+    static std::map<std::string, ModulePaneModelMaker> makers;
+    return makers;
+}
+
+}  // namespace
+
+void RegisterModulePaneModel(const std::string& paneClass, ModulePaneModelMaker maker) {
+    std::lock_guard lock(makersMutex);
+    if (maker) {
+        Makers()[paneClass] = std::move(maker);
+    } else {
+        Makers().erase(paneClass);
+    }
+}
+
+std::unique_ptr<ToolPaneNode> MakeModulePane(const std::string& paneClass, const std::string& moduleName) {
+    ModulePaneModelMaker maker;
+    {
+        std::lock_guard lock(makersMutex);
+        const auto it = Makers().find(paneClass);
+        if (it != Makers().end()) {
+            maker = it->second;
+        }
+    }
+    if (maker) {
+        if (auto model = maker()) {
+            return std::make_unique<ModulePane>(paneClass, std::move(model));
+        }
+    }
+    return std::make_unique<ModulePlaceholderPane>(paneClass, moduleName);
+}
+
 const std::vector<ModulePaneKind>& ModulePaneKinds() {
     static const std::vector<ModulePaneKind> kinds{
         {"Aux SP", "AuxSP", "AuxSpectrumViewModel", false, true},
@@ -23,8 +63,8 @@ void RegisterShellPanes(DockNodeFactory& factory) {
     for (const auto& kind : ModulePaneKinds()) {
         const std::string paneClass = kind.paneClass;
         const std::string name = kind.id;
-        factory.Register(DockNodeFactory::PaneTag(paneClass), [paneClass, name] {
-            return std::make_unique<ModulePlaceholderPane>(paneClass, name);
-        });
+        factory.Register(
+            DockNodeFactory::PaneTag(paneClass),
+            [paneClass, name]() -> std::unique_ptr<DockNode> { return MakeModulePane(paneClass, name); });
     }
 }

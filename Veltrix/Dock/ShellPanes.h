@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,54 @@ private:
     std::string moduleName_;
     IModuleController* moduleController_ = nullptr;
 };
+
+// A module's tool pane: the node the layout keeps, holding the module's view model. The view model
+// is the module the host sees; the node passes every call on to it and keeps its type tag, so a
+// stored layout reads the same whether a module is built or still a stand-in.
+class ModulePane : public ToolPaneNode, public IModule {
+public:
+    ModulePane(const std::string& paneClass, std::shared_ptr<IModule> model)
+        : ToolPaneNode(DockNodeFactory::PaneTag(paneClass)), model_(std::move(model)) {}
+
+    void OnReceiverAudioAvailable(DeviceIdentifier device, VrxIdentifier vrx, std::span<const float> samples,
+                                  bool squelchMuted) override {
+        model_->OnReceiverAudioAvailable(device, vrx, samples, squelchMuted);
+    }
+    void OnDeviceIqAvailable(DeviceIdentifier device, std::span<const float> samples) override {
+        model_->OnDeviceIqAvailable(device, samples);
+    }
+    void OnModuleControllerEvent(const IModuleControllerEvent& ev) override {
+        model_->OnModuleControllerEvent(ev);
+    }
+    void OnModuleScheduledEvent(const ModuleScheduledEvent& ev) override {
+        model_->OnModuleScheduledEvent(ev);
+    }
+    void OnReceiverPropertyChanged(DeviceIdentifier device, VrxIdentifier vrx, const std::string& displayName,
+                                   const std::string& propertyName) override {
+        model_->OnReceiverPropertyChanged(device, vrx, displayName, propertyName);
+    }
+    void OnGlobalSettingsPropertyChanged(const std::string& name) override {
+        model_->OnGlobalSettingsPropertyChanged(name);
+    }
+    void SetModuleController(IModuleController* value) override { model_->SetModuleController(value); }
+    std::string Name() const override { return model_->Name(); }
+
+    // The pane's view model (a QObject the view binds to).
+    IModule& Model() const { return *model_; }
+
+private:
+    std::shared_ptr<IModule> model_;
+};
+
+// Makes a module's view model, without side effects: a node made while a stored layout is only
+// tried is dropped again before it is handed its host.
+using ModulePaneModelMaker = std::function<std::shared_ptr<IModule>()>;
+// From now on the panes of this class hold the module's view model in place of the stand-in. The
+// modules register at start-up, before a layout is built or restored; an empty maker puts the
+// stand-in back.
+void RegisterModulePaneModel(const std::string& paneClass, ModulePaneModelMaker maker);
+// The pane of a class: the module's own when it is registered, else the stand-in.
+std::unique_ptr<ToolPaneNode> MakeModulePane(const std::string& paneClass, const std::string& moduleName);
 
 // The module panes in the order the default layout creates them.
 struct ModulePaneKind {

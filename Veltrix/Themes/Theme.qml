@@ -14,6 +14,7 @@ QtObject {
         "Color/Control.Background": "#2d2d30",
         "Color/Control.Border": "#4a4a4e",
         "Brush/Window.Background": "#1e1e1e",
+        "Brush/Accent": "#ff0078d7",
         "Brush/WorkingArea.Background": "#101014",
         "Brush/WorkingArea.Panel.Background": "#252528",
         "Brush/ControlBackgroundDisabled": "#2a2a2c",

@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -33,6 +35,7 @@
 #include <nlohmann/json.hpp>
 
 #include "netserver-client/netsource/CoreRadioNetworkAudioReceiver.h"
+#include "netserver-client/protocol/NetworkServerClientKeys.h"
 #include "netserver-client/protocol/NetworkServerLoginHash.h"
 #include "netserver-client/protocol/NetworkServerMessage.h"
 #include "root/CoreRadio.h"
@@ -204,19 +207,54 @@ public:
     // Every connection is logged as it comes, so once the test's clients have closed, the last
     // count the server logged reaches 0 when it has let the last of them go.
     int StopWhenIdle(int signal) {
+        WaitIdle();
+        Signal(signal);
+        return Wait();
+    }
+
+    // Reads until the text has appeared on standard output or standard error at least that often.
+    bool WaitForCount(const std::string& text, size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + kProcessTimeout;
+        const auto seen = [&] {
+            size_t n = 0;
+            for (const std::string* all : {&_outText, &_errText}) {
+                for (size_t at = all->find(text); at != std::string::npos; at = all->find(text, at + 1)) {
+                    ++n;
+                }
+            }
+            return n;
+        };
+        while (seen() < count) {
+            if (std::chrono::steady_clock::now() >= deadline || !ReadSome(500)) {
+                return seen() >= count;
+            }
+        }
+        return true;
+    }
+
+    // Reads until the last client count the server logged is 0 (or none was logged yet).
+    bool WaitIdle() {
         static const std::string kCount = "Total number of clients connected = ";
         const auto deadline = std::chrono::steady_clock::now() + kProcessTimeout;
         while (std::chrono::steady_clock::now() < deadline) {
             const size_t last = Out().rfind(kCount);
             if (last == std::string::npos || Out().compare(last + kCount.size(), 2, "0\n") == 0) {
-                break;
+                return true;
             }
             if (!ReadSome(500)) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // Takes in whatever the server has written by now.
+    void Poll() {
+        while (ReadSome(0)) {
+            if (!Ready()) {
                 break;
             }
         }
-        Signal(signal);
-        return Wait();
     }
 
     // Reads until the text has appeared on standard output or standard error, both ended or the
@@ -256,6 +294,11 @@ public:
     const std::string& Err() const { return _errText; }
 
 private:
+    bool Ready() const {
+        pollfd fds[2] = {{_out, POLLIN, 0}, {_err, POLLIN, 0}};
+        return poll(fds, 2, 0) > 0;
+    }
+
     // False once both streams have ended.
     bool ReadSome(int timeoutMs) {
         pollfd fds[2] = {{_out, POLLIN, 0}, {_err, POLLIN, 0}};
@@ -438,9 +481,16 @@ TEST_F(ServerProcessTest, WithoutAccountsTheServerSaysSoAndAUsersCfgThatDoesNotP
 }
 
 TEST_F(ServerProcessTest, ParserErrorsEndTheProcessWithStatusOneAndTheDeviceListShowsNoPassword) {
-    ServerProcess bad({"--server", "--nofulliq"}, folder);
+    ServerProcess bad({"--server", "--no-such-flag"}, folder);
     EXPECT_EQ(bad.Wait(), 1);
-    EXPECT_EQ(bad.Err(), "Error: --nofulliq is not a recognised flag or option.\n");
+    EXPECT_EQ(bad.Err(), "Error: --no-such-flag is not a recognised flag or option.\n");
+    // Every flag the help text names is taken.
+    for (const char* flag : {"--nofulliq", "--nocompact", "--no-audiomode", "--no-fulliq", "--no-compact",
+                             "--no-vrxs", "--exclusive"}) {
+        ServerProcess help({"--server", flag, "--help"}, folder);
+        EXPECT_EQ(help.Wait(), 0) << flag;
+        EXPECT_EQ(help.Err(), "") << flag;
+    }
     ServerProcess invalid({"--server", "--port=fifty"}, folder);
     EXPECT_EQ(invalid.Wait(), 1);
     EXPECT_EQ(invalid.Err(), "Error: invalid value for --port.\n");
@@ -915,3 +965,369 @@ TEST_F(ServerProcessTest, EightMixedClientsLoseNothingWhileBadOnesAreSentAwayAnd
 }
 
 }  // namespace
+
+namespace serverhardening {
+
+using veltrix::testing::FirstWord;
+using veltrix::testing::Frame;
+using veltrix::testing::LoginPayload;
+using veltrix::testing::RawClient;
+
+constexpr char kPassword[] = "correct horse battery";
+
+std::string OneAccount() {
+    return std::string(R"({"users":[{"user":"alice","password":")") + kPassword +
+           R"(","session_limit":0,"idle_limit":0,"id":7}]})";
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// Resident memory of a process, in KiB.
+long ResidentKiB(pid_t pid) {
+    std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+std::vector<uint8_t> LoginFrame(const RawClient& client, const std::string& password) {
+    return client.Encode(
+        NetworkServerCommand::Login,
+        LoginPayload("alice", NetworkServerLoginHash::Compute(client.hello.nonce, password)));
+}
+
+// The login responses a connection gets before it ends.
+std::vector<uint32_t> VerdictsUntilClosed(RawClient& client) {
+    std::vector<uint32_t> verdicts;
+    for (Frame frame = client.Next(); frame.type != 0; frame = client.Next()) {
+        if (frame.type == static_cast<unsigned>(NetworkServerCommand::LoginResponse)) {
+            verdicts.push_back(FirstWord(frame));
+        }
+    }
+    return verdicts;
+}
+
+// The two guessing attacks on a running server: 45 logins in one write (the right password 41st),
+// and a loop that reconnects for three fresh guesses each time. The first gets three checks and is
+// closed; the second gets a handful of checks however many connections it makes, and the log
+// stays short. The right password still gets in once the address's wait is over.
+TEST_F(ServerProcessTest, GuessingIsCutToAFewChecksPerConnectionAndPerAddress) {
+    WriteUsers(OneAccount());
+    auto server = StartServer();
+    ASSERT_NE(server, nullptr);
+    const auto attackStart = std::chrono::steady_clock::now();
+    {
+        RawClient burst(port);
+        ASSERT_EQ(burst.Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
+        std::string frames;
+        for (int k = 1; k <= 45; ++k) {
+            const std::vector<uint8_t> frame =
+                LoginFrame(burst, k == 41 ? kPassword : "guess" + std::to_string(k));
+            frames.append(frame.begin(), frame.end());
+        }
+        ASSERT_TRUE(burst.socket.SendAll(frames));
+        EXPECT_EQ(VerdictsUntilClosed(burst), (std::vector<uint32_t>{0, 0, 0}));
+    }
+
+    constexpr int kConnections = 300;
+    int refused = 0;
+    for (int k = 0; k < kConnections; ++k) {
+        RawClient guesser(port);
+        // Places not yet given back by the connections just left are refused: the next try.
+        if (guesser.Next().type != static_cast<unsigned>(NetworkServerCommand::Hello)) {
+            ++refused;
+            continue;
+        }
+        std::string frames;
+        for (int g = 0; g < 3; ++g) {
+            const std::vector<uint8_t> frame = LoginFrame(guesser, "loop" + std::to_string(k * 3 + g));
+            frames.append(frame.begin(), frame.end());
+        }
+        ASSERT_TRUE(guesser.socket.SendAll(frames));
+        // One verdict is enough to know the guesses were read; the connection is left at once.
+        ASSERT_NE(guesser.NextOfType(NetworkServerCommand::LoginResponse).type, 0u) << k;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - attackStart).count();
+    ASSERT_TRUE(server->WaitForCount("Client disconnected", size_t(kConnections - refused + 1)));
+    const size_t checked = Count(server->Err(), "Login failed from 127.0.0.1:");
+    // Five failures are free, then each check waits 1, 2, 4... s: by T seconds at most log2(T + 1) more.
+    const size_t bound = 5 + size_t(std::floor(std::log2(seconds + 1.0))) + 1;
+    EXPECT_LE(checked, bound) << "over " << seconds << " s";
+    EXPECT_LE(Count(server->Err(), "Login refused from 127.0.0.1:"), 10u) << "the log is paced";
+    std::cout << "[ figures  ] " << ((kConnections - refused) * 3 + 45) << " guesses sent over "
+              << kConnections - refused + 1 << " connections in " << seconds
+              << " s; passwords checked: " << checked << std::endl;
+
+    // The right password on a fresh connection, once the wait is over.
+    bool in = false;
+    ASSERT_TRUE(veltrix::testing::WaitUntil(
+        [&] {
+            RawClient rightful(port);
+            if (rightful.Next().type != static_cast<unsigned>(NetworkServerCommand::Hello)) {
+                return false;
+            }
+            const std::vector<uint8_t> frame = LoginFrame(rightful, kPassword);
+            rightful.socket.SendAll(std::string(frame.begin(), frame.end()));
+            in = FirstWord(rightful.NextOfType(NetworkServerCommand::LoginResponse)) == 1u;
+            return in;
+        },
+        kProcessTimeout))
+        << server->Err().substr(server->Err().size() > 3000 ? server->Err().size() - 3000 : 0);
+    EXPECT_EQ(Count(server->Err(), "Login failed from 127.0.0.1:"), checked)
+        << "no password was checked while the address waited";
+    EXPECT_EQ(server->StopWhenIdle(SIGINT), 0);
+    EXPECT_THAT(server->Out() + server->Err(), Not(HasSubstr(kPassword)));
+}
+
+// Only a missing users.cfg means no accounts: whatever else stands there and gives no account
+// stops the start with status 1, naming the file and what is wrong with it.
+TEST_F(ServerProcessTest, AUsersCfgThatGivesNoAccountStopsTheStartNamingTheEntry) {
+    const fs::path users = folder / "users.cfg";
+    const fs::path elsewhere = Home().Path() / "accounts.json";
+    std::ofstream(elsewhere) << OneAccount();
+    chmod(elsewhere.c_str(), 0600);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string error;  // empty: the server starts with one account
+    };
+    const auto write = [&](const std::string& text) { return [&, text] { WriteUsers(text); }; };
+    const std::vector<Case> cases{
+        {"account lacking a member",
+         write(R"({"users":[{"user":"alice","password":"x","session_limit":0,"id":7}]})"),
+         "users.cfg cannot be read: entry 1 (\"alice\") has no \"idle_limit\""},
+        {"empty document", write("{}"), "users.cfg cannot be read: it has no \"users\" list"},
+        {"list under Users", write(R"({"Users":[]})"), "users.cfg cannot be read: it has no \"users\" list"},
+        {"dangling link", [&] { fs::create_symlink(Home().Path() / "gone.json", users); },
+         "users.cfg cannot be read: it is a link to a file that does not exist"},
+        {"name longer than 16 bytes",
+         write(
+             R"({"users":[{"user":"a-name-of-17-byte","password":"x","session_limit":0,"idle_limit":0,"id":7}]})"),
+         "users.cfg cannot be read: entry 1 (\"a-name-of-17-byte\"): the user name is longer than 16 bytes"},
+        {"folder", [&] { fs::create_directory(users); },
+         "users.cfg cannot be read: it is a folder, not a file"},
+        {"200 MB file",
+         [&] {
+             std::ofstream out(users);
+             out << R"({"users":[)";
+             out.seekp(200 * 1000 * 1000);
+             out << "]}";
+         },
+         "users.cfg cannot be read: it is larger than 1024 KiB"},
+        {"link to a valid file", [&] { fs::create_symlink(elsewhere, users); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(users);
+        c.make();
+        const uint16_t chosen = FreePort();
+        ServerProcess server(
+            {"--server", "--iqfile=" + recording, "--ip=127.0.0.1", "--port=" + std::to_string(chosen)},
+            folder);
+        if (c.error.empty()) {
+            ASSERT_TRUE(server.WaitFor("Press CTRL-C to stop the server")) << server.Err();
+            EXPECT_THAT(server.Out(), HasSubstr("\nLogin: required (1 users)\n"));
+            EXPECT_EQ(server.StopWhenIdle(SIGTERM), 0);
+            continue;
+        }
+        EXPECT_EQ(server.Wait(), 1);
+        EXPECT_THAT(server.Err(), HasSubstr("Failed to start server: " + c.error)) << server.Err();
+        EXPECT_THAT(server.Err(), Not(HasSubstr("unexpected engine failure")));
+        EXPECT_THAT(server.Out(), Not(HasSubstr("Login: not required")));
+        EXPECT_FALSE(Listens(chosen));
+    }
+}
+
+// What keeps the server from starting ends the process with status 1 and says which key file or
+// port is at fault.
+TEST_F(ServerProcessTest, StartFailuresEndWithStatusOneNamingTheKeyFileOrThePort) {
+    const fs::path settings = Home().Path() / ".veltrix";
+    const fs::path key = settings / "server-key.pem";
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    socklen_t length = sizeof(address);
+    getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string taken = std::to_string(ntohs(address.sin_port));
+
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::string iq = "--iqfile=" + recording;
+    const std::vector<Case> cases{
+        {"port in use",
+         [] {},
+         {iq, "--ip=127.0.0.1", "--port=" + taken},
+         "Failed to start server: cannot listen on port " + taken + " of 127.0.0.1"},
+        {"garbage key",
+         [&] {
+             fs::create_directories(settings);
+             std::ofstream(key) << "not a key";
+         },
+         {iq, "--ip=127.0.0.1"},
+         "Failed to initialise server: the server key " + key.string() +
+             " cannot be read or holds no private key"},
+        {"settings folder that cannot be written",
+         [&] {
+             fs::remove_all(settings);
+             std::ofstream(settings) << "a file where the folder should be";
+         },
+         {iq, "--ip=127.0.0.1"},
+         "Failed to initialise server: the server key " + key.string() + " cannot be made in"},
+        {"no device opened",
+         [&] { fs::remove_all(settings); },
+         {"--iqfile=" + (Home().Path() / "none.wav").string(), "--ip=127.0.0.1"},
+         "Failed to open server instance"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        std::vector<std::string> arguments{"--server"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        if (c.arguments.size() == 2) {
+            arguments.push_back("--port=" + std::to_string(FreePort()));
+        }
+        ServerProcess server(arguments, folder);
+        EXPECT_EQ(server.Wait(), 1) << server.Out() << server.Err();
+        EXPECT_THAT(server.Err(), HasSubstr(c.error));
+        EXPECT_THAT(server.Out(), Not(HasSubstr("Server started")));
+    }
+    close(holder);
+}
+
+// The fingerprint is the private key's: a public file that holds garbage or another key's half is
+// written again from the private key, and a private key others can read is warned about.
+TEST_F(ServerProcessTest, TheFingerprintComesFromThePrivateKey) {
+    const fs::path settings = Home().Path() / ".veltrix";
+    const fs::path publicFile = settings / "server-key.pub.pem";
+    const auto fingerprintShown = [](const std::string& out) {
+        const size_t at = out.find("Server key: ");
+        return at == std::string::npos ? std::string{}
+                                       : out.substr(at + 12, out.find(' ', at + 12) - at - 12);
+    };
+    std::string own;
+    {
+        auto first = StartServer();
+        ASSERT_NE(first, nullptr);
+        own = fingerprintShown(first->Out());
+        EXPECT_EQ(own, NetworkServerClientKeys::Fingerprint(ReadFile(publicFile)));
+        EXPECT_EQ(first->StopWhenIdle(SIGTERM), 0);
+    }
+    ASSERT_THAT(own, ::testing::StartsWith("SHA256:"));
+    NetworkServerClientKeys other(Home().Path() / "other");
+    ASSERT_FALSE(other.RecoverPr().empty());
+    const std::string otherKey = other.RecoverPu();
+    ASSERT_FALSE(otherKey.empty());
+    for (const std::string& wrong : {std::string("garbage"), otherKey}) {
+        SCOPED_TRACE(wrong.size());
+        std::ofstream(publicFile, std::ios::trunc) << wrong;
+        auto server = StartServer();
+        ASSERT_NE(server, nullptr);
+        EXPECT_EQ(fingerprintShown(server->Out()), own);
+        EXPECT_THAT(server->Err(), HasSubstr("did not hold the public half of"));
+        EXPECT_EQ(NetworkServerClientKeys::Fingerprint(ReadFile(publicFile)), own) << "written again";
+        EXPECT_EQ(server->StopWhenIdle(SIGTERM), 0);
+    }
+    chmod((settings / "server-key.pem").c_str(), 0644);
+    auto open = StartServer();
+    ASSERT_NE(open, nullptr);
+    EXPECT_THAT(open->Err(), HasSubstr("server-key.pem can be read by other users"));
+    EXPECT_THAT(open->Err(), Not(HasSubstr("did not hold")));
+    EXPECT_EQ(open->StopWhenIdle(SIGTERM), 0);
+}
+
+// A connection that asks for the challenge to be signed over and over gets a few signatures; idle
+// sessions that only ping cost the server little memory each.
+TEST_F(ServerProcessTest, AChallengeFloodGetsAFewSignaturesAndIdleSessionsCostLittle) {
+    auto server = StartServer();
+    ASSERT_NE(server, nullptr);
+    {
+        RawClient flooder(port);
+        ASSERT_EQ(flooder.Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
+        const std::vector<uint8_t> frame =
+            flooder.Encode(NetworkServerCommand::AuthRequest, std::vector<uint8_t>(264, 1));
+        const std::vector<uint8_t> stamp{1, 2, 3, 4, 5, 6, 7, 8};
+        const std::vector<uint8_t> ping = flooder.Encode(NetworkServerCommand::Ping, stamp);
+        // Batches of challenges, each followed by a ping whose answer paces the next batch: as
+        // fast as the server answers, and never faster than it reads.
+        std::string batch;
+        for (int k = 0; k < 50; ++k) {
+            batch.append(frame.begin(), frame.end());
+        }
+        batch.append(ping.begin(), ping.end());
+        const CpuUse before = CpuUse::Of(server->Pid());
+        const auto start = std::chrono::steady_clock::now();
+        size_t sent = 0;
+        size_t signatures = 0;
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            ASSERT_TRUE(flooder.socket.SendAll(batch));
+            sent += 50;
+            for (Frame f = flooder.Next(); f.type != static_cast<unsigned>(NetworkServerCommand::Pong);
+                 f = flooder.Next()) {
+                ASSERT_NE(f.type, 0u) << "the flooding session is not ended";
+                signatures += f.type == static_cast<unsigned>(NetworkServerCommand::AuthResponse) ? 1 : 0;
+            }
+        }
+        const double cpu = CpuUse::Of(server->Pid()).process - before.process;
+        EXPECT_LE(signatures, 3u) << "of " << sent;
+        std::cout << "[ figures  ] challenge flood: " << sent << " requests in 5 s, " << signatures
+                  << " signatures, server CPU " << cpu << " s" << std::endl;
+    }
+    ASSERT_TRUE(server->WaitIdle());
+
+    // Eight idle sessions (the most the server takes), each pinging forty times.
+    const long before = ResidentKiB(server->Pid());
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int k = 0; k < 8; ++k) {
+        idle.push_back(std::make_unique<RawClient>(port));
+        ASSERT_EQ(idle.back()->Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
+    }
+    for (int p = 0; p < 40; ++p) {
+        for (auto& client : idle) {
+            ASSERT_TRUE(client->Send(NetworkServerCommand::Ping, {1, 2, 3, 4, 5, 6, 7, uint8_t(p)}));
+        }
+        for (auto& client : idle) {
+            ASSERT_NE(client->NextOfType(NetworkServerCommand::Pong).type, 0u);
+        }
+    }
+    const long after = ResidentKiB(server->Pid());
+    const double perSession = double(after - before) / 8.0 / 1024.0;
+    EXPECT_LT(perSession, 1.0) << "MB resident per idle session";
+    std::cout << "[ figures  ] resident per idle session: " << perSession << " MB" << std::endl;
+    idle.clear();
+    EXPECT_EQ(server->StopWhenIdle(SIGTERM), 0);
+}
+
+TEST_F(ServerProcessTest, MaxClientsZeroServesEightOfEighty) {
+    auto server = StartServer({"--max-clients=0"});
+    ASSERT_NE(server, nullptr);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    size_t served = 0;
+    for (int k = 0; k < 80; ++k) {
+        clients.push_back(std::make_unique<RawClient>(port));
+        served += clients.back()->Next().type == static_cast<unsigned>(NetworkServerCommand::Hello) ? 1 : 0;
+    }
+    EXPECT_EQ(served, 8u);
+    clients.clear();
+    EXPECT_EQ(server->StopWhenIdle(SIGTERM), 0);
+    EXPECT_EQ(Count(server->Out(), "Connection rejected"), 72u);
+}
+
+}  // namespace serverhardening

@@ -15,6 +15,7 @@
 #include "server/ClientSessionLimits.h"
 #include "server/CoreRadioServerReceiverManager.h"
 #include "server/CoreRadioServerUserManager.h"
+#include "server/LoginBackoff.h"
 
 namespace {
 
@@ -130,10 +131,15 @@ bool Client::MessageReceived(const uint8_t* data, uint32_t length) {
     while (offset < length) {
         MessageQueue<char>::Message* chunk = receiveQueue.PopFree();
         if (chunk == nullptr) {
+            if (!receivePoolReported.exchange(true)) {
+                std::cerr << "Receive pool exhausted for " << remoteAddress << ": "
+                          << kReceiveBufferCount * kReceiveBufferSize
+                          << " bytes received and not yet handled; closing the session" << std::endl;
+            }
             return false;
         }
-        char* buffer = chunk->Prepare();
-        const uint32_t count = std::min<uint32_t>(length - offset, static_cast<uint32_t>(chunk->size));
+        char* buffer = chunk->Reserve(length - offset);
+        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(length - offset, chunk->data.size()));
         std::memcpy(buffer, data + offset, count);
         chunk->length = count;
         ++pendingChunks;
@@ -162,7 +168,8 @@ void Client::MsgWorkerLoop() {
         if (chunk == nullptr) {
             continue;
         }
-        if (!protocolError &&
+        // Once the session is refused, whatever else it sent is dropped unread.
+        if (!protocolError && !loginRefused &&
             !deframer.processBuffer(reinterpret_cast<const uint8_t*>(chunk->data.data()), chunk->length)) {
             std::cerr << "Protocol error from " << remoteAddress << ": bad frame header" << std::endl;
             protocolError = true;
@@ -256,8 +263,16 @@ void Client::SendHello() {
     sessionMask = mask;
 }
 
+bool Client::HasStarted() const {
+    return started || (LoginRequired() && loggedIn);
+}
+
 void Client::DeframerCallback(uint32_t type, uint32_t length, const uint8_t* payload) {
     const auto command = static_cast<NetworkServerCommand>(type);
+    if (loginRefused || protocolError) {
+        // Frames that came in the same read as the refusal are not looked at.
+        return;
+    }
     if (LoginRequired() && !loggedIn) {
         // Answering a challenge reveals nothing, and a client checks the server before it sends
         // its credentials; everything else waits for the login.
@@ -294,6 +309,16 @@ bool Client::ClientLogin(const uint8_t* payload, uint32_t length) {
     }
     const std::string user = FieldText(payload, 16);
     const std::string hash = FieldText(payload + 16, 64);
+    LoginBackoff* backoff = server.GetLoginBackoff();
+    if (backoff != nullptr && !backoff->MayCheck(remoteAddress, server.Now())) {
+        // The address is waiting after failed logins: no password is checked, and the session
+        // ends as after its last allowed failure.
+        LogLoginRefusal(LoginBackoff::LogKind::Refusal,
+                        "Login refused from " + remoteAddress + ": waiting after failed logins");
+        SendLoginResponse(false);
+        loginRefused = true;
+        return true;
+    }
     CoreRadioServerUserManager& users = CoreRadioServerUserManager::GetInstance();
     CoreRadioServerUserManagerUser_t account;
     if (users.GetUser(user, account) &&
@@ -301,18 +326,37 @@ bool Client::ClientLogin(const uint8_t* payload, uint32_t length) {
         sessionLimit = account.session_limit;
         idleLimit = account.idle_limit;
         loggedIn = true;
+        if (backoff != nullptr) {
+            backoff->Succeeded(remoteAddress);
+        }
         UpdateLastMessageTime();
         SendLoginResponse(true);
         return true;
     }
-    std::cerr << "Login failed from " << remoteAddress << " for user \"" << Printable(user) << "\""
-              << std::endl;
+    if (backoff != nullptr) {
+        backoff->Failed(remoteAddress, server.Now());
+    }
+    LogLoginRefusal(LoginBackoff::LogKind::Failure,
+                    "Login failed from " + remoteAddress + " for user \"" + Printable(user) + "\"");
     SendLoginResponse(false);
     if (++failedLogins >= ClientSessionLimits::kMaxFailedLogins) {
         // Guessing ends here: the refusal goes out, the connection is ended at the next pass.
         loginRefused = true;
     }
     return true;
+}
+
+void Client::LogLoginRefusal(LoginBackoff::LogKind kind, const std::string& text) {
+    LoginBackoff* backoff = server.GetLoginBackoff();
+    uint32_t suppressed = 0;
+    if (backoff != nullptr && !backoff->MayLog(remoteAddress, kind, server.Now(), suppressed)) {
+        return;
+    }
+    std::cerr << text;
+    if (suppressed > 0) {
+        std::cerr << " (" << suppressed << " similar line(s) from this address left out)";
+    }
+    std::cerr << std::endl;
 }
 
 void Client::SendLoginResponse(bool accepted) {
@@ -325,6 +369,10 @@ bool Client::ClientAuthRequest(const uint8_t* payload, uint32_t length) {
     if (length != kAuthRequestPayloadSize) {
         return false;
     }
+    if (authAnswers >= kMaxAuthAnswers) {
+        return true;
+    }
+    ++authAnswers;
     std::string signature;
     if (!NetworkServerClientSign::Sign(ServerPrivateKey(), payload + 8, 256, signature)) {
         return true;
@@ -358,7 +406,12 @@ void Client::WriteData(NetworkServerCommand type, const uint8_t* payload, uint64
     if (frame == nullptr) {
         return;
     }
-    auto* bytes = reinterpret_cast<uint8_t*>(frame->Prepare());
+    const uint64_t needed = NetworkServerMessage::PaddedLength(length) + NetworkServerMessage::kHeaderSize;
+    if (length > NetworkServerMessage::kMaxPaddedLength || needed > frame->size) {
+        sendQueue.PushFree(frame);
+        return;
+    }
+    auto* bytes = reinterpret_cast<uint8_t*>(frame->Reserve(needed));
     // The session's own keys are passed as they are, so that the send path allocates nothing.
     static const std::vector<uint32_t> kNoKey;
     std::vector<uint32_t> otherKey;
@@ -372,7 +425,7 @@ void Client::WriteData(NetworkServerCommand type, const uint8_t* payload, uint64
         frameKey = &otherKey;
     }
     const size_t written = NetworkServerMessage::WriteFrame(static_cast<uint8_t>(type), payload, length,
-                                                            bytes, frame->size, *frameKey, mask);
+                                                            bytes, frame->data.size(), *frameKey, mask);
     if (written == 0) {
         sendQueue.PushFree(frame);
         return;

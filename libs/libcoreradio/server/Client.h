@@ -21,6 +21,7 @@
 #include "server/IClientSessionHost.h"
 #include "server/IClientStreamSink.h"
 #include "server/ICoreRadioServerReceiverManagerReconfigureListener.h"
+#include "server/LoginBackoff.h"
 #include "server/MessageQueue.h"
 #include "threading/CoreRadioSharedBufferQueue.h"
 
@@ -46,6 +47,9 @@ public:
     static constexpr uint32_t kAuthRequestPayloadSize = 264;
     static constexpr uint32_t kPingPayloadSize = 8;
     static constexpr uint32_t kMaxGoodbyes = 10;
+    // Challenges a session gets signed: a client checks the server once, and each signature costs
+    // the server far more than the request costs the sender.
+    static constexpr uint32_t kMaxAuthAnswers = 3;
 
     enum GoodbyeReason : uint32_t { IdleTimeout = 1, SessionLimit = 2, ClientTooSlow = 3 };
 
@@ -125,6 +129,10 @@ public:
     std::atomic<bool> hdrEnabled{false};
 
     bool IsLoggedIn() const { return loggedIn; }
+    // Whether the session may be told anything beyond what the login needs.
+    bool IsAdmitted() const { return !LoginRequired() || loggedIn; }
+    // Whether the session has logged in (where a login is asked for) or asked for any stream.
+    bool HasStarted() const;
     bool LoginRequired() const { return requireAuthentication && !preAuthorised; }
     bool IsPreAuthorised() const { return preAuthorised; }
     bool HasProtocolError() const { return protocolError; }
@@ -138,6 +146,7 @@ private:
     void SendHello();
     bool ClientLogin(const uint8_t* payload, uint32_t length);
     void SendLoginResponse(bool accepted);
+    void LogLoginRefusal(LoginBackoff::LogKind kind, const std::string& text);
     bool ClientAuthRequest(const uint8_t* payload, uint32_t length);
     bool ClientServerPing(const uint8_t* payload, uint32_t length);
     void StartThreads();
@@ -192,8 +201,12 @@ private:
     std::atomic<bool> protocolError{false};
     std::atomic<bool> loginRefused{false};
     uint32_t failedLogins = 0;
+    uint32_t authAnswers = 0;
+    std::atomic<bool> receivePoolReported{false};
 
     std::atomic<bool> streamEnabled{false};
+    // Set for good once the session has asked for a stream or a receiver.
+    std::atomic<bool> started{false};
     std::atomic<bool> workerRunning{false};
     std::thread worker;
     CoreRadioSharedBufferQueue<complex_t> iqQueue{"unspecified"};

@@ -204,6 +204,7 @@ bool Client::ClientSetStreamEnabled(const uint8_t* payload, uint32_t length) {
     const bool enable = GetU32(payload) != 0;
     if (!enable || server.GetParameters().allowFullIq) {
         streamEnabled = enable;
+        started = started || enable;
     }
     return true;
 }
@@ -306,6 +307,7 @@ bool Client::AddReceiver(uint64_t clientReceiverId, uint32_t kind) {
         streamProcessors[managerId] = record.stream;
     }
     receivers[id] = std::move(record);
+    started = true;
     return true;
 }
 
@@ -698,18 +700,20 @@ void Client::WriteStream(NetworkServerCommand type, uint32_t receiverId, const u
     if (frame == nullptr) {
         return;
     }
-    auto* bytes = reinterpret_cast<uint8_t*>(frame->Prepare());
     const uint64_t payloadLength = uint64_t{length} + 4;
-    if (NetworkServerMessage::PaddedLength(payloadLength) + NetworkServerMessage::kHeaderSize > frame->size) {
+    const uint64_t needed =
+        NetworkServerMessage::PaddedLength(payloadLength) + NetworkServerMessage::kHeaderSize;
+    if (needed > frame->size) {
         sendQueue.PushFree(frame);
         return;
     }
+    auto* bytes = reinterpret_cast<uint8_t*>(frame->Reserve(needed));
     PutU32(bytes + NetworkServerMessage::kHeaderSize, receiverId);
     if (length > 0) {
         std::memcpy(bytes + NetworkServerMessage::kHeaderSize + 4, data, length);
     }
     const size_t written = NetworkServerMessage::FinishFrame(static_cast<uint8_t>(type), bytes, payloadLength,
-                                                             frame->size, sessionKey, sessionMask);
+                                                             frame->data.size(), sessionKey, sessionMask);
     if (written == 0) {
         sendQueue.PushFree(frame);
         return;

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -142,7 +143,9 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
 
     ServerCommandLine line;
     for (const char* flag :
-         {"server", "listdevices", "help", "version", "exclusive", "no-fulliq", "no-compact", "no-vrxs"}) {
+         {"server", "listdevices", "help", "version", "exclusive", "no-fulliq", "no-compact", "no-vrxs",
+          // The spellings the help text uses.
+          "nofulliq", "nocompact", "no-audiomode"}) {
         line.AddFlag(flag);
     }
     line.AddOption("hwser", "");
@@ -209,8 +212,8 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
             RangedOption(line, "agc-decay-threshold", kDefaultIfAgcDecayThreshold, 0, 20));
         _maxClients = static_cast<uint32_t>(RangedOption(line, "max-clients", kDefaultMaxClients, 0, 8));
         _exclusive = line.Found("exclusive");
-        _noFullIq = line.Found("no-fulliq");
-        _noCompact = line.Found("no-compact");
+        _noFullIq = line.Found("no-fulliq") || line.Found("nofulliq");
+        _noCompact = line.Found("no-compact") || line.Found("nocompact") || line.Found("no-audiomode");
         _noVirtualReceivers = line.Found("no-vrxs");
         if (line.Found("idle-timeout")) {
             _idleTimeout = static_cast<uint32_t>(IntegerOption(line, "idle-timeout"));
@@ -281,7 +284,7 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
         }
         if (!streamable) {
             out << "No streamable source found" << std::endl;
-            return kExitSuccess;
+            return kExitFailure;
         }
     }
 
@@ -314,7 +317,7 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
         }
     }
     if (handle == 0) {
-        return kExitSuccess;
+        return kExitFailure;
     }
 
     const WaitResult result = signalsBlocked ? ServerWait(handle) : WaitResult::NotWaited;
@@ -337,14 +340,16 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
 
 bool CoreRadioServerManager::ReadAccounts() {
     _accountCount = 0;
-    std::error_code error;
-    if (!std::filesystem::exists(kUsersFile, error)) {
+    // Only a name that is not there at all means no accounts: a link to nowhere is no absence.
+    struct stat link {};
+    if (lstat(kUsersFile, &link) != 0 && errno == ENOENT) {
         return true;
     }
     CoreRadioServerUserManager& accounts = CoreRadioServerUserManager::GetInstance();
     if (!accounts.IsLoaded()) {
         // Starting without them would let anyone in whom the accounts were meant to keep out.
-        *_err << "Failed to start server: " << kUsersFile << " cannot be read" << std::endl;
+        *_err << "Failed to start server: " << kUsersFile << " cannot be read: " << accounts.GetLoadError()
+              << std::endl;
         return false;
     }
     _accountCount = accounts.GetUsers().size();
@@ -385,7 +390,8 @@ uint64_t CoreRadioServerManager::OpenDevice(const coreradio_device_t& device, in
         return 0;
     }
     auto* network = dynamic_cast<CoreRadioNetworkServer*>(server);
-    if (device.type == "FILE" && network != nullptr && network->GetSource() != nullptr) {
+    _servingRecording = device.type == "FILE" && network != nullptr && network->GetSource() != nullptr;
+    if (_servingRecording) {
         // A recording stands in for a front end, which streams until it is stopped: it starts
         // again at its end rather than ending the server as a lost device.
         network->GetSource()->SetRepeatEnable(true);
@@ -394,24 +400,70 @@ uint64_t CoreRadioServerManager::OpenDevice(const coreradio_device_t& device, in
     *_out << std::endl;
 
     server = _root.GetServer(handle);
+    const std::string publicFileBefore = NetworkServerClientKeys().RecoverPu();
     if (!server->Initialise()) {
-        err << "Failed to initialise server" << std::endl;
+        ReportInitialiseFailure();
         server->Close();
         _root.DestroyServer(handle);
         return 0;
     }
     if (!server->Start()) {
-        err << "Failed to start server" << std::endl;
+        err << "Failed to start server: cannot listen on port " << port << " of " << address
+            << " (in use, or an address this machine does not have)" << std::endl;
         server->Close();
         _root.DestroyServer(handle);
         return 0;
     }
-    const std::string publicKey = NetworkServerClientKeys().RecoverPu();
-    *_out << "Server key: " << NetworkServerClientKeys::Fingerprint(publicKey) << " ("
-          << (NetworkServerClientKeys().GetFolder() / NetworkServerClientKeys::kPublicKeyFile).string() << ")"
-          << std::endl;
+    ReportServerKey(publicFileBefore);
     *_out << "Server started" << std::endl;
     return handle;
+}
+
+void CoreRadioServerManager::ReportInitialiseFailure() {
+    NetworkServerClientKeys keys;
+    if (!keys.RecoverPr().empty()) {
+        *_err << "Failed to initialise server" << std::endl;
+        return;
+    }
+    const std::filesystem::path key = keys.GetFolder() / NetworkServerClientKeys::kPrivateKeyFile;
+    std::error_code error;
+    if (keys.GetFolder().empty()) {
+        *_err << "Failed to initialise server: no settings folder for the server key " << key.string()
+              << std::endl;
+    } else if (std::filesystem::exists(std::filesystem::symlink_status(key, error))) {
+        *_err << "Failed to initialise server: the server key " << key.string()
+              << " cannot be read or holds no private key" << std::endl;
+    } else {
+        *_err << "Failed to initialise server: the server key " << key.string() << " cannot be made in "
+              << keys.GetFolder().string() << std::endl;
+    }
+}
+
+void CoreRadioServerManager::ReportServerKey(const std::string& publicFileBefore) {
+    NetworkServerClientKeys keys;
+    const std::filesystem::path privatePath = keys.GetFolder() / NetworkServerClientKeys::kPrivateKeyFile;
+    const std::filesystem::path publicPath = keys.GetFolder() / NetworkServerClientKeys::kPublicKeyFile;
+    // The key that signs is the private one: the fingerprint comes from it, never from the file
+    // beside it, which may hold another key or none.
+    const std::string fingerprint =
+        NetworkServerClientKeys::Fingerprint(NetworkServerClientKeys::PublicOf(keys.RecoverPr()));
+    const std::string before = NetworkServerClientKeys::Fingerprint(publicFileBefore);
+    if (!publicFileBefore.empty() && before != fingerprint) {
+        const bool rewritten = NetworkServerClientKeys::Fingerprint(keys.RecoverPu()) == fingerprint;
+        *_err << "Warning: " << publicPath.string() << " did not hold the public half of "
+              << privatePath.string()
+              << (rewritten ? "; it has been written again from the private key"
+                            : "; it could not be written again: do not give it to clients")
+              << std::endl;
+    }
+    struct stat st {};
+    if (stat(privatePath.c_str(), &st) == 0 && (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+        *_err << "Warning: " << privatePath.string()
+              << " can be read by other users; anyone who has it can pose as this server: restrict it to "
+                 "its owner (chmod 600)"
+              << std::endl;
+    }
+    *_out << "Server key: " << fingerprint << " (" << publicPath.string() << ")" << std::endl;
 }
 
 void CoreRadioServerManager::ApplySettings(uint64_t handle, const std::string& address) {
@@ -420,8 +472,18 @@ void CoreRadioServerManager::ApplySettings(uint64_t handle, const std::string& a
     // device's answers are not looked at (the line shows what was asked for).
     auto server = [&] { return _root.GetServer(handle); };
 
-    out << "Sample Rate: " << _sampleRate / 1000000.0 << " MSPS" << std::endl;
-    server()->SetSampleRate(_sampleRate);
+    if (_servingRecording) {
+        // A recording has the rate it was made at: the line shows that rather than the request.
+        server()->SetSampleRate(_sampleRate);
+        auto* network = dynamic_cast<CoreRadioNetworkServer*>(server());
+        const double rate = network != nullptr && network->GetSource() != nullptr
+                                ? network->GetSource()->GetDeviceSampleRate()
+                                : _sampleRate;
+        out << "Sample Rate: " << rate / 1000000.0 << " MSPS" << std::endl;
+    } else {
+        out << "Sample Rate: " << _sampleRate / 1000000.0 << " MSPS" << std::endl;
+        server()->SetSampleRate(_sampleRate);
+    }
     out << "Center Frequency: " << static_cast<double>(_centerFrequency) / 1000000.0 << " MHz" << std::endl;
     server()->SetCenterFrequency(_centerFrequency);
     out << "IF Gain Reduction: " << _ifGainReduction << " dB" << std::endl;

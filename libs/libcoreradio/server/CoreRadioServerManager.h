@@ -70,6 +70,11 @@ private:
     // Reads the accounts file when there is one: false when it exists but cannot be used.
     bool ReadAccounts();
     void ApplySettings(uint64_t handle, const std::string& address);
+    // Says why the server could not initialise: the key file it could not use, where that is it.
+    void ReportInitialiseFailure();
+    // The fingerprint the clients check, from the private key; warns about a public file that
+    // did not match it and a private key that others can read.
+    void ReportServerKey(const std::string& publicFileBefore);
 
     CoreRadio& _root;
     std::ostream* _out;
@@ -102,4 +107,6 @@ private:
 
     // Accounts found in the accounts file at start; login is required when there are any.
     size_t _accountCount = 0;
+    // An IQ recording is served: its own rate is the rate, whatever was asked for.
+    bool _servingRecording = false;
 };

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -51,16 +54,67 @@ std::string StringMember(const Json& account, const char* name) {
     return value.get<std::string>();
 }
 
-bool HasAllMembers(const Json& element) {
+// Why an account entry gives no usable account; empty when it does.
+std::string MissingMember(const Json& element) {
     if (!element.is_object()) {
-        return false;
+        return "is not an account";
     }
     for (const char* member : {"user", "password", "session_limit", "idle_limit", "id"}) {
         if (!element.contains(member)) {
-            return false;
+            return std::string("has no \"") + member + "\"";
         }
     }
-    return true;
+    return {};
+}
+
+// An entry as the operator finds it in the file: its place and, where it has one, its name.
+std::string EntryName(size_t index, const Json& element) {
+    std::string text = "entry " + std::to_string(index + 1);
+    if (element.is_object() && element.contains("user") && element["user"].is_string()) {
+        std::string name;
+        for (unsigned char c : element["user"].get<std::string>()) {
+            name.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+        }
+        text += " (\"" + name + "\")";
+    }
+    return text;
+}
+
+// Reads the file whole, refusing what cannot be an accounts file before reading any of it. An
+// error text on failure; the file's text in `text` otherwise.
+std::string ReadAccountsText(const std::string& path, std::string& text) {
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0) {
+        return errno == ENOENT ? "there is no such file"
+                               : std::string("it cannot be read: ") + std::strerror(errno);
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        return S_ISLNK(link.st_mode) ? "it is a link to a file that does not exist"
+                                     : std::string("it cannot be read: ") + std::strerror(errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return "it is a folder, not a file";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "it is not a regular file";
+    }
+    if (static_cast<uintmax_t>(st.st_size) > CoreRadioServerUserManager::kMaxFileSize) {
+        return "it is larger than " + std::to_string(CoreRadioServerUserManager::kMaxFileSize / 1024) +
+               " KiB, far more than any accounts file";
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::string("it cannot be read: ") + std::strerror(errno);
+    }
+    text.assign(static_cast<size_t>(st.st_size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    // A file that grew since it was measured is read no further than its measured size.
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (in.bad()) {
+        return "it cannot be read";
+    }
+    return {};
 }
 
 // The file keeps passwords as they were set: tell the operator when it is open to other users.
@@ -110,48 +164,68 @@ bool CoreRadioServerUserManager::Initialise() {
 }
 
 bool CoreRadioServerUserManager::LoadUsersFile() {
-    Json document;
-    {
-        std::ifstream in(_path, std::ios::binary);
-        document = in ? Json::parse(in, nullptr, false) : Json(Json::value_t::discarded);
-    }
-    if (document.is_discarded()) {
-        std::cerr << "Failed to parse users file." << std::endl;
+    const auto fail = [this](const std::string& message, const std::string& reason) {
+        std::cerr << message << ": " << reason << std::endl;
         std::lock_guard<std::mutex> lock(_mutex);
         _lastLoadFailed = true;
+        _loadError = reason;
         return false;
+    };
+    std::string text;
+    if (std::string error = ReadAccountsText(_path, text); !error.empty()) {
+        return fail("Failed to read users file", error);
+    }
+    const Json document = Json::parse(text, nullptr, false);
+    if (document.is_discarded()) {
+        return fail("Failed to parse users file", "it is not valid JSON");
     }
     WarnWhenOthersCanRead(_path);
 
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (document.is_object() && document.contains("users")) {
-        _users.clear();
-        try {
-            const Json& users = document["users"];
-            if (!users.is_array() && !users.is_null() && !(users.is_object() && users.empty())) {
-                throw MalformedMember{};
-            }
-            for (const Json& element : users) {
-                if (!HasAllMembers(element)) {
-                    continue;
-                }
-                CoreRadioServerUserManagerUser_t account;
-                account.user = StringMember(element, "user");
-                account.password = StringMember(element, "password");
-                account.session_limit = NumberMember<uint32_t>(element, "session_limit");
-                account.idle_limit = NumberMember<uint32_t>(element, "idle_limit");
-                account.id = NumberMember<uint16_t>(element, "id");
-                _users.push_back(std::move(account));
-            }
-        } catch (const MalformedMember&) {
-            _lastLoadFailed = true;
-            std::cerr << "Failed to parse users file" << std::endl;
-            return false;
-        }
+    // Only a file that is not there means no accounts: one that is there and gives no account, or
+    // leaves one out, would otherwise let in everyone the accounts were meant to keep out.
+    if (!document.is_object() || !document.contains("users")) {
+        return fail("Failed to parse users file", "it has no \"users\" list");
     }
+    const Json& list = document["users"];
+    if (!list.is_array() && !list.is_null() && !(list.is_object() && list.empty())) {
+        return fail("Failed to parse users file", "\"users\" is not a list");
+    }
+    std::vector<CoreRadioServerUserManagerUser_t> accounts;
+    size_t index = 0;
+    for (const Json& element : list) {
+        const std::string entry = EntryName(index++, element);
+        if (const std::string missing = MissingMember(element); !missing.empty()) {
+            return fail("Failed to parse users file", entry + " " + missing);
+        }
+        CoreRadioServerUserManagerUser_t account;
+        try {
+            account.user = StringMember(element, "user");
+            account.password = StringMember(element, "password");
+            account.session_limit = NumberMember<uint32_t>(element, "session_limit");
+            account.idle_limit = NumberMember<uint32_t>(element, "idle_limit");
+            account.id = NumberMember<uint16_t>(element, "id");
+        } catch (const MalformedMember&) {
+            return fail("Failed to parse users file", entry + " has a member of the wrong type");
+        }
+        if (account.user.size() > kMaxUserNameLength) {
+            // The login carries no more than this: such an account could never log in.
+            return fail("Failed to parse users file", entry + ": the user name is longer than " +
+                                                          std::to_string(kMaxUserNameLength) + " bytes");
+        }
+        accounts.push_back(std::move(account));
+    }
+
+    std::lock_guard<std::mutex> lock(_mutex);
+    _users = std::move(accounts);
     _lastLoadFailed = false;
+    _loadError.clear();
     std::cerr << "Loaded " << _users.size() << " user(s)" << std::endl;
     return true;
+}
+
+std::string CoreRadioServerUserManager::GetLoadError() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _loadError;
 }
 
 bool CoreRadioServerUserManager::SaveUsersFile() {

@@ -21,6 +21,8 @@ class CoreRadioServerUserManager {
 public:
     // Longest login name an account may have, in bytes.
     static constexpr size_t kMaxUserNameLength = 16;
+    // Largest accounts file read; thousands of accounts fit in it.
+    static constexpr size_t kMaxFileSize = 1024 * 1024;
 
     static CoreRadioServerUserManager& GetInstance();
 
@@ -35,6 +37,8 @@ public:
     bool LoadUsersFile();
     // False after a read of a file that exists but could not be used.
     bool IsLoaded() const;
+    // Why the last read failed: the file's state or the entry that gives no usable account.
+    std::string GetLoadError() const;
     bool SaveUsersFile();
 
     std::vector<CoreRadioServerUserManagerUser_t> GetUsers() const;
@@ -60,6 +64,7 @@ private:
     std::vector<CoreRadioServerUserManagerUser_t> _users;
     // A file that could not be read must not be replaced by what little was read of it at exit.
     bool _lastLoadFailed = false;
+    std::string _loadError;
     // A change whose save failed; the file is written once more at exit only then, so that an
     // instance whose file (or folder) has gone meanwhile does not report a failure for nothing.
     bool _unsaved = false;

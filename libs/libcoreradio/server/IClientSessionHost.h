@@ -7,6 +7,7 @@
 #include "server/ServerRemoteInformation.h"
 
 class Client;
+class LoginBackoff;
 class CoreRadioServerReceiverManager;
 
 // What a client session needs of the server core that owns it.
@@ -32,4 +33,6 @@ public:
     virtual ServerRemoteInformation GetServerInformation() { return {}; }
     // The session's 0-based place in the order of connection.
     virtual uint32_t GetClientQueuePosition(const Client* client) { return 0; }
+    // Failed logins by source address across the host's sessions; null where none are kept.
+    virtual LoginBackoff* GetLoginBackoff() { return nullptr; }
 };

@@ -20,6 +20,16 @@ struct MessageQueueMessage {
         }
         return data.data();
     }
+
+    // Room for at least `wanted` elements, up to size; the room there is, is data.size(). A short
+    // message takes (and touches) only what it needs of a pool sized for the largest.
+    T* Reserve(uint64_t wanted) {
+        const uint64_t target = wanted < size ? wanted : size;
+        if (data.size() < target || data.size() > size) {
+            data.resize(target);
+        }
+        return data.data();
+    }
 };
 
 // The pooled message queue between the threads of one client session. No operation waits; a

@@ -582,6 +582,11 @@ void Server::PerformHousekeeping() {
                 !client->IsPreAuthorised() && StartGoodbye(*client, Client::IdleTimeout)) {
                 Log("Client has timed out. Sending good bye...");
             }
+            if (!client->HasStarted() && !client->IsPreAuthorised() &&
+                now - client->GetConnectTime() >= ClientSessionLimits::kStartTimeLimit &&
+                StartGoodbye(*client, Client::IdleTimeout)) {
+                Log("Client has not started in time. Sending good bye...");
+            }
             if (settings.enableSessionLimit && client->GetSessionLimit() != 0 && !client->IsPreAuthorised() &&
                 Seconds(now - client->GetConnectTime()) > client->GetSessionLimit() * 60.0 &&
                 StartGoodbye(*client, Client::SessionLimit)) {
@@ -634,22 +639,25 @@ void Server::ProcessSendQueue(IServerNetworkLayerClient::Type type) {
         if (client->goodbyePending) {
             client->SendGoodBye();
         }
-        if (client->updatePending.exchange(false)) {
+        // A session still to log in hears nothing of the device or the other clients; its
+        // notices wait for the login.
+        const bool admitted = client->IsAdmitted();
+        if (admitted && client->updatePending.exchange(false)) {
             client->SendUpdate();
         }
-        if (client->gainCorrectionPending.exchange(false)) {
+        if (admitted && client->gainCorrectionPending.exchange(false)) {
             client->SendGainCorrectionUpdate();
         }
-        if (client->gainPending.exchange(false)) {
+        if (admitted && client->gainPending.exchange(false)) {
             client->SendDeviceGainUpdate();
         }
-        if (client->overloadPending.exchange(false)) {
+        if (admitted && client->overloadPending.exchange(false)) {
             client->SendDeviceOverloadUpdate();
         }
-        if (client->hdrPending.exchange(false)) {
+        if (admitted && client->hdrPending.exchange(false)) {
             client->SendDeviceHdrUpdate();
         }
-        if (client->infoPending.exchange(false)) {
+        if (admitted && client->infoPending.exchange(false)) {
             client->SendServerInformationUpdate();
         }
         std::lock_guard<std::mutex> sendLock(client->sendLock);

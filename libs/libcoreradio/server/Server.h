@@ -19,6 +19,7 @@
 #include "server/IClientSessionHost.h"
 #include "server/IDeviceControllerObserver.h"
 #include "server/IRadioDeviceIqListener.h"
+#include "server/LoginBackoff.h"
 #include "server/ServerRemoteInformation.h"
 #include "server/SocketServerNetworkLayer.h"
 #include "threading/CoreRadioSharedBuffer.h"
@@ -66,6 +67,7 @@ public:
     void SetServerInformation(const ServerRemoteInformation& information);
     // Called with the client-table mutex held (from the send pass).
     uint32_t GetClientQueuePosition(const Client* client) override;
+    LoginBackoff* GetLoginBackoff() override { return &_loginBackoff; }
     uint32_t GetReceiverSlotsInUse() const { return _receiverSlots; }
 
     // IRadioDeviceIqListener: on the device's delivery thread.
@@ -143,6 +145,7 @@ private:
     CoreRadioServerReceiverManager _receiverManager;
     DeviceController& _controller;
     std::shared_ptr<DeviceControllerClock> _clock;
+    LoginBackoff _loginBackoff;
     SocketServerNetworkLayer _layer;
 
     std::mutex _clientMutex;

@@ -95,8 +95,11 @@ std::string NetworkServerClientKeys::RecoverPr() {
         if (!key) {
             return {};
         }
-        if (!std::filesystem::exists(publicPath, error)) {
-            WriteFileAtomically(publicPath, PemOf(key.get(), false), 0644);
+        // Clients are given the public file: one that holds another key, or none, would have
+        // them check the server against the wrong key.
+        const std::string publicPem = PemOf(key.get(), false);
+        if (!publicPem.empty() && Fingerprint(ReadKeyFile(publicPath)) != Fingerprint(publicPem)) {
+            WriteFileAtomically(publicPath, publicPem, 0644);
         }
         return pem;
     }
@@ -112,6 +115,14 @@ std::string NetworkServerClientKeys::RecoverPr() {
         return {};
     }
     return privatePem;
+}
+
+std::string NetworkServerClientKeys::PublicOf(const std::string& privatePem) {
+    if (privatePem.empty()) {
+        return {};
+    }
+    auto key = LoadPrivateKey(privatePem);
+    return key ? PemOf(key.get(), false) : std::string{};
 }
 
 std::string NetworkServerClientKeys::Fingerprint(const std::string& publicPem) {

@@ -21,8 +21,11 @@ public:
     explicit NetworkServerClientKeys(std::filesystem::path settingsFolder);
 
     // Server end: this installation's private key (PEM). Made on first use, together with its
-    // public half; empty when it can be neither read nor made.
+    // public half; empty when it can be neither read nor made. A public file that is missing or
+    // does not hold the private key's public half is written again from the private key.
     std::string RecoverPr();
+    // The public half (PEM) of a private key (PEM); empty for a text that holds no private key.
+    static std::string PublicOf(const std::string& privatePem);
     // This installation's own public key (PEM), empty when there is none.
     std::string RecoverPu();
     // Client end: every public key a server may prove itself with.

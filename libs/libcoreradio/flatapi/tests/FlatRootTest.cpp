@@ -200,8 +200,9 @@ TEST_F(FlatRoot, ServersAndServerManager) {
     auto* manager = new_CoreRadioServerManager(root_);
     ASSERT_NE(manager, nullptr);
     auto* words = new_CoreRadioStringList();
-    CoreRadioStringList_push_back(words, "--port");
-    CoreRadioStringList_push_back(words, "50000");
+    // A run that finds nothing to serve ends the process with status 1: the version is asked for,
+    // which returns.
+    CoreRadioStringList_push_back(words, "--version");
     CoreRadioServerManager_Execute(manager, words);
     delete_CoreRadioStringList(words);
     delete_CoreRadioServerManager(manager);

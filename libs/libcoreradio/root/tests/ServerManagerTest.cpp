@@ -137,10 +137,6 @@ TEST_F(ServerManager, CommandLinesThatDoNotFitEndWithTheParsersLineAndStatusOne)
         {{"--server", "--bogus=1"}, "Error: --bogus is not a recognised option.\n"},
         {{"--server", "--port="}, "Error: missing value for --port.\n"},
         {{"--server", "--port"}, "Error: missing argument for --port.\n"},
-        // Named by the help text, registered under other names.
-        {{"--server", "--nofulliq"}, "Error: --nofulliq is not a recognised flag or option.\n"},
-        {{"--server", "--nocompact"}, "Error: --nocompact is not a recognised flag or option.\n"},
-        {{"--server", "--no-audiomode"}, "Error: --no-audiomode is not a recognised flag or option.\n"},
         // The first bad argument is the one reported, even after help.
         {{"--server", "--help", "--bogus"}, "Error: --bogus is not a recognised flag or option.\n"},
         // Values that are no numbers, read before any branch: help does not save them.
@@ -199,7 +195,8 @@ TEST_F(ServerManager, HelpComesByteForByteAndWinsOverVersionAndTheDeviceList) {
         {{"--server", "--listdevices", "--version"}, version},
         // Plain words are not options and are ignored.
         {{"--server", "loose", "-", "-5", "--version"}, version},
-        {{"--server", "--", "--bogus", "--version"}, ""},
+        // The spellings the help text uses are taken.
+        {{"--server", "--nofulliq", "--nocompact", "--no-audiomode", "--help"}, help},
     };
     for (const auto& [arguments, expected] : cases) {
         const Outcome outcome = RunServer(root, arguments);
@@ -209,6 +206,10 @@ TEST_F(ServerManager, HelpComesByteForByteAndWinsOverVersionAndTheDeviceList) {
         }
         EXPECT_EQ(outcome.err, "") << Shown(arguments);
     }
+    // Nothing after "--" is read: a run with no front end to serve, which fails.
+    const Outcome rest = RunServer(root, {"--server", "--", "--bogus", "--version"});
+    EXPECT_EQ(rest.status, 1);
+    EXPECT_THAT(rest.out, HasSubstr("No streamable source found"));
 }
 
 TEST_F(ServerManager, TheDeviceListNamesEachEntryAndARunWithoutAFrontEndFindsNothingToServe) {
@@ -224,7 +225,7 @@ TEST_F(ServerManager, TheDeviceListNamesEachEntryAndARunWithoutAFrontEndFindsNot
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{"--server"}, {}, {"--hwser=1234", "--port=60000"}}) {
         const Outcome run = RunServer(root, arguments);
-        EXPECT_EQ(run.status, 0) << Shown(arguments);
+        EXPECT_EQ(run.status, 1) << Shown(arguments);
         EXPECT_EQ(run.out, banner + "No streamable source found\n") << Shown(arguments);
         EXPECT_EQ(run.err, "") << Shown(arguments);
     }
@@ -259,8 +260,9 @@ TEST_F(ServerManager, SettingsAreShownAsAppliedWithRangesFallingBackWithoutAWord
         }
         return text;
     };
+    // The recording's own rate, whatever was asked for.
     const std::string head =
-        "Sample Rate: 2 MSPS\n"
+        "Sample Rate: 0.25 MSPS\n"
         "Center Frequency: 100 MHz\n"
         "IF Gain Reduction: 40 dB\n"
         "LNA State: 0\n";
@@ -277,14 +279,15 @@ TEST_F(ServerManager, SettingsAreShownAsAppliedWithRangesFallingBackWithoutAWord
                "Bias-T Disabled\nAntenna: 0\nRF Notch Enabled\nDAB Notch Enabled\n" +
                    tail.substr(tail.find("Hardware")))},
         {{"--samplerate=2048000", "--centerfrequency=0x5F5E100", "--ifgr=60", "--lnastate=-1"},
-         block("Sample Rate: 2.048 MSPS\nCenter Frequency: 100 MHz\nIF Gain Reduction: 40 dB\nLNA State: 0\n",
+         block("Sample Rate: 0.25 MSPS\nCenter Frequency: 100 MHz\nIF Gain Reduction: 40 dB\nLNA State: 0\n",
                agcOn, tail)},
         {{"--centerfrequency=0144", "--ifgr=20", "--lnastate=7", "--setpoint=-19"},
-         block("Sample Rate: 2 MSPS\nCenter Frequency: 0.0001 MHz\nIF Gain Reduction: 20 dB\nLNA State: 7\n",
-               agcOn, tail)},
+         block(
+             "Sample Rate: 0.25 MSPS\nCenter Frequency: 0.0001 MHz\nIF Gain Reduction: 20 dB\nLNA State: 7\n",
+             agcOn, tail)},
         {{"--centerfrequency=tune", "--ifgr=59", "--setpoint=-72", "--agc-attack=1001", "--agc-decay=0",
           "--agc-decay-delay=1000", "--agc-decay-threshold=21"},
-         block("Sample Rate: 2 MSPS\nCenter Frequency: 0 MHz\nIF Gain Reduction: 59 dB\nLNA State: 0\n",
+         block("Sample Rate: 0.25 MSPS\nCenter Frequency: 0 MHz\nIF Gain Reduction: 59 dB\nLNA State: 0\n",
                "IFAGC Mode: Enabled\nIFAGC SetPoint: -72 dBFS\nIFAGC Attack: 500 ms\nIFAGC Decay: 0 ms\n"
                "IFAGC Decay Delay: 1000 ms\nIFAGC Decay Threshold: 5 dB\n",
                tail)},
@@ -297,6 +300,15 @@ TEST_F(ServerManager, SettingsAreShownAsAppliedWithRangesFallingBackWithoutAWord
                "allowed\n"
                "Virtual Receivers (VRXs): Not allowed\nIdle Timeout: 0 minute(s)\n"
                "Session Time Limit 4294967295 minutes(s)\nLogin: required?\n")},
+        // The spellings the help text uses.
+        {{"--nofulliq", "--nocompact"},
+         block(head, agcOn,
+               tail.substr(0, tail.find("Full IQ")) + "Full IQ: Not allowed\nAudio mode: Not allowed\n" +
+                   tail.substr(tail.find("Virtual")))},
+        {{"--no-audiomode"},
+         block(head, agcOn,
+               tail.substr(0, tail.find("Audio mode")) + "Audio mode: Not allowed\n" +
+                   tail.substr(tail.find("Virtual")))},
         // Given twice: the last counts; 0 clients is no limit and is taken.
         {{"--antenna=1", "--antenna=2", "--max-clients=0"},
          block(head, agcOn,
@@ -343,8 +355,10 @@ TEST_F(ServerManager, PortsOutsideTheirRangeListenOnTheDefaultAndTheAnyAddressIs
         EXPECT_EQ(
             outcome.err,
             "Warning: anyone who reaches 0.0.0.0.0 can tune, switch the bias-T and stream; add an account "
-            "to users.cfg to require a login\nFailed to start server\n")
+            "to users.cfg to require a login\nFailed to start server: cannot listen on port 50000 of "
+            "0.0.0.0.0 (in use, or an address this machine does not have)\n")
             << port;
+        EXPECT_EQ(outcome.status, 1) << port;
         EXPECT_THAT(outcome.out, Not(HasSubstr("Server started")));
         EXPECT_EQ(root.GetServer(1), nullptr);
     }
@@ -356,7 +370,10 @@ TEST_F(ServerManager, PortsOutsideTheirRangeListenOnTheDefaultAndTheAnyAddressIs
     const Outcome odd =
         RunServer(root, {"--server", "--iqfile=" + recording, "--ip", "--port", "--port=1024"});
     EXPECT_THAT(odd.out, HasSubstr("Listening on IP address: --port\nListening on Port: 1024\n"));
-    EXPECT_THAT(odd.err, ::testing::EndsWith("\nFailed to start server\n"));
+    EXPECT_THAT(odd.err,
+                ::testing::EndsWith("\nFailed to start server: cannot listen on port 1024 of --port (in "
+                                    "use, or an address this machine does not have)\n"));
+    EXPECT_EQ(odd.status, 1);
 }
 
 TEST_F(ServerManager, APortInUseFailsToStartAndTheServerIsClosedAndDestroyed) {
@@ -375,8 +392,9 @@ TEST_F(ServerManager, APortInUseFailsToStartAndTheServerIsClosedAndDestroyed) {
     const Outcome outcome =
         RunServer(root, {"--server", "--iqfile=" + recording, "--ip=127.0.0.1", "--port=" + port});
     close(holder);
-    EXPECT_EQ(outcome.status, 0) << outcome.out;
-    EXPECT_EQ(outcome.err, "Failed to start server\n");
+    EXPECT_EQ(outcome.status, 1) << outcome.out;
+    EXPECT_EQ(outcome.err, "Failed to start server: cannot listen on port " + port +
+                               " of 127.0.0.1 (in use, or an address this machine does not have)\n");
     EXPECT_THAT(outcome.out, Not(HasSubstr("Server started")));
     EXPECT_THAT(outcome.out, Not(HasSubstr("Press CTRL-C")));
     EXPECT_EQ(root.GetServer(1), nullptr);
@@ -384,6 +402,7 @@ TEST_F(ServerManager, APortInUseFailsToStartAndTheServerIsClosedAndDestroyed) {
     const Outcome missing =
         RunServer(root, {"--server", "--iqfile=" + (Home().Path() / "none.wav").string(), "--port=" + port});
     EXPECT_EQ(missing.err, "Failed to open server instance\n");
+    EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(SettingsBlock(missing.out), "");
     EXPECT_EQ(root.GetServer(1), nullptr);
 }

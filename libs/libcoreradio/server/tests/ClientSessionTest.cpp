@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServerTestSupport.h"
@@ -29,13 +31,22 @@ using veltrix::testing::WaitUntil;
 class FakeHost : public IClientSessionHost {
 public:
     DeviceControllerClock::Duration Now() override { return now.load(); }
-    void Notify() override { ++notifications; }
+    void Notify() override {
+        ++notifications;
+        // A test may hold the session's worker here, as a slow send pass would.
+        while (holdNotify) {
+            heldInNotify = true;
+            std::this_thread::yield();
+        }
+    }
     CoreRadioServerParameters GetParameters() override { return parameters; }
     uint32_t GetMainDisplayFftPerSecond() override { return 25; }
     uint32_t GetMainDisplayFftSize() override { return 4096; }
 
     std::atomic<DeviceControllerClock::Duration> now{std::chrono::seconds(100)};
     std::atomic<int> notifications{0};
+    std::atomic<bool> holdNotify{false};
+    std::atomic<bool> heldInNotify{false};
     CoreRadioServerParameters parameters;
 };
 
@@ -295,6 +306,107 @@ TEST_F(ClientSessionTest, FramesThatDoNotFitASendBufferAreDroppedAndGoodbyeGoesO
         client->SendGoodBye();
     }
     EXPECT_EQ(sent + client->SendQueue().GetFilledCount(), 10u);
+}
+
+// Logins that came in one read with the refusal are dropped unread: the right password 41st of
+// 45 is never checked.
+TEST_F(ClientSessionTest, OneReadOfManyLoginsGetsThreeChecksAndTheRestIsDropped) {
+    auto client = MakeClient(true);
+    SessionPeer peer(*client);
+    peer.Await();
+    std::vector<uint8_t> burst;
+    for (int k = 1; k <= 45; ++k) {
+        const std::string password = k == 41 ? "secret" : "guess" + std::to_string(k);
+        const std::vector<uint8_t> frame =
+            peer.Encode(NetworkServerCommand::Login,
+                        LoginPayload("ann", NetworkServerLoginHash::Compute(client->GetNonce(), password)));
+        burst.insert(burst.end(), frame.begin(), frame.end());
+    }
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(client->MessageReceived(burst.data(), static_cast<uint32_t>(burst.size())));
+    ASSERT_TRUE(WaitUntil([&] { return !client->IsInputPending(); }, kTimeout));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const std::vector<Frame> frames = peer.Drain();
+    ASSERT_EQ(frames.size(), 3u);
+    for (const Frame& frame : frames) {
+        EXPECT_EQ(frame.type, kLoginResponse);
+        EXPECT_EQ(BigEndian32(frame.payload), 0u);
+    }
+    EXPECT_FALSE(client->IsLoggedIn());
+    EXPECT_TRUE(client->ShouldClose(_host.now.load()));
+    size_t checked = 0;
+    for (size_t at = log.find("Login failed from"); at != std::string::npos;
+         at = log.find("Login failed from", at + 1)) {
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3u) << log;
+}
+
+TEST_F(ClientSessionTest, AChallengeIsSignedAFewTimesPerSessionAndThenIgnored) {
+    auto client = MakeClient(true);
+    SessionPeer peer(*client);
+    peer.Await();
+    const std::vector<uint8_t> challenge(264, 7);
+    for (int k = 0; k < 20; ++k) {
+        peer.Send(NetworkServerCommand::AuthRequest, challenge);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !client->IsInputPending(); }, kTimeout));
+    const std::vector<Frame> frames = peer.Drain();
+    EXPECT_EQ(frames.size(), size_t{Client::kMaxAuthAnswers});
+    for (const Frame& frame : frames) {
+        EXPECT_EQ(frame.type, static_cast<unsigned>(NetworkServerCommand::AuthResponse));
+    }
+    // The session goes on: the login is still served.
+    peer.Send(NetworkServerCommand::Login,
+              LoginPayload("ann", NetworkServerLoginHash::Compute(client->GetNonce(), "secret")));
+    const std::vector<Frame> login = peer.Await();
+    ASSERT_EQ(login.size(), 1u);
+    EXPECT_EQ(BigEndian32(login[0].payload), 1u);
+}
+
+// Input the worker cannot keep up with fills the receive pool: the session ends, and the log says
+// why rather than only that the client went.
+TEST_F(ClientSessionTest, AFullReceivePoolEndsTheSessionWithItsReasonLogged) {
+    auto client = MakeClient(false);
+    SessionPeer peer(*client);
+    peer.Await();
+    _host.holdNotify = true;
+    peer.Send(NetworkServerCommand::Ping, std::vector<uint8_t>(8, 1));
+    ASSERT_TRUE(WaitUntil([&] { return _host.heldInNotify.load(); }, kTimeout));
+    const std::vector<uint8_t> flood(size_t{Client::kReceiveBufferCount} * Client::kReceiveBufferSize, 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(client->MessageReceived(flood.data(), static_cast<uint32_t>(flood.size())));
+    EXPECT_FALSE(client->MessageReceived(flood.data(), 16));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    _host.holdNotify = false;
+    EXPECT_EQ(log,
+              "Receive pool exhausted for 127.0.0.1: 1048576 bytes received and not yet handled; closing the "
+              "session\n")
+        << "once";
+}
+
+// Short frames take short buffers: a session that only answers pings touches a few kilobytes of
+// its send pool, not a full-IQ block per message.
+TEST_F(ClientSessionTest, SmallMessagesTakeSmallBuffers) {
+    auto client = MakeClient(false, false, 200'000);  // 1.6 MB per send buffer, as the server makes them
+    SessionPeer peer(*client);
+    peer.Await();
+    for (int k = 0; k < 40; ++k) {
+        peer.Send(NetworkServerCommand::Ping, std::vector<uint8_t>(8, uint8_t(k)));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !client->IsInputPending(); }, kTimeout));
+    size_t held = 0;
+    std::vector<MessageQueue<char>::Message*> taken;
+    while (auto* message = client->SendQueue().PopFilled()) {
+        taken.push_back(message);
+    }
+    while (auto* message = client->SendQueue().PopFree()) {
+        taken.push_back(message);
+    }
+    for (auto* message : taken) {
+        held += message->data.capacity();
+    }
+    EXPECT_LT(held, size_t{64} * 1024) << "bytes held by the send pool";
 }
 
 }  // namespace

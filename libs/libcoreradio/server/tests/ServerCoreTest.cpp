@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -327,6 +328,9 @@ TEST_F(ServerCoreTest, IdleAndSessionLimitsSayGoodbyeWithTheirReasons) {
     for (auto* client : {idle.get(), busy.get()}) {
         ASSERT_TRUE(client->Send(NetworkServerCommand::AuthRequest, challenge));
         ASSERT_NE(client->NextOfType(NetworkServerCommand::AuthResponse).type, 0u);
+        // A stream asked for once: the sessions are past the start limit and held to these.
+        ASSERT_TRUE(client->Send(NetworkServerCommand::StreamEnabled, {0, 0, 0, 1}));
+        ASSERT_TRUE(client->Send(NetworkServerCommand::StreamEnabled, {0, 0, 0, 0}));
     }
     Advance(std::chrono::seconds(11));
     _server->PerformHousekeeping();  // verified clients are not held to the short limit
@@ -461,12 +465,16 @@ TEST_F(ServerCoreTest, SessionsSentAwayByTheLimitsLeaveAnotherClientsStreamUnbro
         EXPECT_EQ(client->Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
         EXPECT_TRUE(client->Send(NetworkServerCommand::AuthRequest, challenge));
         EXPECT_NE(client->NextOfType(NetworkServerCommand::AuthResponse).type, 0u);
+        // A stream asked for once: the sessions are past the start limit and held to these.
+        EXPECT_TRUE(client->Send(NetworkServerCommand::StreamEnabled, {0, 0, 0, 1}));
+        EXPECT_TRUE(client->Send(NetworkServerCommand::StreamEnabled, {0, 0, 0, 0}));
         return client;
     };
-    // An answered challenge counts as activity.
+    // A command counts as activity; the ping's answer tells that it has been handled.
     const auto keepBusy = [&](RawClient& client) {
-        ASSERT_TRUE(client.Send(NetworkServerCommand::AuthRequest, challenge));
-        ASSERT_NE(client.NextOfType(NetworkServerCommand::AuthResponse).type, 0u);
+        ASSERT_TRUE(client.Send(NetworkServerCommand::StreamingMode, {0, 0, 0, 0}));
+        ASSERT_TRUE(client.Send(NetworkServerCommand::Ping, {1, 1, 1, 1, 1, 1, 1, 1}));
+        ASSERT_NE(client.NextOfType(NetworkServerCommand::Pong).type, 0u);
     };
     auto idle = connect();
     auto busy = connect();
@@ -608,6 +616,139 @@ TEST_F(ServerCoreTest, UnverifiedAndUnloggedSessionsGoWhileALoggedInClientsStrea
     const std::vector<complex_t> samples = iq.Take();
     ASSERT_GE(samples.size(), size_t(kIqRate * 1.5));
     EXPECT_LT(LargestPhaseJump(samples, kIqRate, 50'000.0), 0.1) << "no sample lost or repeated";
+}
+
+}  // namespace
+
+namespace {
+
+using veltrix::testing::Frame;
+using veltrix::testing::RawClient;
+
+// The frames up to the first of the type (included); the list ends early when the connection did.
+std::vector<unsigned> TypesUpTo(RawClient& client, NetworkServerCommand type) {
+    std::vector<unsigned> types;
+    for (;;) {
+        const Frame frame = client.Next();
+        types.push_back(frame.type);
+        if (frame.type == 0 || frame.type == static_cast<unsigned>(type)) {
+            return types;
+        }
+    }
+}
+
+// Reconnecting buys no fresh guesses: once an address has failed three times, its next password is
+// checked only after a wait that doubles with each failure, and a login tried meanwhile is refused
+// unchecked and ends the connection. The right password gets in once the wait is over.
+TEST_F(ServerCoreTest, FailedLoginsCountPerAddressAcrossConnections) {
+    CoreRadioServerParameters parameters;
+    parameters.requireAuthentication = true;
+    StartServer(parameters);
+    const auto login = [&](RawClient& client, const std::string& password) {
+        EXPECT_TRUE(
+            client.Send(NetworkServerCommand::Login,
+                        LoginPayload("ann", NetworkServerLoginHash::Compute(client.hello.nonce, password))));
+        return FirstWord(client.NextOfType(NetworkServerCommand::LoginResponse));
+    };
+    static_assert(LoginBackoff::kFreeFailures == 5, "the connections below make five failures first");
+    ::testing::internal::CaptureStderr();
+    {
+        auto first = Connect();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(login(*first, "guess"), 0u);
+        }
+    }
+    {
+        auto second = Connect();
+        EXPECT_EQ(login(*second, "guess"), 0u);
+        EXPECT_EQ(login(*second, "guess"), 0u);
+        EXPECT_EQ(login(*second, "secret"), 0u) << "refused unchecked while the address waits";
+        _server->PerformHousekeeping();
+        EXPECT_EQ(second->NextOfType(NetworkServerCommand::Pong).type, 0u) << "and closed";
+    }
+    {
+        auto next = Connect();
+        EXPECT_EQ(login(*next, "secret"), 0u) << "a fresh connection waits as well";
+    }
+    Advance(std::chrono::seconds(1));
+    {
+        auto after = Connect();
+        EXPECT_EQ(login(*after, "guess"), 0u);
+        EXPECT_EQ(login(*after, "secret"), 0u) << "one check, then the wait is two seconds";
+        _server->PerformHousekeeping();
+        EXPECT_EQ(after->NextOfType(NetworkServerCommand::Pong).type, 0u);
+    }
+    Advance(std::chrono::seconds(2));
+    auto rightful = Connect();
+    EXPECT_EQ(login(*rightful, "secret"), 1u);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountLines(log, "Login failed from 127.0.0.1:"), 6u) << log;
+    EXPECT_EQ(CountLines(log, "Login refused from 127.0.0.1:"), 3u) << log;
+}
+
+// Until it has logged in, a session hears nothing of the device or of the other clients; what was
+// held back arrives once it has.
+TEST_F(ServerCoreTest, NoticesWaitForTheLogin) {
+    CoreRadioServerParameters parameters;
+    parameters.requireAuthentication = true;
+    StartServer(parameters);
+    auto waiting = Connect();
+    auto other = Connect();  // tells the first of one more client
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 2; }, kTimeout));
+    ASSERT_TRUE(waiting->Send(NetworkServerCommand::AuthRequest, std::vector<uint8_t>(264, 3)));
+    EXPECT_EQ(TypesUpTo(*waiting, NetworkServerCommand::AuthResponse),
+              std::vector<unsigned>{static_cast<unsigned>(NetworkServerCommand::AuthResponse)});
+    ASSERT_TRUE(
+        waiting->Send(NetworkServerCommand::Login,
+                      LoginPayload("ann", NetworkServerLoginHash::Compute(waiting->hello.nonce, "secret"))));
+    EXPECT_EQ(TypesUpTo(*waiting, NetworkServerCommand::LoginResponse),
+              std::vector<unsigned>{static_cast<unsigned>(NetworkServerCommand::LoginResponse)});
+    EXPECT_NE(waiting->NextOfType(NetworkServerCommand::Information).type, 0u);
+}
+
+// Without an idle limit, a session that has neither asked for a stream nor a receiver is still
+// ended after the start limit; one that has is kept.
+TEST_F(ServerCoreTest, SessionsThatNeverStartAreSentAwayAfterTheStartLimit) {
+    StartServer(CoreRadioServerParameters{});
+    const std::vector<uint8_t> challenge(264, 5);
+    auto dripping = Connect();
+    auto listener = Connect();
+    for (auto* client : {dripping.get(), listener.get()}) {
+        ASSERT_TRUE(client->Send(NetworkServerCommand::AuthRequest, challenge));
+        ASSERT_NE(client->NextOfType(NetworkServerCommand::AuthResponse).type, 0u);
+    }
+    ASSERT_TRUE(listener->Send(NetworkServerCommand::StreamEnabled, {0, 0, 0, 1}));
+    ASSERT_TRUE(listener->Send(NetworkServerCommand::StreamEnabled, {0, 0, 0, 0}));
+    ASSERT_TRUE(listener->Send(NetworkServerCommand::Ping, {1, 2, 3, 4, 5, 6, 7, 8}));
+    ASSERT_NE(listener->NextOfType(NetworkServerCommand::Pong).type, 0u);
+
+    Advance(ClientSessionLimits::kStartTimeLimit - std::chrono::seconds(1));
+    _server->PerformHousekeeping();
+    Advance(std::chrono::seconds(1));
+    ::testing::internal::CaptureStdout();
+    _server->PerformHousekeeping();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CountLines(log, "Client has not started in time. Sending good bye..."), 1u) << log;
+    EXPECT_EQ(FirstWord(dripping->NextOfType(NetworkServerCommand::GoodBye)), uint32_t{Client::IdleTimeout});
+    ASSERT_TRUE(listener->Send(NetworkServerCommand::Ping, {1, 2, 3, 4, 5, 6, 7, 8}));
+    const std::vector<unsigned> types = TypesUpTo(*listener, NetworkServerCommand::Pong);
+    EXPECT_EQ(types.back(), static_cast<unsigned>(NetworkServerCommand::Pong));
+    EXPECT_EQ(std::count(types.begin(), types.end(), static_cast<unsigned>(NetworkServerCommand::GoodBye)),
+              0);
+}
+
+TEST_F(ServerCoreTest, MaxClientsZeroServesEight) {
+    CoreRadioServerParameters parameters;
+    parameters.maxClients = 0;
+    StartServer(parameters);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    size_t served = 0;
+    for (int i = 0; i < 12; ++i) {
+        clients.push_back(std::make_unique<RawClient>(_server->GetBoundPort()));
+        served += clients.back()->Next().type == static_cast<unsigned>(NetworkServerCommand::Hello) ? 1 : 0;
+    }
+    EXPECT_EQ(served, 8u);
+    EXPECT_EQ(_server->GetClientCount(), 8u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -56,29 +57,46 @@ TEST_F(UsersFileTest, LoadsTheFileAsTheTableSays) {
     const std::string twoAccounts =
         R"({"users":[{"id":1,"idle_limit":0,"password":"a","session_limit":0,"user":"ann"},)"
         R"({"id":2,"idle_limit":0,"password":"b","session_limit":0,"user":"bob"}]})";
+    const std::string parseFailed = "Failed to parse users file: ";
     const LoadCase cases[] = {
-        {"missing file", nullptr, false, 0, "Failed to parse users file.\n"},
-        {"not JSON", "{\"users\":[", false, 0, "Failed to parse users file.\n"},
+        {"missing file", nullptr, false, 0, "Failed to read users file: there is no such file\n"},
+        {"not JSON", "{\"users\":[", false, 0, "Failed to parse users file: it is not valid JSON\n"},
         {"empty array", R"({"users":[]})", true, 0, "Loaded 0 user(s)\n"},
         {"null users", R"({"users":null})", true, 0, "Loaded 0 user(s)\n"},
         {"empty object", R"({"users":{}})", true, 0, "Loaded 0 user(s)\n"},
-        {"object with members", R"({"users":{"a":1}})", false, 0, "Failed to parse users file\n"},
-        {"a number", R"({"users":5})", false, 0, "Failed to parse users file\n"},
+        {"object with members", R"({"users":{"a":1}})", false, 0,
+         "Failed to parse users file: \"users\" is not a list\n"},
+        {"a number", R"({"users":5})", false, 0, "Failed to parse users file: \"users\" is not a list\n"},
         {"two accounts", twoAccounts.c_str(), true, 2, "Loaded 2 user(s)\n"},
-        {"account without id skipped",
-         R"({"users":[{"idle_limit":0,"password":"a","session_limit":0,"user":"ann"},5,)"
-         R"({"user":"bob","password":"b","session_limit":1,"idle_limit":2,"id":3}]})",
-         true, 1, "Loaded 1 user(s)\n"},
-        {"password of wrong type keeps those read",
+        // Nothing that exists and gives no account passes for "no accounts".
+        {"empty document", "{}", false, 0, "Failed to parse users file: it has no \"users\" list\n"},
+        {"list under another name", R"({"Users":[{"user":"ann"}]})", false, 0,
+         "Failed to parse users file: it has no \"users\" list\n"},
+        {"a list alone", "[]", false, 0, "Failed to parse users file: it has no \"users\" list\n"},
+        {"account without id",
+         R"({"users":[{"user":"bob","password":"b","session_limit":1,"idle_limit":2,"id":3},)"
+         R"({"idle_limit":0,"password":"a","session_limit":0,"user":"ann"}]})",
+         false, 0, "Failed to parse users file: entry 2 (\"ann\") has no \"id\"\n"},
+        {"entry that is no account", R"({"users":[5]})", false, 0,
+         "Failed to parse users file: entry 1 is not an account\n"},
+        {"password of wrong type",
          R"({"users":[{"user":"ann","password":"a","session_limit":1,"idle_limit":2,"id":3},)"
          R"({"user":"bob","password":7,"session_limit":1,"idle_limit":2,"id":3}]})",
-         false, 1, "Failed to parse users file\n"},
+         false, 0, "Failed to parse users file: entry 2 (\"bob\") has a member of the wrong type\n"},
         {"limit as text",
          R"({"users":[{"user":"ann","password":"a","session_limit":"1","idle_limit":2,"id":3}]})", false, 0,
-         "Failed to parse users file\n"},
+         "Failed to parse users file: entry 1 (\"ann\") has a member of the wrong type\n"},
         {"huge fraction",
          R"({"users":[{"user":"ann","password":"a","session_limit":1e300,"idle_limit":2,"id":3}]})", false, 0,
-         "Failed to parse users file\n"},
+         "Failed to parse users file: entry 1 (\"ann\") has a member of the wrong type\n"},
+        {"name of 16 bytes",
+         R"({"users":[{"user":"sixteen-bytes-ok","password":"a","session_limit":0,"idle_limit":0,"id":3}]})",
+         true, 1, "Loaded 1 user(s)\n"},
+        {"name longer than a login carries",
+         R"({"users":[{"user":"seventeen-bytes-x","password":"a","session_limit":0,"idle_limit":0,"id":3}]})",
+         false, 0,
+         "Failed to parse users file: entry 1 (\"seventeen-bytes-x\"): the user name is longer than 16 "
+         "bytes\n"},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,14 +134,59 @@ TEST_F(UsersFileTest, NumbersWrapIntoTheirFieldsAndDuplicatesReachTheFirst) {
     EXPECT_FALSE(users.GetUser("Ann", found)) << "names are case-sensitive";
 }
 
-TEST_F(UsersFileTest, DocumentWithoutUsersKeepsTheListAndReportsItsCount) {
+TEST_F(UsersFileTest, AFailedReadKeepsTheAccountsReadBeforeAndSaysWhy) {
     WriteFile(R"({"users":[{"user":"ann","password":"a","session_limit":0,"idle_limit":0,"id":1}]})");
     CoreRadioServerUserManager users(_path);
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(users.LoadUsersFile());
+    EXPECT_TRUE(users.IsLoaded());
     WriteFile(R"({"accounts":[]})");
-    EXPECT_TRUE(users.LoadUsersFile());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Loaded 1 user(s)\nLoaded 1 user(s)\n");
+    EXPECT_FALSE(users.LoadUsersFile());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Loaded 1 user(s)\nFailed to parse users file: it has no \"users\" list\n");
+    EXPECT_FALSE(users.IsLoaded());
+    EXPECT_EQ(users.GetLoadError(), "it has no \"users\" list");
+    EXPECT_EQ(users.GetUsers().size(), 1u);
+}
+
+// What stands at the name instead of a file: each refused with what it is, the valid link read.
+TEST_F(UsersFileTest, FoldersDanglingLinksAndHugeFilesAreRefusedBeforeAnyIsRead) {
+    const std::string valid =
+        R"({"users":[{"user":"ann","password":"a","session_limit":0,"idle_limit":0,"id":1}]})";
+    const fs::path target = _folder / "elsewhere.cfg";
+    std::ofstream(target) << valid;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool loads;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"folder", [&] { fs::create_directory(_path); }, false, "it is a folder, not a file"},
+        {"dangling link", [&] { fs::create_symlink(_folder / "gone.cfg", _path); }, false,
+         "it is a link to a file that does not exist"},
+        {"link to a valid file", [&] { fs::create_symlink(target, _path); }, true, ""},
+        {"huge file",
+         [&] {
+             std::ofstream out(_path);
+             out << R"({"users":[)" << std::string(CoreRadioServerUserManager::kMaxFileSize, ' ') << "]}";
+         },
+         false, "it is larger than 1024 KiB, far more than any accounts file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(_path);
+        c.make();
+        CoreRadioServerUserManager users(_path);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(users.LoadUsersFile(), c.loads);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(users.GetLoadError(), c.error);
+        EXPECT_EQ(users.GetUsers().size(), c.loads ? 1u : 0u);
+        if (!c.loads) {
+            EXPECT_THAT(log, ::testing::HasSubstr(c.error));
+        }
+    }
 }
 
 TEST_F(UsersFileTest, ChangesFollowTheAccountRules) {

@@ -1,0 +1,212 @@
+// The IQ playback and AGC panes in the whole program over the real engine: a generated AM
+// recording plays at its own pace into a WAV file, the panes are used as the user uses them, and
+// the sound is measured.
+#include <gtest/gtest.h>
+#include <QtCore/QProcess>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "App.h"
+#include "Veltrix/Controllers/IRadioDeviceController.h"
+#include "Veltrix/ViewModels/MainRadioViewModel.h"
+#include "testing/ShellHarness.h"
+#include "testing/SignalMeasure.h"
+
+namespace iq_playback_shell_test {
+
+using veltrix::testing::ShellHarness;
+
+constexpr const char* kName = "Veltrix_IQ_20240315_235950_7100000HZ.wav";
+constexpr int kWaitMs = 60000;
+
+// 2 MS/s, 60 s, one AM station at the centre: 500 Hz, 1500 Hz from 30 s; 20 dB weaker from 50 s.
+std::filesystem::path MakeRecording(const std::filesystem::path& folder) {
+    const auto path = folder / kName;
+    QProcess maker;
+    maker.start(QStringLiteral(VELTRIX_MAKE_IQ_RECORDING),
+                {QString::fromStdString(path.string()), "7100000", "2000000", "60",
+                 "am:0:500:0:tone=1500@30:level=-20@50"});
+    if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
+        throw std::runtime_error("the recording could not be made: " +
+                                 maker.readAllStandardError().toStdString());
+    }
+    return path;
+}
+
+// The last `seconds` of what has played so far (left channel), or nothing while less has played.
+std::vector<float> LastSound(double seconds, uint32_t& rate) {
+    const auto wav = ShellHarness::Home().ReadAlsaWav();
+    rate = wav.sampleRate;
+    const auto left = wav.Channel(0);
+    const auto count = static_cast<size_t>(seconds * rate);
+    if (rate == 0 || left.size() < count) {
+        return {};
+    }
+    return std::vector<float>(left.end() - static_cast<std::ptrdiff_t>(count), left.end());
+}
+
+// Plays the file through the receiver pane's own picker, as a newcomer does.
+void PlayThroughThePanePicker(ShellHarness& shell, MainRadioViewModel& pane, const std::string& path) {
+    const auto devices = pane.AvailableDevices();
+    const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
+        return entry.toMap().value("Type").toString() == "FILE";
+    });
+    ASSERT_NE(file, devices.end());
+    auto openDialog = [&]() -> QObject* {
+        for (QObject* child : shell.MainWindow().findChildren<QObject*>()) {
+            if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog") &&
+                child->property("visible").toBool()) {
+                return child;
+            }
+        }
+        return nullptr;
+    };
+    const int fileIndex = static_cast<int>(file - devices.begin());
+    // Choosing the file entry asks for the file; with the entry chosen already, Start does.
+    pane.SetSelectedDeviceIndex(fileIndex);
+    if (!ShellHarness::WaitFor([&] { return openDialog() != nullptr; }, 5000)) {
+        shell.Click("StartStopButton");
+    }
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return openDialog() != nullptr; }, kWaitMs))
+        << "no file dialog; device " << pane.SelectedDeviceIndex() << " of " << fileIndex << ", overlay " <<
+        [&] {
+            auto* overlay = shell.Application().ViewModel()->property("OverlayViewModel").value<QObject*>();
+            return overlay ? overlay->property("MessageBoxText").toString().toStdString()
+                           : std::string("none");
+        }();
+    QQuickWindow* window = &shell.MainWindow();
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    for (const char c : path) {
+        QTest::keyClick(window, c);
+    }
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return openDialog() == nullptr; }, kWaitMs));
+    if (!pane.Started()) {
+        shell.Click("StartStopButton");
+    }
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane.Started(); }, kWaitMs))
+        << "the recording did not start";
+}
+
+TEST(IqPlaybackInTheProgram, ShowsSeeksAndPlaysTheRecordingWithTheEditedAgcProfile) {
+    ShellHarness::Options options;
+    options.route = veltrix::testing::AlsaRoute::PacedWavFile;
+    options.windowSize = QSize(1600, 1000);
+    ShellHarness shell(options);
+    const auto recording = MakeRecording(ShellHarness::Home().Path());
+    MainRadioViewModel* pane = shell.Application().MainPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PlayThroughThePanePicker(shell, *pane, recording.string()));
+    IRadioDeviceController* path = pane->Controller();
+    ASSERT_NE(path, nullptr);
+
+    // The main receiver on AM with the Medium profile.
+    pane->SetDemodulatorIndex(0);
+    const auto profiles = pane->AvailableAudioAgcProfiles();
+    ASSERT_TRUE(profiles.contains("Medium"));
+    pane->SetAudioAgcProfileIndex(static_cast<int>(profiles.indexOf("Medium")));
+
+    // The pane shows the recording and its recorded start.
+    shell.ShowPane("IqPlayback");
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] { return shell.Item("IqFileProgress") && shell.Required("IqFileProgress").isVisible(); },
+        kWaitMs));
+    EXPECT_EQ(shell.Text("FileText"), kName);
+    EXPECT_EQ(shell.Text("StartDateText"), "15 March 2024");
+    EXPECT_EQ(shell.Text("StartTimeText"), "23:59:50");
+
+    // The Medium release slider dragged to its left end.
+    shell.ShowPane("AGC");
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] {
+            return shell.Item("MediumReleaseSlider") && shell.Required("MediumReleaseSlider").isVisible();
+        },
+        kWaitMs));
+    EXPECT_FALSE(shell.Required("AgcVeil").isVisible());
+    shell.Drag(shell.WindowOf("MediumReleaseSlider"), shell.At("MediumReleaseSlider", 0.5),
+               shell.At("MediumReleaseSlider", -0.3));
+    EXPECT_EQ(shell.Text("MediumReleaseText"), "400");
+
+    // A click at 75 % of the bar: playback goes on from 45 s, where the tone is 1500 Hz.
+    shell.ShowPane("IqPlayback");
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return shell.Required("IqFileProgress").isVisible(); }, kWaitMs));
+    (void)shell.Grab();
+    QQuickItem& bar = shell.Required("IqFileProgress");
+    shell.ClickAt(*bar.window(), bar.mapToScene(QPointF(bar.width() * 0.75, 8)).toPoint());
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 45; }, 10000))
+        << "position " << path->CurrentTimeSeconds() << " bar " << bar.width() << "x" << bar.height()
+        << " at " << bar.mapToScene(QPointF(0, 0)).x() << "," << bar.mapToScene(QPointF(0, 0)).y()
+        << " window " << bar.window()->width() << "x" << bar.window()->height() << " visible "
+        << bar.isVisible();
+    uint32_t rate = 0;
+    double high = 0, low = 0;
+    EXPECT_TRUE(ShellHarness::WaitFor(
+        [&] {
+            const auto sound = LastSound(2.0, rate);
+            if (sound.empty()) {
+                return false;
+            }
+            high = veltrix::testing::ToneLevelDb(sound, rate, 1500);
+            low = veltrix::testing::ToneLevelDb(sound, rate, 500);
+            return high - low >= 20;
+        },
+        10000))
+        << "1500 Hz " << high << " dB, 500 Hz " << low << " dB";
+    ::testing::Test::RecordProperty("tone_1500_over_500_db", std::to_string(high - low));
+
+    // Recorded times of day: 23:59:50 plus 45 s and more is just after midnight.
+    shell.Click("PlaybackSettingsButton");
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] {
+            return shell.Item("UseRecordedStartTimeSwitch") &&
+                   shell.Required("UseRecordedStartTimeSwitch").isVisible();
+        },
+        kWaitMs));
+    shell.Click("UseRecordedStartTimeSwitch");
+    ASSERT_TRUE(
+        ShellHarness::WaitFor([&] { return shell.Text("CurrentTimeText").startsWith("00:00:"); }, 10000))
+        << shell.Text("CurrentTimeText").toStdString();
+
+    // The carrier drops by 20 dB at 50 s; with the 400 ms release the receiver's AGC has brought
+    // the tone back a second later.
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 48; }, kWaitMs));
+    const auto before = LastSound(1.0, rate);
+    ASSERT_FALSE(before.empty());
+    const double levelBefore = veltrix::testing::ToneLevelDb(before, rate, 1500);
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 52; }, kWaitMs));
+    const auto after = LastSound(1.0, rate);
+    const double levelAfter = veltrix::testing::ToneLevelDb(after, rate, 1500);
+    EXPECT_NEAR(levelAfter, levelBefore, 3.0);
+    ::testing::Test::RecordProperty("tone_level_change_1s_after_drop_db",
+                                    std::to_string(levelAfter - levelBefore));
+
+    // Repeat on: the end wraps to the start and playback goes on.
+    if (!path->RepeatEnabled()) {
+        shell.Click("IQFileRepeatButton");
+    }
+    ASSERT_TRUE(path->RepeatEnabled());
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() < 5; }, kWaitMs))
+        << "no wrap at the end";
+    EXPECT_TRUE(path->Started());
+
+    // Repeat off, a click near the end: the device stops at the end of the file.
+    shell.Click("IQFileRepeatButton");
+    ASSERT_FALSE(path->RepeatEnabled());
+    shell.ClickAt(*bar.window(), bar.mapToScene(QPointF(bar.width() * 0.95, 8)).toPoint());
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 55; }, 10000))
+        << "position " << path->CurrentTimeSeconds();
+    EXPECT_TRUE(ShellHarness::WaitFor([&] { return !path->Started(); }, kWaitMs))
+        << "still playing at the end";
+
+    // The profile is saved with the global settings at Quit.
+    ASSERT_TRUE(shell.Quit());
+    const std::string settings = ShellHarness::ReadSectionWithPython("global_settings");
+    EXPECT_NE(settings.find("\"Release\": 400"), std::string::npos) << settings;
+}
+
+}  // namespace iq_playback_shell_test

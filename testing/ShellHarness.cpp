@@ -1,0 +1,260 @@
+#include "testing/ShellHarness.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "App.h"
+#include "CoreRadioNativeBackendImpl.h"
+#include "QtUiDispatcher.h"
+
+namespace veltrix::testing {
+
+namespace {
+
+struct Program {
+    std::optional<TempHome> home;
+    std::unique_ptr<veltrix::native::CoreRadioNativeBackendImpl> backend;
+};
+
+std::unique_ptr<Program>& TheProgram() {
+    static std::unique_ptr<Program> program;
+    return program;
+}
+
+Program& Started(const ShellHarness::Options& options) {
+    auto& program = TheProgram();
+    if (program) {
+        return *program;
+    }
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    program = std::make_unique<Program>();
+    program->home.emplace();
+    switch (options.route) {
+        case AlsaRoute::WavFile:
+            program->home->RouteAlsaToWavFile(options.wav);
+            break;
+        case AlsaRoute::PacedWavFile:
+            program->home->RouteAlsaToPacedWavFile(options.wav);
+            break;
+        case AlsaRoute::FailingDevice:
+            program->home->RouteAlsaToFailingDevice();
+            break;
+        default:
+            program->home->RouteAlsaToNull();
+            break;
+    }
+    program->backend = std::make_unique<veltrix::native::CoreRadioNativeBackendImpl>(
+        veltrix::native::QtUiDispatcher::Factory());
+    if (!program->backend->Start()) {
+        throw std::runtime_error("the engine did not start");
+    }
+    return *program;
+}
+
+// Breadth first over the item tree (a repeater's items are not QObject children of their parent),
+// so an outer element wins over an inner one of the same name.
+QQuickItem* FindItem(QQuickItem* root, const QString& name) {
+    std::vector<QQuickItem*> level{root};
+    while (!level.empty()) {
+        std::vector<QQuickItem*> next;
+        for (QQuickItem* item : level) {
+            if (item->objectName() == name) {
+                return item;
+            }
+            const auto children = item->childItems();
+            next.insert(next.end(), children.begin(), children.end());
+        }
+        level = std::move(next);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ShellHarness::ShellHarness(Options options) {
+    Program& program = Started(options);
+    app_ = std::make_unique<App>(*program.backend);
+    if (!app_->Start() || !app_->Window()) {
+        throw std::runtime_error("the program did not start");
+    }
+    if (!QTest::qWaitForWindowExposed(app_->Window(), 60000)) {
+        throw std::runtime_error("the main window was not shown");
+    }
+    // The program shows its window maximized on a first start: on the offscreen platform that is
+    // the platform's small screen, too narrow for the right column's tabs.
+    app_->Window()->showNormal();
+    app_->Window()->resize(options.windowSize);
+    if (!WaitFor([&] { return app_->Window()->size() == options.windowSize; }, 10000)) {
+        throw std::runtime_error("the main window kept its size");
+    }
+    app_->Window()->requestActivate();
+    (void)QTest::qWaitForWindowActive(app_->Window(), 5000);
+}
+
+ShellHarness::~ShellHarness() {
+    if (!quit_) {
+        Quit();
+    }
+    app_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+TempHome& ShellHarness::Home() {
+    if (!TheProgram()) {
+        throw std::runtime_error("no program has started");
+    }
+    return *TheProgram()->home;
+}
+
+veltrix::native::CoreRadioNativeBackendImpl& ShellHarness::Backend() {
+    if (!TheProgram()) {
+        throw std::runtime_error("no program has started");
+    }
+    return *TheProgram()->backend;
+}
+
+std::filesystem::path ShellHarness::ConfigFile() {
+    return std::filesystem::path(Backend().GetSettingsPath()) / "config.json";
+}
+
+std::string ShellHarness::ReadSectionWithPython(const std::string& section) {
+    QProcess python;
+    python.start(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import json,sys;print(json.dumps(json.load(open(sys.argv[1]))[sys.argv[2]]))"),
+         QString::fromStdString(ConfigFile().string()), QString::fromStdString(section)});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        throw std::runtime_error("python3 could not read the section " + section + ": " +
+                                 python.readAllStandardError().toStdString());
+    }
+    return python.readAllStandardOutput().trimmed().toStdString();
+}
+
+void ShellHarness::Shutdown() {
+    auto& program = TheProgram();
+    if (!program) {
+        return;
+    }
+    program->backend.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
+    program->home.reset();
+    program.reset();
+}
+
+App& ShellHarness::Application() {
+    return *app_;
+}
+
+QQuickWindow& ShellHarness::MainWindow() {
+    return *app_->Window();
+}
+
+QQuickItem* ShellHarness::Item(const char* objectName) const {
+    const QString name = QString::fromLatin1(objectName);
+    QQuickWindow* main = app_ ? app_->Window() : nullptr;
+    std::vector<QQuickWindow*> windows;
+    if (main) {
+        windows.push_back(main);
+    }
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && quick != main) {
+            windows.push_back(quick);
+        }
+    }
+    for (QQuickWindow* window : windows) {
+        if (QQuickItem* item = FindItem(window->contentItem(), name)) {
+            return item;
+        }
+        // Items declared in a window's own file are its children, not its content item's.
+        if (auto* item = window->findChild<QQuickItem*>(name)) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+QQuickItem& ShellHarness::Required(const char* objectName) const {
+    QQuickItem* item = Item(objectName);
+    if (!item) {
+        throw std::runtime_error(std::string("no element named ") + objectName);
+    }
+    return *item;
+}
+
+QQuickWindow& ShellHarness::WindowOf(const char* objectName) const {
+    QQuickWindow* window = Required(objectName).window();
+    if (!window) {
+        throw std::runtime_error(std::string("the element is in no window: ") + objectName);
+    }
+    return *window;
+}
+
+QPoint ShellHarness::At(const char* objectName, double xShare, double yShare) const {
+    QQuickItem& item = Required(objectName);
+    return item.mapToScene(QPointF(item.width() * xShare, item.height() * yShare)).toPoint();
+}
+
+QString ShellHarness::Text(const char* objectName) const {
+    return Required(objectName).property("text").toString();
+}
+
+void ShellHarness::Click(const char* objectName, Qt::MouseButton button) {
+    ClickAt(WindowOf(objectName), At(objectName), button);
+}
+
+void ShellHarness::ClickAt(QQuickWindow& window, QPoint point, Qt::MouseButton button) {
+    QTest::mouseClick(&window, button, Qt::NoModifier, point);
+}
+
+void ShellHarness::Drag(QQuickWindow& window, QPoint from, QPoint to) {
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, from);
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+        QTest::mouseMove(&window, from + (to - from) * i / steps);
+    }
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+void ShellHarness::ShowPane(const std::string& dockId) {
+    const std::string tab = "DockTab_" + dockId;
+    Click(tab.c_str());
+    QCoreApplication::processEvents();
+}
+
+QImage ShellHarness::Grab(QQuickWindow* window) {
+    return (window ? window : app_->Window())->grabWindow();
+}
+
+bool ShellHarness::Quit(int timeoutMs) {
+    if (quit_) {
+        return true;
+    }
+    quit_ = true;
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(timeoutMs);
+    QTimer::singleShot(0, app_.get(), [this] { app_->quit(); });
+    QGuiApplication::exec();
+    return !timedOut;
+}
+
+bool ShellHarness::WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+}  // namespace veltrix::testing
