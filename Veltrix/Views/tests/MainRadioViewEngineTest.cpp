@@ -316,7 +316,12 @@ TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
     const auto played = [&] { return home_->ReadAlsaWav().frames; };
     for (const int perSecond : {25, 60}) {
         SCOPED_TRACE(::testing::Message() << perSecond << " rows/s");
-        StartThroughThePath();
+        // The recording stopped below asks for itself again at the next Start.
+        if (perSecond == 25) {
+            StartThroughThePath();
+        } else {
+            StartThroughThePicker();
+        }
         ASSERT_FALSE(HasFatalFailure());
         harness_->Pane().SetDisplayFftRate(perSecond);
         const size_t settle = played() + kAudioRate / 2;
