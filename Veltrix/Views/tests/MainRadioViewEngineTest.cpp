@@ -317,7 +317,12 @@ TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
     const auto played = [&] { return home_->ReadAlsaWav().frames; };
     for (const int perSecond : {25, 60}) {
         SCOPED_TRACE(::testing::Message() << perSecond << " rows/s");
-        StartThroughThePath();
+        // The recording stopped below asks for itself again at the next Start.
+        if (perSecond == 25) {
+            StartThroughThePath();
+        } else {
+            StartThroughThePicker();
+        }
         ASSERT_FALSE(HasFatalFailure());
         harness_->Pane().SetDisplayFftRate(perSecond);
         const size_t settle = played() + kAudioRate / 2;
@@ -899,6 +904,15 @@ TEST_F(MainRadioViewEngineTest, AnAdditionalReceiversPaneTunedByAClickOnItsWater
     const int vrxStream = margin(1, 2000) > margin(0, 2000) ? 1 : 0;
     EXPECT_GE(margin(vrxStream, 2000), 30) << "the additional receiver's stream";
     EXPECT_GE(margin(1 - vrxStream, 1000), 30) << "the main receiver's stream";
+
+    // Its pane closed, the receiver is gone from the path; the main one plays on, unmoved.
+    ASSERT_EQ(harness_->Path().VirtualReceiverCount(), 1u);
+    harness_->CloseVirtualReceiverPane();
+    EXPECT_EQ(harness_->Path().VirtualReceiverCount(), 0u);
+    EXPECT_EQ(pane.DeviceTunedFrequency(), kCentre + 100'000);
+    const int mainStream = 1 - vrxStream;
+    EXPECT_GE(ToneMarginDb(home_->ReadAlsaWav(mainStream).frames, 1000, mainStream).value_or(-1e9), 30)
+        << "the main receiver after the other's pane closed";
 }
 
 }  // namespace
@@ -1065,6 +1079,52 @@ TEST_F(MainRadioViewEngineTest, ANotchClickedOntoAToneInUsbTakesTheToneOut) {
     // Left again, the spectrum tunes on a click once more.
     harness_->Click("NotchEditButton");
     EXPECT_FALSE(TheSpectrum().plotEnableNotchEdit());
+}
+
+// A session closed as the program closes (its receiver state written to the store) and a new
+// program over the same store: before Start the pane offers the stored zoom and FFT rate, and after
+// Start the display shows them (the new view's first report of its own unzoomed window, made while
+// stopped, must not replace them).
+TEST_F(MainRadioViewEngineTest, ZoomAndFftRateComeBackAfterTheProgramIsStartedAgain) {
+    harness_.emplace(QSize(1400, 800));
+    StartThroughThePath();
+    uint32_t rate = 0, usualRate = 0;
+    {
+        MainRadioViewModel& pane = harness_->Pane();
+        usualRate = pane.DisplayFftRate();
+        pane.SetDeviceTunedFrequency(kCentre + 100'000);
+        pane.ZoomInCommand()->execute();
+        pane.ZoomInCommand()->execute();
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.ViewZoom() == 2u; }));
+        ASSERT_LT(pane.DisplayFftRateMin(), pane.DisplayFftRateMax());
+        rate = pane.DisplayFftRate() == pane.DisplayFftRateMin() ? pane.DisplayFftRateMax()
+                                                                 : pane.DisplayFftRateMin();
+        pane.SetDisplayFftRate(rate);
+        ASSERT_EQ(pane.DisplayFftRate(), rate);
+        // As Ctrl+Q closes the main pane.
+        pane.Close();
+    }
+    const auto storedZoomOf = [&]() -> std::optional<uint32_t> {
+        harness_.reset();
+        harness_.emplace(QSize(1400, 800));
+        return harness_->Path().Model().ViewZoom();
+    };
+    ASSERT_EQ(storedZoomOf(), std::optional<uint32_t>(2u)) << "the store lost the zoom";
+    MainRadioViewModel& pane = harness_->Pane();
+    EXPECT_EQ(pane.ViewZoom(), 2u) << "before Start";
+
+    StartThroughThePath();
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return TheSpectrum().plotZoomLevel() == 2; }))
+        << "the display's zoom " << TheSpectrum().plotZoomLevel();
+    EXPECT_EQ(pane.ViewZoom(), 2u);
+    EXPECT_EQ(pane.DeviceTunedFrequency(), kCentre + 100'000u);
+    EXPECT_EQ(pane.DisplayFftRate(), rate);
+    EXPECT_EQ(harness_->Path().Model().DisplayFftRate(), rate);
+
+    // The suite's later tests start from an unzoomed view at the usual rate.
+    pane.SetViewZoom(0);
+    pane.SetDisplayFftRate(usualRate);
+    pane.Close();
 }
 
 }  // namespace
