@@ -34,10 +34,10 @@
 // every per-receiver operation, but never while a receiver or down-converter is stopped or
 // destroyed (the entry is taken out first), nor while a report reaches a host callback (the
 // receiver is pinned instead, see ReportToReceivers; pins have a mutex of their own, so that a
-// report never waits for a sample delivery blocked on a full receiver input). The id mutex guards only the id table and is never held
-// with the receiver-table mutex. Display-FFT client operations are made while holding neither. Start, Stop
-// and SetDeviceSampleRate walk the table without the mutex: the owner serialises them with the operations
-// that change the table.
+// report never waits for a sample delivery blocked on a full receiver input). The id mutex guards only the id
+// table and is never held with the receiver-table mutex. Display-FFT client operations are made while holding
+// neither. Start, Stop and SetDeviceSampleRate walk the table without the mutex: the owner serialises them
+// with the operations that change the table.
 //
 // Teardown: Stop stops the source first, then the pipeline. Shutdown (by the owner before it
 // deletes the device, by the destructors otherwise) stops a device that is still started and
