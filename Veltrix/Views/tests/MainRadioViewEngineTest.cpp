@@ -305,10 +305,12 @@ TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFl
     harness_->Path().OnMainFftAvailable().Unsubscribe(token);
 }
 
-// At 25 and 60 rows a second the waterfall draws every row the engine hands the pane, however
-// seldom frames come (software drawing under the sanitizers is slow): rows that arrive between two
-// frames each get their line. How many rows a second of input the engine gives is the flat
-// entries' test's; here it depends on how well a loaded machine keeps the recording in real time.
+// At 25 and 60 rows a second the pane receives the set rows for each second of the recording that
+// plays (counted against the audio played, not the wall clock, which a loaded machine stretches),
+// and the waterfall draws every one of them, however seldom frames come (software drawing under
+// the sanitizers is slow): rows that arrive between two frames each get their line. The recording
+// is paced by the sound card, so the receiver's input is often full and its delivery waits: the
+// display's rows must not wait with it.
 TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
     harness_.emplace(QSize(1200, 700));
     const auto played = [&] { return home_->ReadAlsaWav().frames; };
@@ -326,6 +328,7 @@ TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
         const size_t from = played();
         ASSERT_TRUE(PaneHarness::WaitFor([&] { return played() >= from + 3 * kAudioRate; }));
         const size_t to = played();
+        const uint64_t rowsWhilePlaying = received;
         // Stopped, no row comes any more: the rows still pending are drawn with the next frame.
         harness_->Path().Stop();
         ASSERT_TRUE(PaneHarness::WaitFor([&] { return !harness_->Path().Started(); }));
@@ -336,8 +339,11 @@ TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
         PaneHarness::WaitFor([&] { return drawn() + 1 >= rows; }, 10000);
         EXPECT_NEAR(static_cast<double>(drawn()), static_cast<double>(rows), 1.0);
         EXPECT_GT(rows, 0u);
-        std::cout << perSecond << " rows/s set: " << rows << " rows in about "
-                  << static_cast<double>(to - from) / kAudioRate << " s of audio\n";
+        const double seconds = static_cast<double>(to - from) / kAudioRate;
+        EXPECT_NEAR(static_cast<double>(rowsWhilePlaying) / seconds, perSecond, 0.1 * perSecond)
+            << rowsWhilePlaying << " rows in " << seconds << " s of audio";
+        std::cout << perSecond << " rows/s set: " << rowsWhilePlaying << " rows in " << seconds
+                  << " s of audio\n";
     }
 }
 
