@@ -176,6 +176,9 @@ public:
     virtual std::string GetModuleSettingsConfig() = 0;
     virtual void SetModuleSettingsConfig(const std::string& config) = 0;
     virtual std::string GetSettingsPath() = 0;
+    // The engine's notice of a settings file it could not load and kept aside, to be shown once at
+    // start; empty when there is none.
+    virtual std::string GetConfigLoadNotice() { return {}; }
     // Told when the engine could not write a section to its settings file (the setters return
     // nothing, so this is the only sign). Null removes the listener.
     virtual void SetSettingsWriteListener(ISettingsWriteListener* listener) = 0;

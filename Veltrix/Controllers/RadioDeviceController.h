@@ -5,7 +5,10 @@
 #include <QtCore/QObject>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,10 @@ public:
     OpenFailureDelegate& OnOpenFailure() override { return onOpenFailure_; }
     AuthenticationRequiredDelegate& OnAuthenticationRequired() override { return onAuthenticationRequired_; }
     DeviceDisconnectedDelegate& OnDeviceDisconnected() override { return onDeviceDisconnected_; }
+    // A frequency beyond the band the device receives, refused (the tuning stays): the text
+    // says so for the user.
+    using TuningRefusedDelegate = Event<const std::string&>;
+    TuningRefusedDelegate& OnTuningRefused() { return onTuningRefused_; }
 
     // --- device list and lifecycle ---
     void RefreshDeviceList() override;
@@ -299,15 +306,14 @@ public:
 
 protected:
     // Runs the work the engine's threads posted here.
-    bool event(QEvent* e) override;
+    void customEvent(QEvent* e) override;
 
 private:
     void Notify(const char* propertyName) {
         propertyChanged_.Raise(this, propertyName);
     }
     // Runs the call later on this controller's thread; dropped when the controller goes first.
-    template <typename Call>
-    void Post(Call&& call);
+    void Post(std::function<void()> call);
     bool IsSelectedSource() const;
 
     // Steps of Start.
@@ -316,6 +322,12 @@ private:
         AvailableDeviceModel entry;
     };
     void StartClosed(int32_t index);
+    // Asks the pane's picker for a recording; the answer (nothing when cancelled) comes later on
+    // this controller's thread, and a Start meanwhile does nothing.
+    void AskForIqFile(std::function<void(std::optional<std::string>)> answered);
+    // Start of a stopped recording: asks again, resumes the same one, opens another.
+    void RestartStoppedFile();
+    bool FileDeviceOpen() const;
     void StartWithFile(PickedDevice picked);
     void OpenPicked(PickedDevice picked);
     void StartDevice();
@@ -349,6 +361,7 @@ private:
     OpenFailureDelegate onOpenFailure_;
     AuthenticationRequiredDelegate onAuthenticationRequired_;
     DeviceDisconnectedDelegate onDeviceDisconnected_;
+    TuningRefusedDelegate onTuningRefused_;
 
 #define RDC_FIELD_Notify(Type, Name) Type Name##_{};
 #define RDC_FIELD_Special(Type, Name) Type Name##_{};
@@ -368,6 +381,12 @@ private:
     uint64_t _receiverHandle = 0;
     // A Start that waits for the file dialog or the version query; a second one does nothing.
     bool startPending_ = false;
+    // The recording the last open played: a Start on it asks which one to play next, while a
+    // recording chosen since (or set by a caller) plays without a second question.
+    std::string playedIqFile_;
+    // While a start reads the device back, the band is not known yet: nothing is refused aloud.
+    bool readingDeviceBack_ = false;
+    std::string _openedType;
 
     std::vector<Backend::Callback> callbacks_;
     enum CallbackSlot {
@@ -400,6 +419,17 @@ private:
     IAudioAgcProfilesController* _audioAgcProfilesController;
     VrxIdentifierHelper _vrxIdentifiers;
     IAudioAgcProfilesController::AudioAgcProfileChangedDelegate::Token profileToken_ = 0;
+
+    // Posted calls wait here, under a lock the thread sanitizer sees (Qt's event queue is locked
+    // inside Qt, which is not built with it); the event Qt carries is only the wake-up for one.
+    std::mutex postedGuard_;
+    std::deque<std::function<void()>> posted_;
+    // How a device-list refresh on the thread pool finds this controller again, if it still lives.
+    struct RefreshLink {
+        std::mutex guard;
+        RadioDeviceController* owner = nullptr;
+    };
+    std::shared_ptr<RefreshLink> refreshLink_;
     IDisplayRouterController::SelectedSourceChangedDelegate::Token routerToken_ = 0;
     VersionCheckSettings versionCheck_;
     ReceiverSettings<RadioDeviceModel> _receiverSettings{_backend, _device, *this,

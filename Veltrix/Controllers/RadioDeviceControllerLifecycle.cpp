@@ -1,9 +1,9 @@
 // The device list and the open/start/stop/close road of a device path, and the two settings
 // sections it writes.
 
-#include <QtConcurrent/QtConcurrent>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
+#include <QtCore/QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -89,14 +89,27 @@ void RadioDeviceController::RefreshDeviceList() {
                 IModuleControllerEvent(IModuleControllerEvent::EventType::SourceReady, DeviceId_));
         }
     };
-    QtConcurrent::run([backend] {
-        backend->RefreshDeviceList(true);
-        return backend->GetDeviceList();
-    })
-        .then(this, finish)
-        // An engine that failed to list its devices leaves an empty list, not a refresh that
-        // never ends.
-        .onFailed(this, [finish] { finish({}); });
+    if (!refreshLink_) {
+        refreshLink_ = std::make_shared<RefreshLink>();
+        refreshLink_->owner = this;
+    }
+    // The list comes back through this controller's posted calls rather than a QFuture
+    // continuation: that one is handed over inside Qt, where the thread sanitizer cannot see it.
+    QThreadPool::globalInstance()->start([backend, link = refreshLink_, finish] {
+        std::vector<Backend::Device> list;
+        try {
+            backend->RefreshDeviceList(true);
+            list = backend->GetDeviceList();
+        } catch (...) {
+            // An engine that failed to list its devices leaves an empty list, not a refresh that
+            // never ends.
+            list.clear();
+        }
+        std::lock_guard lock(link->guard);
+        if (link->owner != nullptr) {
+            link->owner->Post([finish, list = std::move(list)] { finish(list); });
+        }
+    });
 }
 
 void RadioDeviceController::Start(int32_t deviceIndex) {
@@ -112,10 +125,56 @@ void RadioDeviceController::Start(int32_t deviceIndex) {
         return;
     }
     if (_deviceHandle != 0) {
+        if (FileDeviceOpen() && onRequestIqFileDialog_.HasSubscribers()) {
+            RestartStoppedFile();
+            return;
+        }
         StartDevice();
         return;
     }
     StartClosed(deviceIndex);
+}
+
+bool RadioDeviceController::FileDeviceOpen() const {
+    return _deviceHandle != 0 && _openedType == kFileSource;
+}
+
+void RadioDeviceController::AskForIqFile(std::function<void(std::optional<std::string>)> answered) {
+    startPending_ = true;
+    QPointer<QObject> self(this);
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    IqFileDialogCompletion done = [this, self, once,
+                                   answered = std::move(answered)](std::optional<std::string> path) {
+        if (once->exchange(true) || !self) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [this, answered, path = std::move(path)] {
+                startPending_ = false;
+                answered(path);
+            },
+            Qt::QueuedConnection);
+    };
+    onRequestIqFileDialog_.Raise(done);
+}
+
+void RadioDeviceController::RestartStoppedFile() {
+    AskForIqFile([this](std::optional<std::string> path) {
+        // A cancelled dialog leaves the recording stopped where it was.
+        if (!path || Started_) {
+            return;
+        }
+        if (FileDeviceOpen() && *path == IQFilename_) {
+            StartDevice();
+            return;
+        }
+        const int32_t index = SelectedDeviceIndex_;
+        Close();
+        IQFilename_ = *path;
+        playedIqFile_.clear();
+        StartClosed(index);
+    });
 }
 
 void RadioDeviceController::StartClosed(int32_t index) {
@@ -138,28 +197,19 @@ void RadioDeviceController::StartClosed(int32_t index) {
 
     const std::string type = picked.entry.Type().value_or("");
     if (type == kFileSource) {
-        if (onRequestIqFileDialog_.HasSubscribers() && IQFilename_.empty()) {
-            startPending_ = true;
-            QPointer<QObject> self(this);
-            auto answered = std::make_shared<std::atomic<bool>>(false);
-            IqFileDialogCompletion done = [this, self, picked, answered](std::optional<std::string> path) {
-                if (answered->exchange(true) || !self) {
+        // A recording that was played (or none yet) is asked for again: Start is how another one
+        // is opened. One just chosen in the device list plays at once.
+        if (onRequestIqFileDialog_.HasSubscribers() &&
+            (IQFilename_.empty() || IQFilename_ == playedIqFile_)) {
+            AskForIqFile([this, picked](std::optional<std::string> path) {
+                // A cancelled dialog opens nothing.
+                if (!path) {
                     return;
                 }
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [this, picked, path = std::move(path)] {
-                        startPending_ = false;
-                        // A cancelled dialog opens nothing.
-                        if (!path) {
-                            return;
-                        }
-                        SetIQFilename(*path);
-                        StartWithFile(picked);
-                    },
-                    Qt::QueuedConnection);
-            };
-            onRequestIqFileDialog_.Raise(done);
+                SetIQFilename(*path);
+                playedIqFile_.clear();
+                StartWithFile(picked);
+            });
             return;
         }
         StartWithFile(std::move(picked));
@@ -212,6 +262,17 @@ void RadioDeviceController::OpenPicked(PickedDevice picked) {
         return;
     }
     _deviceHandle = handle;
+    _openedType = type;
+    if (type == kFileSource) {
+        playedIqFile_ = IQFilename_;
+    }
+    if (DeviceId_ == DeviceIdentifier::Primary) {
+        // The next program start selects this device again, and offers this recording first.
+        _device.SetLastDeviceName(entry.DisplayName());
+        if (type == kFileSource) {
+            _device.SetLastIqFilename(id);
+        }
+    }
     SelectedDeviceIndex_ = picked.index;
     _deviceIdentifier = id;
     Opened_ = true;
@@ -303,6 +364,11 @@ void RadioDeviceController::StartDevice() {
     const uint64_t r = _receiverHandle;
     OpenAllVirtualReceivers();
     InstallCallbacks();
+    readingDeviceBack_ = true;
+    struct ReadBack {
+        bool& flag;
+        ~ReadBack() { flag = false; }
+    } readBack{readingDeviceBack_};
 
     _backend.SetReceiverSamReportOffsetEnable(d, r, false);
     ReportSamOffsetEnable_ = false;
@@ -393,6 +459,12 @@ void RadioDeviceController::StartDevice() {
         _deviceStateLoaded = true;
     }
 
+    // What the receiver model holds from the last start (or from the store) comes back below.
+    const uint64_t storedTuned = _device.DeviceTunedFrequency();
+    const uint32_t storedZoom = _device.ViewZoom();
+    const int64_t storedOffset = _device.ViewOffset();
+    const uint32_t storedFftRate = _device.DisplayFftRate();
+
     AntennaMax_ = _backend.GetDeviceAntennaMax(d, centerFrequency);
     Notify("AntennaMax");
     BuildAvailableAntennasList();
@@ -414,8 +486,8 @@ void RadioDeviceController::StartDevice() {
     SetPointMin_ = _backend.GetDeviceSetPointMin(d, sampleRate);
     SetPointMax_ = _backend.GetDeviceSetPointMax(d);
 
-    SetViewZoom(0);
-    SetViewOffset(0);
+    SetViewZoom(storedZoom);
+    SetViewOffset(storedOffset);
     if (DisplayBandFrameEnabled_) {
         DisplayBandFrameEnabled_ = false;
         Notify("DisplayBandFrameEnabled");
@@ -449,8 +521,14 @@ void RadioDeviceController::StartDevice() {
     SetDeviceCenterFrequency(centerFrequency);
     SetVirtualCenterFrequency(centerFrequency);
     SetSelectedAntenna(antenna);
-    // The main receiver always starts on the centre.
-    UpdateTunedFrequency(centerFrequency);
+    // The main receiver comes back to where it was when the device's band still holds it (a
+    // Stop and Start, the same recording, the same front end); otherwise it starts on the centre.
+    const double halfBand = sampleRate * 0.5;
+    const bool tunedInBand =
+        storedTuned != 0 &&
+        static_cast<double>(storedTuned) >= static_cast<double>(centerFrequency) - halfBand &&
+        static_cast<double>(storedTuned) <= static_cast<double>(centerFrequency) + halfBand;
+    UpdateTunedFrequency(tunedInBand ? storedTuned : centerFrequency);
     SetDeviceAgcEnable(deviceAgc);
     SetLnaState(lnaState);
     SetSetPoint(setPoint);
@@ -467,7 +545,8 @@ void RadioDeviceController::StartDevice() {
     SetDemodSampleRate(maxDemodBandwidth);
     SetDisplayFftRateMin(displayFftRateMin);
     SetDisplayFftRateMax(displayFftRateMax);
-    SetDisplayFftRate(displayFftRateDefault);
+    const bool storedRateFits = storedFftRate >= displayFftRateMin && storedFftRate <= displayFftRateMax;
+    SetDisplayFftRate(storedRateFits ? storedFftRate : displayFftRateDefault);
 
     CanSetSampleRate_ = true;
     CanSetAntennaInput_ = true;
@@ -546,6 +625,9 @@ void RadioDeviceController::StartDevice() {
     ApplyReceiverSettings();
     ApplyDisplaySettings();
     ApplyAudioSettings();
+    // Applying the sample rate resets the view: the zoom it had comes back over it.
+    SetViewZoom(storedZoom);
+    SetViewOffset(storedOffset);
     StartAllVirtualReceivers();
     TellSecondaryDevice();
 }
@@ -587,6 +669,7 @@ void RadioDeviceController::CloseEngineObjects() {
     _backend.StopDevice(_deviceHandle);
     _backend.CloseDevice(_deviceHandle);
     _deviceHandle = 0;
+    _openedType.clear();
 }
 
 void RadioDeviceController::Close() {
@@ -613,7 +696,9 @@ void RadioDeviceController::UpdateIqFileName(const std::string& fileName) {
         Stop();
         Close();
     }
+    const bool renamed = IQFilename_ != fileName;
     IQFilename_ = fileName;
+    playedIqFile_.clear();
     // Only the file source takes a path: a hardware entry keeps its id, and an empty list has
     // no entry to write.
     if (SelectedDeviceIndex_ >= 0 && static_cast<size_t>(SelectedDeviceIndex_) < Devices_.size()) {
@@ -621,6 +706,9 @@ void RadioDeviceController::UpdateIqFileName(const std::string& fileName) {
         if (entry.Type().value_or("") == kFileSource) {
             entry.SetId(fileName);
         }
+    }
+    if (renamed) {
+        Notify("IQFilename");
     }
     if (wasStarted) {
         Start(SelectedDeviceIndex_);
@@ -650,6 +738,7 @@ void RadioDeviceController::LoadApplicationState() {
 void RadioDeviceController::SaveDeviceState() {
     HardwareSettingsModel state;
     state.SetDeviceCenterFrequency(_device.DeviceCenterFrequency());
+    state.SetDeviceTunedFrequency(_device.DeviceTunedFrequency());
     state.SetDeviceSampleRate(_device.DeviceSampleRate());
     state.SetDevicePpmCorrection(_device.DevicePpmCorrection());
     state.SetSelectedAntenna(_device.SelectedAntenna());

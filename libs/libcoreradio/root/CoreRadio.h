@@ -120,6 +120,8 @@ public:
     // The settings folder (ending in "/"), created with its parents when missing; a folder that
     // cannot be created is returned all the same.
     std::string GetSettingsPath();
+    // What the settings store has to tell the user about its load (a damaged file kept aside).
+    std::string GetConfigLoadNotice();
 
 protected:
     // A new source for a kind, owned by the caller; null for a kind that is not known. The
