@@ -317,37 +317,42 @@ TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFl
 TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
     harness_.emplace(QSize(1200, 700));
     const auto played = [&] { return home_->ReadAlsaWav().frames; };
+    StartThroughThePath();
+    ASSERT_FALSE(HasFatalFailure());
+    std::atomic<uint64_t> received{0};
+    const auto token =
+        harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++received; });
+    const uint64_t drawnBefore = harness_->View().WaterfallRowsDrawn();
+    // The rate changes while playing: the frames start afresh with the next input.
     for (const int perSecond : {25, 60}) {
         SCOPED_TRACE(::testing::Message() << perSecond << " rows/s");
-        StartThroughThePath();
-        ASSERT_FALSE(HasFatalFailure());
         harness_->Pane().SetDisplayFftRate(perSecond);
         const size_t settle = played() + kAudioRate / 2;
         ASSERT_TRUE(PaneHarness::WaitFor([&] { return played() >= settle; })) << "no audio";
-        std::atomic<uint64_t> received{0};
-        const auto token =
-            harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++received; });
-        const uint64_t drawnBefore = harness_->View().WaterfallRowsDrawn();
+        const uint64_t rowsBefore = received;
         const size_t from = played();
         ASSERT_TRUE(PaneHarness::WaitFor([&] { return played() >= from + 3 * kAudioRate; }));
         const size_t to = played();
-        const uint64_t rowsWhilePlaying = received;
-        // Stopped, no row comes any more: the rows still pending are drawn with the next frame.
-        harness_->Path().Stop();
-        ASSERT_TRUE(PaneHarness::WaitFor([&] { return !harness_->Path().Started(); }));
-        harness_->Path().OnMainFftAvailable().Unsubscribe(token);
-        const uint64_t rows = received;
-        const auto drawn = [&] { return harness_->View().WaterfallRowsDrawn() - drawnBefore; };
-        // (A row may pass the count's start between the subscription and the drawn count.)
-        PaneHarness::WaitFor([&] { return drawn() + 1 >= rows; }, 10000);
-        EXPECT_NEAR(static_cast<double>(drawn()), static_cast<double>(rows), 1.0);
-        EXPECT_GT(rows, 0u);
+        const uint64_t rows = received - rowsBefore;
         const double seconds = static_cast<double>(to - from) / kAudioRate;
-        EXPECT_NEAR(static_cast<double>(rowsWhilePlaying) / seconds, perSecond, 0.1 * perSecond)
-            << rowsWhilePlaying << " rows in " << seconds << " s of audio";
-        std::cout << perSecond << " rows/s set: " << rowsWhilePlaying << " rows in " << seconds
-                  << " s of audio\n";
+        EXPECT_NEAR(static_cast<double>(rows) / seconds, perSecond, 0.1 * perSecond)
+            << rows << " rows in " << seconds << " s of audio";
+        std::cout << perSecond << " rows/s set: " << rows << " rows in " << seconds << " s of audio\n";
     }
+    // Stopped, the rows still pending are drawn with the next frame. The display may hand over a
+    // last row or two after the path reports the stop, so both counts are taken together, with
+    // the count still subscribed (the view gets each row before it).
+    harness_->Path().Stop();
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return !harness_->Path().Started(); }));
+    const auto drawn = [&] { return harness_->View().WaterfallRowsDrawn() - drawnBefore; };
+    // (Rows pending when the count starts, a few at 60 a second between slow software frames, are
+    // drawn into it.)
+    PaneHarness::WaitFor([&] { return drawn() + 3 >= received; }, 10000);
+    const uint64_t drew = drawn();
+    const uint64_t rows = received;
+    harness_->Path().OnMainFftAvailable().Unsubscribe(token);
+    EXPECT_NEAR(static_cast<double>(drew), static_cast<double>(rows), 3.0);
+    EXPECT_GT(rows, 0u);
 }
 
 }  // namespace
