@@ -308,45 +308,51 @@ TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFl
     harness_->Path().OnMainFftAvailable().Unsubscribe(token);
 }
 
-// At 25 and 60 rows a second the waterfall draws every row the engine hands the pane, however
-// seldom frames come (software drawing under the sanitizers is slow): rows that arrive between two
-// frames each get their line. How many rows a second of input the engine gives is the flat
-// entries' test's; here it depends on how well a loaded machine keeps the recording in real time.
+// At 25 and 60 rows a second the pane receives the set rows for each second of the recording that
+// plays (counted against the audio played, not the wall clock, which a loaded machine stretches),
+// and the waterfall draws every one of them, however seldom frames come (software drawing under
+// the sanitizers is slow): rows that arrive between two frames each get their line. The recording
+// is paced by the sound card, so the receiver's input is often full and its delivery waits: the
+// display's rows must not wait with it.
 TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
     harness_.emplace(QSize(1200, 700));
     const auto played = [&] { return home_->ReadAlsaWav().frames; };
+    StartThroughThePath();
+    ASSERT_FALSE(HasFatalFailure());
+    std::atomic<uint64_t> received{0};
+    const auto token =
+        harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++received; });
+    const uint64_t drawnBefore = harness_->View().WaterfallRowsDrawn();
+    // The rate changes while playing: the frames start afresh with the next input.
     for (const int perSecond : {25, 60}) {
         SCOPED_TRACE(::testing::Message() << perSecond << " rows/s");
-        // The recording stopped below asks for itself again at the next Start.
-        if (perSecond == 25) {
-            StartThroughThePath();
-        } else {
-            StartThroughThePicker();
-        }
-        ASSERT_FALSE(HasFatalFailure());
         harness_->Pane().SetDisplayFftRate(perSecond);
         const size_t settle = played() + kAudioRate / 2;
         ASSERT_TRUE(PaneHarness::WaitFor([&] { return played() >= settle; })) << "no audio";
-        std::atomic<uint64_t> received{0};
-        const auto token =
-            harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++received; });
-        const uint64_t drawnBefore = harness_->View().WaterfallRowsDrawn();
+        const uint64_t rowsBefore = received;
         const size_t from = played();
         ASSERT_TRUE(PaneHarness::WaitFor([&] { return played() >= from + 3 * kAudioRate; }));
         const size_t to = played();
-        // Stopped, no row comes any more: the rows still pending are drawn with the next frame.
-        harness_->Path().Stop();
-        ASSERT_TRUE(PaneHarness::WaitFor([&] { return !harness_->Path().Started(); }));
-        harness_->Path().OnMainFftAvailable().Unsubscribe(token);
-        const uint64_t rows = received;
-        const auto drawn = [&] { return harness_->View().WaterfallRowsDrawn() - drawnBefore; };
-        // (A row may pass the count's start between the subscription and the drawn count.)
-        PaneHarness::WaitFor([&] { return drawn() + 1 >= rows; }, 10000);
-        EXPECT_NEAR(static_cast<double>(drawn()), static_cast<double>(rows), 1.0);
-        EXPECT_GT(rows, 0u);
-        std::cout << perSecond << " rows/s set: " << rows << " rows in about "
-                  << static_cast<double>(to - from) / kAudioRate << " s of audio\n";
+        const uint64_t rows = received - rowsBefore;
+        const double seconds = static_cast<double>(to - from) / kAudioRate;
+        EXPECT_NEAR(static_cast<double>(rows) / seconds, perSecond, 0.1 * perSecond)
+            << rows << " rows in " << seconds << " s of audio";
+        std::cout << perSecond << " rows/s set: " << rows << " rows in " << seconds << " s of audio\n";
     }
+    // Stopped, the rows still pending are drawn with the next frame. The display may hand over a
+    // last row or two after the path reports the stop, so both counts are taken together, with
+    // the count still subscribed (the view gets each row before it).
+    harness_->Path().Stop();
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return !harness_->Path().Started(); }));
+    const auto drawn = [&] { return harness_->View().WaterfallRowsDrawn() - drawnBefore; };
+    // (Rows pending when the count starts, a few at 60 a second between slow software frames, are
+    // drawn into it.)
+    PaneHarness::WaitFor([&] { return drawn() + 3 >= received; }, 10000);
+    const uint64_t drew = drawn();
+    const uint64_t rows = received;
+    harness_->Path().OnMainFftAvailable().Unsubscribe(token);
+    EXPECT_NEAR(static_cast<double>(drew), static_cast<double>(rows), 3.0);
+    EXPECT_GT(rows, 0u);
 }
 
 }  // namespace
