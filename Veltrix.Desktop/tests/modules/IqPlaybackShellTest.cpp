@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,11 +26,12 @@ constexpr const char* kName = "Veltrix_IQ_20240315_235950_7100000HZ.wav";
 constexpr int kWaitMs = 60000;
 
 // 2 MS/s, 60 s, one AM station at the centre: 500 Hz, 1500 Hz from 30 s; 20 dB weaker from 50 s.
-std::filesystem::path MakeRecording(const std::filesystem::path& folder) {
-    const auto path = folder / kName;
+std::filesystem::path MakeRecording(const std::filesystem::path& folder, const char* name = kName,
+                                    const char* seconds = "60") {
+    const auto path = folder / name;
     QProcess maker;
     maker.start(QStringLiteral(VELTRIX_MAKE_IQ_RECORDING),
-                {QString::fromStdString(path.string()), "7100000", "2000000", "60",
+                {QString::fromStdString(path.string()), "7100000", "2000000", seconds,
                  "am:0:500:0:tone=1500@30:level=-20@50"});
     if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
         throw std::runtime_error("the recording could not be made: " +
@@ -48,6 +50,52 @@ std::vector<float> LastSound(double seconds, uint32_t& rate) {
         return {};
     }
     return std::vector<float>(left.end() - static_cast<std::ptrdiff_t>(count), left.end());
+}
+
+QObject* OpenFileDialog(ShellHarness& shell) {
+    for (QObject* child : shell.MainWindow().findChildren<QObject*>()) {
+        if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog") &&
+            child->property("visible").toBool()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// Types the path into the open file dialog and accepts it, or cancels it for an empty path.
+void AnswerFileDialog(ShellHarness& shell, const std::string& path) {
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return OpenFileDialog(shell) != nullptr; }, kWaitMs))
+        << "no file dialog";
+    QQuickWindow* window = &shell.MainWindow();
+    if (path.empty()) {
+        QTest::keyClick(window, Qt::Key_Escape);
+    } else {
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        for (const char c : path) {
+            QTest::keyClick(window, c);
+        }
+        QTest::keyClick(window, Qt::Key_Return);
+    }
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return OpenFileDialog(shell) == nullptr; }, kWaitMs));
+}
+
+// The message the program shows over the main window, or "" while none shows.
+QString OverlayMessage(ShellHarness& shell) {
+    auto* main = shell.Application().ViewModel();
+    if (!main->property("OverlayViewModelVisible").toBool()) {
+        return {};
+    }
+    auto* overlay = main->property("OverlayViewModel").value<QObject*>();
+    return overlay ? overlay->property("MessageBoxText").toString() : QString();
+}
+
+// Dismisses the message shown, as its button does.
+void DismissMessage(ShellHarness& shell) {
+    auto* overlay = shell.Application().ViewModel()->property("OverlayViewModel").value<QObject*>();
+    if (overlay) {
+        QMetaObject::invokeMethod(overlay, "MessageBoxOkCommand");
+    }
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return OverlayMessage(shell).isEmpty(); }, kWaitMs));
 }
 
 // Plays the file through the receiver pane's own picker, as a newcomer does.
@@ -207,6 +255,108 @@ TEST(IqPlaybackInTheProgram, ShowsSeeksAndPlaysTheRecordingWithTheEditedAgcProfi
     ASSERT_TRUE(shell.Quit());
     const std::string settings = ShellHarness::ReadSectionWithPython("global_settings");
     EXPECT_NE(settings.find("\"Release\": 400"), std::string::npos) << settings;
+}
+
+}  // namespace iq_playback_shell_test
+
+namespace iq_playback_shell_test {
+
+// Files that are no IQ recording, picked as a user picks them: each is refused with the open
+// failure shown, the playback pane names no file and no date, and nothing plays. A good file plays
+// afterwards; the playback pane's own picker switches to another file, and a cancelled pick keeps
+// the one playing.
+TEST(IqPlaybackInTheProgram, RefusesFilesThatAreNoRecordingAndSwitchesThroughItsOwnPicker) {
+    ShellHarness::Options options;
+    options.route = veltrix::testing::AlsaRoute::PacedWavFile;
+    options.windowSize = QSize(1600, 1000);
+    ShellHarness shell(options);
+    const auto folder = ShellHarness::Home().Path();
+    const auto good = MakeRecording(folder, "Veltrix_IQ_20240315_143005_7100000HZ.wav", "20");
+    const auto second = MakeRecording(folder, "Veltrix_IQ_20240101_120000_7100000HZ.wav", "20");
+    const auto half = MakeRecording(folder, "Veltrix_IQ_20240102_120000_7100000HZ.wav", "0.5");
+    const auto text = folder / "Veltrix_IQ_20240103_120000_7100000HZ.wav";
+    std::ofstream(text) << "These are notes, no recording.\n";
+    // The header of a 20 s recording with only its first 64 KiB of samples.
+    const auto cut = folder / "Veltrix_IQ_20240104_120000_7100000HZ.wav";
+    std::filesystem::copy_file(good, cut);
+    std::filesystem::resize_file(cut, 65536);
+
+    MainRadioViewModel* pane = shell.Application().MainPane();
+    ASSERT_NE(pane, nullptr);
+    const auto devices = pane->AvailableDevices();
+    const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
+        return entry.toMap().value("Type").toString() == "FILE";
+    });
+    ASSERT_NE(file, devices.end());
+    const int fileIndex = static_cast<int>(file - devices.begin());
+    shell.ShowPane("IqPlayback");
+
+    bool first = true;
+    for (const auto& bad : {text, cut, half}) {
+        SCOPED_TRACE(bad.filename().string());
+        if (first) {
+            // Choosing the file entry asks for the file.
+            pane->SetSelectedDeviceIndex(fileIndex);
+            if (!ShellHarness::WaitFor([&] { return OpenFileDialog(shell) != nullptr; }, 5000)) {
+                shell.Click("StartStopButton");
+            }
+            first = false;
+        } else {
+            // The message is read and dismissed, as a user does before trying again.
+            ASSERT_NO_FATAL_FAILURE(DismissMessage(shell));
+            shell.Click("StartStopButton");
+        }
+        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(shell, bad.string()));
+        if (!pane->Started() && OverlayMessage(shell).isEmpty()) {
+            shell.Click("StartStopButton");
+        }
+        ASSERT_TRUE(ShellHarness::WaitFor([&] { return !OverlayMessage(shell).isEmpty(); }, kWaitMs))
+            << "no open failure shown";
+        ::testing::Test::RecordProperty(bad.filename().string(), OverlayMessage(shell).toStdString());
+        EXPECT_FALSE(pane->Started());
+        EXPECT_EQ(shell.Text("FileText"), "");
+        EXPECT_EQ(shell.Text("StartDateText"), "Unknown");
+        EXPECT_EQ(shell.Text("StartTimeText"), "Unknown");
+    }
+
+    // A good file plays afterwards.
+    ASSERT_NO_FATAL_FAILURE(DismissMessage(shell));
+    shell.Click("StartStopButton");
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(shell, good.string()));
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane->Started(); }, kWaitMs))
+        << "the good file did not play";
+    shell.ShowPane("IqPlayback");
+    ASSERT_TRUE(
+        ShellHarness::WaitFor([&] { return shell.Text("FileText") == good.filename().c_str(); }, kWaitMs));
+    EXPECT_EQ(shell.Text("StartDateText"), "15 March 2024");
+    EXPECT_TRUE(OverlayMessage(shell).isEmpty());
+    IRadioDeviceController* path = pane->Controller();
+    ASSERT_NE(path, nullptr);
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 2; }, kWaitMs));
+
+    // "Select IQ File" to a second file: playback starts again with its name.
+    shell.Click("IQFilePicker");
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(shell, second.string()));
+    ASSERT_TRUE(
+        ShellHarness::WaitFor([&] { return shell.Text("FileText") == second.filename().c_str(); }, kWaitMs))
+        << shell.Text("FileText").toStdString();
+    EXPECT_EQ(shell.Text("StartDateText"), "01 January 2024");
+    EXPECT_EQ(shell.Text("StartTimeText"), "12:00:00");
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane->Started(); }, kWaitMs))
+        << "the second file did not play";
+    EXPECT_EQ(path->IQFilename(), second.string());
+
+    // Cancel changes nothing: the same file goes on playing.
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 1; }, kWaitMs));
+    shell.Click("IQFilePicker");
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(shell, ""));
+    const auto position = path->CurrentTimeSeconds();
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= position + 1; }, kWaitMs))
+        << "playback did not go on after the cancelled pick";
+    EXPECT_TRUE(pane->Started());
+    EXPECT_EQ(path->IQFilename(), second.string());
+    EXPECT_EQ(shell.Text("FileText"), second.filename().c_str());
+    EXPECT_TRUE(OverlayMessage(shell).isEmpty());
 }
 
 }  // namespace iq_playback_shell_test
