@@ -6,14 +6,19 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "App.h"
 #include "Veltrix/Controllers/IRadioDeviceController.h"
+#include "Veltrix/Dock/DeviceDockFactory.h"
+#include "Veltrix/Dock/ShellPanes.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "testing/ShellHarness.h"
 #include "testing/SignalMeasure.h"
@@ -41,8 +46,11 @@ std::filesystem::path MakeRecording(const std::filesystem::path& folder, const c
 }
 
 // The last `seconds` of what has played so far (left channel), or nothing while less has played.
-std::vector<float> LastSound(double seconds, uint32_t& rate) {
-    const auto wav = ShellHarness::Home().ReadAlsaWav();
+std::vector<float> LastSound(double seconds, uint32_t& rate, int stream = 0) {
+    if (!std::filesystem::exists(ShellHarness::Home().AlsaWavPath(stream))) {
+        return {};
+    }
+    const auto wav = ShellHarness::Home().ReadAlsaWav(stream);
     rate = wav.sampleRate;
     const auto left = wav.Channel(0);
     const auto count = static_cast<size_t>(seconds * rate);
@@ -96,6 +104,43 @@ void DismissMessage(ShellHarness& shell) {
         QMetaObject::invokeMethod(overlay, "MessageBoxOkCommand");
     }
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return OverlayMessage(shell).isEmpty(); }, kWaitMs));
+}
+
+// The tone's level 1.0 s after the sound's sharp drop (the first 50 ms stretch more than 10 dB
+// below the half second before it) against its level in that half second, in dB; none without a
+// drop followed by 1.1 s of sound.
+std::optional<double> RecoveryAfterDrop(const std::vector<float>& sound, uint32_t rate, double tone) {
+    if (rate == 0) {
+        return std::nullopt;
+    }
+    const size_t block = rate / 20;
+    const auto level = [&](size_t from, size_t count) {
+        return veltrix::testing::ToneLevelDb(std::span<const float>(sound.data() + from, count), rate, tone);
+    };
+    for (size_t at = 10 * block; at + 23 * block <= sound.size(); at += block) {
+        const double before = level(at - 10 * block, 10 * block);
+        if (level(at, block) < before - 10.0) {
+            // The level in the 100 ms around 1.0 s after the stretch the drop fell in.
+            return level(at + 19 * block, 2 * block) - before;
+        }
+    }
+    return std::nullopt;
+}
+
+// The pane of the main pane's first additional receiver, or null.
+MainRadioViewModel* VrxPane(MainRadioViewModel& main) {
+    std::vector<DockNode*> found;
+    if (!main.DockFactory() || !main.DockFactory()->FindDocksByPrefix("VRX-MainSP", found)) {
+        return nullptr;
+    }
+    for (DockNode* item : found) {
+        if (auto* node = dynamic_cast<ReceiverPaneNode*>(item)) {
+            if (auto* pane = dynamic_cast<MainRadioViewModel*>(node->Binding.get())) {
+                return pane;
+            }
+        }
+    }
+    return nullptr;
 }
 
 // Plays the file through the receiver pane's own picker, as a newcomer does.
@@ -159,6 +204,22 @@ TEST(IqPlaybackInTheProgram, ShowsSeeksAndPlaysTheRecordingWithTheEditedAgcProfi
     ASSERT_TRUE(profiles.contains("Medium"));
     pane->SetAudioAgcProfileIndex(static_cast<int>(profiles.indexOf("Medium")));
 
+    // An additional receiver on the same station with the Slow profile; its sound is a stream of
+    // its own.
+    pane->AddVirtualReceiver();
+    MainRadioViewModel* vrx = VrxPane(*pane);
+    ASSERT_NE(vrx, nullptr);
+    vrx->SetDemodulatorIndex(0);
+    vrx->SetAudioAgcProfileIndex(static_cast<int>(vrx->AvailableAudioAgcProfiles().indexOf("Slow")));
+    ASSERT_EQ(vrx->AvailableAudioAgcProfiles().value(vrx->AudioAgcProfileIndex()), "Slow");
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [] {
+            uint32_t vrxRate = 0;
+            return !LastSound(0.5, vrxRate, 1).empty();
+        },
+        kWaitMs))
+        << "the additional receiver plays nothing";
+
     // The pane shows the recording and its recorded start.
     shell.ShowPane("IqPlayback");
     ASSERT_TRUE(ShellHarness::WaitFor(
@@ -220,18 +281,19 @@ TEST(IqPlaybackInTheProgram, ShowsSeeksAndPlaysTheRecordingWithTheEditedAgcProfi
         ShellHarness::WaitFor([&] { return shell.Text("CurrentTimeText").startsWith("00:00:"); }, 10000))
         << shell.Text("CurrentTimeText").toStdString();
 
-    // The carrier drops by 20 dB at 50 s; with the 400 ms release the receiver's AGC has brought
-    // the tone back a second later.
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 48; }, kWaitMs));
-    const auto before = LastSound(1.0, rate);
-    ASSERT_FALSE(before.empty());
-    const double levelBefore = veltrix::testing::ToneLevelDb(before, rate, 1500);
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 52; }, kWaitMs));
-    const auto after = LastSound(1.0, rate);
-    const double levelAfter = veltrix::testing::ToneLevelDb(after, rate, 1500);
-    EXPECT_NEAR(levelAfter, levelBefore, 3.0);
-    ::testing::Test::RecordProperty("tone_level_change_1s_after_drop_db",
-                                    std::to_string(levelAfter - levelBefore));
+    // The carrier drops by 20 dB at 50 s. Found in each receiver's sound, 1.0 s later: the main
+    // receiver's Medium profile (400 ms release) has brought its tone back, the additional
+    // receiver's Slow profile (4 s release) has not.
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 54; }, kWaitMs));
+    const auto main = RecoveryAfterDrop(LastSound(6.0, rate), rate, 1500);
+    uint32_t vrxRate = 0;
+    const auto slow = RecoveryAfterDrop(LastSound(6.0, vrxRate, 1), vrxRate, 1500);
+    ASSERT_TRUE(main.has_value()) << "no drop in the main receiver's sound";
+    ASSERT_TRUE(slow.has_value()) << "no drop in the additional receiver's sound";
+    EXPECT_NEAR(*main, 0.0, 3.0);
+    EXPECT_LE(*slow, -8.0);
+    ::testing::Test::RecordProperty("tone_level_change_1s_after_drop_db", std::to_string(*main));
+    ::testing::Test::RecordProperty("vrx_slow_tone_level_change_1s_after_drop_db", std::to_string(*slow));
 
     // Repeat on: the end wraps to the start and playback goes on.
     if (!path->RepeatEnabled()) {
@@ -357,6 +419,82 @@ TEST(IqPlaybackInTheProgram, RefusesFilesThatAreNoRecordingAndSwitchesThroughIts
     EXPECT_EQ(path->IQFilename(), second.string());
     EXPECT_EQ(shell.Text("FileText"), second.filename().c_str());
     EXPECT_TRUE(OverlayMessage(shell).isEmpty());
+}
+
+}  // namespace iq_playback_shell_test
+
+namespace iq_playback_shell_test {
+
+// The view model behind a pane's element: the nearest element up the tree that holds one.
+QObject* ViewModelOf(QQuickItem* item) {
+    for (; item; item = item->parentItem()) {
+        if (auto* model = item->property("viewModel").value<QObject*>()) {
+            return model;
+        }
+    }
+    return nullptr;
+}
+
+// A stored profile outside the sliders' ranges (a release of 10 ms, a hold of -5 ms) shows as
+// stored and reaches the running receiver: the engine refuses the negative hold, takes the short
+// release, and the station plays on with its tone, no silence or overflow from a broken gain.
+TEST(IqPlaybackInTheProgram, AgcProfileOutsideTheSliderRangesShowsAsStoredAndTheStationPlaysOn) {
+    ShellHarness::Options options;
+    options.route = veltrix::testing::AlsaRoute::PacedWavFile;
+    options.windowSize = QSize(1600, 1000);
+    ShellHarness shell(options);
+    const auto recording = MakeRecording(ShellHarness::Home().Path(), kName, "20");
+    MainRadioViewModel* pane = shell.Application().MainPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PlayThroughThePanePicker(shell, *pane, recording.string()));
+    IRadioDeviceController* path = pane->Controller();
+    ASSERT_NE(path, nullptr);
+    pane->SetDemodulatorIndex(0);
+    pane->SetAudioAgcProfileIndex(static_cast<int>(pane->AvailableAudioAgcProfiles().indexOf("Medium")));
+
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 4; }, kWaitMs));
+    uint32_t rate = 0;
+    const auto before = LastSound(1.0, rate);
+    ASSERT_FALSE(before.empty());
+    const double levelBefore = veltrix::testing::ToneLevelDb(before, rate, 500);
+
+    shell.ShowPane("AGC");
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] {
+            return shell.Item("MediumReleaseSlider") && shell.Required("MediumReleaseSlider").isVisible();
+        },
+        kWaitMs));
+    QObject* agc = ViewModelOf(shell.Item("MediumReleaseSlider"));
+    ASSERT_NE(agc, nullptr);
+    agc->setProperty("MediumRelease", 10.0f);
+    agc->setProperty("MediumHold", -5.0f);
+    EXPECT_EQ(shell.Text("MediumReleaseText"), "10");
+    EXPECT_EQ(shell.Text("MediumHoldText"), "-5");
+    EXPECT_EQ(agc->property("MediumRelease").toFloat(), 10.0f);
+    EXPECT_EQ(agc->property("MediumHold").toFloat(), -5.0f);
+
+    const auto changedAt = path->CurrentTimeSeconds();
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= changedAt + 3; }, kWaitMs));
+    EXPECT_TRUE(pane->Started());
+    const auto after = LastSound(2.0, rate);
+    ASSERT_FALSE(after.empty());
+    size_t fullScale = 0;
+    double energy = 0;
+    for (const float v : after) {
+        ASSERT_TRUE(std::isfinite(v));
+        fullScale += std::fabs(v) >= 0.999f ? 1 : 0;
+        energy += static_cast<double>(v) * v;
+    }
+    EXPECT_GT(energy / static_cast<double>(after.size()), 1e-6) << "silence";
+    EXPECT_LT(fullScale, after.size() / 100) << "the sound is clipped";
+    const double levelAfter = veltrix::testing::ToneLevelDb(after, rate, 500);
+    // The short release lets the gain follow the envelope more closely (louder, not lost).
+    EXPECT_GT(levelAfter, levelBefore - 6.0);
+    ::testing::Test::RecordProperty("tone_level_change_with_out_of_range_profile_db",
+                                    std::to_string(levelAfter - levelBefore));
+    // The values stay stored as they are.
+    EXPECT_EQ(agc->property("MediumRelease").toFloat(), 10.0f);
+    EXPECT_EQ(agc->property("MediumHold").toFloat(), -5.0f);
 }
 
 }  // namespace iq_playback_shell_test
