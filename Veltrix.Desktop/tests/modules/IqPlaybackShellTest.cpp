@@ -452,11 +452,8 @@ TEST(IqPlaybackInTheProgram, AgcProfileOutsideTheSliderRangesShowsAsStoredAndThe
     pane->SetDemodulatorIndex(0);
     pane->SetAudioAgcProfileIndex(static_cast<int>(pane->AvailableAudioAgcProfiles().indexOf("Medium")));
 
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 4; }, kWaitMs));
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 2; }, kWaitMs));
     uint32_t rate = 0;
-    const auto before = LastSound(1.0, rate);
-    ASSERT_FALSE(before.empty());
-    const double levelBefore = veltrix::testing::ToneLevelDb(before, rate, 500);
 
     shell.ShowPane("AGC");
     ASSERT_TRUE(ShellHarness::WaitFor(
@@ -487,11 +484,12 @@ TEST(IqPlaybackInTheProgram, AgcProfileOutsideTheSliderRangesShowsAsStoredAndThe
     }
     EXPECT_GT(energy / static_cast<double>(after.size()), 1e-6) << "silence";
     EXPECT_LT(fullScale, after.size() / 100) << "the sound is clipped";
-    const double levelAfter = veltrix::testing::ToneLevelDb(after, rate, 500);
-    // The short release lets the gain follow the envelope more closely (louder, not lost).
-    EXPECT_GT(levelAfter, levelBefore - 6.0);
-    ::testing::Test::RecordProperty("tone_level_change_with_out_of_range_profile_db",
-                                    std::to_string(levelAfter - levelBefore));
+    // The station's tone stands well clear of a frequency it does not hold.
+    const double tone = veltrix::testing::ToneLevelDb(after, rate, 500);
+    const double elsewhere = veltrix::testing::ToneLevelDb(after, rate, 2300);
+    EXPECT_GT(tone, elsewhere + 20.0) << "500 Hz " << tone << " dB, 2300 Hz " << elsewhere << " dB";
+    ::testing::Test::RecordProperty("tone_over_elsewhere_with_out_of_range_profile_db",
+                                    std::to_string(tone - elsewhere));
     // The values stay stored as they are.
     EXPECT_EQ(agc->property("MediumRelease").toFloat(), 10.0f);
     EXPECT_EQ(agc->property("MediumHold").toFloat(), -5.0f);
