@@ -144,7 +144,23 @@ bool App::Start() {
         return false;
     }
     InstallSignalHandlers();
+    ShowSettingsNotice();
     return true;
+}
+
+void App::ShowSettingsNotice() {
+    std::string notice;
+    try {
+        notice = backend_.GetConfigLoadNotice();
+    } catch (const std::exception& e) {
+        Log(std::string("The settings notice could not be read: ") + e.what());
+    }
+    if (notice.empty()) {
+        return;
+    }
+    // Modal over the main window, so that it is read before the settings are changed again.
+    MessageBox::Show(window_.data(), QStringLiteral("Settings Not Loaded"), QString::fromStdString(notice),
+                     MessageBoxButtons::Ok, MessageBoxIcon::Warning);
 }
 
 void App::BindReceiverPane(ReceiverPaneNode& node) {

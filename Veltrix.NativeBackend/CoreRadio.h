@@ -63,6 +63,7 @@ public:
     std::optional<std::string> GetDeviceStateConfig(Text deviceKey);
     bool SetDeviceStateConfig(Text deviceKey, Text json);
     std::optional<std::string> GetSettingsPath();
+    std::optional<std::string> GetConfigLoadNotice();
     std::optional<std::string> GetBuildHash();
     std::optional<std::string> GetBuildType();
 

@@ -270,6 +270,10 @@ std::string CoreRadioNativeBackendImpl::GetSettingsPath() {
     return _coreRadio.GetSettingsPath().value_or("");
 }
 
+std::string CoreRadioNativeBackendImpl::GetConfigLoadNotice() {
+    return _coreRadio.GetConfigLoadNotice().value_or("");
+}
+
 std::vector<ICoreRadioBackend::Server> CoreRadioNativeBackendImpl::GetConfigServerList() {
     std::vector<Server> servers;
     CoreRadioServerList stored = _coreRadio.GetConfigServerList();

@@ -102,6 +102,7 @@ public:
     std::string GetModuleSettingsConfig() override;
     void SetModuleSettingsConfig(const std::string& config) override;
     std::string GetSettingsPath() override;
+    std::string GetConfigLoadNotice() override;
     void SetSettingsWriteListener(ISettingsWriteListener* listener) override;
 
     std::vector<Server> GetConfigServerList() override;

@@ -82,6 +82,8 @@ public:
         SourceGenericUsbAPIError = 108,
         SourceAuthenticationFailure = 109,
         SourceAuthenticationRequired = 110,
+        // The remote server did not prove who it is (its key is not among the trusted ones).
+        SourceServerNotTrusted = 111,
     };
 
     enum class Demodulator : int32_t { AM = 1, USB = 2, LSB = 3, NFM = 4, WFM = 5, CW = 6, SAM = 7, RAW = 8 };
@@ -174,6 +176,9 @@ public:
     virtual std::string GetModuleSettingsConfig() = 0;
     virtual void SetModuleSettingsConfig(const std::string& config) = 0;
     virtual std::string GetSettingsPath() = 0;
+    // The engine's notice of a settings file it could not load and kept aside, to be shown once at
+    // start; empty when there is none.
+    virtual std::string GetConfigLoadNotice() { return {}; }
     // Told when the engine could not write a section to its settings file (the setters return
     // nothing, so this is the only sign). Null removes the listener.
     virtual void SetSettingsWriteListener(ISettingsWriteListener* listener) = 0;
@@ -366,6 +371,12 @@ public:
     virtual void ExecuteServer(const std::vector<std::string>& arguments) = 0;
     virtual std::string GetBuildHash() = 0;
 
+    // The disconnect reason of a remote server that answered the authenticity check wrongly or not
+    // at all: the device is of no use and is stopped.
+    static constexpr uint32_t kDisconnectServerNotTrusted = 5;
+    static constexpr const char* kServerNotTrustedText =
+        "The server is not trusted: it could not prove who it is";
+
     static std::string GetDisconnectReasonMessage(uint32_t reason) {
         switch (reason) {
             case 1:
@@ -374,6 +385,8 @@ public:
                 return "Actively disconnected due to session time limit exceeded";
             case 3:
                 return "Actively disconnected due to insufficient bandwidth";
+            case kDisconnectServerNotTrusted:
+                return kServerNotTrustedText;
             default:
                 return "Device was disconnected";
         }
@@ -398,6 +411,8 @@ public:
                 return "File format is invalid";
             case OpenResult::SourceAuthenticationFailure:
                 return "Incorrect user name or password";
+            case OpenResult::SourceServerNotTrusted:
+                return kServerNotTrustedText;
             default:
                 return "Result " + std::to_string(static_cast<uint32_t>(result));
         }

@@ -1,7 +1,8 @@
 // One receiver pane alone in a 1920 x 1080 window (side bar hidden) on the real engine, playing a
-// recording with the audio paced as by a sound card, the display at 60 rows a second, for 10 s:
-// time per frame from synchronisation to the end of rendering (median, p95), GUI-thread CPU per
-// second, and the engine's rows against the rows the waterfall drew.
+// recording with the audio paced as by a sound card, the display at the rows a second given as the
+// argument (25, 60), for 10 s: the engine's rows a second against the rows a second the waterfall
+// drew, time per frame from synchronisation to the end of rendering (median, p95), and CPU per
+// drawn frame and per wall second (the GUI thread's, and the whole process's with the engine).
 //
 // Offscreen with the software scene graph by default; under an X server (QT_QPA_PLATFORM=xcb, as
 // xvfb-run gives) with OpenGL.
@@ -59,6 +60,12 @@ double ThreadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) {
         return 0;
@@ -95,7 +102,7 @@ void BM_PaneFrames(benchmark::State& state) {
         veltrix::testing::PaneHarness harness(QSize(1920, 1080));
         harness.Pane().SetSidebarIsVisible(false);
         harness.PlayThroughThePicker(recording.string());
-        harness.Pane().SetDisplayFftRate(60);
+        harness.Pane().SetDisplayFftRate(static_cast<int>(state.range(0)));
 
         QQuickView& window = harness.Window();
         std::mutex framesMutex;
@@ -116,11 +123,18 @@ void BM_PaneFrames(benchmark::State& state) {
             harness.Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++received; });
         const uint64_t drawnBefore = harness.View().WaterfallRowsDrawn();
 
+        constexpr double kSeconds = 10.0;
+        const auto audioStart = home.ReadAlsaWav().frames;
         const double cpuStart = ThreadCpuMs();
+        const double processStart = ProcessCpuMs();
         QEventLoop loop;
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(static_cast<int>(kSeconds * 1000), &loop, &QEventLoop::quit);
         loop.exec();
         const double cpuMs = ThreadCpuMs() - cpuStart;
+        const double processMs = ProcessCpuMs() - processStart;
+        // The recording's time that played: the paced sound card takes audio at real time only
+        // while the machine keeps up.
+        const double audioSeconds = static_cast<double>(home.ReadAlsaWav().frames - audioStart) / 48000.0;
 
         harness.Path().OnMainFftAvailable().Unsubscribe(token);
         QObject::disconnect(sync);
@@ -129,11 +143,19 @@ void BM_PaneFrames(benchmark::State& state) {
         state.counters["frame_median_ms"] = Percentile(frameMs, 0.5);
         state.counters["frame_p95_ms"] = Percentile(frameMs, 0.95);
         state.counters["frames"] = static_cast<double>(frameMs.size());
-        state.counters["gui_cpu_ms_per_s"] = cpuMs / 10.0;
-        state.counters["rows_received"] = static_cast<double>(received.load());
-        state.counters["rows_drawn"] = static_cast<double>(harness.View().WaterfallRowsDrawn() - drawnBefore);
+        const auto drawn = static_cast<double>(harness.View().WaterfallRowsDrawn() - drawnBefore);
+        const auto frames = static_cast<double>(std::max<size_t>(frameMs.size(), 1));
+        state.counters["gui_cpu_ms_per_s"] = cpuMs / kSeconds;
+        state.counters["process_cpu_ms_per_s"] = processMs / kSeconds;
+        state.counters["gui_cpu_ms_per_frame"] = cpuMs / frames;
+        state.counters["process_cpu_ms_per_frame"] = processMs / frames;
+        state.counters["rows_received_per_s"] = static_cast<double>(received.load()) / kSeconds;
+        state.counters["rows_drawn_per_s"] = drawn / kSeconds;
+        state.counters["audio_s_per_s"] = audioSeconds / kSeconds;
+        state.counters["rows_received_per_audio_s"] =
+            audioSeconds > 0 ? static_cast<double>(received.load()) / audioSeconds : 0.0;
     }
 }
-BENCHMARK(BM_PaneFrames)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PaneFrames)->Arg(25)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -179,6 +179,15 @@ public:
         if (length <= 0) {
             return quensa::usb::ErrorInvalidParam;
         }
+        {
+            std::lock_guard lock(_device->_core->guard);
+            if (_device->_stringError != 0) {
+                return _device->_stringError;
+            }
+        }
+        if (index == 0 || index != _device->identity().serialIndex) {
+            return quensa::usb::ErrorPipe;
+        }
         const std::string& serial = _device->identity().serial;
         const int n = std::min<int>(static_cast<int>(serial.size()), length - 1);
         std::memcpy(data, serial.data(), static_cast<size_t>(n));
@@ -236,6 +245,11 @@ void SimTolvanDevice::setFirmwareReturn(std::chrono::milliseconds delay) {
 std::vector<uint8_t> SimTolvanDevice::firmware() const {
     std::lock_guard lock(_core->guard);
     return _firmware;
+}
+
+void SimTolvanDevice::failStringDescriptors(int error) {
+    std::lock_guard lock(_core->guard);
+    _stringError = error;
 }
 
 void SimTolvanDevice::refuseOpen(int error) {
@@ -638,7 +652,7 @@ int SimUsbHost::listDevices(std::vector<DeviceInfo>& devices) {
             d._bcd = 0x0300;
         }
         const auto& id = d.identity();
-        devices.push_back({id.vid, id.pid, d._bcd, 3, id.bus, id.port, n + 1});
+        devices.push_back({id.vid, id.pid, d._bcd, id.serialIndex, id.bus, id.port, n + 1, id.port});
     }
     return static_cast<int>(devices.size());
 }

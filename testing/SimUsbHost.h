@@ -45,6 +45,9 @@ public:
         std::string serial = "SIM0000001";
         uint8_t bus = 1;
         uint8_t port = 1;
+        // String descriptor index of the serial (the device descriptor's iSerialNumber); other
+        // indices stall, as on a real device without such a string.
+        uint8_t serialIndex = 3;
     };
 
     // One control request as the device saw it: setup fields and the data stage (sent or
@@ -97,6 +100,8 @@ public:
     std::vector<uint8_t> firmware() const;
     // Host::open answers with this error (0: opens).
     void refuseOpen(int error);
+    // Every string descriptor read answers with this error (0: they answer).
+    void failStringDescriptors(int error);
     void setKernelDriver(bool attached);
     bool kernelDriverAttached() const;
     int kernelDriverDetaches() const;
@@ -198,6 +203,7 @@ private:
     bool _resetDone = false;
     BusClock::time_point _resetAt;
     int _openError = 0;
+    int _stringError = 0;
     bool _kernelDriver = false;
     int _kernelDetaches = 0;
     const void* _claimedBy = nullptr;
@@ -212,6 +218,7 @@ public:
     void addDevice(std::shared_ptr<SimTolvanDevice> device);
 
     int init() override;
+    quensa::usb::LibraryInfo libraryInfo() const override { return {1, 0, 27, 11956, true, true}; }
     void exit() override;
     int listDevices(std::vector<quensa::usb::DeviceInfo>& devices) override;
     int open(uint64_t token, std::unique_ptr<quensa::usb::Handle>& handle) override;

@@ -27,6 +27,7 @@ TEST(BackendTables, OpenResultAndDisconnectTexts) {
         {108, "Result 108"},
         {109, "Incorrect user name or password"},
         {110, "Result 110"},
+        {111, "The server is not trusted: it could not prove who it is"},
         {UINT32_MAX, "Result 4294967295"},
     };
     for (const auto& row : openResults) {
@@ -43,6 +44,7 @@ TEST(BackendTables, OpenResultAndDisconnectTexts) {
         {1, "Actively disconnected due to inactivity"},
         {3, "Actively disconnected due to insufficient bandwidth"},
         {4, "Device was disconnected"},
+        {5, "The server is not trusted: it could not prove who it is"},
         {UINT32_MAX, "Device was disconnected"},
     };
     for (const auto& row : reasons) {

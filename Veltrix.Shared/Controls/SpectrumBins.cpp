@@ -32,7 +32,6 @@ void SpectrumBins::Push(std::span<const uint8_t> row) {
         _present = true;
         _resetPointAverage = true;
     }
-    _pending = true;
     const float a = _averaging;
     if (a < 1.0f && !_resetPointAverage) {
         const float history = 1.0f - a;
@@ -46,12 +45,36 @@ void SpectrumBins::Push(std::span<const uint8_t> row) {
                 _peakHoldBins[i] = v > _peakHoldBins[i] ? v : _peakHoldBins[i] * PeakHoldDecay;
             }
         }
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            _bins[i] = _peakHoldBins[i] = static_cast<float>(row[i]);
+        }
+        _resetPointAverage = false;
+    }
+    // The oldest pending row gives way when the ring is full.
+    if (_pendingCount == _pendingRows.size()) {
+        _pendingFirst = (_pendingFirst + 1) % _pendingRows.size();
+        --_pendingCount;
+    }
+    _pendingRows[(_pendingFirst + _pendingCount) % _pendingRows.size()].assign(_bins.begin(), _bins.end());
+    ++_pendingCount;
+}
+
+void SpectrumBins::KeepPendingRows(size_t rows) {
+    std::lock_guard lock(_lock);
+    rows = std::max<size_t>(rows, 1);
+    if (rows == _pendingRows.size()) {
         return;
     }
-    for (size_t i = 0; i < n; ++i) {
-        _bins[i] = _peakHoldBins[i] = static_cast<float>(row[i]);
+    // Pending rows keep their order in the new ring; the oldest give way when it is smaller.
+    std::vector<std::vector<float>> ring(rows);
+    const size_t kept = std::min(_pendingCount, rows);
+    for (size_t k = 0; k < kept; ++k) {
+        ring[k] = std::move(_pendingRows[(_pendingFirst + _pendingCount - kept + k) % _pendingRows.size()]);
     }
-    _resetPointAverage = false;
+    _pendingRows = std::move(ring);
+    _pendingFirst = 0;
+    _pendingCount = kept;
 }
 
 bool SpectrumBins::Resize(size_t newWidth) {
@@ -73,5 +96,11 @@ bool SpectrumBins::Resize(size_t newWidth) {
     }
     _bins = std::move(bins);
     _peakHoldBins = std::move(peakHold);
+    // Rows still pending were made for the old width: the resampled row stands for them.
+    if (_pendingCount > 0) {
+        _pendingFirst = 0;
+        _pendingCount = 1;
+        _pendingRows[0].assign(_bins.begin(), _bins.end());
+    }
     return true;
 }

@@ -36,20 +36,29 @@ public:
         return true;
     }
 
-    // For a consumer that draws each new row once (the waterfall): calls take(bins) under the lock
-    // when a row arrived since the last row taken; take returns whether it used the row, and an
-    // unused row stays pending until a later one replaces it.
+    // For a consumer that draws each row once (the waterfall): up to `rows` of the rows that came
+    // since the last take are kept, in order, each as averaged when it came (1, the default,
+    // keeps only the newest).
+    void KeepPendingRows(size_t rows);
+
+    // Calls take(bins) under the lock for each pending row, oldest first; take returns whether it
+    // used the row. A row it cannot use is passed over when a newer one waits, else it stays
+    // pending until a later row replaces it. Returns the number of rows used.
     template <typename Take>
-    bool TakePending(Take&& take) {
+    size_t TakePending(Take&& take) {
         std::lock_guard lock(_lock);
-        if (!_present || !_pending) {
-            return false;
+        size_t used = 0;
+        while (_pendingCount > 0) {
+            std::vector<float>& row = _pendingRows[_pendingFirst];
+            if (take(std::span<const float>(row))) {
+                ++used;
+            } else if (_pendingCount == 1) {
+                break;
+            }
+            _pendingFirst = (_pendingFirst + 1) % _pendingRows.size();
+            --_pendingCount;
         }
-        if (!take(std::span<const float>(_bins))) {
-            return false;
-        }
-        _pending = false;
-        return true;
+        return used;
     }
 
 private:
@@ -58,7 +67,10 @@ private:
     std::vector<float> _peakHoldBins;
     bool _present = false;
     bool _resetPointAverage = false;
-    bool _pending = false;
+    // Ring of pending rows (their buffers are reused): _pendingCount rows from _pendingFirst on.
+    std::vector<std::vector<float>> _pendingRows = std::vector<std::vector<float>>(1);
+    size_t _pendingFirst = 0;
+    size_t _pendingCount = 0;
     float _averaging = 0.45f;
     std::atomic<bool> _peakHoldEnabled{false};
 };

@@ -10,6 +10,7 @@
 #include <QtQuick/QSGNode>
 #include <QtQuick/QSGTexture>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -136,6 +137,7 @@ Waterfall::Waterfall(QQuickItem* parent)
     // The passband may shrink to nothing here; the drag and the buttons stop at 0.
     _view.filterBandwidthMin = 0;
     _bins.SetAveragingConstant(_plotAveragingValue);
+    _bins.KeepPendingRows(MaxRowsPerFrame);
     setFlag(QQuickItem::ItemHasContents, true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setAcceptHoverEvents(true);
@@ -328,20 +330,29 @@ QSGNode* Waterfall::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* /*dat
         node = new WaterfallNode;
     }
     rebuild = _history.Resize(width, height) || rebuild;
-    // At most one row per frame: rows that came since the last frame were folded into this one.
-    int written = -1;
+    // Every row that came since the last frame gets its line, so the waterfall moves at the
+    // engine's row rate even when frames come less often than rows; each tile written is
+    // uploaded once.
+    std::array<int, MaxRowsPerFrame> written{};
+    size_t tiles = 0;
     _bins.TakePending([&](std::span<const float> bins) {
         if (bins.size() != static_cast<size_t>(width)) {
             return false;
         }
-        written = _history.WriteRow(bins, _palette, _plotContrast, _plotGain);
+        const int tile = _history.WriteRow(bins, _palette, _plotContrast, _plotGain);
         ++_rowsDrawn;
+        if (tile >= 0 &&
+            std::find(written.begin(), written.begin() + tiles, tile) == written.begin() + tiles) {
+            written[tiles++] = tile;
+        }
         return true;
     });
     if (rebuild) {
         node->Rebuild(*window(), _history);
-    } else if (written >= 0) {
-        node->Upload(*window(), _history, written);
+    } else {
+        for (size_t i = 0; i < tiles; ++i) {
+            node->Upload(*window(), _history, written[i]);
+        }
     }
     node->Place(_history);
     return node;

@@ -70,6 +70,9 @@ public:
     static constexpr float WaterfallDefaultGain = 1.0f;
     static constexpr float WaterfallDefaultContrast = 1.05f;
     static constexpr uint64_t WaterfallDefaultSpan = 2000000;
+    // Rows kept for the next frame; more than a second's worth at the highest row rate would
+    // only mean the window is hidden or stalled.
+    static constexpr size_t MaxRowsPerFrame = 64;
 
     explicit Waterfall(QQuickItem* parent = nullptr);
     ~Waterfall() override;

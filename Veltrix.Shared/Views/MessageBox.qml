@@ -12,6 +12,8 @@ Window {
     readonly property int dialogResult: viewModel ? viewModel.Result : 0
 
     flags: Qt.Dialog
+    // The window manager's title bar (and the task list) name the box as its title line does.
+    title: viewModel ? viewModel.Title : ""
     color: "#1e1e1e"
     width: content.implicitWidth
     height: content.implicitHeight

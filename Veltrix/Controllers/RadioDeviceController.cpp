@@ -483,9 +483,14 @@ void RadioDeviceController::OnDeviceIqReady(std::span<const float> samples) {
 void RadioDeviceController::OnDeviceDisconnectedReady(uint32_t reason) {
     // Reason 4 is a disconnect this program asked for: nothing to tell the user.
     if (reason != 4 && onDeviceDisconnected_.HasSubscribers()) {
-        onDeviceDisconnected_.Raise(Backend::GetDisconnectReasonMessage(reason));
+        onDeviceDisconnected_.Raise(reason == Backend::kDisconnectServerNotTrusted
+                                        ? UntrustedServerMessage()
+                                        : Backend::GetDisconnectReasonMessage(reason));
     }
-    RefreshDeviceList();
+    // The session is over: the pane shows stopped, and Start opens the same device afresh. The
+    // list is not refreshed, which would move the choice off the lost server.
+    Stop();
+    Close();
 }
 
 // --- callbacks from the engine's threads, posted here ---

@@ -88,6 +88,10 @@ public:
     OpenFailureDelegate& OnOpenFailure() override { return onOpenFailure_; }
     AuthenticationRequiredDelegate& OnAuthenticationRequired() override { return onAuthenticationRequired_; }
     DeviceDisconnectedDelegate& OnDeviceDisconnected() override { return onDeviceDisconnected_; }
+    // A frequency beyond the band the device receives, refused (the tuning stays): the text
+    // says so for the user.
+    using TuningRefusedDelegate = Event<const std::string&>;
+    TuningRefusedDelegate& OnTuningRefused() { return onTuningRefused_; }
 
     // --- device list and lifecycle ---
     void RefreshDeviceList() override;
@@ -316,6 +320,12 @@ private:
         AvailableDeviceModel entry;
     };
     void StartClosed(int32_t index);
+    // Asks the pane's picker for a recording; the answer (nothing when cancelled) comes later on
+    // this controller's thread, and a Start meanwhile does nothing.
+    void AskForIqFile(std::function<void(std::optional<std::string>)> answered);
+    // Start of a stopped recording: asks again, resumes the same one, opens another.
+    void RestartStoppedFile();
+    bool FileDeviceOpen() const;
     void StartWithFile(PickedDevice picked);
     void OpenPicked(PickedDevice picked);
     void StartDevice();
@@ -324,6 +334,8 @@ private:
     void SendDisplayWidths();
     static uint32_t WholePixels(double width);
     void HandleOpenFailure(const AvailableDeviceModel& entry, Backend::OpenResult result);
+    // What to tell the user about a remote server that did not prove who it is: where its key goes.
+    std::string UntrustedServerMessage();
     void CloseEngineObjects();
 
     void OnCenterFrequencyChanged();
@@ -347,6 +359,7 @@ private:
     OpenFailureDelegate onOpenFailure_;
     AuthenticationRequiredDelegate onAuthenticationRequired_;
     DeviceDisconnectedDelegate onDeviceDisconnected_;
+    TuningRefusedDelegate onTuningRefused_;
 
 #define RDC_FIELD_Notify(Type, Name) Type Name##_{};
 #define RDC_FIELD_Special(Type, Name) Type Name##_{};
@@ -366,6 +379,12 @@ private:
     uint64_t _receiverHandle = 0;
     // A Start that waits for the file dialog or the version query; a second one does nothing.
     bool startPending_ = false;
+    // The recording the last open played: a Start on it asks which one to play next, while a
+    // recording chosen since (or set by a caller) plays without a second question.
+    std::string playedIqFile_;
+    // While a start reads the device back, the band is not known yet: nothing is refused aloud.
+    bool readingDeviceBack_ = false;
+    std::string _openedType;
 
     std::vector<Backend::Callback> callbacks_;
     enum CallbackSlot {

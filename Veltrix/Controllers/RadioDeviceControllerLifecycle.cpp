@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "Veltrix.Module/IModuleControllerEvent.h"
@@ -111,10 +112,56 @@ void RadioDeviceController::Start(int32_t deviceIndex) {
         return;
     }
     if (_deviceHandle != 0) {
+        if (FileDeviceOpen() && onRequestIqFileDialog_.HasSubscribers()) {
+            RestartStoppedFile();
+            return;
+        }
         StartDevice();
         return;
     }
     StartClosed(deviceIndex);
+}
+
+bool RadioDeviceController::FileDeviceOpen() const {
+    return _deviceHandle != 0 && _openedType == kFileSource;
+}
+
+void RadioDeviceController::AskForIqFile(std::function<void(std::optional<std::string>)> answered) {
+    startPending_ = true;
+    QPointer<QObject> self(this);
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    IqFileDialogCompletion done = [this, self, once,
+                                   answered = std::move(answered)](std::optional<std::string> path) {
+        if (once->exchange(true) || !self) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [this, answered, path = std::move(path)] {
+                startPending_ = false;
+                answered(path);
+            },
+            Qt::QueuedConnection);
+    };
+    onRequestIqFileDialog_.Raise(done);
+}
+
+void RadioDeviceController::RestartStoppedFile() {
+    AskForIqFile([this](std::optional<std::string> path) {
+        // A cancelled dialog leaves the recording stopped where it was.
+        if (!path || Started_) {
+            return;
+        }
+        if (FileDeviceOpen() && *path == IQFilename_) {
+            StartDevice();
+            return;
+        }
+        const int32_t index = SelectedDeviceIndex_;
+        Close();
+        IQFilename_ = *path;
+        playedIqFile_.clear();
+        StartClosed(index);
+    });
 }
 
 void RadioDeviceController::StartClosed(int32_t index) {
@@ -137,28 +184,19 @@ void RadioDeviceController::StartClosed(int32_t index) {
 
     const std::string type = picked.entry.Type().value_or("");
     if (type == kFileSource) {
-        if (onRequestIqFileDialog_.HasSubscribers() && IQFilename_.empty()) {
-            startPending_ = true;
-            QPointer<QObject> self(this);
-            auto answered = std::make_shared<std::atomic<bool>>(false);
-            IqFileDialogCompletion done = [this, self, picked, answered](std::optional<std::string> path) {
-                if (answered->exchange(true) || !self) {
+        // A recording that was played (or none yet) is asked for again: Start is how another one
+        // is opened. One just chosen in the device list plays at once.
+        if (onRequestIqFileDialog_.HasSubscribers() &&
+            (IQFilename_.empty() || IQFilename_ == playedIqFile_)) {
+            AskForIqFile([this, picked](std::optional<std::string> path) {
+                // A cancelled dialog opens nothing.
+                if (!path) {
                     return;
                 }
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [this, picked, path = std::move(path)] {
-                        startPending_ = false;
-                        // A cancelled dialog opens nothing.
-                        if (!path) {
-                            return;
-                        }
-                        SetIQFilename(*path);
-                        StartWithFile(picked);
-                    },
-                    Qt::QueuedConnection);
-            };
-            onRequestIqFileDialog_.Raise(done);
+                SetIQFilename(*path);
+                playedIqFile_.clear();
+                StartWithFile(picked);
+            });
             return;
         }
         StartWithFile(std::move(picked));
@@ -211,6 +249,17 @@ void RadioDeviceController::OpenPicked(PickedDevice picked) {
         return;
     }
     _deviceHandle = handle;
+    _openedType = type;
+    if (type == kFileSource) {
+        playedIqFile_ = IQFilename_;
+    }
+    if (DeviceId_ == DeviceIdentifier::Primary) {
+        // The next program start selects this device again, and offers this recording first.
+        _device.SetLastDeviceName(entry.DisplayName());
+        if (type == kFileSource) {
+            _device.SetLastIqFilename(id);
+        }
+    }
     SelectedDeviceIndex_ = picked.index;
     _deviceIdentifier = id;
     Opened_ = true;
@@ -236,12 +285,35 @@ void RadioDeviceController::HandleOpenFailure(const AvailableDeviceModel&, Backe
                 onAuthenticationRequired_.Raise(true);
             }
             break;
+        case Backend::OpenResult::SourceServerNotTrusted:
+            if (onOpenFailure_.HasSubscribers()) {
+                onOpenFailure_.Raise(UntrustedServerMessage());
+            }
+            break;
         default:
             if (onOpenFailure_.HasSubscribers()) {
                 onOpenFailure_.Raise(Backend::GetOpenFailureMessage(result));
             }
             break;
     }
+}
+
+std::string RadioDeviceController::UntrustedServerMessage() {
+    std::string folder = "~/.veltrix/trusted-servers";
+    try {
+        const std::string settings = _backend.GetSettingsPath();
+        if (!settings.empty()) {
+            folder = (std::filesystem::path(settings) / "trusted-servers").string();
+        }
+    } catch (const std::exception&) {
+        // The usual place is still the right advice.
+    }
+    // The box does not wrap: the lines are broken here.
+    return std::string(Backend::kServerNotTrustedText) +
+           ".\nIf it is your server, copy its public key (server-key.pub.pem in the .veltrix folder\n"
+           "of the account that runs it; the server shows the key's fingerprint when it starts)\n"
+           "into " +
+           folder + "\nand press Start again.";
 }
 
 void RadioDeviceController::InstallCallbacks() {
@@ -279,6 +351,11 @@ void RadioDeviceController::StartDevice() {
     const uint64_t r = _receiverHandle;
     OpenAllVirtualReceivers();
     InstallCallbacks();
+    readingDeviceBack_ = true;
+    struct ReadBack {
+        bool& flag;
+        ~ReadBack() { flag = false; }
+    } readBack{readingDeviceBack_};
 
     _backend.SetReceiverSamReportOffsetEnable(d, r, false);
     ReportSamOffsetEnable_ = false;
@@ -369,6 +446,12 @@ void RadioDeviceController::StartDevice() {
         _deviceStateLoaded = true;
     }
 
+    // What the receiver model holds from the last start (or from the store) comes back below.
+    const uint64_t storedTuned = _device.DeviceTunedFrequency();
+    const uint32_t storedZoom = _device.ViewZoom();
+    const int64_t storedOffset = _device.ViewOffset();
+    const uint32_t storedFftRate = _device.DisplayFftRate();
+
     AntennaMax_ = _backend.GetDeviceAntennaMax(d, centerFrequency);
     Notify("AntennaMax");
     BuildAvailableAntennasList();
@@ -390,8 +473,8 @@ void RadioDeviceController::StartDevice() {
     SetPointMin_ = _backend.GetDeviceSetPointMin(d, sampleRate);
     SetPointMax_ = _backend.GetDeviceSetPointMax(d);
 
-    SetViewZoom(0);
-    SetViewOffset(0);
+    SetViewZoom(storedZoom);
+    SetViewOffset(storedOffset);
     if (DisplayBandFrameEnabled_) {
         DisplayBandFrameEnabled_ = false;
         Notify("DisplayBandFrameEnabled");
@@ -425,8 +508,14 @@ void RadioDeviceController::StartDevice() {
     SetDeviceCenterFrequency(centerFrequency);
     SetVirtualCenterFrequency(centerFrequency);
     SetSelectedAntenna(antenna);
-    // The main receiver always starts on the centre.
-    UpdateTunedFrequency(centerFrequency);
+    // The main receiver comes back to where it was when the device's band still holds it (a
+    // Stop and Start, the same recording, the same front end); otherwise it starts on the centre.
+    const double halfBand = sampleRate * 0.5;
+    const bool tunedInBand =
+        storedTuned != 0 &&
+        static_cast<double>(storedTuned) >= static_cast<double>(centerFrequency) - halfBand &&
+        static_cast<double>(storedTuned) <= static_cast<double>(centerFrequency) + halfBand;
+    UpdateTunedFrequency(tunedInBand ? storedTuned : centerFrequency);
     SetDeviceAgcEnable(deviceAgc);
     SetLnaState(lnaState);
     SetSetPoint(setPoint);
@@ -443,7 +532,8 @@ void RadioDeviceController::StartDevice() {
     SetDemodSampleRate(maxDemodBandwidth);
     SetDisplayFftRateMin(displayFftRateMin);
     SetDisplayFftRateMax(displayFftRateMax);
-    SetDisplayFftRate(displayFftRateDefault);
+    const bool storedRateFits = storedFftRate >= displayFftRateMin && storedFftRate <= displayFftRateMax;
+    SetDisplayFftRate(storedRateFits ? storedFftRate : displayFftRateDefault);
 
     CanSetSampleRate_ = true;
     CanSetAntennaInput_ = true;
@@ -522,6 +612,9 @@ void RadioDeviceController::StartDevice() {
     ApplyReceiverSettings();
     ApplyDisplaySettings();
     ApplyAudioSettings();
+    // Applying the sample rate resets the view: the zoom it had comes back over it.
+    SetViewZoom(storedZoom);
+    SetViewOffset(storedOffset);
     StartAllVirtualReceivers();
     TellSecondaryDevice();
 }
@@ -563,6 +656,7 @@ void RadioDeviceController::CloseEngineObjects() {
     _backend.StopDevice(_deviceHandle);
     _backend.CloseDevice(_deviceHandle);
     _deviceHandle = 0;
+    _openedType.clear();
 }
 
 void RadioDeviceController::Close() {
@@ -589,7 +683,9 @@ void RadioDeviceController::UpdateIqFileName(const std::string& fileName) {
         Stop();
         Close();
     }
+    const bool renamed = IQFilename_ != fileName;
     IQFilename_ = fileName;
+    playedIqFile_.clear();
     // Only the file source takes a path: a hardware entry keeps its id, and an empty list has
     // no entry to write.
     if (SelectedDeviceIndex_ >= 0 && static_cast<size_t>(SelectedDeviceIndex_) < Devices_.size()) {
@@ -597,6 +693,9 @@ void RadioDeviceController::UpdateIqFileName(const std::string& fileName) {
         if (entry.Type().value_or("") == kFileSource) {
             entry.SetId(fileName);
         }
+    }
+    if (renamed) {
+        Notify("IQFilename");
     }
     if (wasStarted) {
         Start(SelectedDeviceIndex_);
@@ -626,6 +725,7 @@ void RadioDeviceController::LoadApplicationState() {
 void RadioDeviceController::SaveDeviceState() {
     HardwareSettingsModel state;
     state.SetDeviceCenterFrequency(_device.DeviceCenterFrequency());
+    state.SetDeviceTunedFrequency(_device.DeviceTunedFrequency());
     state.SetDeviceSampleRate(_device.DeviceSampleRate());
     state.SetDevicePpmCorrection(_device.DevicePpmCorrection());
     state.SetSelectedAntenna(_device.SelectedAntenna());

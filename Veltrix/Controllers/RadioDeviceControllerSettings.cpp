@@ -160,14 +160,16 @@ void RadioDeviceController::UpdateSampleRate(double rate) {
         SetDemodSampleRate(_backend.GetReceiverMaxDemodBandwidth(_deviceHandle, _receiverHandle));
         ClampSetPoint(rate);
     }
-    if (_device.ViewOffset() != 0) {
+    // A rate chosen while stopped (the pane asks for its rate when it binds) leaves the stored
+    // view to the next start.
+    if (Started_ && _device.ViewOffset() != 0) {
         _device.SetViewOffset(0);
         if (Started_) {
             _backend.SetReceiverMainDisplayOffset(_deviceHandle, _receiverHandle, 0);
         }
         Notify("ViewOffset");
     }
-    if (_device.ViewZoom() != 0) {
+    if (Started_ && _device.ViewZoom() != 0) {
         _device.SetViewZoom(0);
         if (Started_) {
             _backend.SetReceiverMainDisplayCenterOffset(_deviceHandle, _receiverHandle, _device.ViewOffset(),
@@ -175,7 +177,7 @@ void RadioDeviceController::UpdateSampleRate(double rate) {
         }
         Notify("ViewZoom");
     }
-    if (_device.ViewScale() != 1.0f) {
+    if (Started_ && _device.ViewScale() != 1.0f) {
         _device.SetViewScale(1.0f);
         Notify("ViewScale");
     }

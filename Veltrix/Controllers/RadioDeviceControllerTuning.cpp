@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QtCore/QString>
+
 #include "Veltrix.Shared/SaturatingCast.h"
 #include "Veltrix/Controllers/RadioDeviceController.h"
 
@@ -49,6 +51,9 @@ void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
     const int64_t centre = AsSigned(_device.VirtualCenterFrequency()) + _device.ViewOffset();
     int64_t lo = TruncateSaturating<int64_t>(static_cast<double>(centre) - halfSpan);
     int64_t hi = TruncateSaturating<int64_t>(static_cast<double>(centre) + halfSpan);
+    // The filter stays inside the window: its edges below and above the tuned frequency.
+    int64_t below = 0;
+    int64_t above = 0;
     const auto bw = static_cast<int64_t>(_device.FilterBandwidth());
     switch (_backend.GetReceiverDemodulator(_deviceHandle, _receiverHandle)) {
         case Backend::Demodulator::AM:
@@ -56,18 +61,20 @@ void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
         case Backend::Demodulator::WFM:
         case Backend::Demodulator::CW:
         case Backend::Demodulator::SAM:
-            lo += bw / 2;
-            hi -= bw / 2;
+            below = bw / 2;
+            above = bw / 2;
             break;
         case Backend::Demodulator::USB:
-            hi -= bw;
+            above = bw;
             break;
         case Backend::Demodulator::LSB:
-            lo += bw;
+            below = bw;
             break;
         default:
             break;
     }
+    lo += below;
+    hi -= above;
 
     int64_t f = AsSigned(frequency);
     if (lo <= f && f <= hi) {
@@ -75,8 +82,32 @@ void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
         return;
     }
 
-    // Keep the receiver's place in the window: the centre moves by as much as the receiver.
     const int64_t vc = AsSigned(_device.VirtualCenterFrequency());
+    if (!mayRecentre) {
+        // The front end stays where it is, but its whole band can be tuned: the view follows a
+        // frequency outside the zoomed window. Beyond the band nothing changes, and the user is
+        // told why.
+        const int64_t bandLo = TruncateSaturating<int64_t>(static_cast<double>(vc) - halfRate) + below;
+        const int64_t bandHi = TruncateSaturating<int64_t>(static_cast<double>(vc) + halfRate) - above;
+        if (bandLo <= f && f <= bandHi) {
+            UpdateTunedFrequency(frequency);
+            return;
+        }
+        if (onTuningRefused_.HasSubscribers() && !readingDeviceBack_) {
+            const auto mhz = [](int64_t hz) {
+                return QString::number(static_cast<double>(hz) / 1e6, 'f', 6);
+            };
+            onTuningRefused_.Raise(
+                QStringLiteral("%1 MHz lies outside the band this device receives "
+                               "(%2 to %3 MHz). The frequency stays %4 MHz.")
+                    .arg(mhz(f), mhz(bandLo), mhz(bandHi), mhz(AsSigned(_device.DeviceTunedFrequency())))
+                    .toStdString());
+        }
+        Notify("DeviceTunedFrequency");
+        return;
+    }
+
+    // Keep the receiver's place in the window: the centre moves by as much as the receiver.
     int64_t previous = AsSigned(_device.DeviceTunedFrequency());
     if (previous < lo || previous > hi) {
         previous = vc;
@@ -94,13 +125,9 @@ void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
         capped = true;
     }
 
-    if (mayRecentre) {
-        UpdateCenterFrequency(AsFrequency(newCentre));
-        if (capped && f > hi) {
-            f = hi;
-        }
-    } else {
-        f = std::max(lo, std::min(f, hi));
+    UpdateCenterFrequency(AsFrequency(newCentre));
+    if (capped && f > hi) {
+        f = hi;
     }
     UpdateTunedFrequency(AsFrequency(f));
 }

@@ -13,6 +13,15 @@ ComboBox {
 
     currentIndex: held
 
+    // A new list resets the selection to its first entry behind the binding's back: the member
+    // is shown again (the pane's stored mode showed as the first one before a start).
+    function showHeld() {
+        if (bound)
+            currentIndex = Qt.binding(() => control.held)
+    }
+    onModelChanged: showHeld()
+    onCountChanged: showHeld()
+
     onActivated: (index) => {
         if (!bound)
             return

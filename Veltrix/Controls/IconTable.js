@@ -18,6 +18,7 @@ const icons = {
     "fa-thin fa-volume-up": [{ d: "M4 9.5h3.5L12 5.5v13l-4.5-4H4z", filled: false, width: 1.4 }, { d: "M15 9a4 4 0 0 1 0 6M17.5 6.5a7.5 7.5 0 0 1 0 11", filled: false, width: 1.4 }],
     "fa-thin fa-volume-mute": [{ d: "M4 9.5h3.5L12 5.5v13l-4.5-4H4z", filled: false, width: 1.4 }, { d: "M15 9.5l5 5M20 9.5l-5 5", filled: false, width: 1.4 }],
     "fa-solid fa-wave-square": [{ d: "M2.5 12h3V6h5v12h5V6h5v6h1", filled: false, width: 2.2 }],
+    "fa-thin fa-filter": [{ d: "M2.5 7h6.5l3 10.5 3-10.5h6.5", filled: false, width: 1.4 }],
     "fa-solid fa-chart-column": [{ d: "M3.5 3.5v17h17", filled: false, width: 2 }, { d: "M7 11h3v7h-3Z", filled: true, width: 0 }, { d: "M12 6h3v12h-3Z", filled: true, width: 0 }, { d: "M17 9h3v9h-3Z", filled: true, width: 0 }],
     "fa-thin fa-table-columns": [{ d: "M3 4h18v16h-18Z", filled: false, width: 1.4 }, { d: "M3 8.5h18M12 8.5V20", filled: false, width: 1.4 }],
     "fa-light fa-ellipsis": [{ d: "M3.8 12A1.7 1.7 0 1 0 7.2 12A1.7 1.7 0 1 0 3.8 12Z", filled: true, width: 0 }, { d: "M10.3 12A1.7 1.7 0 1 0 13.7 12A1.7 1.7 0 1 0 10.3 12Z", filled: true, width: 0 }, { d: "M16.8 12A1.7 1.7 0 1 0 20.2 12A1.7 1.7 0 1 0 16.8 12Z", filled: true, width: 0 }]

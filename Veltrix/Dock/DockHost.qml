@@ -42,16 +42,24 @@ Item {
             objectName: "DockSplit_" + (host.dock.vertical ? "vertical" : "horizontal")
             orientation: host.dock.vertical ? Qt.Vertical : Qt.Horizontal
             readonly property real extent: orientation === Qt.Horizontal ? width : height
+            // The proportions of the sized children together: a dock added at run time keeps the
+            // others' proportions and brings its own, so the sum may pass 1 and is scaled down.
+            readonly property real sizedTotal: {
+                let sized = 0
+                for (const child of host.dock.items) {
+                    if (!isNaN(child.proportion))
+                        sized += child.proportion
+                }
+                return sized
+            }
             // The share left for children never sized, split evenly among them.
             readonly property real unsetShare: {
-                let sized = 0, unset = 0
+                let unset = 0
                 for (const child of host.dock.items) {
                     if (isNaN(child.proportion))
                         unset++
-                    else
-                        sized += child.proportion
                 }
-                return unset > 0 ? Math.max(0, 1 - sized) / unset : 0
+                return unset > 0 ? Math.max(0, 1 - sizedTotal) / unset : 0
             }
             readonly property int fillIndex: {
                 const items = host.dock.items
@@ -79,7 +87,8 @@ Item {
                     required property var modelData
                     required property int index
                     readonly property var dock: modelData
-                    readonly property real share: isNaN(modelData.proportion) ? split.unsetShare : modelData.proportion
+                    readonly property real share: isNaN(modelData.proportion) ? split.unsetShare
+                                                  : modelData.proportion / Math.max(1, split.sizedTotal)
                     SplitView.preferredWidth: split.orientation === Qt.Horizontal ? share * split.extent : -1
                     SplitView.preferredHeight: split.orientation === Qt.Vertical ? share * split.extent : -1
                     SplitView.fillWidth: split.orientation === Qt.Horizontal && index === split.fillIndex

@@ -7,7 +7,8 @@
 #include "Veltrix.Shared/SettingsJson.h"
 
 // A front end's hardware state, the section "device_" + device id. Everything starts at zero or
-// false. DeviceTunedFrequency is always written as 0 and never applied when read back.
+// false. DeviceTunedFrequency records where the main receiver was when the device closed; a start
+// takes the tuned frequency from the receiver model, not from here.
 class HardwareSettingsModel {
 public:
 #define HARDWARE_SETTINGS_MODEL_PROPERTIES(X) \

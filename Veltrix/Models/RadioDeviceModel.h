@@ -14,7 +14,9 @@ using TextList = std::optional<std::vector<std::string>>;
 // The whole state of one device path: front end, main receiver, displays and pane layout. The
 // device controller owns it and announces changes; the model only stores what it is given.
 // The first table is the "application_state" section; the second is run-time state that is
-// never written nor read back.
+// never written nor read back. The tuned frequency, the zoom, the display rate and the last
+// device and recording close the first table, so that a start comes back where the last one
+// left (readers that do not know them skip them).
 class RadioDeviceModel {
 public:
     RadioDeviceModel() { InitDefaults(); }
@@ -100,7 +102,12 @@ public:
     X(uint32_t, AudioVolumePercent, 25)                                                          \
     X(bool, AudioMuteEnabled, false)                                                             \
     X(uint32_t, FilterBandwidth, 192000)                                                         \
-    X(::CustomFilterBandwidths, CustomFilterBandwidths, CustomFilterBandwidthMap{})
+    X(::CustomFilterBandwidths, CustomFilterBandwidths, CustomFilterBandwidthMap{})              \
+    X(uint64_t, DeviceTunedFrequency, 0)                                                         \
+    X(uint32_t, ViewZoom, 0)                                                                     \
+    X(uint32_t, DisplayFftRate, 25)                                                              \
+    X(settings_json::Text, LastDeviceName, std::nullopt)                                         \
+    X(settings_json::Text, LastIqFilename, std::nullopt)
 
 #define RADIO_DEVICE_MODEL_RUNTIME_PROPERTIES(X)   \
     X(bool, WidebandNoiseBlankerEnable, false)     \
@@ -138,7 +145,6 @@ public:
     X(bool, IsInOverload, false)                   \
     X(bool, IsInHdrMode, false)                    \
     X(bool, SupportsHdrMode, false)                \
-    X(uint32_t, DisplayFftRate, 25)                \
     X(uint32_t, DisplayFftRateMin, 1)              \
     X(uint32_t, DisplayFftRateMax, 60)             \
     X(uint32_t, AuxDisplayViewZoom, 0)             \
@@ -155,12 +161,10 @@ public:
     X(uint64_t, VirtualCenterFrequency, 0)         \
     X(uint64_t, DeviceCenterFrequency, 0)          \
     X(uint64_t, OverrideCenterFrequency, 0)        \
-    X(uint64_t, DeviceTunedFrequency, 0)           \
     X(double, DeviceSampleRate, 2000000.0)         \
     X(double, VirtualSampleRate, 2000000.0)        \
     X(int64_t, ViewOffset, 0)                      \
     X(float, ViewScale, 1.0f)                      \
-    X(uint32_t, ViewZoom, 0)                       \
     X(double, DemodSampleRate, 250000.0)
 
     RADIO_DEVICE_MODEL_STORED_PROPERTIES(VELTRIX_PROPERTY_DECLARE)

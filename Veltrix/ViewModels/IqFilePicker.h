@@ -9,4 +9,6 @@ class IqFilePicker {
 public:
     virtual ~IqFilePicker() = default;
     virtual QFuture<QString> OpenIQFileDialogAsync() = 0;
+    // The recording the next dialog starts on (chosen, in its folder); empty for none.
+    virtual void SuggestFile(const QString& path) { (void)path; }
 };

@@ -176,6 +176,7 @@ MainRadioViewModel::MainRadioViewModel(Services services, QObject* parent)
     static Command* const onClose = new Command([](const QVariant&) { OnCloseClick(); });
     OnCloseCommand_ = onClose;
     ModuleMenuCommand_ = new Command([this](const QVariant& text) { ModuleMenu(text.toString()); }, this);
+    openIqFileCommand_ = new Command([this](const QVariant&) { OpenIqFile(); }, this);
 
     InitControlPanel();
 
@@ -326,6 +327,12 @@ void MainRadioViewModel::Subscribe() {
         [this](bool failed) { RadioDeviceController_OnAuthenticationRequired(failed); });
     t.disconnected = c.OnDeviceDisconnected().Subscribe(
         [this](const std::string& message) { RadioDeviceController_OnDeviceDisconnected(message); });
+    if (auto* device = dynamic_cast<::RadioDeviceController*>(controller_)) {
+        t.tuningRefused = device->OnTuningRefused().Subscribe([this](const std::string& message) {
+            MessageBox(QStringLiteral("Out of Range"), QString::fromStdString(message),
+                       QStringLiteral("Dismiss"));
+        });
+    }
     subscribedController_ = controller_;
 }
 
@@ -344,6 +351,9 @@ void MainRadioViewModel::Unsubscribe() {
     c.OnOpenFailure().Unsubscribe(t.openFailure);
     c.OnAuthenticationRequired().Unsubscribe(t.authentication);
     c.OnDeviceDisconnected().Unsubscribe(t.disconnected);
+    if (auto* device = dynamic_cast<::RadioDeviceController*>(&c)) {
+        device->OnTuningRefused().Unsubscribe(t.tuningRefused);
+    }
     t = {};
     subscribedController_ = nullptr;
 }
@@ -357,6 +367,9 @@ void MainRadioViewModel::UpdateRadioDeviceController() {
     Subscribe();
     SetDeviceSampleRate(IndexToSampleRate(SampleRateIndex()));
     powerMeasurementModeIndex_ = PowerMeasurementModeToIndex(controller_->PowerMeasurementMode());
+    if (IsDevicePath()) {
+        ShowStoredReceiverState();
+    }
     if (IsMainPane()) {
         BuildMenus();
         RefreshDeviceList();
@@ -378,6 +391,13 @@ void MainRadioViewModel::OnAuxDisplayFftReady(std::span<const uint8_t> bins) {
 void MainRadioViewModel::RadioDeviceController_PropertyChanged(const std::string& name) {
     RaisePropertyChanged(name);
     auto& c = *controller_;
+    // The notches keep their place beside the receiver; a closed device took them with it.
+    if (name == "DeviceTunedFrequency" || name == "VirtualCenterFrequency" || name == "Started") {
+        if (selectedNotch_ != 0 && !c.ActiveNotches().contains(selectedNotch_)) {
+            SetSelectedNotch(0);
+        }
+        emit NotchesChanged();
+    }
     if (name == "DeviceSampleRate") {
         sampleRateIndex_ = SampleRateToIndex(c.DeviceSampleRate());
         RaisePropertyChanged("SampleRateIndex");
@@ -423,7 +443,12 @@ void MainRadioViewModel::RadioDeviceController_PropertyChanged(const std::string
     } else if (name == "RefreshDevicesComplete") {
         RaisePropertyChanged("RefreshDevicesComplete");
         if (c.RefreshDevicesComplete()) {
-            SetSelectedDeviceIndex(0);
+            // The device the last start opened, its recording asked for only when Start is
+            // pressed (no file dialog at program start).
+            const int last = LastUsedDeviceIndex();
+            selectingWithoutPicker_ = true;
+            SetSelectedDeviceIndex(last);
+            selectingWithoutPicker_ = false;
         } else {
             // The list now holds the refresh's placeholder entry.
             RaisePropertyChanged("AvailableDevices");
@@ -505,7 +530,8 @@ void MainRadioViewModel::BuildMenus() {
     }
     menusBuilt_ = true;
     // Module entries that came before the pane was bound stay where the module position puts them.
-    QVariantList toolBar{ToolBarItem(QStringLiteral("Remote Devices"), ServerListEditorCommand_)};
+    QVariantList toolBar{ToolBarItem(QStringLiteral("Open IQ File…"), openIqFileCommand_),
+                         ToolBarItem(QStringLiteral("Remote Devices"), ServerListEditorCommand_)};
     toolBar.append(menuItems_);
     toolBar.append(ToolBarItem(QStringLiteral("-"), nullptr));
     toolBar.append(ToolBarItem(QStringLiteral("Preferences"), GlobalSettingsCommand_));
@@ -539,8 +565,10 @@ void MainRadioViewModel::ModuleController_OnRequestAddToMenu(const std::string& 
     const QString text = QString::fromStdString(name);
     const qsizetype position = menuItems_.isEmpty() ? 0 : menuItems_.size() - kModuleMenuPosition;
     menuItems_.insert(position, ToolBarItem(text, ModuleMenuCommand_, text));
-    const auto nativePosition =
-        std::min(static_cast<size_t>(std::max<qsizetype>(position, 0)), nativeMenuItems_.size());
+    // "Open IQ File…" heads the tool bar's menu only; the native menu has "About Veltrix" there.
+    constexpr qsizetype kToolBarOnlyItems = 1;
+    const auto nativePosition = std::min(
+        static_cast<size_t>(std::max<qsizetype>(position - kToolBarOnlyItems, 0)), nativeMenuItems_.size());
     nativeMenuItems_.insert(nativeMenuItems_.begin() + static_cast<std::ptrdiff_t>(nativePosition),
                             {text, ModuleMenuCommand_, text, {}});
     emit MainRadioMenuItemsChanged();
@@ -683,7 +711,83 @@ QFuture<QString> MainRadioViewModel::OpenIQFileDialogAsync() {
     if (!picker_) {
         return QtFuture::makeReadyFuture(QString());
     }
+    picker_->SuggestFile(LastIqFile());
     return picker_->OpenIQFileDialogAsync();
+}
+
+QString MainRadioViewModel::LastIqFile() const {
+    if (!controller_) {
+        return {};
+    }
+    if (!controller_->IQFilename().empty()) {
+        return QString::fromStdString(controller_->IQFilename());
+    }
+    auto* device = DeviceOrParent();
+    return device ? QString::fromStdString(device->Model().LastIqFilename().value_or("")) : QString();
+}
+
+int MainRadioViewModel::FileDeviceIndex() const {
+    auto* device = DevicePath();
+    if (!device) {
+        return -1;
+    }
+    const auto devices = device->Devices();
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (devices[i].Type() == std::optional<std::string>("FILE")) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int MainRadioViewModel::LastUsedDeviceIndex() const {
+    auto* device = DevicePath();
+    if (!device || !IsMainPane()) {
+        return 0;
+    }
+    const auto& last = device->Model().LastDeviceName();
+    if (!last) {
+        return 0;
+    }
+    const auto devices = device->Devices();
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (devices[i].DisplayName() == last) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+void MainRadioViewModel::OpenIqFile() {
+    const int fileIndex = FileDeviceIndex();
+    if (fileIndex < 0) {
+        return;
+    }
+    OpenIQFileDialogAsync()
+        .then(this,
+              [this, fileIndex](const QString& path) {
+                  auto* device = DevicePath();
+                  if (path.isEmpty() || !device) {
+                      return;
+                  }
+                  if (SelectedDeviceIndex() != fileIndex) {
+                      selectingWithoutPicker_ = true;
+                      SetSelectedDeviceIndex(fileIndex);
+                      selectingWithoutPicker_ = false;
+                  }
+                  // A playing recording is replaced at once; a stopped one is let go and the new
+                  // one opened. A file that cannot be read reports through the pane's open-failure
+                  // message.
+                  const bool playing = device->Started();
+                  if (!playing) {
+                      device->Close();
+                  }
+                  device->UpdateIqFileName(path.toStdString());
+                  if (!playing && !device->StartPending()) {
+                      device->Start(fileIndex);
+                  }
+              })
+        .onFailed(this, [](const std::exception& error) { ReportPickerFailure(error); });
 }
 
 void MainRadioViewModel::RadioDeviceController_OnRequestIqFileDialog(
@@ -741,8 +845,19 @@ void MainRadioViewModel::DeviceIndexChanged() {
     }
     if (devices[static_cast<size_t>(index)].Type() == std::optional<std::string>("FILE")) {
         device->SetShowFileControls(true);
+        if (selectingWithoutPicker_) {
+            return;
+        }
+        QPointer<::RadioDeviceController> path(device);
         OpenIQFileDialogAsync()
-            .then(this, [this](const QString& path) { SetIQFilename(path); })
+            .then(this,
+                  [path](const QString& chosen) {
+                      // Chosen here, the recording plays with the next Start without a second
+                      // question.
+                      if (path && !chosen.isEmpty()) {
+                          path->UpdateIqFileName(chosen.toStdString());
+                      }
+                  })
             .onFailed(this, [](const std::exception& error) { ReportPickerFailure(error); });
         return;
     }
@@ -1722,6 +1837,23 @@ void MainRadioViewModel::InitControlPanel() {
     audioAgcProfileIndex_ = 0;
 }
 
+void MainRadioViewModel::ShowStoredReceiverState() {
+    auto& c = *controller_;
+    // The demodulator's presets pick their own width and step: the stored ones go back after.
+    const uint32_t width = c.FilterBandwidth();
+    UpdateCustomFilterBandwidths(c.CustomFilterBandwidths());
+    const int index = DemodulatorToIndex(c.Demodulator());
+    if (index >= 0) {
+        UpdateDemodulator(index);
+    }
+    if (width != 0) {
+        UpdateFilterPresets(width);
+    }
+    audioAgcProfileIndex_ = AudioAgcProfileToIndex(c.AudioAgcProfile());
+    wfmDeemphasisIndex_ = DeemphasisTimeConstantToIndex(c.WfmDeemphasisMode());
+    RaisePropertyNames("AudioAgcProfileIndex WfmDeemphasisIndex");
+}
+
 void MainRadioViewModel::InitControlPanelFilters() {
     auto add = [this](::Demodulator demodulator, std::vector<std::string> names, std::vector<uint32_t> widths,
                       const std::string& selected, const std::string& preferred) {
@@ -1914,6 +2046,85 @@ void MainRadioViewModel::UpdateSpectrumGradient(int index) {
         return;
     }
     SetSpectrumGradientKey(names[index]);
+}
+
+// --- notches ---
+
+namespace {
+
+// Where the spectrum's offsets (from the display's centre) and the receiver's (from the tuned
+// frequency) part.
+int64_t TunedFromCentre(const IRadioDeviceController& c) {
+    return static_cast<int64_t>(c.DeviceTunedFrequency()) - static_cast<int64_t>(c.VirtualCenterFrequency());
+}
+
+}  // namespace
+
+void MainRadioViewModel::SetNotchEditEnabled(bool value) {
+    if (value == notchEditEnabled_) {
+        return;
+    }
+    notchEditEnabled_ = value;
+    emit NotchEditEnabledChanged();
+}
+
+void MainRadioViewModel::SetSelectedNotch(uint value) {
+    if (value == selectedNotch_) {
+        return;
+    }
+    selectedNotch_ = value;
+    emit SelectedNotchChanged();
+}
+
+std::map<uint32_t, MainRadioViewModel::DisplayedNotch> MainRadioViewModel::DisplayedNotches() const {
+    std::map<uint32_t, DisplayedNotch> shown;
+    if (!controller_) {
+        return shown;
+    }
+    const int64_t shift = TunedFromCentre(*controller_);
+    for (const auto& [id, notch] : controller_->ActiveNotches()) {
+        shown[id] = {notch.first + shift, notch.second};
+    }
+    return shown;
+}
+
+bool MainRadioViewModel::InsertNotchAt(int64_t displayOffset) {
+    if (!controller_) {
+        return false;
+    }
+    uint32_t id = 0;
+    const bool added = controller_->InsertReceiverNotch(displayOffset - TunedFromCentre(*controller_),
+                                                        NewNotchBandwidth, id);
+    emit NotchesChanged();
+    if (added) {
+        SetSelectedNotch(id);
+    }
+    return added;
+}
+
+void MainRadioViewModel::RemoveNotch(uint32_t id) {
+    if (!controller_) {
+        return;
+    }
+    controller_->RemoveReceiverNotch(id);
+    if (id == selectedNotch_) {
+        const auto& left = controller_->ActiveNotches();
+        SetSelectedNotch(left.empty() ? 0 : left.begin()->first);
+    }
+    emit NotchesChanged();
+}
+
+void MainRadioViewModel::MoveNotch(uint32_t id, int64_t displayOffset) {
+    if (controller_ &&
+        controller_->SetReceiverNotchOffset(id, displayOffset - TunedFromCentre(*controller_))) {
+        emit NotchesChanged();
+    }
+}
+
+void MainRadioViewModel::SetNotchBandwidth(uint32_t id, uint32_t width) {
+    if (controller_ && controller_->SetReceiverNotchBandwidth(id, width)) {
+        emit NotchesChanged();
+    }
 }
 
 void MainRadioViewModel::ZoomIn() {

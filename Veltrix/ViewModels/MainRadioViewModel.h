@@ -308,6 +308,10 @@ class MainRadioViewModel : public ObservableObject, public IReceiverPaneBinding 
                    SetBandControlViewModelInst NOTIFY BandControlViewModelInstChanged)
     Q_PROPERTY(QObject* FrequencyViewModelInst READ FrequencyViewModelInst WRITE SetFrequencyViewModelInst
                    NOTIFY FrequencyViewModelInstChanged)
+    // Notch editing on the pane's spectrum (the tool bar's notch toggle).
+    Q_PROPERTY(
+        bool NotchEditEnabled READ NotchEditEnabled WRITE SetNotchEditEnabled NOTIFY NotchEditEnabledChanged)
+    Q_PROPERTY(uint SelectedNotch READ SelectedNotch WRITE SetSelectedNotch NOTIFY SelectedNotchChanged)
 
 public:
     // The process-wide services a pane listens to. Process() takes the singletons; tests pass
@@ -345,6 +349,7 @@ public:
     MainRadioViewModel* VirtualReceiverOwner() const { return owner_; }
     void SetVirtualReceiverOwner(MainRadioViewModel* value) { owner_ = value; }
     void SetIqFilePicker(std::shared_ptr<IqFilePicker> picker) { picker_ = std::move(picker); }
+    const std::shared_ptr<IqFilePicker>& IqFilePickerInUse() const { return picker_; }
     // The application the panes' menus and dialogs go to (one per process); null leaves them idle.
     static void SetApplicationShell(IApplicationShell* shell);
     const std::vector<IApplicationShell::NativeMenuItem>& NativeMenuItems() const { return nativeMenuItems_; }
@@ -442,6 +447,39 @@ public:
     // Takes a pane this one made out of the layout.
     void VirtualReceiverClosed(DockNode* dockable);
 
+    // --- notches of the pane's receiver, as the spectrum places them ---
+    // A notch's place on the spectrum: its offset from the display's centre frequency (the
+    // receiver keeps it as an offset from the tuned frequency) and its width.
+    struct DisplayedNotch {
+        int64_t offset = 0;
+        uint32_t width = 0;
+    };
+    static constexpr uint32_t NewNotchBandwidth = 100;
+    bool NotchEditEnabled() const {
+        return notchEditEnabled_;
+    }
+    void SetNotchEditEnabled(bool value);
+    uint SelectedNotch() const {
+        return selectedNotch_;
+    }
+    void SetSelectedNotch(uint value);
+    std::map<uint32_t, DisplayedNotch> DisplayedNotches() const;
+    // Offsets from the display's centre frequency, as the spectrum raises them.
+    bool InsertNotchAt(int64_t displayOffset);
+    void RemoveNotch(uint32_t id);
+    void MoveNotch(uint32_t id, int64_t displayOffset);
+    void SetNotchBandwidth(uint32_t id, uint32_t width);
+
+    // "Open IQ File…": asks for a recording and plays it, whatever device was selected.
+    void OpenIqFile();
+    // The list entry of the IQ file player; -1 without one.
+    int FileDeviceIndex() const;
+    // The recording the file picker offers first: the one open now, else the last one played.
+    QString LastIqFile() const;
+    Command* OpenIqFileCommand() const {
+        return openIqFileCommand_;
+    }
+
     // The additional-receiver and second-tuner panes this pane made.
     void AddVirtualReceiver();
     void RemoveChildVirtualReceivers() override;
@@ -462,6 +500,10 @@ signals:
     void FrequencyViewModelInstChanged();
     // A zoom level the view hands to its spectrum (0..15).
     void OnZoomChanged(int zoom);
+    void NotchEditEnabledChanged();
+    void SelectedNotchChanged();
+    // The notches, or where the spectrum shows them, changed.
+    void NotchesChanged();
 
 private:
     bool IsDevicePath() const;
@@ -508,6 +550,10 @@ private:
     void ShowOverlay(QObject* overlay);
     void HideOverlay();
     QFuture<QString> OpenIQFileDialogAsync();
+    // The entry of the device the last start opened (0 when it is no longer listed).
+    int LastUsedDeviceIndex() const;
+    // The controller's stored receiver state (mode, filter, step) shown before any start.
+    void ShowStoredReceiverState();
 
     void InitControlPanel();
     void InitControlPanelFilters();
@@ -542,6 +588,11 @@ private:
     QVariantList menuItems_;
     std::vector<IApplicationShell::NativeMenuItem> nativeMenuItems_;
     bool menusBuilt_ = false;
+    Command* openIqFileCommand_ = nullptr;
+    bool notchEditEnabled_ = false;
+    uint selectedNotch_ = 0;
+    // A device selected without asking for its recording (the last one used, selected at start).
+    bool selectingWithoutPicker_ = false;
 
     RowEvent onMainFftAvailable_;
     RowEvent onAuxFftAvailable_;
@@ -551,7 +602,7 @@ private:
     // settings outlive an additional-receiver pane.
     struct ControllerTokens {
         uint64_t mainFft = 0, audioFft = 0, iqDialog = 0, newVrx = 0, samOffset = 0, property = 0,
-                 openFailure = 0, authentication = 0, disconnected = 0;
+                 openFailure = 0, authentication = 0, disconnected = 0, tuningRefused = 0;
     } controllerTokens_;
     IRadioDeviceController* subscribedController_ = nullptr;
     uint64_t addToMenuToken_ = 0, removeFromMenuToken_ = 0, toCloseToken_ = 0, changeDeviceToken_ = 0;

@@ -1,5 +1,7 @@
 #include "MainRadioView.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
 #include <QUrl>
@@ -100,6 +102,8 @@ class MainRadioView::FilePicker : public IqFilePicker {
 public:
     explicit FilePicker(MainRadioView* view) : view_(view) {}
 
+    void SuggestFile(const QString& path) override { suggested_ = path; }
+
     QFuture<QString> OpenIQFileDialogAsync() override {
         auto promise = std::make_shared<QPromise<QString>>();
         promise->start();
@@ -132,6 +136,14 @@ public:
         // The dialog dies with the view at the latest.
         dialog->setParent(view_);
         dialog->setProperty("parentWindow", QVariant::fromValue(window));
+        if (!suggested_.isEmpty()) {
+            // The last recording, in its folder: a folder that went leaves the dialog's own start.
+            const QFileInfo last(suggested_);
+            if (last.dir().exists()) {
+                dialog->setProperty("currentFolder", QUrl::fromLocalFile(last.absolutePath()));
+                dialog->setProperty("selectedFile", QUrl::fromLocalFile(last.absoluteFilePath()));
+            }
+        }
         auto* answer = new IqFileDialogAnswer(dialog, promise);
         QObject::connect(dialog, SIGNAL(accepted()), answer, SLOT(Accepted()));
         QObject::connect(dialog, SIGNAL(rejected()), answer, SLOT(Rejected()));
@@ -141,6 +153,7 @@ public:
 
 private:
     QPointer<MainRadioView> view_;
+    QString suggested_;
 };
 
 // Calls its view's handler when a slider's value changes (by the user or by a binding).
@@ -208,6 +221,24 @@ void MainRadioView::Attach(MainRadioViewModel* viewModel) {
     }
     _zoomConnection =
         connect(viewModel, &MainRadioViewModel::OnZoomChanged, this, &MainRadioView::SetZoomLevel);
+    _notchConnection =
+        connect(viewModel, &MainRadioViewModel::NotchesChanged, this, &MainRadioView::ShowNotches);
+    ShowNotches();
+}
+
+void MainRadioView::ShowNotches() {
+    if (!_spectrum) {
+        return;
+    }
+    SpectrumNotchMap shown;
+    if (MainRadioViewModel* viewModel = ViewModel()) {
+        for (const auto& [id, notch] : viewModel->DisplayedNotches()) {
+            shown[id] = {notch.offset, notch.width};
+        }
+    }
+    if (shown != _spectrum->plotActiveNotches()) {
+        _spectrum->setPlotActiveNotches(shown);
+    }
 }
 
 void MainRadioView::SubscribeRows() {
@@ -222,7 +253,12 @@ void MainRadioView::Detach() {
         // Waits for a row being handed over on the engine's thread.
         ViewModel()->OnMainFftAvailable().Unsubscribe(_rowToken);
         disconnect(_zoomConnection);
-        ViewModel()->SetIqFilePicker(nullptr);
+        disconnect(_notchConnection);
+        // A view made for the same view model (a pane floated or docked back) may have set its
+        // own picker already: only this view's own goes.
+        if (ViewModel()->IqFilePickerInUse() == _picker) {
+            ViewModel()->SetIqFilePicker(nullptr);
+        }
     }
     _rowToken = 0;
     _picker.reset();
@@ -238,6 +274,7 @@ void MainRadioView::componentComplete() {
     if (MainRadioViewModel* viewModel = ViewModel(); viewModel && _spectrum) {
         viewModel->SetMainDisplayWidth(_spectrum->width());
     }
+    ShowNotches();
     SubscribeRows();
 }
 
@@ -273,6 +310,31 @@ void MainRadioView::WireControls() {
         connect(_spectrum, &Spectrum::OnCenterFrequencyChanged, this, &MainRadioView::CenterFrequencyChanged);
         connect(_spectrum, &Spectrum::OnScaleChanged, this, &MainRadioView::ViewScaleChanged);
         connect(_spectrum, &Spectrum::OnDisplayOffsetChanged, this, &MainRadioView::ViewOffsetChanged);
+        connect(_spectrum, &Spectrum::OnInsertNotch, this, [this](qint64 offset) {
+            if (ViewModel()) {
+                ViewModel()->InsertNotchAt(offset);
+            }
+        });
+        connect(_spectrum, &Spectrum::OnRemoveNotch, this, [this](uint id) {
+            if (ViewModel()) {
+                ViewModel()->RemoveNotch(id);
+            }
+        });
+        connect(_spectrum, &Spectrum::OnNotchOffsetChanged, this, [this](uint id, qint64 offset) {
+            if (ViewModel()) {
+                ViewModel()->MoveNotch(id, offset);
+            }
+        });
+        connect(_spectrum, &Spectrum::OnNotchBandwidthChanged, this, [this](uint id, uint width) {
+            if (ViewModel()) {
+                ViewModel()->SetNotchBandwidth(id, width);
+            }
+        });
+        connect(_spectrum, &Spectrum::OnSelectedNotchChanged, this, [this](uint id) {
+            if (ViewModel()) {
+                ViewModel()->SetSelectedNotch(id);
+            }
+        });
         // A gradient key set before the wiring asked with nobody listening.
         if (!_spectrum->plotSpectrumGradientKey().isEmpty()) {
             RequestSpectrumGradient(_spectrum->plotSpectrumGradientKey());

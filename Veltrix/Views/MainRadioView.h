@@ -94,6 +94,8 @@ private:
     void WireControls();
     void WireSliders();
     void Attach(MainRadioViewModel* viewModel);
+    // The view model's notches onto the spectrum.
+    void ShowNotches();
     void Detach();
     void SubscribeRows();
     void RequestWaterfallPalette(const QString& key);
@@ -123,6 +125,7 @@ private:
     QPointer<QObject> _viewModelGuard;
     uint64_t _rowToken = 0;
     QMetaObject::Connection _zoomConnection;
+    QMetaObject::Connection _notchConnection;
     std::shared_ptr<FilePicker> _picker;
     IColourPaletteController* _palettes = nullptr;
 

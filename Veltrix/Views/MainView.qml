@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQml.Models
+import Veltrix
 import Veltrix.Dock
 
 // The dock area with the in-window overlay over it, and the layout's floating windows.
@@ -17,31 +18,49 @@ Item {
         dock: mainView.viewModel ? mainView.viewModel.Layout : null
     }
 
-    Rectangle {
+    // The in-window message or login box. While it shows, it holds the keyboard and the pointer:
+    // nothing reaches the panes hidden behind it.
+    FocusScope {
+        id: overlay
         objectName: "Overlay"
         anchors.fill: parent
-        color: "#E6111111"
         visible: mainView.viewModel ? mainView.viewModel.OverlayViewModelVisible : false
-        // Swallows clicks meant for the panes below.
+        // Each box starts with no button focused: a key meant for the panes must not answer it.
+        onVisibleChanged: if (visible) (overlayContent.item ? overlayContent.item : overlay).forceActiveFocus()
+        // Tab still moves between the box's own fields.
+        Keys.onPressed: event => event.accepted = event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab
+        // Only Quit stays reachable: the panes' own shortcuts would act on hidden controls.
+        Keys.onShortcutOverride: event => event.accepted = !event.matches(StandardKey.Quit)
+
+        Rectangle {
+            anchors.fill: parent
+            color: "#E6111111"
+        }
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
         }
         Loader {
             id: overlayContent
+            objectName: "OverlayContent"
             anchors.fill: parent
-            readonly property var overlay: mainView.viewModel ? mainView.viewModel.OverlayViewModel : null
-            readonly property var located: overlay ? ViewLocator.locate(overlay) : ({})
+            focus: true
+            readonly property var overlayViewModel: mainView.viewModel ? mainView.viewModel.OverlayViewModel : null
+            readonly property var located: overlayViewModel ? ViewLocator.locate(overlayViewModel) : ({})
+            // Only the located view: a reason is shown beside, so the two never clear each other.
             source: located.view ? located.view : ""
-            sourceComponent: located.view ? undefined : reasonComponent
-            onLoaded: if (item.viewModel !== undefined) item.viewModel = Qt.binding(() => overlayContent.overlay)
-        }
-        Component {
-            id: reasonComponent
-            Label {
-                text: overlayContent.located.text ? overlayContent.located.text : ""
-                textFormat: Text.PlainText
+            onLoaded: {
+                item.viewModel = Qt.binding(() => overlayContent.overlayViewModel)
+                item.forceActiveFocus()
             }
+        }
+        Label {
+            objectName: "OverlayReason"
+            anchors.centerIn: parent
+            visible: overlayContent.status !== Loader.Ready && text !== ""
+            text: overlayContent.located.text ? overlayContent.located.text : ""
+            textFormat: Text.PlainText
         }
     }
 

@@ -116,6 +116,8 @@ DialogFrame {
                     objectName: "UserTextBox"
                     Layout.fillWidth: true
                     enabled: dialog.vm ? dialog.vm.TolvanN : false
+                    // Only TolvanN units keep their login here; a Veltrix server asks for it.
+                    placeholderText: enabled ? "" : "A Veltrix server asks for it at Start"
                     text: dialog.vm ? dialog.vm.UserName : ""
                     onTextEdited: dialog.vm.UserName = text
                 }
@@ -126,6 +128,7 @@ DialogFrame {
                     enabled: dialog.vm ? dialog.vm.TolvanN : false
                     echoMode: TextInput.Password
                     passwordCharacter: "*"
+                    placeholderText: enabled ? "" : "A Veltrix server asks for it at Start"
                     text: dialog.vm ? dialog.vm.Password : ""
                     onTextEdited: dialog.vm.Password = text
                 }

@@ -5,7 +5,7 @@ import Veltrix.Themes
 import Veltrix.Ui
 
 // The right group of a receiver pane's tool bar: zoom, touch controls, mute and volume, the
-// auxiliary display's source, the spectrum/waterfall toggle, the side-bar toggle and the
+// auxiliary display's source, notch editing, the spectrum/waterfall toggle, the side-bar toggle and the
 // "Other Actions" menu.
 RowLayout {
     id: group
@@ -76,6 +76,13 @@ RowLayout {
         toolTipText: "Enable Aux Display"
         source: group.vm; member: "IsActiveAudioDisplaySource"
         visible: group.vm !== null && group.vm.SupportsAuxSpectrum
+        enabled: group.started
+    }
+    ToolBarToggleButton {
+        objectName: "NotchEditButton"
+        iconKey: "fa-thin fa-filter"
+        toolTipText: "Edit Notches"
+        source: group.vm; member: "NotchEditEnabled"
         enabled: group.started
     }
     ToolBarButton {

@@ -57,6 +57,8 @@ Item {
                     plotStepEnabled: area.vm ? area.vm.TuningStepEnabled : false
                     plotStepSnapEnabled: area.vm ? area.vm.TuningStepSnapEnabled : false
                     plotZoomLevel: area.vm ? area.vm.ViewZoom : 0
+                    plotEnableNotchEdit: area.vm && area.vm.NotchEditEnabled === true
+                    plotSelectedNotch: area.vm && area.vm.SelectedNotch !== undefined ? area.vm.SelectedNotch : 0
                     plotTopLevel: area.vm ? area.vm.DisplayTopLevel : 0
                     plotBottomLevel: area.vm ? area.vm.DisplayBottomLevel : -120
                     plotAveraging: area.vm ? area.vm.DisplaySpectrumAveraging : 55

@@ -32,7 +32,11 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::sendPostedEvents();
     }
+    // Before the first Instance(): the engine's sound plays at its own pace into a WAV file of the
+    // HOME (48 kHz stereo) instead of being discarded. Each test runs in a process of its own.
+    static void PlayToWavFile() { playToWav_ = true; }
     veltrix::native::CoreRadioNativeBackendImpl& Backend() { return *backend_; }
+    veltrix::testing::TempHome& Home() { return *home_; }
     std::filesystem::path ConfigFile() const {
         return std::filesystem::path(backend_->GetSettingsPath()) / "config.json";
     }
@@ -54,13 +58,18 @@ public:
 private:
     Engine() {
         home_.emplace();
-        home_->RouteAlsaToNull();
+        if (playToWav_) {
+            home_->RouteAlsaToPacedWavFile({.sampleRate = 48000, .channels = 2});
+        } else {
+            home_->RouteAlsaToNull();
+        }
         backend_ = std::make_unique<veltrix::native::CoreRadioNativeBackendImpl>(
             veltrix::native::QtUiDispatcher::Factory());
         EXPECT_TRUE(backend_->Start());
     }
 
     static inline std::unique_ptr<Engine> instance_;
+    static inline bool playToWav_ = false;
     std::optional<veltrix::testing::TempHome> home_;
     std::unique_ptr<veltrix::native::CoreRadioNativeBackendImpl> backend_;
 };

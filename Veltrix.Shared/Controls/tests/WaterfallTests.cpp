@@ -138,7 +138,9 @@ TEST(WaterfallGrab, FortyRowsReadBackNewestFirstAcrossATileBoundary) {
     }
 }
 
-TEST(WaterfallGrab, RowsBetweenTwoFramesDrawOneLineAndAWrongLengthNone) {
+// Rows that come faster than frames each get their line (the waterfall moves at the engine's row
+// rate, not the screen's); a row of the wrong length gets none.
+TEST(WaterfallGrab, RowsBetweenTwoFramesDrawALineEachAndAWrongLengthNone) {
     WaterfallWindow w(400, 300);
     Waterfall& waterfall = *w.waterfall;
     const WaterfallPaletteTable palette = PlainColours(waterfall);
@@ -148,9 +150,13 @@ TEST(WaterfallGrab, RowsBetweenTwoFramesDrawOneLineAndAWrongLengthNone) {
         burst.push_back(Flat(400, static_cast<uint8_t>(100 + 10 * k)));
     }
     w.Feed(burst);
+    w.WaitFor([&] { return waterfall.RowsDrawn() == 11u; });
+    EXPECT_EQ(waterfall.RowsDrawn(), 11u);
     QImage image = w.Grab();
-    EXPECT_EQ(image.pixel(10, 0), Colour(palette, 190)) << "the last row of the burst";
-    EXPECT_EQ(image.pixel(10, 1), Colour(palette, 30)) << "the row before the burst";
+    for (int line = 0; line < 10; ++line) {
+        EXPECT_EQ(image.pixel(10, line), Colour(palette, 190 - 10 * line)) << "line " << line;
+    }
+    EXPECT_EQ(image.pixel(10, 10), Colour(palette, 30)) << "the row before the burst";
 
     const int drawY = waterfall.History().CurrentDrawY();
     w.Feed(Flat(399, 250), false);
@@ -158,7 +164,17 @@ TEST(WaterfallGrab, RowsBetweenTwoFramesDrawOneLineAndAWrongLengthNone) {
     EXPECT_EQ(waterfall.History().CurrentDrawY(), drawY);
     EXPECT_EQ(image.pixel(10, 0), Colour(palette, 190));
     EXPECT_EQ(waterfall.RowsReceived(), 12u);
-    EXPECT_EQ(waterfall.RowsDrawn(), 2u);
+    EXPECT_EQ(waterfall.RowsDrawn(), 11u);
+
+    // More rows than a frame keeps: the newest are drawn, the oldest give way.
+    burst.clear();
+    for (int k = 0; k < static_cast<int>(Waterfall::MaxRowsPerFrame) + 20; ++k) {
+        burst.push_back(Flat(400, static_cast<uint8_t>(k % 200)));
+    }
+    w.Feed(burst);
+    w.WaitFor([&] { return waterfall.RowsDrawn() >= 11u + Waterfall::MaxRowsPerFrame; });
+    EXPECT_EQ(waterfall.RowsDrawn(), 11u + Waterfall::MaxRowsPerFrame);
+    EXPECT_EQ(waterfall.RowsDrawn(), 11u + Waterfall::MaxRowsPerFrame);
 }
 
 TEST(WaterfallGrab, ResizingKeepsTheHistoryRescaled) {

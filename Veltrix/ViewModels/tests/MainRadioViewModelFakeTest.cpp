@@ -758,6 +758,60 @@ TEST_F(PaneOverFakeTest, ARemovedVirtualReceiverPaneHearsNothingMore) {
     SUCCEED();
 }
 
+// What the last session stored comes back before any start: its device (the recording asked for
+// only when Start is pressed, offering the last one), its mode and its filter. A stopped
+// recording's Start asks again; a stopped tuner's Start keeps the tuned frequency.
+TEST_F(PaneOverFakeTest, TheLastSessionsDeviceAndReceiverStateAreShownAndKeptAcrossStarts) {
+    RadioDeviceModel stored;
+    stored.SetDemodulator(Demodulator::USB);
+    stored.SetFilterBandwidth(2800);
+    stored.SetLastDeviceName(std::string("IQ File"));
+    stored.SetLastIqFilename(std::string("/tmp/last.wav"));
+    backend_.applicationState = RadioDeviceModel::ToJson(stored);
+    pane_.reset();
+    path_.reset();
+    path_ = std::make_unique<RadioDeviceController>(backend_, nullptr, &router_, host_.get(), &agcProfiles_);
+    pane_ = MakePane(path_.get());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return path_->RefreshDevicesComplete(); }, kWaitMs));
+
+    EXPECT_EQ(pane_->SelectedDeviceIndex(), 1);
+    EXPECT_TRUE(pane_->ShowFileControls());
+    EXPECT_EQ(picker_->asked, 0) << "a file dialog at program start";
+    EXPECT_EQ(pane_->DemodulatorIndex(), MainRadioViewModel::DemodulatorToIndex(Demodulator::USB));
+    EXPECT_EQ(pane_->FilterSizeItem(), "2.8K");
+    EXPECT_EQ(path_->FilterBandwidth(), 2800u);
+
+    picker_->answer = "/tmp/other.wav";
+    pane_->Start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return path_->Started(); }, kWaitMs));
+    EXPECT_EQ(picker_->asked, 1);
+    EXPECT_EQ(picker_->suggested, "/tmp/last.wav");
+    EXPECT_EQ(path_->IQFilename(), "/tmp/other.wav");
+    EXPECT_EQ(path_->Model().LastIqFilename(), std::optional<std::string>("/tmp/other.wav"));
+
+    // Stopped, Start asks again; the same recording goes on where it stood.
+    pane_->Start();
+    ASSERT_FALSE(path_->Started());
+    pane_->Start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return path_->Started(); }, kWaitMs));
+    EXPECT_EQ(picker_->asked, 2);
+    EXPECT_EQ(picker_->suggested, "/tmp/other.wav");
+    EXPECT_EQ(CallCount("OpenDevice"), 1u);
+
+    // The tuner: tuned away from the centre, stopped and started, it stays there.
+    pane_->SetSelectedDeviceIndex(0);
+    EXPECT_EQ(path_->Model().LastDeviceName(), std::optional<std::string>("IQ File"));
+    pane_->Start();
+    ASSERT_TRUE(path_->Started());
+    EXPECT_EQ(path_->Model().LastDeviceName(), std::optional<std::string>("Tolvan"));
+    pane_->SetDeviceTunedFrequency(100'250'000);
+    pane_->Start();
+    pane_->Start();
+    ASSERT_TRUE(path_->Started());
+    EXPECT_EQ(pane_->DeviceTunedFrequency(), 100'250'000u);
+    EXPECT_EQ(picker_->asked, 2);
+}
+
 }  // namespace
 
 }  // namespace main_radio_view_model_fake_test

@@ -146,15 +146,15 @@ TEST_F(PaneMenusTest, ModuleEntriesLandBetweenTheFixedItemsInRegistrationOrder) 
     MakePane();
     host_->RegisterMenu(&timed, "Timed Recordings");
     BindPane();
-    EXPECT_EQ(ToolBarHeaders(*pane_),
-              (Headers{"Remote Devices", "Timed Recordings", "-", "Preferences", "-", "About Veltrix"}));
+    EXPECT_EQ(ToolBarHeaders(*pane_), (Headers{"Open IQ File\u2026", "Remote Devices", "Timed Recordings",
+                                               "-", "Preferences", "-", "About Veltrix"}));
     EXPECT_EQ(shell_.NativeHeaders(),
               (Headers{"About Veltrix", "Timed Recordings", "Remote Devices", "Preferences", "Quit"}));
     EXPECT_EQ(shell_.nativeMenu.back().keyGesture, QStringLiteral("Cmd+Q"));
 
     host_->RegisterMenu(&other, "Other");
-    EXPECT_EQ(ToolBarHeaders(*pane_), (Headers{"Remote Devices", "Timed Recordings", "Other", "-",
-                                               "Preferences", "-", "About Veltrix"}));
+    EXPECT_EQ(ToolBarHeaders(*pane_), (Headers{"Open IQ File\u2026", "Remote Devices", "Timed Recordings",
+                                               "Other", "-", "Preferences", "-", "About Veltrix"}));
     EXPECT_EQ(shell_.NativeHeaders(), (Headers{"About Veltrix", "Timed Recordings", "Other", "Remote Devices",
                                                "Preferences", "Quit"}));
 
@@ -168,11 +168,11 @@ TEST_F(PaneMenusTest, ModuleEntriesLandBetweenTheFixedItemsInRegistrationOrder) 
     host_->OnRequestRemoveFromMenu().Raise("Missing");
     EXPECT_EQ(shell_.nativeMenuUpdates, updates + 1);
     EXPECT_EQ(shell_.NativeHeaders().size(), 6u);
-    EXPECT_EQ(ToolBarHeaders(*pane_).size(), 7u);
+    EXPECT_EQ(ToolBarHeaders(*pane_).size(), 8u);
 
     host_->UnregisterMenu(&timed);
-    EXPECT_EQ(ToolBarHeaders(*pane_),
-              (Headers{"Remote Devices", "Other", "-", "Preferences", "-", "About Veltrix"}));
+    EXPECT_EQ(ToolBarHeaders(*pane_), (Headers{"Open IQ File\u2026", "Remote Devices", "Other", "-",
+                                               "Preferences", "-", "About Veltrix"}));
     EXPECT_EQ(shell_.NativeHeaders(),
               (Headers{"About Veltrix", "Other", "Remote Devices", "Preferences", "Quit"}));
 }

@@ -49,7 +49,10 @@ class ScriptedPicker : public IqFilePicker {
 public:
     QString answer;
     int asked = 0;
+    // The recording the pane offered first at the last question.
+    QString suggested;
 
+    void SuggestFile(const QString& path) override { suggested = path; }
     QFuture<QString> OpenIQFileDialogAsync() override {
         ++asked;
         return QtFuture::makeReadyFuture(answer);

@@ -5,6 +5,7 @@
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
@@ -14,7 +15,9 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -302,6 +305,42 @@ TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFl
     view->setViewModel(&harness_->Pane());
     rowsFlow();
     harness_->Path().OnMainFftAvailable().Unsubscribe(token);
+}
+
+// At 25 and 60 rows a second the waterfall draws every row the engine hands the pane, however
+// seldom frames come (software drawing under the sanitizers is slow): rows that arrive between two
+// frames each get their line. How many rows a second of input the engine gives is the flat
+// entries' test's; here it depends on how well a loaded machine keeps the recording in real time.
+TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
+    harness_.emplace(QSize(1200, 700));
+    const auto played = [&] { return home_->ReadAlsaWav().frames; };
+    for (const int perSecond : {25, 60}) {
+        SCOPED_TRACE(::testing::Message() << perSecond << " rows/s");
+        StartThroughThePath();
+        ASSERT_FALSE(HasFatalFailure());
+        harness_->Pane().SetDisplayFftRate(perSecond);
+        const size_t settle = played() + kAudioRate / 2;
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return played() >= settle; })) << "no audio";
+        std::atomic<uint64_t> received{0};
+        const auto token =
+            harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++received; });
+        const uint64_t drawnBefore = harness_->View().WaterfallRowsDrawn();
+        const size_t from = played();
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return played() >= from + 3 * kAudioRate; }));
+        const size_t to = played();
+        // Stopped, no row comes any more: the rows still pending are drawn with the next frame.
+        harness_->Path().Stop();
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return !harness_->Path().Started(); }));
+        harness_->Path().OnMainFftAvailable().Unsubscribe(token);
+        const uint64_t rows = received;
+        const auto drawn = [&] { return harness_->View().WaterfallRowsDrawn() - drawnBefore; };
+        // (A row may pass the count's start between the subscription and the drawn count.)
+        PaneHarness::WaitFor([&] { return drawn() + 1 >= rows; }, 10000);
+        EXPECT_NEAR(static_cast<double>(drawn()), static_cast<double>(rows), 1.0);
+        EXPECT_GT(rows, 0u);
+        std::cout << perSecond << " rows/s set: " << rows << " rows in about "
+                  << static_cast<double>(to - from) / kAudioRate << " s of audio\n";
+    }
 }
 
 }  // namespace
@@ -829,6 +868,172 @@ TEST_F(MainRadioViewEngineTest, AnAdditionalReceiversPaneTunedByAClickOnItsWater
     const int vrxStream = margin(1, 2000) > margin(0, 2000) ? 1 : 0;
     EXPECT_GE(margin(vrxStream, 2000), 30) << "the additional receiver's stream";
     EXPECT_GE(margin(1 - vrxStream, 1000), 30) << "the main receiver's stream";
+}
+
+}  // namespace
+
+namespace {
+
+using veltrix::testing::PaneHarness;
+
+// Answers the pane's open file dialog (in the harness's window) with a path, as a person types it.
+void AnswerThePicker(PaneHarness& harness, const std::string& path) {
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness.OpenFileDialog() != nullptr; }))
+        << "no file dialog";
+    QQuickWindow* window = &harness.Window();
+    // The keys go to the location field once it has the focus (the list would take them and
+    // Return would open the file the dialog offered).
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    const auto field = [&]() -> QQuickItem* {
+        QQuickItem* item = window->activeFocusItem();
+        return item && item->inherits("QQuickTextInput") ? item : nullptr;
+    };
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return field() != nullptr; })) << "no location field";
+    for (const char c : path) {
+        QTest::keyClick(window, c);
+    }
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness.OpenFileDialog() == nullptr; }))
+        << "the dialog stayed";
+}
+
+// The level of a tone in the main stream's audio from frame `from` on, after half a second to
+// settle; nullopt without that much audio.
+std::optional<double> ToneLevelAfter(veltrix::testing::TempHome& home, size_t from, double toneHz) {
+    const size_t settle = kAudioRate / 2, listen = kAudioRate;
+    if (!PaneHarness::WaitFor([&] { return home.ReadAlsaWav().frames >= from + settle + listen; })) {
+        return std::nullopt;
+    }
+    const auto wav = home.ReadAlsaWav();
+    const auto channel = wav.Channel(0);
+    return veltrix::testing::ToneLevelDb(std::span<const float>(channel.data() + from + settle, listen),
+                                         kAudioRate, toneHz);
+}
+
+// A frequency typed while zoomed in is tuned even outside the window (the view follows) and one
+// beyond the recording's band is refused with a word why; Stop and Start ask for the recording
+// again, offering the last one in its folder, and the same recording goes on at the same frequency
+// and zoom. "Open IQ File…" asks the same way and plays the one chosen.
+TEST_F(MainRadioViewEngineTest, TypedFrequenciesWhileZoomedAndRecordingsAskedForAtEachStart) {
+    harness_.emplace(QSize(1400, 800));
+    StartThroughThePicker();
+    MainRadioViewModel& pane = harness_->Pane();
+    // The weaker carrier's tone alone, in a second of sound that began after the question (a
+    // stream that reopened after a start is read again from its new beginning).
+    const auto weakerCarrierHeard = [&] {
+        return PaneHarness::WaitFor([&] {
+            const auto margin = ToneMarginDb(home_->ReadAlsaWav().frames, 2000);
+            return margin && *margin >= 30;
+        });
+    };
+    pane.SetDemodulatorIndex(MainRadioViewModel::DemodulatorToIndex(Demodulator::AM));
+    pane.SetDeviceTunedFrequency(kCentre + 100'000);
+    for (int i = 0; i < 6; ++i) {
+        pane.ZoomInCommand()->execute();
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.ViewZoom() == static_cast<uint>(i + 1); }));
+    }
+    ASSERT_LT(XOf(kCentre - 150'000), harness_->SceneRect("Spectrum").left()) << "not zoomed";
+
+    // As the digits and the keypad hand over a typed frequency.
+    harness_->View().TunedFrequencyChanged(kCentre - 150'000);
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.DeviceTunedFrequency() == kCentre - 150'000u; }))
+        << pane.DeviceTunedFrequency();
+    const QRectF spectrum = harness_->SceneRect("Spectrum");
+    ASSERT_TRUE(PaneHarness::WaitFor([&] {
+        const double x = XOf(kCentre - 150'000);
+        return x > spectrum.left() && x < spectrum.right();
+    })) << "the view did not follow";
+    EXPECT_EQ(pane.ViewZoom(), 6u);
+    EXPECT_TRUE(weakerCarrierHeard());
+
+    std::vector<std::string> refusals;
+    const auto token = harness_->Path().OnTuningRefused().Subscribe(
+        [&](const std::string& text) { refusals.push_back(text); });
+    harness_->View().TunedFrequencyChanged(kCentre + 1'500'000);
+    EXPECT_EQ(pane.DeviceTunedFrequency(), kCentre - 150'000u);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_NE(refusals[0].find("101.500000 MHz lies outside"), std::string::npos) << refusals[0];
+    harness_->Path().OnTuningRefused().Unsubscribe(token);
+
+    pane.StartButtonCommand()->execute();
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return !pane.Started(); }));
+    harness_->Click("StartStopButton");
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->OpenFileDialog() != nullptr; }))
+        << "Start did not ask for the recording";
+    QObject* dialog = harness_->OpenFileDialog();
+    EXPECT_EQ(dialog->property("selectedFile").toUrl().toLocalFile().toStdString(), recording_.string());
+    EXPECT_EQ(dialog->property("currentFolder").toUrl().toLocalFile().toStdString(),
+              recording_.parent_path().string());
+    AnswerThePicker(*harness_, recording_.string());
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.Started(); }));
+    EXPECT_EQ(pane.DeviceTunedFrequency(), kCentre - 150'000u);
+    EXPECT_EQ(pane.ViewZoom(), 6u);
+    EXPECT_TRUE(weakerCarrierHeard());
+
+    // Other Actions: "Open IQ File…".
+    Command* open = nullptr;
+    for (const QVariant& item : pane.MainRadioMenuItems()) {
+        if (item.toMap().value("header").toString() == QStringLiteral("Open IQ File\u2026")) {
+            open = qobject_cast<Command*>(item.toMap().value("command").value<QObject*>());
+        }
+    }
+    ASSERT_NE(open, nullptr) << "no \"Open IQ File…\" among the other actions";
+    // Stopped, it asks with the last recording offered and plays the one chosen.
+    pane.StartButtonCommand()->execute();
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return !pane.Started(); }));
+    open->execute();
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->OpenFileDialog() != nullptr; }));
+    EXPECT_EQ(harness_->OpenFileDialog()->property("selectedFile").toUrl().toLocalFile().toStdString(),
+              recording_.string());
+    AnswerThePicker(*harness_, recording_.string());
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.Started(); }));
+    EXPECT_EQ(pane.IQFilename().toStdString(), recording_.string());
+}
+
+// With notch editing on, a click on a USB carrier's place on the spectrum puts a notch there: the
+// carrier's tone falls by at least 20 dB against the sideband's beside it.
+TEST_F(MainRadioViewEngineTest, ANotchClickedOntoAToneInUsbTakesTheToneOut) {
+    harness_.emplace(QSize(1400, 800));
+    StartThroughThePath();
+    MainRadioViewModel& pane = harness_->Pane();
+    pane.SetDemodulatorIndex(MainRadioViewModel::DemodulatorToIndex(Demodulator::USB));
+    // The +100 kHz carrier at 1 kHz in the audio, its upper sideband at 2 kHz.
+    pane.SetDeviceTunedFrequency(kCentre + 99'000);
+    for (int i = 0; i < 15; ++i) {
+        pane.ZoomInCommand()->execute();
+    }
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.ViewZoom() == 15u; }));
+    const auto carrierOverSideband = [&] {
+        const size_t from = home_->ReadAlsaWav().frames;
+        const auto carrier = ToneLevelAfter(*home_, from, 1000);
+        const auto sideband = ToneLevelAfter(*home_, from, 2000);
+        return carrier && sideband ? *carrier - *sideband : std::numeric_limits<double>::quiet_NaN();
+    };
+    const double before = carrierOverSideband();
+    ASSERT_FALSE(std::isnan(before)) << "no audio";
+
+    ASSERT_TRUE(harness_->Item("NotchEditButton")->isEnabled());
+    harness_->Click("NotchEditButton");
+    ASSERT_TRUE(pane.NotchEditEnabled());
+    ASSERT_TRUE(TheSpectrum().plotEnableNotchEdit());
+    const double x = XOf(kCentre + 100'000);
+    ASSERT_GT(x, harness_->SceneRect("Spectrum").left());
+    harness_->ClickAt({x, harness_->SceneRect("Spectrum").center().y()});
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Path().ActiveNotches().size() == 1; }))
+        << "no notch";
+    const auto [id, notch] = *harness_->Path().ActiveNotches().begin();
+    EXPECT_NEAR(static_cast<double>(notch.first), 1000.0, 30.0) << "the notch's offset from the tuning";
+    EXPECT_EQ(pane.SelectedNotch(), id);
+    EXPECT_EQ(TheSpectrum().plotActiveNotches().size(), 1u);
+
+    const double after = carrierOverSideband();
+    RecordProperty("CarrierOverSidebandBeforeDb", std::to_string(before));
+    RecordProperty("CarrierOverSidebandAfterDb", std::to_string(after));
+    EXPECT_GE(before - after, 20.0) << "carrier over sideband " << before << " dB before, " << after
+                                    << " after";
+    // Left again, the spectrum tunes on a click once more.
+    harness_->Click("NotchEditButton");
+    EXPECT_FALSE(TheSpectrum().plotEnableNotchEdit());
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "Veltrix/ViewModels/MainRadioViewModel.h"
+#include "Veltrix/Views/MainRadioView.h"
+
 void qml_register_types_Veltrix();
 void qml_register_types_Veltrix_Controls();
 void qml_register_types_Veltrix_Themes();
@@ -165,6 +168,26 @@ TEST_F(MainRadioViewFakeTest, AVirtualReceiverPaneShowsOnlyTheDisplaySettingsTog
         visible += child->isVisible() ? 1 : 0;
     }
     EXPECT_EQ(visible, 8);
+}
+
+// A pane floated out or docked back gets its new view before the old one goes: the old one leaves
+// the new one's file picker in place (else Start on the file entry asked nobody), and only a view
+// that goes with its own picker still set takes it away.
+TEST(MainRadioViewPicker, AViewThatGoesAfterItsSuccessorLeavesTheSuccessorsPicker) {
+    MainRadioViewModel pane(MainRadioViewModel::Services{});
+    auto docked = std::make_unique<MainRadioView>();
+    docked->setViewModel(&pane);
+    const std::shared_ptr<IqFilePicker> dockedPicker = pane.IqFilePickerInUse();
+    ASSERT_NE(dockedPicker, nullptr);
+    MainRadioView floated;
+    floated.setViewModel(&pane);
+    const std::shared_ptr<IqFilePicker> floatedPicker = pane.IqFilePickerInUse();
+    ASSERT_NE(floatedPicker, nullptr);
+    ASSERT_NE(floatedPicker, dockedPicker);
+    docked.reset();
+    EXPECT_EQ(pane.IqFilePickerInUse(), floatedPicker);
+    floated.setViewModel(nullptr);
+    EXPECT_EQ(pane.IqFilePickerInUse(), nullptr);
 }
 
 }  // namespace

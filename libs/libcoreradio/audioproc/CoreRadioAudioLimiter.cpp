@@ -61,7 +61,33 @@ void CoreRadioAudioLimiter::Execute(CoreRadioBuffer<float>& buffer, uint32_t cou
     if (count == 0) {
         return;
     }
+    float* channels[1] = {buffer.data};
+    Run(channels, 1, count);
+    rightLineCurrent_ = false;
+}
 
+void CoreRadioAudioLimiter::Execute(CoreRadioBuffer<float>& left, CoreRadioBuffer<float>& right,
+                                    uint32_t count) {
+    if (setupNeeded_) {
+        Setup();
+        setupNeeded_ = false;
+    }
+    if (left.data == nullptr || right.data == nullptr) {
+        return;
+    }
+    const uint64_t shorter = std::min<uint64_t>(left.length, right.length);
+    if (count == 0 || count > shorter) {
+        count = static_cast<uint32_t>(std::min<uint64_t>(shorter, std::numeric_limits<uint32_t>::max()));
+    }
+    if (count == 0) {
+        return;
+    }
+    float* channels[2] = {left.data, right.data};
+    Run(channels, 2, count);
+    rightLineCurrent_ = true;
+}
+
+void CoreRadioAudioLimiter::Run(float* const* channels, size_t channelCount, uint32_t count) {
     // The first kLookAhead samples of the line are the end of the last block, still to be played:
     // a block of another length (the demodulators' counts vary by one, a writer's blocks by more)
     // keeps them instead of playing zeros in their place.
@@ -69,28 +95,48 @@ void CoreRadioAudioLimiter::Execute(CoreRadioBuffer<float>& buffer, uint32_t cou
     if (line_.size() != lineLength) {
         line_.resize(lineLength, 0.0f);
     }
-
-    float* data = buffer.data;
-    float* line = line_.data();
-    std::copy(data, data + count, line + kLookAhead);
+    float* lines[2] = {line_.data(), nullptr};
+    if (channelCount == 2) {
+        if (rightLine_.size() != lineLength) {
+            rightLine_.resize(lineLength, 0.0f);
+        }
+        if (!rightLineCurrent_) {
+            // After mono blocks both channels played the left samples still pending in its line.
+            std::copy(line_.begin(), line_.begin() + kLookAhead, rightLine_.begin());
+        }
+        lines[1] = rightLine_.data();
+    }
+    bool anyPeak = false;
+    for (size_t c = 0; c < channelCount; ++c) {
+        std::copy(channels[c], channels[c] + count, lines[c] + kLookAhead);
+        anyPeak |= AnyPeakAbove(channels[c], count, ceiling_);
+    }
 
     float a = envelope_;
     float e = divisor_;
     int32_t hold = holdCounter_;
     const float ceiling = ceiling_;
-    if (a == 1.0f && e == 1.0f && !AnyPeakAbove(data, count, ceiling)) {
+    if (a == 1.0f && e == 1.0f && !anyPeak) {
         // Nothing reaches the ceiling and the envelope rests at 1: every sample is divided by 1
         // and the hold only counts down, so the block is the line delayed.
-        std::copy(line, line + count, data);
+        for (size_t c = 0; c < channelCount; ++c) {
+            std::copy(lines[c], lines[c] + count, channels[c]);
+        }
         hold = hold > static_cast<int32_t>(count) ? hold - static_cast<int32_t>(count) : 0;
     } else {
         const int32_t holdLength = holdLength_;
         const float decay = decay_;
         // Sample i is read before it is overwritten with the delayed sample the line holds for it.
         for (uint32_t i = 0; i < count; ++i) {
-            const float b = std::fabs(data[i]);
+            float b = 0.0f;
+            for (size_t c = 0; c < channelCount; ++c) {
+                const float x = std::fabs(channels[c][i]);
+                if (std::isfinite(x) && x > b) {
+                    b = x;
+                }
+            }
             int32_t h;
-            if (std::isfinite(b) && b > ceiling) {
+            if (b > ceiling) {
                 // Capped so that the envelope and the divisor stay finite even for absurd peaks.
                 const double ratio =
                     std::min(static_cast<double>(b) / static_cast<double>(ceiling), kMaxEnvelope);
@@ -107,7 +153,9 @@ void CoreRadioAudioLimiter::Execute(CoreRadioBuffer<float>& buffer, uint32_t cou
                 h = hold;
             }
             e = (9.0f * e + a) / 10.0f;
-            data[i] = line[i] / e;
+            for (size_t c = 0; c < channelCount; ++c) {
+                channels[c][i] = lines[c][i] / e;
+            }
             if (h > 0) {
                 hold = h - 1;
             } else {
@@ -118,5 +166,7 @@ void CoreRadioAudioLimiter::Execute(CoreRadioBuffer<float>& buffer, uint32_t cou
     envelope_ = a;
     divisor_ = e;
     holdCounter_ = hold;
-    std::copy(line + count, line + count + kLookAhead, line);
+    for (size_t c = 0; c < channelCount; ++c) {
+        std::copy(lines[c] + count, lines[c] + count + kLookAhead, lines[c]);
+    }
 }

@@ -10,6 +10,10 @@
 // engine's audio ceiling, unless constructed with another). After a peak that reaches it the envelope holds
 // for 7.25 ms, then halves every 10 ms until a peak reaches it again (or it is back at the ceiling).
 //
+// A stereo pair goes through one limiter: one envelope follows the louder of the two channels and
+// divides both, so that the pair is scaled alike and the balance between them (a channel that is
+// silent, or quieter than the other) survives the limiting.
+//
 // Not thread-safe: configure and run it on one thread (the receiver's worker).
 class CoreRadioAudioLimiter {
 public:
@@ -29,18 +33,27 @@ public:
     // Limits the first count samples of the buffer in place (count 0: the whole buffer; a count
     // larger than the buffer is cut to the buffer's length).
     void Execute(CoreRadioBuffer<float>& buffer, uint32_t count = 0);
+    // Limits the first count samples of both channels in place with one envelope, the larger of
+    // |left| and |right| (count 0: the shorter buffer's length; a larger count is cut to it).
+    void Execute(CoreRadioBuffer<float>& left, CoreRadioBuffer<float>& right, uint32_t count = 0);
 
     int32_t GetHoldLength() const { return holdLength_; }
     float GetDecayFactor() const { return decay_; }
     float GetCeiling() const { return ceiling_; }
 
 private:
+    void Run(float* const* channels, size_t channelCount, uint32_t count);
+
     int32_t holdCounter_ = 0;
     int32_t holdLength_ = 0;
     float envelope_ = 1.0f;
     float divisor_ = 1.0f;
     float decay_ = 1.0f;
     std::vector<float> line_;
+    // The right channel's look-ahead line; stale after a mono block, when it is refilled from the
+    // left line so that the first stereo block does not play old right-channel samples.
+    std::vector<float> rightLine_;
+    bool rightLineCurrent_ = false;
     bool setupNeeded_ = false;
     double sampleRate_ = 0.0;
     float ceiling_ = kThreshold;

@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -133,7 +138,7 @@ bool NestingWithin(const Json& value, int levels) {
 
 // Reads the first JSON value of a settings file (text after it is ignored, as it always was). A
 // section nested too deeply is left out; the others load as they are.
-bool ParseSettingsFile(const std::string& text, Json& document) {
+bool ParseSettingsFile(const std::string& text, Json& document, int& droppedSections) {
     bool inDeepSection = false;
     int dropped = 0;
     Json::parser_callback_t limit = [&](int depth, Json::parse_event_t event, Json&) {
@@ -166,8 +171,115 @@ bool ParseSettingsFile(const std::string& text, Json& document) {
     if (dropped > 0) {
         Report("Settings sections nested too deeply were not loaded: " + std::to_string(dropped));
     }
+    droppedSections = dropped;
     document = std::move(parsed);
     return true;
+}
+
+// UTC to the microsecond, so that the names of kept copies sort in the order they were made.
+std::string UtcStamp() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm utc{};
+    gmtime_r(&now.tv_sec, &utc);
+    char date[32];
+    std::strftime(date, sizeof(date), "%Y%m%dT%H%M%S", &utc);
+    char micro[16];
+    std::snprintf(micro, sizeof(micro), "%06d", static_cast<int>((now.tv_nsec / 1000) % 1000000));
+    return std::string(date) + "." + micro + "Z";
+}
+
+// Renames without replacing anything that already has the new name.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT) {
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Copies what `from` reads as (following a link) into the new owner-only file `to`.
+bool CopyInto(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int out =
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = ::fchmod(out, S_IRUSR | S_IWUSR) == 0;
+    std::string chunk(1 << 16, '\0');
+    while (ok) {
+        const ssize_t n = ::read(in, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = WriteAll(out, chunk.substr(0, static_cast<size_t>(n)));
+    }
+    ::close(in);
+    if (::close(out) != 0) {
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(to.c_str());
+    }
+    return ok;
+}
+
+// Makes a kept file or folder readable by its owner only, without following a link.
+void MakeOwnerOnly(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        ::fchmod(fd, S_ISDIR(st.st_mode) ? S_IRWXU : (S_IRUSR | S_IWUSR));
+    }
+    ::close(fd);
+}
+
+// Removes the oldest kept copies beyond the bound. The names sort by their time stamps. Kept
+// folders are left alone: removing a tree of the user's is not this store's to do.
+void PruneKeptFiles(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    const std::string prefix = file.filename().string() + ".bad-";
+    std::vector<fs::path> kept;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0 &&
+            !fs::is_directory(fs::symlink_status(entry.path(), ec))) {
+            kept.push_back(entry.path());
+        }
+    }
+    if (kept.size() <= CoreRadioCommonConfig::kMaxKeptFiles) {
+        return;
+    }
+    std::sort(kept.begin(), kept.end());
+    kept.resize(kept.size() - CoreRadioCommonConfig::kMaxKeptFiles);
+    for (const fs::path& old : kept) {
+        fs::remove(old, ec);
+    }
 }
 
 }  // namespace
@@ -200,15 +312,44 @@ bool CoreRadioCommonConfig::LoadConfigFile() {
 
 bool CoreRadioCommonConfig::LoadConfigFileLocked() {
     document_ = CoreRadioCommonDefaultConfig::GetDefaultConfig();
+    writePath_ = path_;
     if (path_.empty()) {
         return true;
     }
-    if (!CoreRadioCommonFile::is_file(path_.c_str())) {
-        WriteDefaultConfigFile(path_);
+    struct stat entry {};
+    if (::lstat(path_.c_str(), &entry) != 0) {
+        if (errno == ENOENT) {
+            WriteDefaultConfigFile(path_);
+        }
+        return true;
+    }
+    const bool isLink = S_ISLNK(entry.st_mode);
+    // A link is written through only to a regular file of the user running this: a config.json
+    // that someone else could point elsewhere (a folder shared with, or owned by, another user)
+    // must never make this process overwrite a file of their choosing.
+    bool followLink = false;
+    if (isLink) {
+        struct stat target {};
+        if (::stat(path_.c_str(), &target) != 0) {
+            return true;  // a dangling link: written over as a missing file would be
+        }
+        followLink = S_ISREG(target.st_mode) && target.st_uid == ::geteuid();
+        if (!followLink) {
+            Report("Settings file " + path_ +
+                   " links to a file that is not the user's own settings file; it is not written through");
+        }
+    } else if (!S_ISREG(entry.st_mode)) {
+        // A folder (or anything else that cannot be replaced by a file) is moved aside whole, so
+        // that the settings can be saved at all.
+        Report("Failed to parse config. Using Defaults");
+        if (!KeepDamagedLocked(false, false).empty()) {
+            WriteDefaultConfigFile(path_);
+        }
         return true;
     }
 
     bool loaded = false;
+    int dropped = 0;
     try {
         std::ifstream in(path_, std::ios::binary);
         if (in) {
@@ -219,7 +360,7 @@ bool CoreRadioCommonConfig::LoadConfigFileLocked() {
                 std::string text(static_cast<size_t>(size), '\0');
                 Json parsed;
                 // Only an object (or null) can hold sections.
-                if (in.read(text.data(), size) && ParseSettingsFile(text, parsed) &&
+                if (in.read(text.data(), size) && ParseSettingsFile(text, parsed, dropped) &&
                     (parsed.is_object() || parsed.is_null())) {
                     document_ = std::move(parsed);
                     loaded = true;
@@ -233,7 +374,74 @@ bool CoreRadioCommonConfig::LoadConfigFileLocked() {
         Report("Failed to parse config. Using Defaults");
         document_ = CoreRadioCommonDefaultConfig::GetDefaultConfig();
     }
+    if (isLink && followLink && loaded) {
+        char* resolved = ::realpath(path_.c_str(), nullptr);
+        if (resolved != nullptr) {
+            writePath_ = resolved;
+            std::free(resolved);
+        }
+    }
+    if (loaded && dropped == 0) {
+        return true;
+    }
+    // The next write would lose what could not be loaded: keep it first. A link's target stays
+    // where it is (a copy is kept as well); the link itself is then replaced by the new file.
+    if (KeepDamagedLocked(isLink, loaded).empty()) {
+        return true;
+    }
+    if (!isLink || !loaded) {
+        std::string text;
+        if (loaded && SerializeForWrite(document_, text)) {
+            WriteTextLocked(text);
+        } else if (!isLink) {
+            WriteDefaultConfigFile(path_);
+        }
+    }
     return true;
+}
+
+std::string CoreRadioCommonConfig::KeepDamagedLocked(bool copyTarget, bool partlyLoaded) {
+    const std::string base = path_ + ".bad-" + UtcStamp();
+    std::string kept;
+    for (int attempt = 0; attempt < 100 && kept.empty(); ++attempt) {
+        const std::string name = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        const bool done = copyTarget ? CopyInto(path_, name) : RenameNoReplace(path_, name);
+        if (done) {
+            kept = name;
+        } else if (errno != EEXIST && errno != ENOTEMPTY) {
+            break;
+        }
+    }
+    if (kept.empty()) {
+        Report("The settings file " + path_ + " could not be kept aside (" + std::strerror(errno) +
+               "); it is left as it is and settings are not saved over it");
+        // Nothing is written over a file that is not kept.
+        writePath_.clear();
+        return {};
+    }
+    if (!copyTarget) {
+        MakeOwnerOnly(kept);
+    }
+    PruneKeptFiles(path_);
+    keptFile_ = kept;
+    // Lines of their own: the desktop's message box does not wrap.
+    loadNotice_ = "The settings file " + path_ +
+                  (partlyLoaded ? " could only be read in part." : " could not be read.") +
+                  "\nIt was kept as " + kept +
+                  (partlyLoaded ? "\nand Veltrix started with the settings that could be read."
+                                : "\nand Veltrix started with default settings.");
+    Report(loadNotice_);
+    return kept;
+}
+
+std::string CoreRadioCommonConfig::GetLoadNotice() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loadNotice_;
+}
+
+std::string CoreRadioCommonConfig::GetKeptFile() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return keptFile_;
 }
 
 std::string CoreRadioCommonConfig::ReadSectionLocked(const std::string& key) {
@@ -518,10 +726,14 @@ bool CoreRadioCommonConfig::SerializeForWrite(const Json& document, std::string&
 }
 
 bool CoreRadioCommonConfig::WriteTextLocked(const std::string& text) {
-    if (path_.empty()) {
-        return false;  // no settings folder: the store works in memory only
+    if (writePath_.empty()) {
+        return false;  // no settings folder (or one not to be written over): in memory only
     }
-    const std::string companion = path_ + kCompanionSuffix;
+    struct stat existing {};
+    if (::lstat(writePath_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        return false;  // a folder cannot be replaced by the file; no companion is left behind
+    }
+    const std::string companion = writePath_ + kCompanionSuffix;
     int fd = OpenOwnerOnly(companion, true);
     if (fd < 0) {
         return false;
@@ -537,7 +749,7 @@ bool CoreRadioCommonConfig::WriteTextLocked(const std::string& text) {
     if (!ok) {
         return false;  // config.json stays as it was; the next write replaces the companion
     }
-    return CoreRadioCommonFile::rename_file(companion.c_str(), path_.c_str());
+    return CoreRadioCommonFile::rename_file(companion.c_str(), writePath_.c_str());
 }
 
 bool CoreRadioCommonConfig::WriteDefaultConfigFile(const std::string& path) {

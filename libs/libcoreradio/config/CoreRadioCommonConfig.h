@@ -43,7 +43,10 @@ public:
     // Reads config.json into the document; a missing file is created with the default content,
     // one that cannot be parsed (or whose top level is neither an object nor null) is reported
     // once and leaves the document null. A section nested too deeply is left out (and reported);
-    // the other sections load. Always true.
+    // the other sections load. A file that could not be loaded whole is kept beside, as
+    // config.json.bad-<UTC time>, before anything is written over it (see GetLoadNotice). A
+    // config.json that links to a regular file of the user's own is written through to it. Always
+    // true.
     bool LoadConfigFile();
 
     // Section readers: the section as JSON text indented by three spaces, "null" when unset. A
@@ -93,8 +96,21 @@ public:
 
     const std::string& GetPath() const { return path_; }
 
+    // What the user should be told about the load, once: a settings file that could not be used
+    // and the name it was kept under. Empty when the file loaded (or there was none).
+    std::string GetLoadNotice();
+    // Where a damaged settings file was kept; empty when none was.
+    std::string GetKeptFile();
+
+    // How many kept copies of damaged settings files stay beside config.json; older ones go.
+    static constexpr size_t kMaxKeptFiles = 5;
+
 private:
     bool LoadConfigFileLocked();
+    // Moves (or, for a link, copies the target of) a settings file that could not be used (or
+    // only in part) to a new owner-only name beside config.json and tells the user; the name, or
+    // empty on failure, when nothing is written over the file for the life of the store.
+    std::string KeepDamagedLocked(bool copyTarget, bool partlyLoaded);
     std::string ReadSectionLocked(const std::string& key);
     bool SetSectionFromText(const std::string& key, const std::string& text);
     // Serialises `candidate`; when that succeeds it becomes the document and the file is
@@ -106,6 +122,11 @@ private:
 
     std::map<std::string, ICoreRadioCommonConfigChangeListener*> listeners_;
     const std::string path_;
+    // Where writes go: config.json itself, or the file it links to when that is the user's own
+    // settings file.
+    std::string writePath_;
+    std::string keptFile_;
+    std::string loadNotice_;
     std::mutex mutex_;
     Json document_;
 };

@@ -47,9 +47,22 @@ CoreRadioDeviceFftSoft::FramePlan CoreRadioDeviceFftSoft::CalculateFftParameters
     return plan;
 }
 
-uint64_t CoreRadioDeviceFftSoft::CalculateQueueCapacity(double rate, uint32_t fftSize) {
-    const double seconds = IsValidInputSampleRate(rate) ? std::ceil(rate * kQueueSeconds) : 0.0;
-    const auto wanted = std::max<uint64_t>(static_cast<uint64_t>(seconds), 2ull * fftSize);
+uint64_t CoreRadioDeviceFftSoft::CalculateQueueCapacity(double rate, uint32_t fftSize, int32_t periodUs) {
+    uint64_t wanted = 2ull * fftSize;
+    if (IsValidInputSampleRate(rate) && periodUs > 0) {
+        const auto seconds = static_cast<uint64_t>(std::ceil(rate * kQueueSeconds));
+        const FramePlan plan = CalculateFftParameters(fftSize, periodUs, rate);
+        if (plan.skipMode) {
+            // With gaps the ring holds only the frames' own samples: the backlog that is kept, a
+            // burst and the frame being filled, never more than the input itself would take
+            // unless two bursts need it.
+            const uint64_t bursts = (2 * BurstFrames(periodUs) + 2) * fftSize;
+            wanted = std::max(wanted, std::min((LagFrames(periodUs) + BurstFrames(periodUs) + 2) * fftSize,
+                                               std::max(seconds, bursts)));
+        } else {
+            wanted = std::max(wanted, seconds);
+        }
+    }
     return std::clamp<uint64_t>(wanted, kMinQueueCapacity, kMaxQueueCapacity);
 }
 
@@ -70,7 +83,8 @@ bool CoreRadioDeviceFftSoft::Start() {
         return true;
     }
     const double rate = _inputSampleRate;
-    if (IsValidInputSampleRate(rate) && !PrepareQueue(CalculateQueueCapacity(rate, _fftSize), true)) {
+    if (IsValidInputSampleRate(rate) &&
+        !PrepareQueue(CalculateQueueCapacity(rate, _fftSize, _framePeriodUs), true)) {
         return false;
     }
     {
@@ -283,6 +297,13 @@ void CoreRadioDeviceFftSoft::OnIqReady(complex_t* samples, unsigned int count) {
     }
 }
 
+void CoreRadioDeviceFftSoft::DiscardQueued() {
+    // A producer copying meanwhile writes from the old write index on, where reading now starts.
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    _readIndex = _writeIndex;
+    _fill = 0;
+}
+
 void CoreRadioDeviceFftSoft::SetFramePattern(uint32_t store, uint32_t skip) {
     std::lock_guard<std::mutex> lock(_queueMutex);
     if (store == _patternStore && skip == _patternSkip) {
@@ -326,6 +347,29 @@ bool CoreRadioDeviceFftSoft::TakeSamples(complex_t* out, uint64_t count) {
         taken += n;
     }
     return true;
+}
+
+uint64_t CoreRadioDeviceFftSoft::FramesWaiting(const FramePlan& plan) {
+    // With gaps the ring holds whole frames of read samples; overlapping frames take read new
+    // samples each.
+    const int64_t fill = GetInputQueueFill();
+    return plan.read > 0 && fill > 0 ? static_cast<uint64_t>(fill) / plan.read : 0;
+}
+
+uint64_t CoreRadioDeviceFftSoft::BurstFrames(int32_t periodUs) {
+    return std::max<uint64_t>(2, static_cast<uint64_t>(std::ceil(kBurstSeconds * 1e6 / periodUs)));
+}
+
+uint64_t CoreRadioDeviceFftSoft::LagFrames(int32_t periodUs) {
+    return std::max<uint64_t>(2 * BurstFrames(periodUs),
+                              static_cast<uint64_t>(std::ceil(kMaxLagSeconds * 1e6 / periodUs)));
+}
+
+uint64_t CoreRadioDeviceFftSoft::MaxFramesBehind(int32_t periodUs, const FramePlan& plan, uint64_t capacity) {
+    const uint64_t wanted = LagFrames(periodUs);
+    // Dropped before the ring overflows: a block the producer drops would cut into a frame.
+    const uint64_t room = plan.read > 0 ? capacity / plan.read : 0;
+    return std::max<uint64_t>(1, std::min(wanted, room > 2 ? room - 2 : 1));
 }
 
 bool CoreRadioDeviceFftSoft::WaitForInputRate() {
@@ -380,7 +424,7 @@ void CoreRadioDeviceFftSoft::WorkerThreadLoop() {
                 continue;
             }
             // Grow the ring when the rate or the size needs more (only this thread consumes).
-            PrepareQueue(CalculateQueueCapacity(rate, n), false);
+            PrepareQueue(CalculateQueueCapacity(rate, n, period), false);
             destroyTransform();
             input = fft.CreateBuffer(ICoreRadioFftBuffer::FftBufferInput, n);
             output = fft.CreateBuffer(ICoreRadioFftBuffer::FftBufferOutput, n);
@@ -398,6 +442,12 @@ void CoreRadioDeviceFftSoft::WorkerThreadLoop() {
             plan = CalculateFftParameters(n, period, rate);
             // With gaps between frames the producer passes over the gaps itself.
             SetFramePattern(plan.skipMode ? plan.read : 0, plan.skipMode ? plan.skip : 0);
+            // After a change, what waits in the ring was cut for the frames before: rows from it
+            // would come at the old rate (paced at the new one), so the new frames start with the
+            // next input. The first build keeps what came since Start.
+            if (built) {
+                DiscardQueued();
+            }
             step = plan.keep > 0 ? Step::Keep : Step::Read;
             built = true;
             builtSize = n;
@@ -454,19 +504,41 @@ void CoreRadioDeviceFftSoft::WorkerThreadLoop() {
                 Process(levels.data(), n);
                 break;
             }
-            case Step::Drain:
-                // Catch up with real time: consume the backlog in whole drain counts.
-                while (IsWorkerThreadRunning() && GetInputQueueFill() >= static_cast<int64_t>(plan.drain)) {
-                    if (!TakeSamples(plan.skipMode ? nullptr : frame.data + plan.read, plan.drain)) {
-                        break;
+            case Step::Drain: {
+                // Every complete frame waiting in the ring is a row still to be shown: only a
+                // backlog beyond what pacing can work off is dropped, back to the newest frame,
+                // so the display returns to real time without falling below the set rate.
+                const uint64_t waiting = FramesWaiting(plan);
+                const uint64_t limit = MaxFramesBehind(builtPeriod, plan, GetInputQueueCapacity());
+                if (waiting > limit) {
+                    for (uint64_t dropped = 0; dropped + 1 < waiting && IsWorkerThreadRunning(); ++dropped) {
+                        if (plan.skipMode) {
+                            if (!TakeSamples(nullptr, plan.read)) {
+                                break;
+                            }
+                        } else {
+                            std::memmove(static_cast<void*>(frame.data), frame.data + plan.read,
+                                         plan.keep * sizeof(complex_t));
+                            if (!TakeSamples(frame.data + plan.keep, plan.read)) {
+                                break;
+                            }
+                        }
                     }
                 }
                 step = Step::Pace;
                 break;
+            }
             case Step::Pace: {
+                // One frame period between rows while the input keeps up; with more frames
+                // waiting than a burst of input brings, half a period, so that a backlog is
+                // worked off instead of growing.
+                auto interval = std::chrono::microseconds(builtPeriod);
+                if (FramesWaiting(plan) > BurstFrames(builtPeriod)) {
+                    interval /= 2;
+                }
                 std::unique_lock<std::mutex> lock(_pacingMutex);
                 const auto now = std::chrono::steady_clock::now();
-                const auto remaining = std::chrono::microseconds(builtPeriod) - (now - lastPace);
+                const auto remaining = interval - (now - lastPace);
                 if (IsWorkerThreadRunning() && remaining.count() > 0) {
                     _pacingCondition.wait_for(lock, remaining, [this] { return !IsWorkerThreadRunning(); });
                 }

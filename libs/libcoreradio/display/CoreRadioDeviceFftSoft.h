@@ -13,11 +13,16 @@
 // worker thread of its own takes frames of N samples from the ring (overlapping frames when the
 // input brings fewer than N samples per frame period, frames with gaps otherwise), windows and
 // transforms them, converts the result to levels in dB and hands each row to the line
-// post-processing of the base. Rows are paced to the frame period, and after each row the backlog
-// is consumed in whole frames so the display stays at real time.
+// post-processing of the base. Every frame the input brings becomes a row, so the rows follow the
+// input at the set rate however the input is cut into blocks; pacing only spreads the rows of a
+// block over its time (one frame period apart, half of one while a backlog is worked off). Only a
+// backlog of more than kMaxLagSeconds (input arriving faster than real time) is dropped, back to
+// the newest frame, so the display stays at real time.
 //
-// The input ring holds kQueueSeconds of input (at least 2 N samples), not more: the worker takes
-// samples as they arrive, so the ring only has to bridge the worker's pauses between frames. A
+// With overlapping frames the input ring holds kQueueSeconds of input (at least 2 N samples); with
+// gaps, where only the frames' own samples enter it, it holds the frames of the largest backlog
+// kept and a burst. The worker takes samples as they arrive, so the ring only has to bridge the
+// worker's pauses between frames; it grows when a new size or rate needs more. A
 // display FFT started before its input rate is known waits, without spinning, until the rate is
 // set, and sizes its ring then. The ring is only ever replaced while the producer is held off.
 //
@@ -31,6 +36,10 @@ public:
     static constexpr uint64_t kMinQueueCapacity = 1u << 17;
     static constexpr uint64_t kMaxQueueCapacity = 1u << 24;
     static constexpr int32_t kDefaultFramePeriodUs = 40000;
+    // Input that arrives at once: sources hand in blocks of up to this length.
+    static constexpr double kBurstSeconds = 0.1;
+    // The display may lag the input by this much before frames are dropped.
+    static constexpr double kMaxLagSeconds = 0.25;
 
     struct FramePlan {
         uint32_t keep = 0;
@@ -62,8 +71,9 @@ public:
 
     // Frame plan for size N, frame period and input rate (see the class comment).
     static FramePlan CalculateFftParameters(uint32_t fftSize, int32_t periodUs, double rate);
-    // Ring capacity for an input rate and transform size.
-    static uint64_t CalculateQueueCapacity(double rate, uint32_t fftSize);
+    // Ring capacity for an input rate, transform size and frame period (see the class comment).
+    static uint64_t CalculateQueueCapacity(double rate, uint32_t fftSize,
+                                           int32_t periodUs = kDefaultFramePeriodUs);
 
 protected:
     void WorkerThreadLoop() override;
@@ -79,9 +89,18 @@ private:
     // into the ring and the rest passed over (store 0: every sample is put into the ring). The
     // pattern starts afresh with the next sample unless it is the one in force.
     void SetFramePattern(uint32_t store, uint32_t skip);
+    // Drops what waits in the ring (only the worker calls it).
+    void DiscardQueued();
     // Takes count samples into out (or past them when out is null). False when the queue stopped
     // before all were taken.
     bool TakeSamples(complex_t* out, uint64_t count);
+    // Complete frames waiting in the ring for the plan in force.
+    uint64_t FramesWaiting(const FramePlan& plan);
+    // Frames a burst of input brings at a frame period, and the backlog beyond which frames are
+    // dropped.
+    static uint64_t BurstFrames(int32_t periodUs);
+    static uint64_t LagFrames(int32_t periodUs);
+    static uint64_t MaxFramesBehind(int32_t periodUs, const FramePlan& plan, uint64_t capacity);
     // Waits until an input rate is known; false when the worker is stopped meanwhile.
     bool WaitForInputRate();
     void FreeQueue();

@@ -287,6 +287,10 @@ KESTRUNE_ENTRY char* CoreRadio_GetSettingsPath(CoreRadio* root) {
     return KESTRUNE_CALL({ return MakeString(Root(root).GetSettingsPath()); });
 }
 
+KESTRUNE_ENTRY char* CoreRadio_GetConfigLoadNotice(CoreRadio* root) {
+    return KESTRUNE_CALL({ return MakeString(Root(root).GetConfigLoadNotice()); });
+}
+
 // CoreRadioServerManager
 
 KESTRUNE_ENTRY CoreRadioServerManager* new_CoreRadioServerManager(CoreRadio* root) {

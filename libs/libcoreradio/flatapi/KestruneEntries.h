@@ -354,6 +354,8 @@ KESTRUNE_ENTRY kestrune::flat::ServerList* CoreRadio_GetConfigServerList(CoreRad
 KESTRUNE_ENTRY unsigned int CoreRadio_SetConfigServerList(CoreRadio* root,
                                                           const kestrune::flat::ServerList* servers);
 KESTRUNE_ENTRY char* CoreRadio_GetSettingsPath(CoreRadio* root);
+// The notice of a settings file that could not be loaded and was kept aside; empty when none.
+KESTRUNE_ENTRY char* CoreRadio_GetConfigLoadNotice(CoreRadio* root);
 KESTRUNE_ENTRY char* CoreRadio_GetBuildHash(CoreRadio* root);
 KESTRUNE_ENTRY char* CoreRadio_GetBuildType(CoreRadio* root);
 

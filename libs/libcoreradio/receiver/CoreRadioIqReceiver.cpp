@@ -408,7 +408,6 @@ void CoreRadioIqReceiver::Reconfigure(bool fullRebuild, bool bandwidthChanged) {
                 _rightResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, _maxBlockLength);
                 bandwidthChanged = true;
                 _leftLimiter.Configure(fs);
-                _rightLimiter.Configure(fs);
             }
             if (bandwidthChanged) {
                 _wfm.SetBandwidth(bandwidth);
@@ -609,9 +608,12 @@ void CoreRadioIqReceiver::RunWfm(CoreRadioBuffer<complex_t>& block) {
     left.length = n;
     right.length = n;
     if (n > 0) {
-        _leftLimiter.Execute(left, n);
+        // One envelope for the pair: limiters of their own would each pull their channel up to
+        // the ceiling, a silent channel's crosstalk as loud as the other channel's programme.
         if (stereo) {
-            _rightLimiter.Execute(right, n);
+            _leftLimiter.Execute(left, right, n);
+        } else {
+            _leftLimiter.Execute(left, n);
         }
         // The count varies by one from block to block; only a larger one needs new resamplers.
         if (n > _maxBlockLength) {

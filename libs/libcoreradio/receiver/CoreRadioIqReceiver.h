@@ -263,8 +263,8 @@ private:
     CoreRadioSharedBufferFifo<complex_t> _fifo;
 
     CoreRadioAgc _agc;
+    // Left or mono; in WFM stereo it limits both channels with one envelope.
     CoreRadioAudioLimiter _leftLimiter;
-    CoreRadioAudioLimiter _rightLimiter;
 
     CoreRadioWfmProcessor _wfm;
     CoreRadioSsbProcessor _ssb;

@@ -403,6 +403,10 @@ bool CoreRadio::SetConfigServerList(const std::list<coreradio_server_t>& servers
     return Store()->SetNetworkServerConfig(stored);
 }
 
+std::string CoreRadio::GetConfigLoadNotice() {
+    return Store()->GetLoadNotice();
+}
+
 std::string CoreRadio::GetSettingsPath() {
     Store();
     const std::string path = CoreRadioPlatformCommonFactory::GetInstance()->GetConfigPath();

@@ -45,7 +45,7 @@ struct coreradio_server_t {
 // "FILE" (IQ recording; the id is the file path).
 //
 // OpenDevice results: 0 success; 6 bad argument (no handle pointer, unknown kind or device type,
-// no source); 7 no free handle; any other value is the device's open result (1, 101 to 110 for
+// no source); 7 no free handle; any other value is the device's open result (1, 101 to 111 for
 // the IQ devices; the remote devices add their own).
 //
 // CloseDevice stops the device, removes its receivers (its destructor does), closes and deletes
@@ -120,6 +120,8 @@ public:
     // The settings folder (ending in "/"), created with its parents when missing; a folder that
     // cannot be created is returned all the same.
     std::string GetSettingsPath();
+    // What the settings store has to tell the user about its load (a damaged file kept aside).
+    std::string GetConfigLoadNotice();
 
 protected:
     // A new source for a kind, owned by the caller; null for a kind that is not known. The

@@ -359,7 +359,12 @@ bool CoreRadioServerUserManager::Reset() {
 
 bool CoreRadioServerUserManager::ValidatePassword(const std::string& hash, const std::string& nonce,
                                                   const std::string& password) {
-    return NetworkServerLoginHash::Matches(hash, nonce, password);
+    // The desktop never keeps a typed password: it logs in with the password's SHA-256 digest in
+    // its place, from the login box and from the stored servers alike. Other clients hash the
+    // password itself. Both prove knowledge of the same account password.
+    return NetworkServerLoginHash::Matches(hash, nonce, password) ||
+           (!password.empty() &&
+            NetworkServerLoginHash::Matches(hash, nonce, NetworkServerLoginHash::Sha256Hex(password)));
 }
 
 uint16_t CoreRadioServerUserManager::GenerateRandom() {

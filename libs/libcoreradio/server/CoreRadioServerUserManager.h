@@ -51,7 +51,8 @@ public:
     bool RemoveUser(const std::string& name);
     bool Reset();
 
-    // Whether a login hash is the lower-case hex SHA-256 of the nonce followed by the password.
+    // Whether a login hash is the lower-case hex SHA-256 of the nonce followed by the password, or
+    // by the password's own lower-case hex SHA-256 digest (the form the desktop sends).
     static bool ValidatePassword(const std::string& hash, const std::string& nonce,
                                  const std::string& password);
     static uint16_t GenerateRandom();

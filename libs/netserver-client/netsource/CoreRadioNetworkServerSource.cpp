@@ -206,6 +206,7 @@ uint32_t CoreRadioNetworkServerSource::Open(const std::string& id, uint32_t /*op
     }
 
     _opened = false;
+    _verifiedAtOpen = false;
     _client = std::make_unique<NetworkServerClient>(_host, _port, 0);
     InstallCallbacks();
     if (!_client->Connect(true, _timing.connectWait)) {
@@ -223,13 +224,20 @@ uint32_t CoreRadioNetworkServerSource::Open(const std::string& id, uint32_t /*op
         loginRequired = _remoteOptions.loginRequired;
     }
     if (loginRequired) {
+        // The login hash is only worth sending to a server that has proved who it is: an impostor
+        // would otherwise collect a hash over a nonce of its choosing, ready for offline guessing.
+        // The proof comes first, so that nobody is asked for a password such a server would get,
+        // and its failure is told apart from a refused login.
+        if (!ChallengeServer()) {
+            DestroyClient();
+            return kOpenServerNotTrusted;
+        }
+        _verifiedAtOpen = true;
         if (user.empty() || password.empty()) {
             DestroyClient();
             return kOpenNoCredentials;
         }
-        // The login hash is only worth sending to a server that has proved who it is: an impostor
-        // would otherwise collect a hash over a nonce of its choosing, ready for offline guessing.
-        if (!ChallengeServer() || !PerformLogin(user, password)) {
+        if (!PerformLogin(user, password)) {
             DestroyClient();
             return kOpenLoginFailed;
         }
@@ -508,13 +516,22 @@ void CoreRadioNetworkServerSource::WorkerThreadLoop() {
         previousBytes = bytes;
         if (authenticityTicks < kVerdictTick) {
             ++authenticityTicks;
-            if (authenticityTicks == kChallengeTick) {
+            const bool challenged = !_verifiedAtOpen;
+            if (authenticityTicks == kChallengeTick && challenged) {
                 client->SendAuthRequest();
             }
-            if (authenticityTicks == kVerdictTick && !client->serverVerified) {
+            // A wrong answer is known as soon as it comes; only a missing one waits for the deadline.
+            const bool answeredWrongly = challenged && authenticityTicks >= kChallengeTick &&
+                                         client->WaitAuthResponse(std::chrono::milliseconds(0)) &&
+                                         !client->serverVerified;
+            if (answeredWrongly || (authenticityTicks == kVerdictTick && !client->serverVerified)) {
+                authenticityTicks = kVerdictTick;
                 _serverUnverified = true;
                 Warn("remote server " + _host + ":" + std::to_string(_port) +
                      " did not prove its identity; its sample, audio and display data are dropped");
+                // The owner hears it at once, as a lost session: listening would only go silent.
+                disconnectedListeners.Notify(&ICoreRadioSourceDisconnectedListener::OnDisconnectedReady,
+                                             kDisconnectServerNotTrusted);
             }
         }
     }

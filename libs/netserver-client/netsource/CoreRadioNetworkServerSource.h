@@ -40,10 +40,14 @@ public:
     static constexpr uint32_t kOpenNoHello = 5;
     static constexpr uint32_t kOpenLoginFailed = 9;
     static constexpr uint32_t kOpenNoCredentials = 10;
+    // The server did not prove who it is: no login hash was sent to it.
+    static constexpr uint32_t kOpenServerNotTrusted = 11;
+    // What the disconnected listeners hear when an opened server fails the authenticity check.
+    static constexpr uint32_t kDisconnectServerNotTrusted = 5;
 
     // The worker's schedule, counted in ticks with a client.
     static constexpr uint32_t kStatisticsEveryTicks = 5;
-    static constexpr uint32_t kChallengeTick = 5;
+    static constexpr uint32_t kChallengeTick = 1;
     static constexpr uint32_t kVerdictTick = 15;
 
     struct Timing {
@@ -222,6 +226,8 @@ private:
     std::atomic<bool> _opened{false};
     std::atomic<bool> _started{false};
     std::atomic<bool> _serverUnverified{false};
+    // Open already challenged the server (before its login) and it passed.
+    std::atomic<bool> _verifiedAtOpen{false};
     std::atomic<uint32_t> _sessionTicks{0};
     std::string _nonce;
     std::string _host;

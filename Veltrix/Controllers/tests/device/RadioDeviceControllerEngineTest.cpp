@@ -272,7 +272,8 @@ TEST_F(RadioDeviceControllerEngineTest, TheEndOfTheRecordingStopsThePathAndClose
         "\"]\n"
         "s=json.loads(s) if isinstance(s,str) else s\n"
         "print(len(s), s[\"DeviceCenterFrequency\"], s[\"DeviceTunedFrequency\"])");
-    EXPECT_EQ(found, "18 100000000 0\n");
+    // The receiver was on the recording's centre when it ended.
+    EXPECT_EQ(found, "18 100000000 100000000\n");
 }
 
 TEST_F(RadioDeviceControllerEngineTest, FilesThatCannotBePlayedAreReportedAndForgotten) {

@@ -100,8 +100,13 @@ TEST(RadioDeviceControllerTuning, TheReceiverMovesInsideTheWindowAndTheFrontEndF
         {"floor of the rate", true, 2'000'000'000, 1.0f, 500'000, 800'000, 500'000},
         {"floor when zoomed", true, 2'000'000'000, 4.0f, 200'000, 800'000, 200'000},
         {"capped centre", true, 101'000'000, 1.0f, 102'000'000, 101'000'000, 100'995'000},
-        {"no control, above", false, 2'000'000'000, 1.0f, 101'500'000, 100'000'000, 100'995'000},
-        {"no control, below", false, 2'000'000'000, 1.0f, 98'000'000, 100'000'000, 99'005'000},
+        // Without control of the front end its whole band is tuned, also outside a zoomed window;
+        // beyond the band the tuning stays.
+        {"no control, zoomed, outside the window", false, 2'000'000'000, 4.0f, 100'900'000, 100'000'000,
+         100'900'000},
+        {"no control, upper band edge", false, 2'000'000'000, 4.0f, 100'995'000, 100'000'000, 100'995'000},
+        {"no control, above", false, 2'000'000'000, 1.0f, 101'500'000, 100'000'000, 100'000'000},
+        {"no control, below", false, 2'000'000'000, 1.0f, 98'000'000, 100'000'000, 100'000'000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +310,9 @@ TEST(RadioDeviceControllerRestore, TheSavedStateComesBackOncePerOpenWithinTheDev
     const auto saved = HardwareSettingsModel::FromJson(path.backend.deviceStates["tolvan-1"]);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->DeviceCenterFrequency(), 60'000'000u);
-    EXPECT_EQ(saved->DeviceTunedFrequency(), 0u);
+    // Where the receiver was when the device closed.
+    EXPECT_EQ(saved->DeviceTunedFrequency(), rdc.DeviceTunedFrequency());
+    EXPECT_NE(saved->DeviceTunedFrequency(), 0u);
     path.backend.deviceStates["tolvan-1"] = SavedState(70'000'000, 0);
     ASSERT_TRUE(path.Start());
     EXPECT_EQ(rdc.DeviceCenterFrequency(), 70'000'000u);

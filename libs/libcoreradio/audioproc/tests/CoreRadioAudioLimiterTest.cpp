@@ -221,6 +221,82 @@ TEST(AudioLimiter, BadSamplesAndRates) {
     EXPECT_NEAR(after.back(), 0.25f * kCeiling, 1e-5f * kCeiling);
 }
 
+// A stereo pair is limited by one envelope, the louder channel's: both are divided alike, so a
+// silent channel stays silent and a quieter one keeps its distance below the louder one, which
+// settles at the ceiling, whichever side is the louder.
+TEST(AudioLimiter, StereoPairIsScaledAlike) {
+    struct Case {
+        const char* what;
+        double leftOverDb;  // of the ceiling; below -200: silent
+        double rightOverDb;
+    };
+    const Case cases[] = {
+        {"left only", 30.0, -300.0},
+        {"right only", -300.0, 30.0},
+        {"left 20 dB below right", 10.0, 30.0},
+        {"right 20 dB below left", 40.0, 20.0},
+    };
+    const auto level = [](double overDb) {
+        return overDb < -200.0 ? 0.0 : kCeiling * std::pow(10.0, overDb / 20.0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoreRadioAudioLimiter limiter;
+        ASSERT_TRUE(limiter.Configure(kRate));
+        std::vector<float> left = Sine(level(c.leftOverDb), 9600, 1000.0);
+        std::vector<float> right = Sine(level(c.rightOverDb), 9600, 3000.0);
+        const std::vector<float> leftIn = left;
+        const std::vector<float> rightIn = right;
+        for (size_t pos = 0; pos < left.size(); pos += 480) {
+            CoreRadioBuffer<float> l{left.data() + pos, 480};
+            CoreRadioBuffer<float> r{right.data() + pos, 480};
+            limiter.Execute(l, r);
+        }
+        const size_t from = left.size() - 2400;
+        const float louder = std::max(Peak(left, from, left.size()), Peak(right, from, right.size()));
+        EXPECT_NEAR(louder, kCeiling, 0.03 * kCeiling);
+        // Sample by sample, both channels carry the same gain.
+        for (size_t i = from; i < left.size(); ++i) {
+            const double gainLeft = leftIn[i - kDelay] != 0.0f ? left[i] / leftIn[i - kDelay] : 0.0;
+            const double gainRight = rightIn[i - kDelay] != 0.0f ? right[i] / rightIn[i - kDelay] : 0.0;
+            if (gainLeft != 0.0 && gainRight != 0.0) {
+                ASSERT_NEAR(gainLeft / gainRight, 1.0, 1e-5) << i;
+            }
+        }
+        if (c.leftOverDb < -200.0) {
+            EXPECT_EQ(Peak(left, 0, left.size()), 0.0f);
+        }
+        if (c.rightOverDb < -200.0) {
+            EXPECT_EQ(Peak(right, 0, right.size()), 0.0f);
+        }
+    }
+}
+
+// From mono to stereo the right channel goes on from the left samples still in the look-ahead
+// (which is what mono played on both sides), not from right samples of long ago.
+TEST(AudioLimiter, StereoAfterMonoContinuesSeamlessly) {
+    CoreRadioAudioLimiter limiter;
+    ASSERT_TRUE(limiter.Configure(kRate));
+    std::vector<float> old = Sine(0.5 * kCeiling, 480, 700.0);
+    std::vector<float> oldRight(480, 0.25f * kCeiling);
+    CoreRadioBuffer<float> a{old.data(), old.size()};
+    CoreRadioBuffer<float> b{oldRight.data(), oldRight.size()};
+    limiter.Execute(a, b);
+    std::vector<float> mono = Sine(0.5 * kCeiling, 480, 1000.0);
+    const std::vector<float> monoIn = mono;
+    CoreRadioBuffer<float> m{mono.data(), mono.size()};
+    limiter.Execute(m);
+    std::vector<float> left(480, 0.0f);
+    std::vector<float> right(480, 0.0f);
+    CoreRadioBuffer<float> l{left.data(), left.size()};
+    CoreRadioBuffer<float> r{right.data(), right.size()};
+    limiter.Execute(l, r);
+    for (size_t i = 0; i < kDelay; ++i) {
+        EXPECT_EQ(left[i], monoIn[480 - kDelay + i]) << i;
+        EXPECT_EQ(right[i], monoIn[480 - kDelay + i]) << i;
+    }
+}
+
 }  // namespace
 
 }  // namespace core_radio_audio_limiter_test

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -271,9 +272,23 @@ TEST_F(ConfigStoreTest, FilesThatCannotBeUsedLoadAsDefaults) {
         testing::internal::CaptureStderr();
         CoreRadioCommonConfig store(file_.string());
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, c.reported ? "Failed to parse config. Using Defaults\n" : "") << c.content;
-        EXPECT_EQ(ReadFile(file_), c.content) << "loading never changes the file";
         EXPECT_EQ(store.GetGlobalSettingsConfig(), c.globalSettings) << c.content;
+        if (!c.reported) {
+            EXPECT_EQ(err, "") << c.content;
+            EXPECT_EQ(ReadFile(file_), c.content) << "loading a good file never changes it";
+            EXPECT_EQ(store.GetLoadNotice(), "");
+            continue;
+        }
+        // A file that could not be used is kept aside whole and a default file takes its place.
+        const std::string kept = store.GetKeptFile();
+        ASSERT_FALSE(kept.empty()) << c.content;
+        EXPECT_EQ(ReadFile(kept), c.content);
+        EXPECT_EQ(ModeOf(kept), 0600u);
+        EXPECT_EQ(ReadFile(file_), kDefaultFile);
+        EXPECT_EQ(err, "Failed to parse config. Using Defaults\n" + store.GetLoadNotice() + "\n")
+            << c.content;
+        EXPECT_NE(store.GetLoadNotice().find(kept), std::string::npos);
+        fs::remove(kept);
     }
 
     // The bad file is replaced at the first write.
@@ -376,7 +391,12 @@ TEST_F(ConfigStoreTest, FileSectionNestedTooDeeplyIsLeftOutAndTheOthersLoad) {
         testing::internal::CaptureStderr();
         CoreRadioCommonConfig store(file_.string());
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, "Settings sections nested too deeply were not loaded: 1\n");
+        EXPECT_EQ(err,
+                  "Settings sections nested too deeply were not loaded: 1\n" + store.GetLoadNotice() + "\n");
+        // What was left out is kept aside before the file is written again.
+        ASSERT_FALSE(store.GetKeptFile().empty());
+        EXPECT_NE(ReadFile(store.GetKeptFile()).find(deep), std::string::npos);
+        fs::remove(store.GetKeptFile());
         EXPECT_EQ(store.GetGlobalSettingsConfig(), "null");
         EXPECT_EQ(Json::parse(store.GetModuleSettingsConfig()), Json::parse(R"({"kept": true})"));
         ASSERT_EQ(store.GetNetworkServerConfig().size(), 1u);
@@ -589,3 +609,47 @@ TEST_F(ConfigStoreTest, KilledWriterNeverBreaksTheFile) {
 }
 
 }  // namespace
+
+namespace config_store_kept_files {
+
+TEST_F(ConfigStoreTest, OnlyTheNewestKeptCopiesStay) {
+    for (size_t n = 0; n < CoreRadioCommonConfig::kMaxKeptFiles + 3; ++n) {
+        WriteFile(file_, "{ damaged " + std::to_string(n));
+        testing::internal::CaptureStderr();
+        CoreRadioCommonConfig store(file_.string());
+        testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(store.GetKeptFile().empty());
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        if (entry.path().filename().string().rfind("config.json.bad-", 0) == 0) {
+            kept.push_back(ReadFile(entry.path()));
+        }
+    }
+    ASSERT_EQ(kept.size(), CoreRadioCommonConfig::kMaxKeptFiles);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept.back(), "{ damaged " + std::to_string(CoreRadioCommonConfig::kMaxKeptFiles + 2));
+}
+
+// Running as another user (root, with the user's HOME) must not write through a link the user
+// could point at any file: the link is replaced by a file of its own, the target is untouched.
+TEST_F(ConfigStoreTest, ALinkToAFileOfAnotherUserIsNotWrittenThrough) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs to run as root to give the target to another user";
+    }
+    const fs::path target = root_ / "someone-elses.json";
+    const std::string theirs = R"({"global_settings": {"theirs": true}})";
+    WriteFile(target, theirs);
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    fs::create_symlink(target, file_);
+    testing::internal::CaptureStderr();
+    CoreRadioCommonConfig store(file_.string());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is not written through"), std::string::npos) << err;
+    EXPECT_TRUE(store.SetModuleSettingsConfig("1"));
+    EXPECT_EQ(ReadFile(target), theirs);
+    EXPECT_FALSE(fs::is_symlink(file_));
+    EXPECT_EQ(Json::parse(ReadFile(file_))["module_settings"], 1);
+}
+
+}  // namespace config_store_kept_files

@@ -293,18 +293,26 @@ TEST(DisplayFft, FramePlanFollowsSizePeriodAndRate) {
 // frames read enter the ring (N of every frame period's input); a block is then dropped whole
 // when those do not fit, and the frames go on with the next block.
 TEST(DisplayFft, InputRingTakesWholeBlocksThatFit) {
+    // Overlapping frames: half a second of input. Frames with gaps: only the frames' samples of
+    // a quarter second's backlog and a burst (at least 2^17).
     struct Case {
         double rate;
         uint32_t size;
+        int32_t periodUs;
         uint64_t capacity;
     };
     const Case cases[] = {
-        {2'000'000.0, 1024, 1'000'000}, {10'000'000.0, 16384, 5'000'000},
-        {48'000.0, 2048, 131072},       {48'000.0, 1u << 20, 1u << 21},
-        {1e9, 1024, 1u << 24},
+        {48'000.0, 2048, 40000, 131072},
+        {48'000.0, 1u << 20, 40000, 1u << 21},
+        {250'000.0, 131072, 16666, 1u << 18},
+        {2'000'000.0, 1024, 40000, 131072},
+        {10'000'000.0, 16384, 40000, 12 * 16384},
+        {10'000'000.0, 131072, 16666, 25 * 131072},
+        {1e9, 1024, 40000, 131072},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CoreRadioDeviceFftSoft::CalculateQueueCapacity(c.rate, c.size), c.capacity) << c.rate;
+        EXPECT_EQ(CoreRadioDeviceFftSoft::CalculateQueueCapacity(c.rate, c.size, c.periodUs), c.capacity)
+            << c.rate << " " << c.size;
     }
 
     struct Step {
@@ -351,7 +359,8 @@ TEST(DisplayFft, InputRingTakesWholeBlocksThatFit) {
         fft.SetFftPerSecond(run.perSecond);
         ASSERT_TRUE(fft.Start());
         const uint64_t capacity = fft.GetInputQueueCapacity();
-        ASSERT_EQ(capacity, CoreRadioDeviceFftSoft::CalculateQueueCapacity(run.rate, run.size));
+        ASSERT_EQ(capacity,
+                  CoreRadioDeviceFftSoft::CalculateQueueCapacity(run.rate, run.size, fft.GetFramePeriodUs()));
 
         std::vector<complex_t> x(250'000, complex_t{0.5f, 0.5f});
         fft.OnIqReady(x.data(), run.first);
@@ -369,6 +378,74 @@ TEST(DisplayFft, InputRingTakesWholeBlocksThatFit) {
             std::lock_guard<std::mutex> lock(mutex);
             release = true;
             condition.notify_all();
+        }
+        ASSERT_TRUE(fft.Stop());
+    }
+}
+
+// Every frame that waits in the ring becomes a row: a block that brings several frames (a 50 ms
+// block brings three at 60 rows/s) shows them all, paced, instead of only the newest. Only a
+// backlog far behind real time is dropped back to the newest frame. A marker frame handed in once
+// the ring is empty closes each count.
+TEST(DisplayFft, FramesWaitingInTheRingAreAllShown) {
+    struct Case {
+        double rate;
+        uint32_t size;
+        unsigned int perSecond;
+        uint32_t hop;     // input samples per frame
+        uint32_t frames;  // handed in at once while the worker is busy
+        int rows;         // rows they give
+    };
+    const Case cases[] = {
+        // Frames with gaps: 80000 samples a frame, 1024 of them read.
+        {2'000'000.0, 1024, 25, 80'000, 3, 3},
+        {2'000'000.0, 1024, 60, 33'332, 6, 6},
+        // Overlapping frames: 1920 new samples a frame.
+        {48'000.0, 2048, 25, 1920, 3, 3},
+        // Two seconds of frames at once: far behind real time, only the newest is shown.
+        {2'000'000.0, 1024, 25, 80'000, 50, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, N = " << c.size << ", " << c.perSecond << "/s, "
+                                        << c.frames << " frames");
+        CoreRadioDeviceFftSoft fft(false);
+        std::mutex mutex;
+        std::condition_variable condition;
+        int rows = 0;
+        bool release = false;
+        fft.SetCallback([&](unsigned char*, unsigned int) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++rows;
+            condition.notify_all();
+            condition.wait(lock, [&] { return release; });
+        });
+        fft.SetInputSampleRate(c.rate, 50);
+        fft.SetFftSize(c.size);
+        fft.SetFftPerSecond(c.perSecond);
+        ASSERT_TRUE(fft.Start());
+        const auto plan =
+            CoreRadioDeviceFftSoft::CalculateFftParameters(c.size, fft.GetFramePeriodUs(), c.rate);
+        ASSERT_EQ(plan.read + plan.skip, c.hop);
+
+        std::vector<complex_t> x(static_cast<size_t>(c.hop) * c.frames, complex_t{0.5f, 0.25f});
+        // The first frame's row holds the worker inside the callback while the others arrive.
+        fft.OnIqReady(x.data(), c.hop);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ASSERT_TRUE(condition.wait_for(lock, kTimeout, [&] { return rows == 1; }));
+        }
+        fft.OnIqReady(x.data(), static_cast<unsigned int>(x.size()));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+            condition.notify_all();
+        }
+        ASSERT_TRUE(veltrix::testing::WaitUntil([&] { return fft.GetInputQueueFill() == 0; }, kTimeout));
+        fft.OnIqReady(x.data(), c.hop);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            EXPECT_TRUE(condition.wait_for(lock, kTimeout, [&] { return rows >= 1 + c.rows + 1; }));
+            EXPECT_EQ(rows, 1 + c.rows + 1);
         }
         ASSERT_TRUE(fft.Stop());
     }

@@ -342,7 +342,7 @@ TEST_F(UsersFileTest, WriterKilledMidSaveLeavesAParseableFile) {
     }
 }
 
-TEST(UserPasswordCheck, AcceptsOnlyTheLowerCaseHashOfNonceAndPassword) {
+TEST(UserPasswordCheck, AcceptsOnlyTheLowerCaseHashOfNonceAndPasswordOrItsDigest) {
     const std::string nonce = "a1b2c3";
     const std::string good = NetworkServerLoginHash::Sha256Hex(nonce + "secret");
     std::string upper = good;
@@ -357,6 +357,13 @@ TEST(UserPasswordCheck, AcceptsOnlyTheLowerCaseHashOfNonceAndPassword) {
     EXPECT_FALSE(CoreRadioServerUserManager::ValidatePassword(good, "", "secret"));
     EXPECT_FALSE(
         CoreRadioServerUserManager::ValidatePassword(NetworkServerLoginHash::Sha256Hex(nonce), nonce, ""));
+    // The desktop's form: the password's digest stands in for the password.
+    const auto digestForm = [&](const std::string& password) {
+        return NetworkServerLoginHash::Sha256Hex(nonce + NetworkServerLoginHash::Sha256Hex(password));
+    };
+    EXPECT_TRUE(CoreRadioServerUserManager::ValidatePassword(digestForm("secret"), nonce, "secret"));
+    EXPECT_FALSE(CoreRadioServerUserManager::ValidatePassword(digestForm("Secret"), nonce, "secret"));
+    EXPECT_FALSE(CoreRadioServerUserManager::ValidatePassword(digestForm(""), nonce, ""));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <utility>
 
 #include "common/CoreRadioPlatformLinuxCommonImpl.h"
 #include "tolvan/quensa_api/src/quensa_api_comms.h"
@@ -75,6 +77,28 @@ void quensa_apiService_log(int level, const char* function, const char* format, 
 }
 
 #define LOG(level, ...) quensa_apiService_log(level, __func__, __VA_ARGS__)
+
+namespace {
+
+// A line for the person at the machine: the service log goes to the system log, where someone
+// whose front end is never listed would not look.
+void TellUser(const char* function, const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    quensa_apiService_log(3, function, "%s", text.c_str());
+}
+
+// What the user was told, once per program start: the service starts again for every device list.
+std::mutex g_toldGuard;
+bool g_toldNoIds = false;
+std::set<unsigned> g_toldRefused;  // bus << 8 | address
+
+// True the first time for a notice.
+bool FirstTime(bool& told) {
+    std::lock_guard lock(g_toldGuard);
+    return !std::exchange(told, true);
+}
+
+}  // namespace
 
 // ---- Construction ----
 
@@ -276,11 +300,23 @@ int quensa_apiService_DeviceControl::UpdateDevicesL() {
             return 1;
         }
         _hostUp = true;
+        const quensa::usb::LibraryInfo info = _host->libraryInfo();
+        LOG(1, "libusb version %d.%d.%d (0x%08x)", int(info.major), int(info.minor), int(info.micro),
+            unsigned(info.nano));
+        LOG(1, "libusb does%s have hotplug capability", info.hotplug ? "" : "n't");
+        LOG(1, "libusb does%s support kernel detach capability", info.kernelDetach ? "" : "n't");
     }
     std::vector<std::string> problems;
     _ids = tolvan_ReadMakerIds(&problems);
     for (const auto& p : problems) {
         LOG(2, "devices file: line not understood: %s", p.c_str());
+    }
+    // Without the maker's ids every device on the bus is passed over without a word.
+    if ((!_ids.hasVendor || _ids.models.empty()) && FirstTime(g_toldNoIds)) {
+        TellUser(__func__,
+                 "No Tolvan front-end USB ids are configured, so no front end can be found: put "
+                 "the vendor id and the product id of each model in " +
+                     tolvan_MakerDataFolder() + "/devices.txt");
     }
     // Every scan place starts empty: a device that cannot be opened this time must not leave an
     // earlier scan's entry behind for the merge to take as present.
@@ -315,6 +351,7 @@ int quensa_apiService_DeviceControl::UpdateDevicesL() {
         std::unique_ptr<quensa::usb::Handle> h;
         if (const int r = _host->open(d.token, h); r != 0 || !h) {
             LOG(3, "libusb_open() %d", r);
+            TellIfRefused(d, r);
             ++failed;
             continue;
         }
@@ -393,9 +430,9 @@ int quensa_apiService_DeviceControl::UpdateDevicesL() {
         std::unique_ptr<quensa::usb::Handle> h;
         if (const int r = _host->open(d.token, h); r != 0 || !h) {
             LOG(3, "libusb_open() %d", r);
+            TellIfRefused(d, r);
             continue;
         }
-        s.token = d.token;
         const int claim = h->claimInterface(0);
         if (claim == 0) {
             s.available = 1;
@@ -405,17 +442,21 @@ int quensa_apiService_DeviceControl::UpdateDevicesL() {
             // it makes the device unavailable.
             s.available = claim == quensa::usb::ErrorBusy && h->kernelDriverActive(0) == 1 ? 1 : 0;
         }
-        const int len =
-            h->getStringDescriptorAscii(3, reinterpret_cast<unsigned char*>(s.serNo), sizeof(s.serNo));
-        if (len < 0) {
+        // The serial's string index is the device's own; a device without one (index 0) has no
+        // serial to tell it by. A device that cannot answer is passed over; the others are listed.
+        const int len = d.serialIndex == 0
+                            ? quensa::usb::ErrorNotFound
+                            : h->getStringDescriptorAscii(
+                                  d.serialIndex, reinterpret_cast<unsigned char*>(s.serNo), sizeof(s.serNo));
+        if (len <= 0) {
             LOG(3, "libusb_get_string_descriptor_ascii() %d", len);
-            for (auto& e : _scan) {
-                e = quensa_usb_DeviceT{};
-            }
-            _numDevices = 0;
-            return 1;
+            LOG(2, "skipping the device at bus %03d address %03d: its serial number cannot be read",
+                int(d.bus), int(d.address));
+            s = quensa_usb_DeviceT{};
+            continue;
         }
         s.serNo[sizeof(s.serNo) - 1] = 0;
+        s.token = d.token;
         s.vid = d.vid;
         s.pid = d.pid;
         s.rev = d.bcdDevice;
@@ -439,6 +480,31 @@ int quensa_apiService_DeviceControl::UpdateDevicesL() {
         }
     }
     return 0;
+}
+
+void quensa_apiService_DeviceControl::TellIfRefused(const quensa::usb::DeviceInfo& device, int result) {
+    if (result != quensa::usb::ErrorAccess) {
+        return;
+    }
+    const unsigned place = unsigned(device.bus) << 8 | device.address;
+    {
+        std::lock_guard lock(g_toldGuard);
+        if (!g_toldRefused.insert(place).second) {
+            return;
+        }
+    }
+    char text[256];
+    std::snprintf(text, sizeof(text),
+                  "The USB front end at bus %03d address %03d may not be opened by this user (permission "
+                  "denied): give the user access to it, for example with a udev rule for its vendor id",
+                  int(device.bus), int(device.address));
+    TellUser(__func__, text);
+}
+
+void quensa_apiService_ForgetToldNotices() {
+    std::lock_guard lock(g_toldGuard);
+    g_toldNoIds = false;
+    g_toldRefused.clear();
 }
 
 // ---- Table ----

@@ -79,6 +79,8 @@ private:
     static void* EventThreadEntry(void* self);
     void ReleaseWhole(quensa_usb_DeviceT& entry);
     void LoadGainFile(uint8_t hwVersion);
+    // Tells the user, once per device and program start, that an open was refused for permission.
+    void TellIfRefused(const quensa::usb::DeviceInfo& device, int result);
 
     void* _serviceContext;
     std::shared_ptr<quensa::usb::Host> _host;
@@ -91,6 +93,10 @@ private:
     std::atomic<bool> _stopEvents{false};
     uint32_t _bridgeFlag = 1;
 };
+
+// The user's notices (no front-end ids, an open refused for permission) come once per program
+// start; tests that look for them start afresh with this.
+void quensa_apiService_ForgetToldNotices();
 
 // The service log: one process-wide level (default 3).
 void quensa_apiService_log_enable(int level);

@@ -26,6 +26,7 @@
 #include "tolvan/quensa_api/src/quensa_api_comms.h"
 #include "tolvan/quensa_api/src/quensa_api_log_sink.h"
 #include "tolvan/src/quensa_apiService.h"
+#include "tolvan/src/quensa_apiService_DeviceControl.h"
 #include "tolvan/src/quensa_apiService_device.h"
 #include "tolvan/src/quensa_apiService_makerdata.h"
 
@@ -120,6 +121,7 @@ class DeviceServiceTest : public testing::Test {
 protected:
     void SetUp() override {
         quensa_SetLogSink(sink);
+        quensa_apiService_ForgetToldNotices();
         WriteMakerData();
         tolvan_SetMakerDataFolder(maker.Path().string());
         quensa::usb::InstallHost(host);
@@ -156,8 +158,10 @@ protected:
         }
     }
 
-    std::shared_ptr<SimTolvanFrontEnd> Add(uint8_t hw, const std::string& serial, uint16_t bcd = 0x0300) {
+    std::shared_ptr<SimTolvanFrontEnd> Add(uint8_t hw, const std::string& serial, uint16_t bcd = 0x0300,
+                                           uint8_t serialIndex = 3) {
         SimTolvanDevice::Identity id;
+        id.serialIndex = serialIndex;
         id.vid = kVendor;
         id.pid = ProductOf(hw);
         id.bcdDevice = bcd;
@@ -411,6 +415,34 @@ TEST_F(DeviceServiceTest, ListingFollowsTheTableOfBuses) {
         SCOPED_TRACE(c.what);
         c.check();
     }
+}
+
+// What the owner of a front end meets when it is not listed: the serial is read at the index the
+// device gives, a device that cannot answer hides no other, and the two reasons a user can mend
+// (no ids configured, no permission) are told once each, naming where to look.
+TEST_F(DeviceServiceTest, FrontEndsAreFoundByTheirOwnSerialIndexAndTheUserIsToldWhyNot) {
+    std::ofstream(maker.File("devices.txt")) << "# no ids\n";
+    auto first = Add(kD, "D000000051", 0x0300, 7);
+    Open();
+    EXPECT_TRUE(List().empty());
+    EXPECT_TRUE(List().empty());
+    const std::string noIds = "No Tolvan front-end USB ids are configured";
+    EXPECT_EQ(sink->count(noIds), 1u);
+    EXPECT_TRUE(sink->contains(maker.File("devices.txt").string())) << "the message says where the ids go";
+
+    WriteMakerData();
+    auto second = Add(kB, "B000000051");
+    second->failStringDescriptors(quensa::usb::ErrorPipe);
+    EXPECT_EQ(Serials(List()), std::vector<std::string>{"D000000051"});
+    second->failStringDescriptors(0);
+    EXPECT_EQ(Serials(List()), (std::vector<std::string>{"D000000051", "B000000051"}));
+
+    second->refuseOpen(quensa::usb::ErrorAccess);
+    EXPECT_EQ(Serials(List()), std::vector<std::string>{"D000000051"});
+    EXPECT_EQ(Serials(List()), std::vector<std::string>{"D000000051"});
+    EXPECT_EQ(sink->count("at bus 001 address 002 may not be opened by this user (permission denied)"), 1u);
+    EXPECT_EQ(sink->count(noIds), 1u);
+    EXPECT_TRUE(sink->contains("libusb does have hotplug capability"));
 }
 
 // ---- A full run ----

@@ -229,9 +229,10 @@ TEST_F(NetworkServerSourceTest, OpenResults) {
         {"login", ";user=op;password=pw", Server::Login, Auth::Trusted, true, {}, 0, true},
         {"login with stored credentials", "", Server::Login, Auth::Trusted, true, {stored}, 0, true},
         {"refused login", ";user=op;password=wrong", Server::Login, Auth::Trusted, false, {}, 9, true},
-        {"untrusted server", ";user=op;password=pw", Server::Login, Auth::Stranger, false, {}, 9, false},
-        {"empty password", ";user=op;password=", Server::Login, Auth::None, false, {}, 10, false},
-        {"no credentials", "", Server::Login, Auth::None, false, {}, 10, false},
+        {"untrusted server", ";user=op;password=pw", Server::Login, Auth::Stranger, false, {}, 11, false},
+        {"empty password", ";user=op;password=", Server::Login, Auth::Trusted, false, {}, 10, false},
+        {"no credentials", "", Server::Login, Auth::Trusted, false, {}, 10, false},
+        {"no credentials for an untrusted server", "", Server::Login, Auth::Stranger, false, {}, 11, false},
         {"silent peer", "", Server::Silent, Auth::None, false, {}, 5, false},
     };
     for (const Row& row : rows) {
@@ -432,7 +433,7 @@ TEST_F(NetworkServerSourceTest, AnUnverifiedServersBulkDataStopsAtTheVerdict) {
     });
     ASSERT_TRUE(WaitUntil([&] { return recorder.iq == 2; }, kLong));
 
-    ASSERT_TRUE(server.WaitForMessage(kAuthRequest));  // the challenge at tick 5, never answered
+    ASSERT_TRUE(server.WaitForMessage(kAuthRequest));  // the challenge at the first tick, never answered
     ASSERT_TRUE(WaitUntil([&] { return source->IsServerUnverified(); }, kLong));
     EXPECT_GE(source->GetSessionTicks(), CoreRadioNetworkServerSource::kVerdictTick);
     SendEveryKind(server, recorder);
@@ -454,6 +455,32 @@ TEST_F(NetworkServerSourceTest, AnUnverifiedServersBulkDataStopsAtTheVerdict) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("127.0.0.1:" + std::to_string(server.Port())), std::string::npos);
     EXPECT_TRUE(source->Close());
+}
+
+TEST_F(NetworkServerSourceTest, AChallengeAnsweredWithAnUntrustedKeyEndsTheSessionAtOnce) {
+    struct Listener : ICoreRadioSourceDisconnectedListener {
+        void OnDisconnectedReady(uint32_t value) override {
+            reason = value;
+            ++count;
+        }
+        std::atomic<uint32_t> reason{0};
+        std::atomic<int> count{0};
+    } listener;
+    FakeProtocolServer server;
+    // Ticks long enough that the answer comes well before the deadline of the fifteenth.
+    auto source = MakeSource(250ms);
+    source->disconnectedListeners.Register(&listener);
+    OpenPlain(*source, server);
+    ASSERT_TRUE(server.WaitForMessage(kAuthRequest));
+    ASSERT_TRUE(server.AnswerAuth(stranger_));
+    ASSERT_TRUE(WaitUntil([&] { return listener.count > 0; }, kLong));
+    EXPECT_TRUE(source->IsServerUnverified());
+    EXPECT_EQ(listener.reason, CoreRadioNetworkServerSource::kDisconnectServerNotTrusted);
+    EXPECT_LT(source->GetSessionTicks(), CoreRadioNetworkServerSource::kVerdictTick);
+    EXPECT_EQ(server.Received(kAuthRequest).size(), 1u);
+    EXPECT_TRUE(source->Close());
+    source->disconnectedListeners.Unregister(&listener);
+    EXPECT_EQ(listener.count, 1);
 }
 
 TEST_F(NetworkServerSourceTest, AVerifiedServersDataKeepsFlowingAfterTheVerdict) {

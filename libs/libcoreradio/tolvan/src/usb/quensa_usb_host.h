@@ -46,6 +46,17 @@ struct DeviceInfo {
     uint8_t bus = 0;
     uint8_t port = 0;
     uint64_t token = 0;
+    uint8_t address = 0;  // the device's address on its bus, as the system's USB tools show it
+};
+
+// What the USB library says of itself, for the enumeration's diagnostics.
+struct LibraryInfo {
+    uint16_t major = 0;
+    uint16_t minor = 0;
+    uint16_t micro = 0;
+    uint16_t nano = 0;
+    bool hotplug = false;
+    bool kernelDetach = false;
 };
 
 // An asynchronous transfer. Its callback runs inside Host::handleEvents; the callback may
@@ -103,6 +114,7 @@ public:
     virtual ~Host() = default;
 
     virtual int init() = 0;
+    virtual LibraryInfo libraryInfo() const { return {}; }
     // Every handle must be gone first.
     virtual void exit() = 0;
     // Replaces the list; the number of devices or an error.

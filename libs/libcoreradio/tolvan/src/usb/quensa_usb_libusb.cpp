@@ -148,6 +148,19 @@ void LibusbHost::exit() {
     }
 }
 
+LibraryInfo LibusbHost::libraryInfo() const {
+    LibraryInfo info;
+    if (const libusb_version* v = libusb_get_version(); v != nullptr) {
+        info.major = v->major;
+        info.minor = v->minor;
+        info.micro = v->micro;
+        info.nano = v->nano;
+    }
+    info.hotplug = libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0;
+    info.kernelDetach = libusb_has_capability(LIBUSB_CAP_SUPPORTS_DETACH_KERNEL_DRIVER) != 0;
+    return info;
+}
+
 int LibusbHost::listDevices(std::vector<DeviceInfo>& devices) {
     std::lock_guard lock(_guard);
     devices.clear();
@@ -173,6 +186,7 @@ int LibusbHost::listDevices(std::vector<DeviceInfo>& devices) {
         info.serialIndex = descriptor.iSerialNumber;
         info.bus = libusb_get_bus_number(list[n]);
         info.port = libusb_get_port_number(list[n]);
+        info.address = libusb_get_device_address(list[n]);
         info.token = reinterpret_cast<uintptr_t>(list[n]);
         devices.push_back(info);
     }

@@ -18,6 +18,7 @@ public:
     ~LibusbHost() override;
 
     int init() override;
+    LibraryInfo libraryInfo() const override;
     void exit() override;
     int listDevices(std::vector<DeviceInfo>& devices) override;
     int open(uint64_t token, std::unique_ptr<Handle>& handle) override;
