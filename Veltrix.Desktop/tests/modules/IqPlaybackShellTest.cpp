@@ -107,8 +107,8 @@ void DismissMessage(ShellHarness& shell) {
 }
 
 // The tone's level 1.0 s after the sound's sharp drop (the first 50 ms stretch more than 10 dB
-// below the half second before it) against its level in that half second, in dB; none without a
-// drop followed by 1.1 s of sound.
+// below the steady half second before it, and staying down) against its level in that half second, in dB;
+// none without a drop followed by 1.1 s of sound.
 std::optional<double> RecoveryAfterDrop(const std::vector<float>& sound, uint32_t rate, double tone) {
     if (rate == 0) {
         return std::nullopt;
@@ -119,8 +119,13 @@ std::optional<double> RecoveryAfterDrop(const std::vector<float>& sound, uint32_
     };
     for (size_t at = 10 * block; at + 23 * block <= sound.size(); at += block) {
         const double before = level(at - 10 * block, 10 * block);
-        if (level(at, block) < before - 10.0) {
-            // The level in the 100 ms around 1.0 s after the stretch the drop fell in.
+        // A steady tone before, and the level still down 6 dB in the next two stretches: no
+        // gap in the stream or change of tone.
+        const bool steady =
+            std::fabs(level(at - 10 * block, 5 * block) - level(at - 5 * block, 5 * block)) < 2.0;
+        if (steady && level(at, block) < before - 10.0 && level(at + block, block) < before - 6.0 &&
+            level(at + 2 * block, block) < before - 6.0) {
+            // The 100 ms around 1.0 s after the stretch the drop fell in.
             return level(at + 19 * block, 2 * block) - before;
         }
     }
@@ -205,20 +210,13 @@ TEST(IqPlaybackInTheProgram, ShowsSeeksAndPlaysTheRecordingWithTheEditedAgcProfi
     pane->SetAudioAgcProfileIndex(static_cast<int>(profiles.indexOf("Medium")));
 
     // An additional receiver on the same station with the Slow profile; its sound is a stream of
-    // its own.
+    // its own (the second one opened).
     pane->AddVirtualReceiver();
     MainRadioViewModel* vrx = VrxPane(*pane);
     ASSERT_NE(vrx, nullptr);
     vrx->SetDemodulatorIndex(0);
     vrx->SetAudioAgcProfileIndex(static_cast<int>(vrx->AvailableAudioAgcProfiles().indexOf("Slow")));
     ASSERT_EQ(vrx->AvailableAudioAgcProfiles().value(vrx->AudioAgcProfileIndex()), "Slow");
-    ASSERT_TRUE(ShellHarness::WaitFor(
-        [] {
-            uint32_t vrxRate = 0;
-            return !LastSound(0.5, vrxRate, 1).empty();
-        },
-        kWaitMs))
-        << "the additional receiver plays nothing";
 
     // The pane shows the recording and its recorded start.
     shell.ShowPane("IqPlayback");
@@ -281,15 +279,28 @@ TEST(IqPlaybackInTheProgram, ShowsSeeksAndPlaysTheRecordingWithTheEditedAgcProfi
         ShellHarness::WaitFor([&] { return shell.Text("CurrentTimeText").startsWith("00:00:"); }, 10000))
         << shell.Text("CurrentTimeText").toStdString();
 
-    // The carrier drops by 20 dB at 50 s. Found in each receiver's sound, 1.0 s later: the main
-    // receiver's Medium profile (400 ms release) has brought its tone back, the additional
-    // receiver's Slow profile (4 s release) has not.
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 54; }, kWaitMs));
-    const auto main = RecoveryAfterDrop(LastSound(6.0, rate), rate, 1500);
-    uint32_t vrxRate = 0;
-    const auto slow = RecoveryAfterDrop(LastSound(6.0, vrxRate, 1), vrxRate, 1500);
-    ASSERT_TRUE(main.has_value()) << "no drop in the main receiver's sound";
-    ASSERT_TRUE(slow.has_value()) << "no drop in the additional receiver's sound";
+    // The carrier drops by 20 dB at 50 s. Found in each receiver's sound (each runs behind the
+    // file by its own latency), 1.0 s later: the main receiver's Medium profile (400 ms release)
+    // has brought its tone back, the additional receiver's Slow profile (4 s release) has not.
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= 52; }, kWaitMs));
+    std::optional<double> main;
+    std::optional<double> slow;
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] {
+            if (!main) {
+                const auto sound = LastSound(6.0, rate);
+                main = RecoveryAfterDrop(sound, rate, 1500);
+            }
+            if (!slow) {
+                uint32_t vrxRate = 0;
+                const auto sound = LastSound(6.0, vrxRate, 1);
+                slow = RecoveryAfterDrop(sound, vrxRate, 1500);
+            }
+            return main && slow;
+        },
+        6000))
+        << "no drop in the sound: main receiver " << main.has_value() << ", additional receiver "
+        << slow.has_value();
     EXPECT_NEAR(*main, 0.0, 3.0);
     EXPECT_LE(*slow, -8.0);
     ::testing::Test::RecordProperty("tone_level_change_1s_after_drop_db", std::to_string(*main));
