@@ -275,6 +275,31 @@ TEST(DefaultLayout, AFloatedAgcPaneIsStoredTopmostWithItsGeometryAndComesBack) {
     EXPECT_NE(again.DockFactory().FindOwner(floating[0]), nullptr);
 }
 
+TEST(DefaultLayout, FloatingAPaneAgainFromItsFloatingWindowLeavesNoEmptyWindow) {
+    Shell shell;
+    shell.factory.DeserialiseLayout("null");
+    auto* agc = static_cast<DockPaneNode*>(shell.factory.Locate("AGC"));
+    ASSERT_NE(agc, nullptr);
+    DockWindowNode* first = shell.factory.FloatDockable(agc, 300, 200, 400, 300);
+    ASSERT_NE(first, nullptr);
+    std::vector<DockWindowNode*> closed;
+    shell.factory.OnWindowClosed = [&](DockWindowNode* window) { closed.push_back(window); };
+
+    DockWindowNode* second = shell.factory.FloatDockable(agc, 350, 250, 400, 300);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(shell.factory.Root()->Windows.size(), 1u) << "the emptied window is gone";
+    EXPECT_EQ(shell.factory.Root()->Windows[0], second);
+    EXPECT_EQ(closed, std::vector<DockWindowNode*>{first});
+    EXPECT_EQ(shell.factory.FindOwner(agc), second->Layout->VisibleDockables[0]);
+
+    // Closing the one window left docks the pane back and leaves no window at all.
+    shell.factory.DockBack(second);
+    EXPECT_TRUE(shell.factory.Root()->Windows.empty());
+    auto* recording = shell.factory.FindOwner(shell.factory.Locate("Recording"));
+    ASSERT_NE(recording, nullptr);
+    EXPECT_THAT(Ids(*recording), ElementsAre("Recording", "Diversity", "IqPlayback", "Profiles", "AGC"));
+}
+
 namespace module_pane_seam_test {
 
 // A module's view model as the seam sees it: a QObject module that notes its host.

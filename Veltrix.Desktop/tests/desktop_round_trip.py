@@ -91,7 +91,8 @@ def float_agc(config_path):
              "ActiveDockable": {"$ref": agc["$id"]}}
     window_root = {"$id": str(next_id + 1), "$type": "Veltrix.Dock.RootDock", "VisibleDockables": [tools],
                    "ActiveDockable": {"$ref": tools["$id"]}}
-    window = {"$id": str(next_id), "$type": "Veltrix.Dock.DockWindow", "Id": "AGC", "X": 300, "Y": 200,
+    # Left of the main window's middle: the handle is looked for in its right half.
+    window = {"$id": str(next_id), "$type": "Veltrix.Dock.DockWindow", "Id": "AGC", "X": 40, "Y": 200,
               "Width": 400, "Height": 300, "Topmost": True, "Title": "AGC", "Layout": window_root}
     layout["Windows"] = [window]
     with open(config_path, "w") as f:
@@ -154,7 +155,7 @@ def main():
         print(f"handle {dragged_x} -> {x2}, window {geometry}")
 
         float_agc(os.path.join(home, ".veltrix", "config.json"))
-        _, _, _, config3 = run_once(home, drag=False, floating=("AGC", (300, 200, 400, 300)))
+        _, _, _, config3 = run_once(home, drag=False, floating=("AGC", (40, 200, 400, 300)))
         windows = config3["dock_window"]["layout"]["Windows"]
         assert len(windows) == 1 and windows[0]["Title"] == "AGC" and windows[0]["Topmost"] is True, windows
     finally:

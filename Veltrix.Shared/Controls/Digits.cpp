@@ -5,6 +5,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+#include <QtGui/QStyleHints>
 #include <algorithm>
 #include <cmath>
 
@@ -59,7 +60,11 @@ void Digits::UpdateTextSizes() {
     _layout.smallWidth = small.horizontalAdvance(zero);
     _layout.smallHeight = small.height();
     _layout.spacerWidth = big.horizontalAdvance(QStringLiteral("."));
-    setImplicitSize(1.1 * _layout.CalculateWidth(), 1.25 * _layout.bigHeight);
+    // "Hz" stands after the hertz digits, not above them: drawn over the digits it covered them
+    // once they were not zero.
+    _markerWidth = QFontMetricsF(FontOfSize(markerFontSize())).horizontalAdvance(QStringLiteral("Hz"));
+    setImplicitSize(_layout.CalculateWidth() + MarkerGap + _markerWidth + MarkerGap,
+                    1.25 * _layout.bigHeight);
 }
 
 void Digits::setFrequency(qint64 value) {
@@ -142,6 +147,13 @@ void Digits::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::LeftButton) {
+        // The first press of what may become a double click: that click types instead of stepping,
+        // so the frequency from before it is put back then.
+        const auto now = static_cast<qint64>(event->timestamp());
+        if (now - _lastLeftPress > QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+            _frequencyBeforeClicks = _frequency;
+        }
+        _lastLeftPress = now;
         if (_digitRegion == DigitsLayout::DigitRegion::LowerHalf) {
             DigitDown();
         } else {
@@ -152,6 +164,20 @@ void Digits::mousePressEvent(QMouseEvent* event) {
         _entry.Clear();
         _editModeEnabled = true;
     }
+    update();
+}
+
+void Digits::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    if (_activeDigit == 0 || event->button() != Qt::LeftButton) {
+        return;
+    }
+    if (_frequencyBeforeClicks >= 0 && _frequencyBeforeClicks != _frequency) {
+        emit OnFrequencyChanged(static_cast<quint64>(_frequencyBeforeClicks));
+    }
+    forceActiveFocus(Qt::MouseFocusReason);
+    _entry.Clear();
+    _editModeEnabled = true;
     update();
 }
 
@@ -252,6 +278,9 @@ void Digits::paint(QPainter* painter) {
         const QString text = QStringLiteral("Hz");
         p.setFont(marker);
         p.setPen(MarkerColour);
-        p.drawText(QPointF(x - metrics.horizontalAdvance(text), metrics.ascent()), text);
+        // On the hertz digits' baseline.
+        const double smallBaseline =
+            _layout.bigHeight - 1.05 * _layout.smallHeight + QFontMetricsF(small).ascent();
+        p.drawText(QPointF(x + MarkerGap, smallBaseline), text);
     }
 }

@@ -4,12 +4,14 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtQuick/QQuickPaintedItem>
+#include <limits>
 
 #include "DigitsEntry.h"
 #include "DigitsLayout.h"
 
 // A frequency read-out D.DDD.DDD.ddd (the hertz group smaller) that the user steps digit by digit
-// with the buttons or the wheel, or types after a right click (kilohertz, then Enter/K, M or G).
+// with the buttons or the wheel, or types after a right click or a double click (kilohertz, then
+// Enter/K, M or G).
 // It proposes values through OnFrequencyChanged and never changes its own frequency.
 class Digits : public QQuickPaintedItem {
     Q_OBJECT
@@ -58,6 +60,7 @@ protected:
     void hoverMoveEvent(QHoverEvent* event) override;
     void hoverLeaveEvent(QHoverEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -78,4 +81,9 @@ private:
     DigitsLayout::DigitRegion _digitRegion = DigitsLayout::DigitRegion::UpperHalf;
     qint64 _frequency = 0;
     bool _editModeEnabled = false;
+    double _markerWidth = 0;
+    static constexpr double MarkerGap = 4;
+    // The frequency before the first of a run of left presses, and when the last one came.
+    qint64 _frequencyBeforeClicks = -1;
+    qint64 _lastLeftPress = std::numeric_limits<qint64>::min() / 2;
 };

@@ -599,6 +599,17 @@ void Spectrum::DrawGrid(QPainter& painter) {
         _view.GetPlotYFromDb(_view.bottomLevel) - _view.GetPlotYFromDb(_view.bottomLevel + 10);
     const int step = perTenDb < 40 ? 10 : perTenDb < 80 ? 5 : perTenDb < 110 ? 2 : 1;
     const QLocale locale = DisplayLocale();
+    // The unit goes beside the widest level text, and a level text that would run into it is
+    // left out ("dBm" over "-40" read as neither).
+    const double widestLevel =
+        MeasureText(locale.toString(static_cast<int>(SpectrumMinimumRange)), SpectrumDefaultFontSize).width();
+    const QSizeF unitExtent = MeasureText(_plotAxisLabel, SpectrumDefaultFontSize);
+    QRectF unitRect;
+    if (_plotDrawLeftAxis) {
+        unitRect = QRectF(QPointF(std::max(45.0, LevelAxisLeftX + widestLevel + 6), 5), unitExtent);
+    } else if (_plotDrawRightAxis) {
+        unitRect = QRectF(QPointF(_view.width - LevelAxisRightInset - unitExtent.width() - 6, 5), unitExtent);
+    }
     int visible = 0;
     for (int level = static_cast<int>(SpectrumMinimumRange); level <= 0; level += step) {
         const double y = static_cast<float>(_view.GetPlotYFromDb(static_cast<float>(level))) + 0.5;
@@ -614,19 +625,21 @@ void Spectrum::DrawGrid(QPainter& painter) {
         painter.setPen(_gridPen);
         painter.drawLine(QPointF(0, y), QPointF(_view.width, y));
         const QString text = locale.toString(level);
-        const double textY = y - MeasureText(text, SpectrumDefaultFontSize).height() / 2 - 2.5;
-        if (_plotDrawLeftAxis) {
+        const QSizeF extent = MeasureText(text, SpectrumDefaultFontSize);
+        const double textY = y - extent.height() / 2 - 2.5;
+        const bool unitIsNear = textY < unitRect.bottom() + 2;
+        if (_plotDrawLeftAxis &&
+            !(unitIsNear && unitRect.intersects(QRectF(QPointF(LevelAxisLeftX, textY), extent)))) {
             DrawText(painter, text, SpectrumDefaultFontSize, Light, QPointF(LevelAxisLeftX, textY));
         }
-        if (_plotDrawRightAxis) {
-            DrawText(painter, text, SpectrumDefaultFontSize, Light,
-                     QPointF(_view.width - LevelAxisRightInset, textY));
+        const QPointF right(_view.width - LevelAxisRightInset, textY);
+        if (_plotDrawRightAxis &&
+            !(unitIsNear && !_plotDrawLeftAxis && unitRect.intersects(QRectF(right, extent)))) {
+            DrawText(painter, text, SpectrumDefaultFontSize, Light, right);
         }
     }
-    if (_plotDrawLeftAxis) {
-        DrawText(painter, _plotAxisLabel, SpectrumDefaultFontSize, Light, QPointF(45, 5));
-    } else if (_plotDrawRightAxis) {
-        DrawText(painter, _plotAxisLabel, SpectrumDefaultFontSize, Light, QPointF(_view.width - 65, 5));
+    if (_plotDrawLeftAxis || _plotDrawRightAxis) {
+        DrawText(painter, _plotAxisLabel, SpectrumDefaultFontSize, Light, unitRect.topLeft());
     }
 }
 
@@ -647,6 +660,8 @@ void Spectrum::DrawFrequencyMarkers(QPainter& painter) {
     painter.fillRect(QRectF(0, bottom, _view.width, SpectrumBottomMargin), _frequencyBandBrush);
 
     const QPen tickPen = PlainPen(Qt::white);
+    // A label that would run into the one before it is left out (a narrow display).
+    double lastLabelRight = -1e9;
     for (const SpectrumFrequencyAxis::Mark& mark : _axis.Marks(_view.scaleFactor, _view.width, _view.span)) {
         if (_plotShowFrequencyTicks) {
             painter.setPen(tickPen);
@@ -661,8 +676,15 @@ void Spectrum::DrawFrequencyMarkers(QPainter& painter) {
             painter.setPen(_gridPen);
             painter.drawLine(QPointF(mark.x, 0), QPointF(mark.x, bottom));
         }
+        // Centred on the mark, but kept whole inside the control at either end.
+        const double left =
+            std::clamp(mark.x - extent.width() / 2, 2.0, std::max(2.0, _view.width - extent.width() - 2));
+        if (left < lastLabelRight + 6) {
+            continue;
+        }
+        lastLabelRight = left + extent.width();
         DrawText(painter, text, SpectrumFrequencyMarkerFontSize, Light,
-                 QPointF(mark.x - extent.width() / 2, bottom + extent.height()));
+                 QPointF(left, bottom + extent.height()));
     }
     painter.setPen(_gridPen);
     painter.drawLine(QPointF(0, bottom), QPointF(_view.width, bottom));
@@ -855,7 +877,9 @@ void Spectrum::DrawStats(QPainter& painter) {
     const double y = _plotStatsPosition == SpectrumStatsPosition::Top
                          ? extent.height()
                          : _view.PlotBottom() - extent.height() - 10;
-    DrawText(painter, text, 10, Light, QPointF(_view.width - extent.width() - SpectrumStatsRightMargin, y));
+    // Never past the left edge of a narrow display.
+    DrawText(painter, text, 10, Light,
+             QPointF(std::max(2.0, _view.width - extent.width() - SpectrumStatsRightMargin), y));
 }
 
 void Spectrum::DrawTrackingCursor(QPainter& painter) {

@@ -1,6 +1,7 @@
 #include "Veltrix/Controllers/DisplayRouterController.h"
 
 #include <stdexcept>
+#include <utility>
 
 DisplayRouterController::~DisplayRouterController() {
     for (auto& client : clients_) {
@@ -10,8 +11,22 @@ DisplayRouterController::~DisplayRouterController() {
     }
 }
 
+std::shared_ptr<const DisplayRouterController::Selection> DisplayRouterController::LoadSelection() const {
+    std::lock_guard lock(selectionGuard_);
+    return selection_;
+}
+
+void DisplayRouterController::StoreSelection(std::shared_ptr<const Selection> next) {
+    std::shared_ptr<const Selection> previous;
+    {
+        std::lock_guard lock(selectionGuard_);
+        previous = std::exchange(selection_, std::move(next));
+    }
+    // The previous selection is let go outside the lock.
+}
+
 IRadioDeviceController* DisplayRouterController::Source() const {
-    const auto selection = selection_.load();
+    const auto selection = LoadSelection();
     return selection ? selection->source : nullptr;
 }
 
@@ -67,10 +82,10 @@ void DisplayRouterController::RegisterSource(const std::string& displayName,
     } else {
         clients_.push_back(std::move(client));
     }
-    if (!selection_.load()) {
+    if (!LoadSelection()) {
         for (const auto& c : clients_) {
             if (c) {
-                selection_.store(std::make_shared<const Selection>(Selection{c->controller, c->name}));
+                StoreSelection(std::make_shared<const Selection>(Selection{c->controller, c->name}));
                 break;
             }
         }
@@ -86,7 +101,7 @@ void DisplayRouterController::UnregisterSource(const std::string& displayName) {
     client->reset();
     freeSlots_.push_back(static_cast<size_t>(client - clients_.data()));
 
-    const auto selection = selection_.load();
+    const auto selection = LoadSelection();
     if (!selection || selection->name != displayName) {
         return;
     }
@@ -99,12 +114,12 @@ void DisplayRouterController::UnregisterSource(const std::string& displayName) {
     }
     // With no source left the selection is cleared too: the removed controller is about to be
     // destroyed and the panels must not read it.
-    selection_.store(std::move(next));
+    StoreSelection(std::move(next));
     selectedSourceChanged_.Raise();
 }
 
 bool DisplayRouterController::IsActiveSource(const IRadioDeviceController* controller) const {
-    const auto selection = selection_.load();
+    const auto selection = LoadSelection();
     return selection && selection->source == controller;
 }
 
@@ -147,7 +162,7 @@ void DisplayRouterController::SelectSource(const std::string& displayName) {
         if (auto* previous = Source()) {
             CopyDisplaySettings(*previous, *next);
         }
-        selection_.store(std::make_shared<const Selection>(Selection{next, displayName}));
+        StoreSelection(std::make_shared<const Selection>(Selection{next, displayName}));
     }
     selectedSourceChanged_.Raise();
 }
@@ -200,7 +215,7 @@ std::vector<std::string> DisplayRouterController::AvailableSources() const {
 }
 
 std::optional<std::string> DisplayRouterController::SelectedSourceName() const {
-    const auto selection = selection_.load();
+    const auto selection = LoadSelection();
     if (!selection) {
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 
 // The one display router of the process (see DisplayRouterControllerSingleton). Registration,
 // selection and the properties belong to the user-interface thread; the row calls come on engine
-// threads and only read the selection, which is therefore swapped whole through an atomic.
+// threads and only read the selection, which is therefore swapped whole under a lock of its own.
 class DisplayRouterController : public IDisplayRouterController {
 public:
     DisplayRouterController() = default;
@@ -93,8 +93,14 @@ private:
     RdsConstellationAvailableDelegate onRdsConstellationAvailable_;
     RdsUpdateAvailableDelegate onRdsUpdateAvailable_;
 
-    // Null while nothing is selected.
-    std::atomic<std::shared_ptr<const Selection>> selection_;
+    std::shared_ptr<const Selection> LoadSelection() const;
+    void StoreSelection(std::shared_ptr<const Selection> next);
+
+    // Null while nothing is selected. A plain lock rather than std::atomic<std::shared_ptr>:
+    // libstdc++ builds that one on a lock bit ThreadSanitizer cannot see, and a row call is rare
+    // enough that the lock costs nothing.
+    mutable std::mutex selectionGuard_;
+    std::shared_ptr<const Selection> selection_;
     // Registered sources in slots: enumeration walks the slots in order, and a new source takes
     // the slot freed last, so the panels' source list keeps its order across a re-registration.
     std::vector<std::optional<Client>> clients_;

@@ -90,6 +90,11 @@ RadioDeviceController::RadioDeviceController(Backend& backend, IRadioDeviceContr
 }
 
 RadioDeviceController::~RadioDeviceController() {
+    if (refreshLink_) {
+        // A refresh still running on the thread pool finds nobody to hand its list to.
+        std::lock_guard lock(refreshLink_->guard);
+        refreshLink_->owner = nullptr;
+    }
     // The engine must stop calling this object before it goes: the device is closed quietly
     // (no notifications to views that may be going too, and no state saved behind the user's back).
     CloseEngineObjects();
@@ -119,32 +124,37 @@ namespace {
 
 // Work handed from an engine thread to the controller's thread. A plain posted event touches
 // only the receiver's thread on the way, so the engine's threads take on no Qt state of their own.
-class PostedCall final : public QEvent {
-public:
-    explicit PostedCall(std::function<void()> call) : QEvent(Kind()), call_(std::move(call)) {}
-    static QEvent::Type Kind() {
-        static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return kind;
-    }
-    void Run() { call_(); }
-
-private:
-    std::function<void()> call_;
-};
+QEvent::Type PostedCallKind() {
+    static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return kind;
+}
 
 }  // namespace
 
-template <typename Call>
-void RadioDeviceController::Post(Call&& call) {
-    QCoreApplication::postEvent(this, new PostedCall(std::forward<Call>(call)));
+void RadioDeviceController::Post(std::function<void()> call) {
+    // Made before the call is queued: the lock then orders the event's making before this thread
+    // takes the call and Qt deletes the event.
+    auto* wakeUp = new QEvent(PostedCallKind());
+    {
+        std::lock_guard lock(postedGuard_);
+        posted_.push_back(std::move(call));
+    }
+    QCoreApplication::postEvent(this, wakeUp);
 }
 
-bool RadioDeviceController::event(QEvent* e) {
-    if (e->type() == PostedCall::Kind()) {
-        static_cast<PostedCall*>(e)->Run();
-        return true;
+void RadioDeviceController::customEvent(QEvent*) {
+    // Only wake-ups come here (no other event of a user type is sent to a controller); the event
+    // itself is not read, as it was made on another thread without a lock the sanitizer sees.
+    std::function<void()> call;
+    {
+        std::lock_guard lock(postedGuard_);
+        if (posted_.empty()) {
+            return;
+        }
+        call = std::move(posted_.front());
+        posted_.pop_front();
     }
-    return QObject::event(e);
+    call();
 }
 
 std::string RadioDeviceController::GetDeviceDisplayName() const {

@@ -5,7 +5,10 @@
 #include <QtCore/QObject>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -303,15 +306,14 @@ public:
 
 protected:
     // Runs the work the engine's threads posted here.
-    bool event(QEvent* e) override;
+    void customEvent(QEvent* e) override;
 
 private:
     void Notify(const char* propertyName) {
         propertyChanged_.Raise(this, propertyName);
     }
     // Runs the call later on this controller's thread; dropped when the controller goes first.
-    template <typename Call>
-    void Post(Call&& call);
+    void Post(std::function<void()> call);
     bool IsSelectedSource() const;
 
     // Steps of Start.
@@ -417,6 +419,17 @@ private:
     IAudioAgcProfilesController* _audioAgcProfilesController;
     VrxIdentifierHelper _vrxIdentifiers;
     IAudioAgcProfilesController::AudioAgcProfileChangedDelegate::Token profileToken_ = 0;
+
+    // Posted calls wait here, under a lock the thread sanitizer sees (Qt's event queue is locked
+    // inside Qt, which is not built with it); the event Qt carries is only the wake-up for one.
+    std::mutex postedGuard_;
+    std::deque<std::function<void()>> posted_;
+    // How a device-list refresh on the thread pool finds this controller again, if it still lives.
+    struct RefreshLink {
+        std::mutex guard;
+        RadioDeviceController* owner = nullptr;
+    };
+    std::shared_ptr<RefreshLink> refreshLink_;
     IDisplayRouterController::SelectedSourceChangedDelegate::Token routerToken_ = 0;
     VersionCheckSettings versionCheck_;
     ReceiverSettings<RadioDeviceModel> _receiverSettings{_backend, _device, *this,

@@ -1,9 +1,9 @@
 // The device list and the open/start/stop/close road of a device path, and the two settings
 // sections it writes.
 
-#include <QtConcurrent/QtConcurrent>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
+#include <QtCore/QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -89,14 +89,27 @@ void RadioDeviceController::RefreshDeviceList() {
                 IModuleControllerEvent(IModuleControllerEvent::EventType::SourceReady, DeviceId_));
         }
     };
-    QtConcurrent::run([backend] {
-        backend->RefreshDeviceList(true);
-        return backend->GetDeviceList();
-    })
-        .then(this, finish)
-        // An engine that failed to list its devices leaves an empty list, not a refresh that
-        // never ends.
-        .onFailed(this, [finish] { finish({}); });
+    if (!refreshLink_) {
+        refreshLink_ = std::make_shared<RefreshLink>();
+        refreshLink_->owner = this;
+    }
+    // The list comes back through this controller's posted calls rather than a QFuture
+    // continuation: that one is handed over inside Qt, where the thread sanitizer cannot see it.
+    QThreadPool::globalInstance()->start([backend, link = refreshLink_, finish] {
+        std::vector<Backend::Device> list;
+        try {
+            backend->RefreshDeviceList(true);
+            list = backend->GetDeviceList();
+        } catch (...) {
+            // An engine that failed to list its devices leaves an empty list, not a refresh that
+            // never ends.
+            list.clear();
+        }
+        std::lock_guard lock(link->guard);
+        if (link->owner != nullptr) {
+            link->owner->Post([finish, list = std::move(list)] { finish(list); });
+        }
+    });
 }
 
 void RadioDeviceController::Start(int32_t deviceIndex) {

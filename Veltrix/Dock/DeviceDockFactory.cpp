@@ -329,6 +329,21 @@ std::vector<std::string> DeviceDockFactory::LocatorKeys() const {
     return keys;
 }
 
+namespace {
+
+bool HoldsPane(const DockNode* node) {
+    if (!node) {
+        return false;
+    }
+    if (node->IsDock()) {
+        const auto& items = static_cast<const DockBaseNode*>(node)->VisibleDockables;
+        return std::any_of(items.begin(), items.end(), [](const DockNode* item) { return HoldsPane(item); });
+    }
+    return node->Kind() == DockNodeKind::ToolPane;
+}
+
+}  // namespace
+
 DockWindowNode* DeviceDockFactory::FloatDockable(DockPaneNode* pane, double x, double y, double width,
                                                  double height) {
     if (!root_ || !pane || !pane->CanFloat) {
@@ -338,8 +353,24 @@ DockWindowNode* DeviceDockFactory::FloatDockable(DockPaneNode* pane, double x, d
     if (!owner) {
         return nullptr;
     }
+    // Floated again from a floating window: a window left without panes would stay on screen
+    // as an empty frame, so it goes.
+    DockWindowNode* from = nullptr;
+    for (DockWindowNode* window : root_->Windows) {
+        if (window->Layout && FindOwnerBelow(window->Layout, pane) == owner) {
+            from = window;
+            break;
+        }
+    }
     Detach(owner->VisibleDockables, pane);
     FixActive(*owner);
+    if (from && !HoldsPane(from->Layout)) {
+        auto& windows = root_->Windows;
+        windows.erase(std::remove(windows.begin(), windows.end(), from), windows.end());
+        if (OnWindowClosed) {
+            OnWindowClosed(from);
+        }
+    }
 
     auto* tools = layout_->Make<ToolDockNode>();
     tools->VisibleDockables = {pane};

@@ -1,5 +1,6 @@
 #include "Veltrix/ViewModels/FrequencyViewModel.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <limits>
 
@@ -40,6 +41,16 @@ void FrequencyViewModel::SetKeyPadFrequency(quint64 value) {
     }
 }
 
+QString FrequencyViewModel::KeyPadReadOut() const {
+    const QLocale locale;
+    QString text = locale.toString(static_cast<qulonglong>(keyPadFrequency_ / 1000));
+    if (decimalsTyped_ >= 0) {
+        const QString hertz = QStringLiteral("%1").arg(keyPadFrequency_ % 1000, 3, 10, QLatin1Char('0'));
+        text += locale.decimalPoint() + hertz.left(decimalsTyped_);
+    }
+    return text + QStringLiteral(" kHz");
+}
+
 void FrequencyViewModel::SetEditModeEnabled(bool value) {
     if (editModeEnabled_ != value) {
         editModeEnabled_ = value;
@@ -65,6 +76,7 @@ void FrequencyViewModel::LeaveEditMode() {
 
 void FrequencyViewModel::ClearValue() {
     SetKeyPadFrequency(0);
+    decimalsTyped_ = -1;
 }
 
 void FrequencyViewModel::ScaleValue(uint64_t factor) {
@@ -79,7 +91,11 @@ void FrequencyViewModel::KeypadDigit(int digit) {
     }
     const auto d = static_cast<uint64_t>(digit);
     bool ended = false;
+    if (editModeEnabled_ && digitsPosition_ < 0) {
+        ++decimalsTyped_;
+    }
     if (!editModeEnabled_) {
+        decimalsTyped_ = -1;
         const IRadioDeviceController* c = LiveController();
         previousDeviceTunedFrequency_ = c ? c->DeviceTunedFrequency() : 0;
         SetEditModeEnabled(true);
@@ -107,6 +123,7 @@ void FrequencyViewModel::KeypadDigit(int digit) {
         TuneTo(keyPadFrequency_);
         ClearValue();
     }
+    RaisePropertyChanged("KeyPadReadOut");
 }
 
 void FrequencyViewModel::KeypadAction(KeypadActionType action) {
@@ -144,7 +161,9 @@ void FrequencyViewModel::KeypadAction(KeypadActionType action) {
         case KeypadActionType::Dot:
             if (digitsPosition_ >= 0) {
                 digitsPosition_ = -100;
+                decimalsTyped_ = 0;
             }
             break;
     }
+    RaisePropertyChanged("KeyPadReadOut");
 }

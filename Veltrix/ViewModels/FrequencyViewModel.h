@@ -44,6 +44,9 @@ class FrequencyViewModel : public ObservableObject {
     Q_PROPERTY(
         bool EditModeEnabled READ EditModeEnabled WRITE SetEditModeEnabled NOTIFY EditModeEnabledChanged)
     Q_PROPERTY(bool Started READ Started NOTIFY StartedChanged)
+    // The entry as typed, in kilohertz with the decimals typed so far ("99.2 kHz"), digits grouped
+    // as the user's locale groups them; "0 kHz" while nothing is typed.
+    Q_PROPERTY(QString KeyPadReadOut READ KeyPadReadOut NOTIFY KeyPadReadOutChanged)
     FREQUENCY_KEYPAD_COMMANDS(FVM_Q_PROPERTY_COMMAND)
 
 public:
@@ -61,6 +64,7 @@ public:
     bool EditModeEnabled() const { return editModeEnabled_; }
     void SetEditModeEnabled(bool value);
     bool Started() const;
+    QString KeyPadReadOut() const;
 
 #define FVM_DECLARE_COMMAND(Name, Run) \
     Command* Name() const {            \
@@ -76,6 +80,7 @@ signals:
     void KeyPadFrequencyChanged();
     void EditModeEnabledChanged();
     void StartedChanged();
+    void KeyPadReadOutChanged();
 
 private:
     IRadioDeviceController* LiveController() const;
@@ -92,6 +97,8 @@ private:
     uint64_t keyPadFrequency_ = 0;
     uint64_t previousDeviceTunedFrequency_ = 0;
     int32_t digitsPosition_ = 0;
+    // Digits typed after the point; -1 while no point was typed.
+    int decimalsTyped_ = -1;
     bool editModeEnabled_ = false;
 
 #define FVM_COMMAND_FIELD(Name, Run) Command* Name##_ = nullptr;

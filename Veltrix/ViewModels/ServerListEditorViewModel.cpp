@@ -1,6 +1,7 @@
 #include "Veltrix/ViewModels/ServerListEditorViewModel.h"
 
 #include <QDebug>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
@@ -21,17 +22,16 @@ std::string ToStd(const settings_json::Text& text) {
 }
 
 bool IsIpAddressText(const QString& text) {
-    // Unanchored on purpose: the box's text counts as an address when it holds one anywhere.
+    // Anchored and limited to 0...255: a host name such as "host10.1.2.3x" holds an address-like
+    // run, and stored as an address it could never be reached.
     static const QRegularExpression pattern(
-        QStringLiteral("[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}"));
+        QStringLiteral("^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){3}(25[0-5]|2[0-4][0-9]|1[0-9][0-"
+                       "9]|[1-9]?[0-9])$"));
     return pattern.match(text).hasMatch();
 }
 
-std::optional<int> ParsePort(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
+const QString kPortError = QStringLiteral("Enter a port from 1 to 65535 (digits only)");
+const QString kAddressError = QStringLiteral("Enter a host name or an IP address");
 
 void ShowNotice(void* owner, const char* title, const char* text, MessageBoxButtons buttons,
                 MessageBoxIcon icon) {
@@ -75,6 +75,9 @@ void ServerListEditorViewModel::LoadConfigFile() {
 }
 
 void ServerListEditorViewModel::UpdateServerList() {
+    // The boxes are refilled from the entry, which only ever holds accepted text.
+    SetPortError(QString());
+    SetAddressError(QString());
     if (const auto* entry = Selected()) {
         displayName_ = ToQt(entry->DisplayName());
         ipAddress_ = ToQt(entry->IpAddress());
@@ -202,10 +205,44 @@ void ServerListEditorViewModel::SetTolvanN(bool value) {
     SetModified(true);
 }
 
+std::optional<int> ServerListEditorViewModel::ParsePortText(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    const int value = text.toInt();
+    return value >= kMinimumPort && value <= kMaximumPort ? std::optional<int>(value) : std::nullopt;
+}
+
+bool ServerListEditorViewModel::IsValidAddressText(const QString& text) {
+    if (text.isEmpty() || text.size() > 253) {
+        return false;
+    }
+    if (IsIpAddressText(text)) {
+        return true;
+    }
+    if (text.contains(QLatin1Char(':'))) {
+        QHostAddress address;
+        return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv6Protocol;
+    }
+    // Dotted labels of letters, digits and inner hyphens; a trailing dot names the root.
+    static const QRegularExpression hostName(
+        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-"
+                       "z0-9])?)*\\.?$"));
+    return hostName.match(text).hasMatch();
+}
+
 void ServerListEditorViewModel::IPHostnameTextChanged(const QString& text) {
     if (text.isEmpty()) {
+        SetAddressError(QString());
         return;
     }
+    if (!IsValidAddressText(text)) {
+        SetAddressError(kAddressError);
+        UpdateCanTestServer();
+        return;
+    }
+    SetAddressError(QString());
     if (IsIpAddressText(text)) {
         SetIpAddress(text);
         SetHostName(QString(""));
@@ -213,12 +250,17 @@ void ServerListEditorViewModel::IPHostnameTextChanged(const QString& text) {
         SetIpAddress(QString(""));
         SetHostName(text);
     }
+    UpdateCanTestServer();
 }
 
 void ServerListEditorViewModel::PortTextChanged(const QString& text) {
-    if (const auto value = ParsePort(text)) {
+    if (const auto value = ParsePortText(text)) {
+        SetPortError(QString());
         SetPort(*value);
+    } else {
+        SetPortError(kPortError);
     }
+    UpdateCanTestServer();
 }
 
 int ServerListEditorViewModel::ClampPort(int value) {
@@ -226,11 +268,7 @@ int ServerListEditorViewModel::ClampPort(int value) {
 }
 
 void ServerListEditorViewModel::PortLostFocus(const QString& text) {
-    if (const auto value = ParsePort(text)) {
-        SetPort(ClampPort(*value));
-        // The box shows the clamped value even when the port itself did not change.
-        RaisePropertyChanged("Port");
-    }
+    PortTextChanged(text);
 }
 
 void ServerListEditorViewModel::UpdateCanTestServer() {
@@ -238,7 +276,7 @@ void ServerListEditorViewModel::UpdateCanTestServer() {
         SetCanTestServer(false);
         return;
     }
-    SetCanTestServer(port_ >= kMinimumPort && port_ <= kMaximumPort &&
+    SetCanTestServer(!HasFieldErrors() && port_ >= kMinimumPort && port_ <= kMaximumPort &&
                      !(ipAddress_.isEmpty() && hostName_.isEmpty()));
 }
 
@@ -279,14 +317,13 @@ bool ServerListEditorViewModel::CheckForEmptyEntries() const {
 }
 
 bool ServerListEditorViewModel::SaveConfigFile() {
-    // The port box may still hold what was typed (it clamps only when it loses the focus): an
-    // unclamped 70000 would otherwise be stored as 4464 and -5 as 65531.
-    if (Selected() && ClampPort(port_) != port_) {
-        SetPort(ClampPort(port_));
+    if (HasFieldErrors()) {
+        return false;
     }
     std::vector<veltrix::ICoreRadioBackend::Server> list;
     for (auto& entry : servers_) {
-        if (entry.Port() < 0 || entry.Port() > kMaximumPort) {
+        // Only accepted ports reach an entry; a stored 0 is no port and goes back as 1.
+        if (entry.Port() < kMinimumPort || entry.Port() > kMaximumPort) {
             entry.SetPort(ClampPort(entry.Port()));
         }
         veltrix::ICoreRadioBackend::Server server;
@@ -316,6 +353,13 @@ bool ServerListEditorViewModel::SaveConfigFile() {
 }
 
 void ServerListEditorViewModel::SaveButton() {
+    if (HasFieldErrors()) {
+        ShowNotice(messageOwner_, "Invalid Server Fields",
+                   "A server field holds an invalid value. Correct the fields marked in red before "
+                   "saving.",
+                   MessageBoxButtons::Ok, MessageBoxIcon::Error);
+        return;
+    }
     if (CheckForEmptyEntries()) {
         ShowNotice(messageOwner_, "Empty Server Fields",
                    "At least one server field is empty. All server entries must be complete before "
@@ -403,6 +447,20 @@ void ServerListEditorViewModel::SetCanTestServer(bool value) {
     if (canTestServer_ != value) {
         canTestServer_ = value;
         RaisePropertyChanged("CanTestServer");
+    }
+}
+
+void ServerListEditorViewModel::SetPortError(const QString& value) {
+    if (portError_ != value) {
+        portError_ = value;
+        RaisePropertyChanged("PortError");
+    }
+}
+
+void ServerListEditorViewModel::SetAddressError(const QString& value) {
+    if (addressError_ != value) {
+        addressError_ = value;
+        RaisePropertyChanged("AddressError");
     }
 }
 

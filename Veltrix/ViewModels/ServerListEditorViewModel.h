@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "Veltrix.Shared/AvailableServerModel.h"
@@ -29,9 +30,13 @@ class ServerListEditorViewModel : public ObservableObject {
     Q_PROPERTY(bool Modified READ Modified NOTIFY ModifiedChanged)
     // A connection test is running; the dialog says so.
     Q_PROPERTY(bool TestingServer READ TestingServer NOTIFY TestingServerChanged)
+    // What is wrong with the text in the port and address boxes, shown beside them; empty when the
+    // text is usable. Refused text never reaches the entry, and nothing is saved while either is set.
+    Q_PROPERTY(QString PortError READ PortError NOTIFY PortErrorChanged)
+    Q_PROPERTY(QString AddressError READ AddressError NOTIFY AddressErrorChanged)
 
 public:
-    static constexpr int kMinimumPort = 1024;
+    static constexpr int kMinimumPort = 1;
     static constexpr int kMaximumPort = 65535;
     static constexpr int kNewServerPort = 50000;
     static constexpr int kConnectTimeoutMs = 5000;
@@ -64,6 +69,15 @@ public:
     bool CanTestServer() const { return canTestServer_; }
     bool Modified() const { return modified_; }
     bool TestingServer() const { return testing_; }
+    QString PortError() const { return portError_; }
+    QString AddressError() const { return addressError_; }
+    bool HasFieldErrors() const { return !portError_.isEmpty() || !addressError_.isEmpty(); }
+
+    // The port as typed: 1 to 65535 in decimal digits, else nullopt.
+    static std::optional<int> ParsePortText(const QString& text);
+    // A host name (letters, digits and hyphens in dot-separated labels), an IPv4 address in dotted
+    // decimal or an IPv6 address.
+    static bool IsValidAddressText(const QString& text);
 
     void LoadConfigFile();
     // False when the engine refused the list; nothing is cleared then.
@@ -72,11 +86,12 @@ public:
     void UpdateServerList();
     void UpdateCanTestServer();
 
-    // The address box's text: an IPv4 address when the pattern matches anywhere in it.
+    // The address box's text: a valid IPv4 address goes in as the address, any other valid text as
+    // the host name; invalid text only sets AddressError.
     Q_INVOKABLE void IPHostnameTextChanged(const QString& text);
-    // The port box while typing: a parsed number goes in unclamped; other text changes nothing.
+    // The port box while typing: a valid port goes in; other text only sets PortError.
     Q_INVOKABLE void PortTextChanged(const QString& text);
-    // The port box lost the focus: a parsed number goes in clamped to 1024...65535.
+    // The port box lost the focus: checked as while typing (nothing is changed behind the user).
     Q_INVOKABLE void PortLostFocus(const QString& text);
     Q_INVOKABLE void AddServer();
     Q_INVOKABLE void DeleteServer();
@@ -104,6 +119,8 @@ signals:
     void CanTestServerChanged();
     void ModifiedChanged();
     void TestingServerChanged();
+    void PortErrorChanged();
+    void AddressErrorChanged();
     void CloseApproved();
     // The connection test finished (after its notice was shown).
     void ServerTested(bool available);
@@ -114,6 +131,8 @@ private:
     void SetServerSelected(bool value);
     void SetCanTestServer(bool value);
     void SetTesting(bool value);
+    void SetPortError(const QString& value);
+    void SetAddressError(const QString& value);
 
     veltrix::ICoreRadioBackend& backend_;
     void* messageOwner_ = nullptr;
@@ -130,4 +149,6 @@ private:
     bool canTestServer_ = false;
     bool modified_ = false;
     bool testing_ = false;
+    QString portError_;
+    QString addressError_;
 };

@@ -30,9 +30,10 @@ Rectangle {
     onPaneViewModelChanged: activate()
     Component.onCompleted: activate()
 
-    ScrollView {
+    // No scroller of its own: the side bar scrolls, and a nested one took the wheel from it over
+    // the band buttons.
+    Item {
         anchors.fill: parent
-        contentWidth: availableWidth
         clip: true
 
         ColumnLayout {

@@ -10,14 +10,17 @@ Window {
     default property alias content: contentArea.data
     property alias buttons: buttonRow.data
     property int frameHeight: 600
+    // No taller than the screen: on an 800 by 600 screen the buttons at the bottom stay reachable.
+    readonly property int shownHeight: Screen.desktopAvailableHeight > 0
+                                        ? Math.min(frameHeight, Screen.desktopAvailableHeight) : frameHeight
 
     flags: Qt.Dialog
     width: 550
-    height: frameHeight
+    height: shownHeight
     minimumWidth: 550
     maximumWidth: 550
-    minimumHeight: frameHeight
-    maximumHeight: frameHeight
+    minimumHeight: shownHeight
+    maximumHeight: shownHeight
     color: "#1e1e1e"
     palette.window: "#1e1e1e"
     palette.windowText: "#e0e0e0"

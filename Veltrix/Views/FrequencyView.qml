@@ -37,8 +37,8 @@ Item {
             Layout.minimumHeight: 40
             horizontalAlignment: Text.AlignRight
             verticalAlignment: Text.AlignVCenter
-            // Grouped as the user's locale groups digits, no decimals.
-            text: Number(view.viewModel ? view.viewModel.KeyPadFrequency : 0).toLocaleString(Qt.locale(), "f", 0) + " Hz"
+            // In kilohertz, as the digits are typed.
+            text: view.viewModel ? view.viewModel.KeyPadReadOut : "0 kHz"
             textFormat: Text.PlainText
             color: Theme.textColor
             font.pixelSize: 28

@@ -25,54 +25,48 @@ MainRadioViewBase {
         anchors.fill: parent
         spacing: 0
 
-        // Row 0: the tool bar; wider than the pane it scrolls sideways, never down.
+        // Row 0: the tool bar. Items that do not fit move, from the right group's end (Other
+        // Actions excepted) and then the left group's, into the Other Actions pop-up; "⋯" itself
+        // always stays.
         Rectangle {
+            id: toolBar
             objectName: "ToolBar"
             Layout.fillWidth: true
-            implicitHeight: toolBarFlick.implicitHeight
+            implicitHeight: Math.max(toolBarLeft.implicitHeight, toolBarRightSlot.implicitHeight) + 10
             color: Theme.color("Brush/ToolBar.Background")
+            clip: true
 
-            Flickable {
-                id: toolBarFlick
-                anchors.fill: parent
-                implicitHeight: toolBarContent.implicitHeight + (toolBarScroll.visible ? toolBarScroll.height : 0)
-                contentWidth: toolBarContent.width
-                contentHeight: toolBarContent.height
-                flickableDirection: Flickable.HorizontalFlick
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
-                ScrollBar.horizontal: ScrollBar {
-                    id: toolBarScroll
-                    policy: ScrollBar.AsNeeded
-                    visible: toolBarFlick.contentWidth > toolBarFlick.width
+            ToolBarLeft {
+                id: toolBarLeft
+                objectName: "ToolBarLeft"
+                anchors.left: parent.left
+                anchors.top: parent.top
+                viewModel: view.vm
+            }
+
+            // The tool bar's right group goes here (right margin 10).
+            Row {
+                id: toolBarRightSlot
+                objectName: "toolBarRightSlot"
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.top: parent.top
+
+                ToolBarRight {
+                    id: toolBarRight
+                    viewModel: view.vm
                 }
+            }
 
-                Item {
-                    id: toolBarContent
-                    width: Math.max(toolBarFlick.width,
-                                    toolBarLeft.implicitWidth + toolBarRightSlot.implicitWidth + 10)
-                    implicitHeight: Math.max(toolBarLeft.implicitHeight, toolBarRightSlot.implicitHeight) + 10
-                    height: implicitHeight
-
-                    ToolBarLeft {
-                        id: toolBarLeft
-                        objectName: "ToolBarLeft"
-                        anchors.left: parent.left
-                        anchors.top: parent.top
-                        viewModel: view.vm
-                    }
-
-                    // The tool bar's right group goes here (right margin 10).
-                    Row {
-                        id: toolBarRightSlot
-                        objectName: "toolBarRightSlot"
-                        anchors.right: parent.right
-                        anchors.rightMargin: 10
-                        anchors.top: parent.top
-
-                        ToolBarRight { viewModel: view.vm }
-                    }
-                }
+            ToolBarOverflow {
+                id: overflow
+                objectName: "ToolBarOverflow"
+                bar: toolBar
+                groups: [toolBarLeft, toolBarRight]
+                keep: [toolBarRight.otherActionsButton]
+                area: toolBarRight.overflowArea
+                // Room between the groups and after the right one.
+                reserve: 10 + 10
             }
         }
 

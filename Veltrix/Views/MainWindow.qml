@@ -10,10 +10,13 @@ ApplicationWindow {
     property var application: null
 
     title: viewModel ? viewModel.VeltrixTitle : "Veltrix"
-    minimumWidth: 1234
-    minimumHeight: 651
-    width: 1234
-    height: 651
+    // Small enough for an 800 by 600 screen: the panes shrink, the tool bars overflow into their
+    // "⋯" pop-ups and the side bars scroll.
+    minimumWidth: 640
+    minimumHeight: 480
+    // Never larger than the screen (without a window manager nothing maximises the window).
+    width: Math.min(1024, Math.max(minimumWidth, Screen.desktopAvailableWidth))
+    height: Math.min(700, Math.max(minimumHeight, Screen.desktopAvailableHeight))
     color: "#1e1e1e"
     palette.window: "#1e1e1e"
     palette.windowText: "#e0e0e0"
@@ -29,11 +32,45 @@ ApplicationWindow {
             Repeater {
                 model: window.application ? window.application.menuItems : []
                 delegate: MenuItem {
+                    id: menuEntry
                     required property var modelData
                     required property int index
+                    objectName: modelData.separator ? "ApplicationMenuSeparator" : "ApplicationMenuEntry" + index
                     text: modelData.text
                     enabled: modelData.enabled
-                    height: modelData.separator ? 8 : implicitHeight
+                    height: modelData.separator ? 9 : implicitHeight
+                    // The entry's key (Quit's Ctrl+Q) at the right; a separator is a drawn line.
+                    contentItem: Item {
+                        implicitWidth: entryText.implicitWidth + (entryKey.text ? entryKey.implicitWidth + 40 : 0)
+                        implicitHeight: menuEntry.modelData.separator ? 1 : entryText.implicitHeight
+                        Rectangle {
+                            objectName: "SeparatorLine"
+                            visible: menuEntry.modelData.separator
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width
+                            height: 1
+                            color: "#5a5a5a"
+                        }
+                        Text {
+                            id: entryText
+                            visible: !menuEntry.modelData.separator
+                            anchors.left: parent.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: menuEntry.text
+                            font: menuEntry.font
+                            color: menuEntry.enabled ? "#e0e0e0" : "#808080"
+                        }
+                        Text {
+                            id: entryKey
+                            objectName: "MenuShortcut"
+                            visible: !menuEntry.modelData.separator && text.length > 0
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: menuEntry.modelData.shortcut ? menuEntry.modelData.shortcut : ""
+                            font: menuEntry.font
+                            color: "#a0a0a0"
+                        }
+                    }
                     onTriggered: window.application.triggerMenuItem(index)
                 }
             }

@@ -13,6 +13,16 @@ Item {
     implicitHeight: 80
     visible: vm ? (vm.SMeterIsVisible || vm.MeasurementIsVisible) : false
 
+    // A plate under the bar and the texts: the spectrum trace runs behind them, not through them.
+    Rectangle {
+        objectName: "PowerMeasurementPlate"
+        x: panel.x
+        width: panel.width + 5
+        height: texts.visible ? texts.y + texts.height + 4 : (bar.visible ? bar.height : 0)
+        radius: 4
+        color: "#b0101010"
+    }
+
     Item {
         id: panel
         width: Math.max(bar.visible ? bar.width + 5 : 0, texts.implicitWidth)
@@ -24,7 +34,7 @@ Item {
             id: bar
             objectName: "PowerMeasurement"
             x: 5
-            width: 300
+            width: Math.min(300, overlay.width - 5)
             height: 50
             frequency: overlay.vm ? overlay.vm.DeviceTunedFrequency : 0
             sMeterValue: overlay.vm ? overlay.vm.SMeterValue : 0

@@ -14,7 +14,9 @@ DialogFrame {
         Button {
             objectName: "SaveButton"
             text: "Save Changes"
-            enabled: dialog.vm ? dialog.vm.Modified : false
+            enabled: dialog.vm ? dialog.vm.Modified && dialog.vm.PortError === "" && dialog.vm.AddressError === "" : false
+            // The style draws a disabled button as an enabled one; dimmed, it no longer looks usable.
+            opacity: enabled ? 1 : 0.45
             onClicked: dialog.vm.SaveButton()
         },
         Button {
@@ -41,12 +43,15 @@ DialogFrame {
                     clip: true
                     model: dialog.vm ? dialog.vm.AvailableServers : []
                     currentIndex: dialog.vm ? dialog.vm.SelectedServerIndex : -1
+                    // A new list (every edit of a name makes one) resets the view's current index
+                    // to the first entry; the edited entry stays the selected one.
+                    onModelChanged: currentIndex = Qt.binding(() => dialog.vm ? dialog.vm.SelectedServerIndex : -1)
                     delegate: ItemDelegate {
                         required property string modelData
                         required property int index
                         width: list.width
                         text: modelData
-                        highlighted: ListView.isCurrentItem
+                        highlighted: dialog.vm ? index === dialog.vm.SelectedServerIndex : false
                         onClicked: dialog.vm.SelectedServerIndex = index
                     }
                     Rectangle { anchors.fill: parent; color: "transparent"; border.color: "#3c3c3c" }
@@ -96,14 +101,23 @@ DialogFrame {
                     text: dialog.vm ? dialog.vm.IPHostname : ""
                     onTextChanged: if (dialog.vm) dialog.vm.IPHostnameTextChanged(text)
                 }
+                FieldError {
+                    objectName: "AddressErrorText"
+                    text: dialog.vm ? dialog.vm.AddressError : ""
+                }
                 Label { text: "Port"; font.bold: true }
                 TextField {
                     id: portBox
                     objectName: "PortTextBox"
                     Layout.fillWidth: true
+                    inputMethodHints: Qt.ImhDigitsOnly
                     text: dialog.vm ? dialog.vm.Port : ""
                     onTextEdited: dialog.vm.PortTextChanged(text)
                     onActiveFocusChanged: if (!activeFocus && dialog.vm) dialog.vm.PortLostFocus(text)
+                }
+                FieldError {
+                    objectName: "PortErrorText"
+                    text: dialog.vm ? dialog.vm.PortError : ""
                 }
                 CheckBox {
                     objectName: "TolvanNCheckBox"
@@ -137,6 +151,7 @@ DialogFrame {
                         objectName: "TestServerButton"
                         text: "Test Connection"
                         enabled: dialog.vm ? dialog.vm.CanTestServer && !dialog.vm.TestingServer : false
+                        opacity: enabled ? 1 : 0.45
                         onClicked: dialog.vm.TestServer()
                     }
                     BusyIndicator {
@@ -154,5 +169,14 @@ DialogFrame {
             }
         }
         Item { Layout.fillHeight: true }
+    }
+
+    // What is wrong with the field above it; takes no room while the field is fine.
+    component FieldError: Label {
+        Layout.fillWidth: true
+        visible: text !== ""
+        color: "#ff6060"
+        wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
     }
 }

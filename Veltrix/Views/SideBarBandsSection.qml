@@ -32,8 +32,9 @@ Expander {
                 objectName: "bandsTab"
                 // Kept for the view: it finds its view model through the pane's.
                 property QtObject paneViewModel: section.vm
+                // As wide as the section (the stack sizes the loader, the loader its view): a
+                // fixed width cut the right column of band buttons off.
                 sourceComponent: BandControlView {
-                    width: 320
                     paneViewModel: bandsTab.paneViewModel
                 }
             }

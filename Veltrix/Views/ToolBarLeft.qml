@@ -41,7 +41,9 @@ Row {
     BoundComboBox {
         objectName: "DeviceList"
         width: 220
-        anchors.verticalCenter: parent.verticalCenter
+        // As high as the buttons rather than anchored to the row: the list may move into the
+        // overflow pop-up of the tool bar.
+        height: Theme.toolBarButtonSize
         source: group.vm
         member: "SelectedDeviceIndex"
         model: group.vm ? group.vm.AvailableDevices : []

@@ -14,6 +14,8 @@ RowLayout {
     readonly property bool started: vm !== null && vm.Started
     property alias otherPopup: otherPopup
     property alias otherActionsButton: otherActionsButton
+    // Where the pane puts the tool-bar items that do not fit beside each other.
+    property alias overflowArea: overflowArea
 
     spacing: 0
 
@@ -102,7 +104,8 @@ RowLayout {
         objectName: "OtherActionsButton"
         iconKey: "fa-light fa-ellipsis"
         toolTipText: "Other Actions"
-        visible: group.vm !== null && group.vm.SupportsSettingsMenu
+        // Also while it holds the overflow of the tool bar, so that every tool stays reachable.
+        visible: group.vm !== null && group.vm.SupportsSettingsMenu || overflowArea.children.length > 0
 
         SettingsPopup {
             id: otherPopup
@@ -112,9 +115,43 @@ RowLayout {
             // Right edges aligned with the button.
             x: otherActionsButton.width - width
 
-            OtherActionsMenu {
-                items: group.vm ? group.vm.MainRadioMenuItems : []
-                onTriggered: otherPopup.close()
+            Column {
+                spacing: 8
+                Item {
+                    objectName: "ToolBarOverflowBox"
+                    visible: overflowArea.children.length > 0
+                    implicitWidth: overflowArea.implicitWidth + (overflowNames.count > 0 ? 8 + overflowNames.widest : 0)
+                    implicitHeight: overflowArea.implicitHeight
+
+                    Item {
+                        id: overflowArea
+                        objectName: "ToolBarOverflowArea"
+                    }
+                    // Each moved tool's name beside it, as its tool tip gives it.
+                    Repeater {
+                        id: overflowNames
+                        readonly property real widest: {
+                            let widest = 0
+                            for (let i = 0; i < count; ++i)
+                                widest = Math.max(widest, itemAt(i) ? itemAt(i).implicitWidth : 0)
+                            return widest
+                        }
+                        model: overflowArea.children
+                        delegate: Label {
+                            required property var modelData
+                            x: overflowArea.implicitWidth + 8
+                            y: modelData.y + (modelData.height - height) / 2
+                            text: modelData.toolTipText !== undefined ? modelData.toolTipText
+                                  : modelData.ToolTip.text
+                            color: Theme.textColor
+                        }
+                    }
+                }
+                OtherActionsMenu {
+                    visible: group.vm !== null && group.vm.SupportsSettingsMenu
+                    items: group.vm ? group.vm.MainRadioMenuItems : []
+                    onTriggered: otherPopup.close()
+                }
             }
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Veltrix
 import Veltrix.Controls
 import Veltrix.Themes
@@ -88,13 +89,17 @@ Item {
                 LayoutMirroring.enabled: area.vm ? area.vm.OverlayCanvasFlowDirection === Qt.RightToLeft : false
                 LayoutMirroring.childrenInherit: true
 
+                // Beside the digits while both fit, else below them and the badges' row.
+                readonly property bool crowded: width < 25 + 300 + 20 + digitsPlace.width + 25
+                readonly property real badgesTop: 10 + digitsPlace.height + 4
+
                 Item {
                     objectName: "PowerMeasurementPlace"
                     anchors.left: parent.left
                     anchors.leftMargin: 25
                     anchors.top: parent.top
-                    anchors.topMargin: 10
-                    width: 300
+                    anchors.topMargin: overlayCanvas.crowded ? overlayCanvas.badgesTop + 24 : 10
+                    width: Math.min(300, overlayCanvas.width - 25)
                     height: 80
                     PowerMeasurementView {
                         objectName: "PowerMeasurement"
@@ -105,7 +110,15 @@ Item {
                     }
                 }
 
+                // The digits' width at their full size, for the size they can have here.
+                Digits {
+                    id: digitsAtFullSize
+                    visible: false
+                    smallFontSize: 24
+                }
+
                 Item {
+                    id: digitsPlace
                     objectName: "DigitsPlace"
                     anchors.right: parent.right
                     anchors.rightMargin: 25
@@ -113,14 +126,27 @@ Item {
                     anchors.topMargin: 10
                     width: digits.implicitWidth
                     height: digits.implicitHeight
+                    // A plate under the read-out: the trace and the level axis's texts run behind
+                    // the digits rather than through them.
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 4
+                        color: "#b0141414"
+                    }
                     Digits {
                         id: digits
                         objectName: "Digits"
                         anchors.fill: parent
                         LayoutMirroring.enabled: false
                         LayoutMirroring.childrenInherit: true
-                        smallFontSize: 24
+                        // Smaller in a narrow pane, so that the whole frequency stays readable.
+                        smallFontSize: Math.max(12, Math.min(24, 24 * (overlayCanvas.width - 50) / digitsAtFullSize.implicitWidth))
                         frequency: area.vm ? area.vm.DeviceTunedFrequency : 0
+
+                        HoverHandler { id: digitsHover }
+                        ToolTip.visible: digitsHover.hovered && !digits.activeFocus
+                        ToolTip.delay: 800
+                        ToolTip.text: "Click the upper or lower half of a digit, or turn the wheel over it, to step it.\nDouble-click or right-click to type a frequency in kHz, then Enter (or K), M or G; Escape cancels."
                     }
                 }
 
@@ -137,7 +163,8 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: modelData.offset
                         anchors.top: parent.top
-                        anchors.topMargin: 55
+                        // Below the digits, whatever their font makes their height.
+                        anchors.topMargin: overlayCanvas.badgesTop
                         width: badgeText.implicitWidth + 4
                         height: badgeText.implicitHeight + 4
                         opacity: 0.8

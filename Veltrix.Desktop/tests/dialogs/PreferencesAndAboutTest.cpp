@@ -153,6 +153,11 @@ TEST(About, ShowsTheVersionAndItsThreeTexts) {
     }
     EXPECT_TRUE(Text(window, "AttribSoftware").contains(QStringLiteral("Qt 6")));
     EXPECT_TRUE(Text(window, "AttribFonts").contains(QStringLiteral("DejaVu")));
+    // The licence's hard-wrapped lines are joined into paragraphs, which the box wraps by words.
+    const QString shown = Text(window, "LicenseText");
+    EXPECT_TRUE(shown.contains(QStringLiteral("the Kestrune engine and their documentation")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\n\n"))) << "paragraphs stay apart";
     Click(window, "OkButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.closed.isFinished(); }, kWaitMs));
     EXPECT_EQ(dialog.closed.result(), QVariant(true));

@@ -87,8 +87,8 @@ TEST_F(ServerListEditorTest, TheAddressBoxSortsAddressesFromHostNames) {
     const Row rows[] = {
         {"192.168.1.20", "192.168.1.20", ""},
         {"receiver-1", "", "receiver-1"},
-        // The pattern is not anchored: an address anywhere in the text makes it one.
-        {"host10.1.2.3x", "host10.1.2.3x", ""},
+        // Only a whole dotted address is one: this is a host name holding an address-like run.
+        {"host10.1.2.3x", "", "host10.1.2.3x"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed);
@@ -99,41 +99,64 @@ TEST_F(ServerListEditorTest, TheAddressBoxSortsAddressesFromHostNames) {
     }
 }
 
-TEST_F(ServerListEditorTest, ThePortIsClampedWhenTheBoxIsLeftAndBeforeSaving) {
+TEST_F(ServerListEditorTest, FieldsAreCheckedAsTypedAndRefusedTextIsNeverSaved) {
     Store({{50000, "10.0.0.1", "", "Lab", "", "", false}});
     Open();
     struct Row {
+        const char* box;
         const char* typed;
-        int port;
+        bool accepted;
     };
-    const Row rows[] = {{"80", 1024}, {"70000", 65535}, {"-5", 1024}, {"5000", 5000}, {"letters", 5000}};
+    const Row rows[] = {
+        {"PortTextBox", "0", false},
+        {"PortTextBox", "1", true},
+        {"PortTextBox", "65535", true},
+        {"PortTextBox", "65536", false},
+        {"PortTextBox", "99999x", false},
+        {"PortTextBox", "", false},
+        {"PortTextBox", "-5", false},
+        {"PortTextBox", " 80", false},
+        {"IPHostnameTextBox", "no such host!!", false},
+        {"IPHostnameTextBox", "host name", false},
+        {"IPHostnameTextBox", "-lead.example", false},
+        {"IPHostnameTextBox", "::1", true},
+        {"IPHostnameTextBox", "a.b", true},
+        {"IPHostnameTextBox", "192.168.1.20", true},
+        {"IPHostnameTextBox", "receiver-1", true},
+    };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.typed);
-        Type(window_, "PortTextBox", QString::fromLatin1(row.typed));
+        SCOPED_TRACE(std::string(row.box) + " \"" + row.typed + "\"");
+        const bool port = std::string(row.box) == "PortTextBox";
+        // Each row starts from a stored, valid entry.
+        Type(window_, "PortTextBox", QStringLiteral("50000"));
+        Type(window_, "IPHostnameTextBox", QStringLiteral("10.0.0.1"));
+        QMetaObject::invokeMethod(vm_, "SaveButton");
+        ASSERT_FALSE(vm_->Modified());
+
+        Type(window_, row.box, QString::fromLatin1(row.typed));
         LeavePortBox();
-        EXPECT_EQ(vm_->Port(), row.port);
-        // Text that makes no number stays in the box; a number shows as it was clamped.
-        EXPECT_EQ(Text(window_, "PortTextBox"), row.port == 5000 && row.typed[0] == 'l'
-                                                    ? QStringLiteral("letters")
-                                                    : QString::number(row.port));
+        const char* errorItem = port ? "PortErrorText" : "AddressErrorText";
+        // The box keeps what was typed; a refusal says why beside it.
+        EXPECT_EQ(Text(window_, row.box), QString::fromLatin1(row.typed));
+        EXPECT_EQ(Item(window_, errorItem)->isVisible(), !row.accepted);
+        EXPECT_EQ(Item(window_, "SaveButton")->isEnabled(), row.accepted);
+        EXPECT_EQ(Item(window_, "TestServerButton")->isEnabled(), row.accepted);
+
+        QMetaObject::invokeMethod(vm_, "SaveButton");
+        const auto stored = StoredServers()[0].toObject();
+        if (!row.accepted) {
+            Answer("Invalid Server Fields", "Ok");
+            EXPECT_EQ(stored.value("port").toInt(), 50000) << "nothing is saved";
+            EXPECT_EQ(stored.value("ip_address").toString(), QStringLiteral("10.0.0.1"));
+            EXPECT_EQ(stored.value("host_name").toString(), QString());
+        } else if (port) {
+            EXPECT_EQ(stored.value("port").toInt(), QString::fromLatin1(row.typed).toInt());
+        } else {
+            const bool ip = std::string(row.typed) == "192.168.1.20";
+            EXPECT_EQ(stored.value(ip ? "ip_address" : "host_name").toString(),
+                      QString::fromLatin1(row.typed));
+        }
     }
-
-    // While the box still holds 80 the test cannot start.
-    Type(window_, "PortTextBox", QStringLiteral("80"));
-    EXPECT_FALSE(Item(window_, "TestServerButton")->isEnabled());
-
-    // Saved while the box still holds 70000 (no focus change, as from the keyboard): stored as
-    // the clamp gives it, not as 70000 cut to 16 bits (4464).
-    Type(window_, "PortTextBox", QStringLiteral("70000"));
-    ASSERT_EQ(vm_->Port(), 70000);
-    QMetaObject::invokeMethod(vm_, "SaveButton");
-    EXPECT_FALSE(vm_->Modified());
-    EXPECT_EQ(StoredServers()[0].toObject().value("port").toInt(), 65535);
-    EXPECT_EQ(vm_->Port(), 65535);
-
-    Type(window_, "PortTextBox", QStringLiteral("-5"));
-    QMetaObject::invokeMethod(vm_, "SaveButton");
-    EXPECT_EQ(StoredServers()[0].toObject().value("port").toInt(), 1024);
 }
 
 TEST_F(ServerListEditorTest, ANewEntryMustBeCompleteBeforeItIsSaved) {
@@ -223,7 +246,7 @@ TEST_F(ServerListEditorTest, TheConnectionTestReportsWhetherAConnectionCouldBeMa
 }
 
 TEST_F(ServerListEditorTest, ClosingWithChangesAsksFirst) {
-    Store({{50000, "10.0.0.1", "", "Lab", "", "", false}});
+    Store({{50000, "10.0.0.1", "", "Lab", "", "", false}, {50001, "10.0.0.2", "", "Roof", "", "", false}});
     Open();
     // Right after opening the editor closes without a question.
     Click(window_, "CloseButton");
@@ -231,11 +254,27 @@ TEST_F(ServerListEditorTest, ClosingWithChangesAsksFirst) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog_.closed.isFinished(); }, kWaitMs));
 
     Open();
+    vm_->SetSelectedServerIndex(1);
     Type(window_, "DisplayNameTextBox", QStringLiteral("Changed"));
     Click(window_, "CloseButton");
     Answer("Unsaved Changes", "No");
     EXPECT_TRUE(window_ && window_->isVisible());
     EXPECT_EQ(vm_->DisplayName(), QStringLiteral("Changed"));
+    // The edited entry is the one the list shows as selected, and the only one.
+    EXPECT_EQ(vm_->SelectedServerIndex(), 1);
+    auto* list = Item(window_, "listBoxControl");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 1);
+    int highlighted = 0;
+    auto* rows = list->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(rows, nullptr);
+    for (QQuickItem* row : rows->childItems()) {
+        if (row->property("highlighted").toBool()) {
+            ++highlighted;
+            EXPECT_EQ(row->property("text").toString(), QStringLiteral("Changed"));
+        }
+    }
+    EXPECT_EQ(highlighted, 1);
 
     Click(window_, "CloseButton");
     Answer("Unsaved Changes", "Yes");

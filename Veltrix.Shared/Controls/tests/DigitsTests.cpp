@@ -186,3 +186,31 @@ TEST(Digits, GrabEachDigitCellMatchesItsCharacterInTheControlsFont) {
     }
     EXPECT_EQ(cellsChecked, 10);
 }
+
+TEST(Digits, HzStandsAfterTheHertzDigitsAndADoubleClickTypesWithoutStepping) {
+    DigitsWindow w;
+    // The owner's part: a proposal comes back as the frequency.
+    QObject::connect(w.digits, &Digits::OnFrequencyChanged,
+                     [&](quint64 f) { w.digits->setFrequency(static_cast<qint64>(f)); });
+    w.digits->setFrequency(100123456);
+    const DigitsLayout& layout = w.digits->Layout();
+    const double digitsEnd = layout.Left(15) + layout.Width(15);
+    EXPECT_GT(w.digits->implicitWidth(), digitsEnd + 8) << "room for the marker after the digits";
+    const QImage image = w.window.grabWindow();
+    int markerInk = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = static_cast<int>(digitsEnd) + 1; x < image.width(); ++x) {
+            markerInk += qGray(image.pixel(x, y)) > 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(markerInk, 5) << "\"Hz\" is drawn right of the last digit";
+
+    QTest::mouseMove(&w.window, w.Cell(6, false));
+    QTest::mouseMove(&w.window, w.Cell(5, false));
+    QTest::mouseDClick(&w.window, Qt::LeftButton, {}, w.Cell(5, false));
+    EXPECT_TRUE(w.digits->EditModeEnabled());
+    EXPECT_EQ(w.digits->frequency(), 100123456) << "the clicks of a double click do not step";
+    w.Type("7074");
+    w.Release(Qt::Key_K);
+    EXPECT_EQ(w.digits->frequency(), 7074000);
+}

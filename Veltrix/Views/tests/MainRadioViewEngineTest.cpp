@@ -33,6 +33,7 @@
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "Veltrix/Views/MainRadioView.h"
 #include "testing/PaneHarness.h"
+#include "testing/SceneTexts.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
@@ -509,6 +510,36 @@ TEST_F(MainRadioViewEngineTest, SettingsChosenInTheSideBarAndToolBarReachTheEngi
 
 // The keys clicked on the side bar's "KeyPad" tab: the read-out shows the number typed, and Enter
 // tunes the receiver to it, whose carrier's tone then plays.
+// The overlay, axis and side-bar texts of a playing pane, S-meter and measurement shown, in a pane
+// as narrow as an 800 by 600 window gives it and wider: none covers another.
+TEST_F(MainRadioViewEngineTest, WhilePlayingNoTwoTextsOfThePaneCoverEachOtherAtAnyWidth) {
+    harness_.emplace(QSize(1400, 800));
+    StartThroughThePath();
+    MainRadioViewModel& pane = harness_->Pane();
+    pane.SetMeasurementDisplayIndex(0);
+    const struct {
+        QSize size;
+        bool sideBar;
+    } cases[] = {{{640, 480}, false}, {{1000, 600}, true}, {{1400, 800}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+        pane.SetSidebarIsVisible(c.sideBar);
+        harness_->Resize(c.size);
+        ASSERT_TRUE(PaneHarness::WaitFor([&] {
+            return pane.SMeterIsVisible() && harness_->Item("SNRText")->isVisible();
+        })) << "display "
+            << pane.MainDisplayWidth() << " px";
+        std::vector<std::string> overlaps;
+        const bool clear = PaneHarness::WaitFor(
+            [&] {
+                overlaps = veltrix::testing::TextOverlaps(&harness_->Window());
+                return overlaps.empty();
+            },
+            3000);
+        EXPECT_TRUE(clear) << ::testing::PrintToString(overlaps);
+    }
+}
+
 TEST_F(MainRadioViewEngineTest, KeysClickedOnTheKeyPadTabTuneTheReceiver) {
     const QLocale previousLocale;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -527,12 +558,12 @@ TEST_F(MainRadioViewEngineTest, KeysClickedOnTheKeyPadTabTuneTheReceiver) {
         BringIntoView(key);
         harness_->Click(key);
     }
-    EXPECT_EQ(readOut->property("text").toString(), "100,100,000 Hz");
+    EXPECT_EQ(readOut->property("text").toString(), "100,100 kHz");
     BringIntoView("Key_Enter");
     harness_->Click("Key_Enter");
     ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.DeviceTunedFrequency() == kCentre + 100'000u; }))
         << pane.DeviceTunedFrequency();
-    EXPECT_EQ(readOut->property("text").toString(), "0 Hz");
+    EXPECT_EQ(readOut->property("text").toString(), "0 kHz");
 
     ExpectToneHeardAfter(home_->ReadAlsaWav().frames, 1000);
     QLocale::setDefault(previousLocale);

@@ -257,14 +257,28 @@ TEST_F(SideBarViewsTest, KeysTypedOnTheKeypadTuneThePane) {
     QmlWindow window(kKeypadQml, pane_.get());
     auto* readOut = window.Item("KeyPadReadOut");
     ASSERT_NE(readOut, nullptr);
-    EXPECT_EQ(readOut->property("text").toString(), "0 Hz");
+    EXPECT_EQ(readOut->property("text").toString(), "0 kHz");
     for (const char* key : {"1", "0", "0", "1", "0", "0"}) {
         window.Click(QStringLiteral("Key_") + key);
     }
-    EXPECT_EQ(readOut->property("text").toString(), "100,100,000 Hz");
+    // The read-out shows what was typed, in the unit the digits are typed in.
+    EXPECT_EQ(readOut->property("text").toString(), "100,100 kHz");
     window.Click("Key_Enter");
     EXPECT_EQ(path_->DeviceTunedFrequency(), 100'100'000u);
-    EXPECT_EQ(readOut->property("text").toString(), "0 Hz");
+    EXPECT_EQ(readOut->property("text").toString(), "0 kHz");
+
+    // "99.2" is 99.2 kHz on the read-out (not "99,200 Hz"), and MHz makes it 99.2 MHz.
+    const struct {
+        const char* key;
+        const char* shown;
+    } typed[] = {{"9", "9 kHz"}, {"9", "99 kHz"}, {".", "99. kHz"}, {"2", "99.2 kHz"}, {"0", "99.20 kHz"}};
+    for (const auto& step : typed) {
+        window.Click(QStringLiteral("Key_") + step.key);
+        EXPECT_EQ(readOut->property("text").toString(), step.shown) << step.key;
+    }
+    window.Click("Key_MHz");
+    EXPECT_EQ(path_->DeviceTunedFrequency(), 99'200'000u);
+    EXPECT_EQ(readOut->property("text").toString(), "0 kHz");
 
     path_->Stop();
     EXPECT_FALSE(window.Item("Key_1")->isEnabled());

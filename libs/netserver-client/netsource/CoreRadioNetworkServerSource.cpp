@@ -129,9 +129,10 @@ void CoreRadioNetworkServerSource::AppendConfiguredEntries(
         // Credentials stay in the store: the id reaches the device list, listings and settings keys.
         const std::string id =
             "host=" + ResolveConfiguredHost(server) + ";port=" + std::to_string(server.port);
-        if (server.tolvann) {
-            AppendEntry(devices, kDeviceTypeChannelIq, server.display_name + " (IQ Lite)", id, false, true);
-        }
+        // Every server may serve channel IQ, not only a networked TolvanN: whether this one does is
+        // in its Hello, and opening the mode on a server that refuses it fails with its reason.
+        AppendEntry(devices, kDeviceTypeChannelIq, server.display_name + " (IQ Lite)", id, false,
+                    server.tolvann);
         AppendEntry(devices, kDeviceTypeAudio, server.display_name + " (Compact)", id, false, server.tolvann);
         AppendEntry(devices, kDeviceTypeFullIq, server.display_name + " (Full IQ)", id, false,
                     server.tolvann);

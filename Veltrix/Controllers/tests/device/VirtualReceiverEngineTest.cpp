@@ -259,8 +259,10 @@ TEST_F(VirtualReceiverEngineTest, TheSelectedVirtualReceiverFeedsTheSharedDispla
     ASSERT_NE(vrx, nullptr);
     RowTally vrxRows;
     vrx->OnMainFftAvailable().Subscribe([&](std::span<const uint8_t> bins) { vrxRows.Add(bins.size()); });
-    int selections = 0;
-    router_.SelectedSourceChanged().Subscribe([&] { ++selections; });
+    // Shared, not on this frame: the router outlives the test body and still raises the change
+    // when the fixture closes the path.
+    auto selections = std::make_shared<int>(0);
+    router_.SelectedSourceChanged().Subscribe([selections] { ++*selections; });
 
     vrx->SetIsActiveAudioDisplaySource(true);
     ASSERT_TRUE(vrx->IsActiveAudioDisplaySource());
@@ -285,10 +287,10 @@ TEST_F(VirtualReceiverEngineTest, TheSelectedVirtualReceiverFeedsTheSharedDispla
     EXPECT_TRUE(WaitForRows(mainRows_, 5));
     EXPECT_TRUE(WaitForRows(vrxRows, 5));
 
-    const int before = selections;
+    const int before = *selections;
     path_->RemoveVirtualReceiver(vrx);
     EXPECT_EQ(router_.SelectedSourceName(), std::optional<std::string>("Primary SP"));
-    EXPECT_GT(selections, before);
+    EXPECT_GT(*selections, before);
     EXPECT_TRUE(path_->IsActiveAudioDisplaySource());
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <thread>
 
 #include "tolvan/quensa_api/src/quensa_api_comms.h"
 #include "tolvan/src/quensa_apiService_tolvan_decimate.h"
@@ -1014,6 +1015,20 @@ uint32_t quensa_apiService_tolvan::programSyncUpdate() {
     return writeSyncPoint(tuner, at);
 }
 
+bool quensa_apiService_tolvan::CancelPendingHandshake(std::atomic<uint32_t>& pending) {
+    for (;;) {
+        uint32_t seen = 1;
+        if (pending.compare_exchange_strong(seen, 0)) {
+            return true;
+        }
+        if (seen != kHandshakeConfirming) {
+            return false;
+        }
+        // The stream thread is recording the confirmation: a few statements, then 0.
+        std::this_thread::yield();
+    }
+}
+
 uint32_t quensa_apiService_tolvan::resetUpdateFlags(uint32_t tunerSel) {
     quensa_api_ResetRequestsT& reset = deviceParams.resetRequests;
     log(1, __func__, "resetUpdateFlags gr=%d rf=%d fs=%d", reset.gain, reset.rf, reset.fs);
@@ -1029,16 +1044,21 @@ uint32_t quensa_apiService_tolvan::resetUpdateFlags(uint32_t tunerSel) {
     const bool rfOurs = !master || (tunerSel == tuner && rfTunerMask == tunerSel);
     if (reset.rf != 0 && rfOurs && !(master && tunerSel != tuner)) {
         reset.rf = 0;
-        rfPending = 0;
-        rfNotify = 0;
-        expectedRfToggle = expectedRfToggle ^ 1u;
-        log(1, __func__, "tunerSel = %d, resetUpdateFlags rf reset", int(tunerSel));
+        // A reset that comes after the device confirmed (the client's wait ran out first) has
+        // nothing to take back: flipping the expected toggle then would read every later change
+        // as confirmed one toggle early.
+        if (CancelPendingHandshake(rfPending)) {
+            rfNotify = 0;
+            expectedRfToggle = expectedRfToggle ^ 1u;
+            log(1, __func__, "tunerSel = %d, resetUpdateFlags rf reset", int(tunerSel));
+        }
     }
     if (reset.fs != 0) {
         reset.fs = 0;
-        fsPending = 0;
-        fsNotify = 0;
-        expectedFsToggle = expectedFsToggle ^ 1u;
+        if (CancelPendingHandshake(fsPending)) {
+            fsNotify = 0;
+            expectedFsToggle = expectedFsToggle ^ 1u;
+        }
     }
     return 0;
 }

@@ -294,7 +294,12 @@ public:
     tolvan_FsDependentParamsT fsRecord;
 
     // Handshakes: set by the command threads, read and cleared by the stream thread without a
-    // further lock.
+    // further lock. The RF and sample-rate handshakes are 1 while an update waits for its toggle
+    // and kHandshakeConfirming while the stream thread records its confirmation.
+    static constexpr uint32_t kHandshakeConfirming = 2;
+    // Takes back an update the device has not confirmed: false when none was pending (confirmed
+    // meanwhile), and then the expected toggle must stay as it is.
+    static bool CancelPendingHandshake(std::atomic<uint32_t>& pending);
     std::atomic<uint32_t> expectedRfToggle{0};
     std::atomic<uint32_t> rfPending{0};
     std::atomic<uint32_t> rfTunerMask{0};

@@ -122,8 +122,7 @@ uint32_t quensa_apiService_tolvan::resetSlaveUpdateFlags(uint32_t tunerSel) {
     }
     if (p.slaveRfReset != 0) {
         p.slaveRfReset = 0;
-        if (rfTunerMask == tunerSel) {
-            rfPending = 0;
+        if (rfTunerMask == tunerSel && CancelPendingHandshake(rfPending)) {
             rfNotify = 0;
             expectedRfToggle = expectedRfToggle ^ 1u;
             log(1, __func__, "tunerSel = %d, resetSlaveUpdateFlags rf reset", int(tunerSel));

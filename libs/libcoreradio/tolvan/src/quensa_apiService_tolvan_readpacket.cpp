@@ -108,7 +108,10 @@ uint32_t quensa_apiService_tolvan::ReadPacket(int16_t* i, int16_t* q,
         }
     }
 
-    if (rfPending.load(std::memory_order_acquire) == 1 && packetInfo.rfToggle == expectedRfToggle) {
+    // Claimed before it is recorded: a reset meanwhile must not take back a confirmed update.
+    uint32_t rfWaiting = 1;
+    if (rfPending.load(std::memory_order_acquire) == 1 && packetInfo.rfToggle == expectedRfToggle &&
+        rfPending.compare_exchange_strong(rfWaiting, kHandshakeConfirming, std::memory_order_acquire)) {
         const uint32_t mask = rfTunerMask;
         for (uint32_t bit : {1u, 2u}) {
             if ((mask & bit) == 0) {
@@ -128,7 +131,10 @@ uint32_t quensa_apiService_tolvan::ReadPacket(int16_t* i, int16_t* q,
         rfPending.store(0, std::memory_order_release);
     }
 
-    if (fsPending.load(std::memory_order_acquire) == 1 && packetInfo.fsToggle == expectedFsToggle) {
+    // Claimed before it is recorded: a reset meanwhile must not take back a confirmed update.
+    uint32_t fsWaiting = 1;
+    if (fsPending.load(std::memory_order_acquire) == 1 && packetInfo.fsToggle == expectedFsToggle &&
+        fsPending.compare_exchange_strong(fsWaiting, kHandshakeConfirming, std::memory_order_acquire)) {
         fsConfirmed = fsSynth;
         if (fsNotify != 0) {
             chanA.stream.fsChanged = 1;

@@ -373,6 +373,74 @@ TEST(QuensaRegistry, With1024LiveObjectsTheNextCreateFailsAndNothingLeaks) {
     }
 }
 
+TEST(QuensaRegistry, AnObjectDestroyedWhileHeldOpenLivesUntilItsLastHolderCloses) {
+    const int liveBefore = quensa_SharedResourceLiveCount();
+    shared_resource_t* created = nullptr;
+    ASSERT_EQ(quensa_SharedSemaphoreCreate(&created, "Glbl\\sdrSrvCmdSema", 0, 1), 0);
+    shared_resource_t* first = nullptr;
+    shared_resource_t* second = nullptr;
+    ASSERT_EQ(quensa_SharedSemaphoreOpen(&first, "Glbl\\sdrSrvCmdSema"), 0);
+    ASSERT_EQ(quensa_SharedSemaphoreOpen(&second, "Glbl\\sdrSrvCmdSema"), 0);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(quensa_SharedSemaphoreDestroy(created), 0);
+    shared_resource_t* late = nullptr;
+    EXPECT_EQ(quensa_SharedSemaphoreOpen(&late, "Glbl\\sdrSrvCmdSema"), 1);
+    EXPECT_EQ(quensa_SharedSemaphoreDestroy(created), 1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("quensa_api_comms: Shared resource still open"), std::string::npos);
+    EXPECT_NE(errors.find("quensa_api_comms: Failed to find shared resource with matching name"),
+              std::string::npos);
+
+    // The holders still reach the object, and it still counts as live.
+    EXPECT_EQ(quensa_SharedSemaphoreRelease(first, 1, nullptr), 0);
+    EXPECT_EQ(quensa_SharedSemaphoreWait(second, 0), 0);
+    EXPECT_EQ(quensa_SharedResourceLiveCount(), liveBefore + 1);
+    // The name is free again for a new object while the old one waits for its holders.
+    shared_resource_t* successor = nullptr;
+    ASSERT_EQ(quensa_SharedSemaphoreCreate(&successor, "Glbl\\sdrSrvCmdSema", 0, 1), 0);
+    EXPECT_NE(successor, created);
+
+    EXPECT_EQ(quensa_SharedSemaphoreClose(first), 0);
+    EXPECT_EQ(quensa_SharedSemaphoreWait(second, 0), 2);
+    EXPECT_EQ(quensa_SharedResourceLiveCount(), liveBefore + 2);
+    EXPECT_EQ(quensa_SharedSemaphoreClose(second), 0);
+    EXPECT_EQ(quensa_SharedResourceLiveCount(), liveBefore + 1);
+    EXPECT_EQ(quensa_SharedSemaphoreWait(second, 0), -1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(quensa_SharedSemaphoreClose(second), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("quensa_api_comms: Shared resource already closed"),
+              std::string::npos);
+    EXPECT_EQ(quensa_SharedSemaphoreDestroy(successor), 0);
+    EXPECT_EQ(quensa_SharedResourceLiveCount(), liveBefore);
+}
+
+// The device service's stop: the client wakes the service thread through the command semaphore
+// while the service, already told to stop, destroys it.
+TEST(QuensaRegistry, AHolderReleasingWhileTheCreatorDestroysNeverTouchesAFreedObject) {
+    const int liveBefore = quensa_SharedResourceLiveCount();
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        shared_resource_t* created = nullptr;
+        shared_resource_t* held = nullptr;
+        ASSERT_EQ(quensa_SharedSemaphoreCreate(&created, "Glbl\\stopRace", 0, 1), 0);
+        ASSERT_EQ(quensa_SharedSemaphoreOpen(&held, "Glbl\\stopRace"), 0);
+        std::atomic<bool> go{false};
+        testing::internal::CaptureStderr();
+        std::thread creator([&] {
+            while (!go.load()) {
+            }
+            quensa_SharedSemaphoreDestroy(created);
+        });
+        go.store(true);
+        EXPECT_EQ(quensa_SharedSemaphoreRelease(held, 1, nullptr), 0) << "cycle " << cycle;
+        EXPECT_EQ(quensa_SharedSemaphoreWait(held, 0), 0) << "cycle " << cycle;
+        creator.join();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(quensa_SharedSemaphoreClose(held), 0) << "cycle " << cycle;
+        EXPECT_EQ(quensa_SharedResourceLiveCount(), liveBefore) << "cycle " << cycle;
+    }
+}
+
 TEST(QuensaRegistry, EightThreadsCreateOpenUseAndDestroyAtOnce) {
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};

@@ -411,10 +411,19 @@ TEST_F(ServiceReceiverTest, RetuneWhileStreamingIsFlaggedAndAnUnconfirmedOneIsAb
     const Spectrum moved = Measure(blocks, 2e6, -77e3, 250e3);
     EXPECT_NEAR(moved.peakHz, -77e3, moved.binHz);
 
+    // A reset that comes after the device confirmed (a client whose wait ran out first) takes
+    // nothing back: the next retune still waits for a toggle of its own.
+    sink->clear();
+    dev.resetRequests.rf = 1;
+    ASSERT_EQ(Update(1, quensa_api_Reason_ResetRequests), 0u);
+    EXPECT_FALSE(sink->contains("resetUpdateFlags rf reset"));
+
     // A front end that stops confirming: the next retune waits its bound, resets and goes out.
     device->setToggleDelay(Toggle::Rf, SimTolvanFrontEnd::kNever);
     chA.rfFreq.rfHz = 100.3e6;
     ASSERT_EQ(Update(1, 0x20000), 0u);
+    ASSERT_TRUE(WaitBlocks(master->blockCount() + 16, *master));
+    EXPECT_FALSE(sink->contains("Rf update confirmed"));
     chA.rfFreq.rfHz = 100.4e6;
     ASSERT_EQ(Update(1, 0x20000), 0u);
     EXPECT_NEAR(device->tuner(0).synthHz, 100.4e6, 2.0);

@@ -367,7 +367,11 @@ TEST_F(TolvanSourceTest, RateChangesWhileStreamingMoveTheCarrierWithTheReportedR
 // ---- Confirmation of frequency changes ----
 
 TEST_F(TolvanSourceTest, AFrequencyChangeWaitsForThePreviousOneToBeConfirmedOrCancelled) {
-    constexpr double kScale = 0.2;
+    // Unscaled: the front end confirms after a count of packets, the source gives up after wall
+    // time, and on a loaded machine (or under a sanitizer) the stream lags the clock. At a fifth
+    // of the waits a 20 ms confirmation often missed the 140 ms bound, the source cancelled it and
+    // the late toggle then confirmed the next change.
+    constexpr double kScale = 1.0;
     constexpr double kPacing = 2e6;
     auto device = bus->Add(SimTolvanBus::kB, "B0005", kPacing);
     IqCapture capture;

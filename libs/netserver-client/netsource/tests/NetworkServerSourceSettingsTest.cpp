@@ -213,13 +213,16 @@ TEST(NetworkServerSourceList, ConfiguredEntriesCarryNoCredentials) {
         const char* id;
         bool tolvanN;
     } expected[] = {
+        {"Roof (IQ Lite)", 4, "host=10.0.0.2;port=50000", false},
         {"Roof (Compact)", 3, "host=10.0.0.2;port=50000", false},
         {"Roof (Full IQ)", 2, "host=10.0.0.2;port=50000", false},
         {"Unit (IQ Lite)", 4, "host=127.0.0.1;port=50001", true},
         {"Unit (Compact)", 3, "host=127.0.0.1;port=50001", true},
         {"Unit (Full IQ)", 2, "host=127.0.0.1;port=50001", true},
+        {"Gone (IQ Lite)", 4, "host=10.0.0.4;port=50002", false},
         {"Gone (Compact)", 3, "host=10.0.0.4;port=50002", false},
         {"Gone (Full IQ)", 2, "host=10.0.0.4;port=50002", false},
+        {"Lost (IQ Lite)", 4, "host=0.0.0.0;port=50003", false},
         {"Lost (Compact)", 3, "host=0.0.0.0;port=50003", false},
         {"Lost (Full IQ)", 2, "host=0.0.0.0;port=50003", false},
     };

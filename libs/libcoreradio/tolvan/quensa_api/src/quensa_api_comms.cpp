@@ -81,6 +81,12 @@ void ClearEntry(shared_resource_t* entry) {
     entry->name = nullptr;
     entry->object = nullptr;
     entry->openCount = 0;
+    entry->dispose = nullptr;
+}
+
+// An entry its creator destroyed while others held it open: the object waits for their closes.
+bool DestroyedButHeld(const shared_resource_t& entry) {
+    return entry.name == nullptr && entry.object != nullptr;
 }
 
 void* EntryObject(shared_resource_t* entry) {
@@ -101,7 +107,7 @@ void DestroySemaphoreObject(void* object) {
 
 // Registers a freshly made object; on failure the object is disposed of and the out entry is null.
 int RegisterNamed(shared_resource_t** out, void* object, const char* name, void (*dispose)(void*)) {
-    shared_resource_t* entry = quensa_SharedResourceCreate(object, name);
+    shared_resource_t* entry = quensa_SharedResourceCreate(object, name, dispose);
     if (entry == nullptr) {
         dispose(object);
         *out = nullptr;
@@ -117,16 +123,6 @@ int OpenNamed(shared_resource_t** out, const char* name) {
     }
     *out = quensa_SharedResourceOpen(name);
     return *out == nullptr ? 1 : 0;
-}
-
-// Clears the entry and returns the object it held (null when there was none).
-void* DestroyNamed(shared_resource_t* entry) {
-    if (entry == nullptr) {
-        return nullptr;
-    }
-    void* object = EntryObject(entry);
-    quensa_SharedResourceDestroy(entry);
-    return object;
 }
 
 }  // namespace
@@ -149,7 +145,7 @@ std::chrono::microseconds quensa_ScaledMs(uint32_t ms) {
 
 // ---- Registry ----
 
-shared_resource_t* quensa_SharedResourceCreate(void* object, const char* name) {
+shared_resource_t* quensa_SharedResourceCreate(void* object, const char* name, void (*dispose)(void*)) {
     if (object == nullptr || name == nullptr) {
         return nullptr;
     }
@@ -169,6 +165,7 @@ shared_resource_t* quensa_SharedResourceCreate(void* object, const char* name) {
         entry->object = object;
         entry->name = copy;
         entry->openCount = 1;
+        entry->dispose = dispose;
         ++registry.live;
         return entry;
     }
@@ -203,12 +200,36 @@ int quensa_SharedResourceClose(shared_resource_t* entry) {
     if (entry == nullptr) {
         return 1;
     }
-    std::lock_guard lock(TheRegistry().guard);
-    if (entry->openCount < 2) {
-        ReportRegistry("quensa_api_comms: Shared resource already closed");
-        return 1;
+    auto& registry = TheRegistry();
+    void* object = nullptr;
+    void (*dispose)(void*) = nullptr;
+    {
+        std::lock_guard lock(registry.guard);
+        if (DestroyedButHeld(*entry)) {
+            // The creator's share is already gone: the count is the holders left.
+            if (entry->openCount < 1) {
+                ReportRegistry("quensa_api_comms: Shared resource already closed");
+                return 1;
+            }
+            if (--entry->openCount > 0) {
+                return 0;
+            }
+            object = entry->object;
+            dispose = entry->dispose;
+            --registry.live;
+            ClearEntry(entry);
+        } else {
+            if (entry->openCount < 2) {
+                ReportRegistry("quensa_api_comms: Shared resource already closed");
+                return 1;
+            }
+            --entry->openCount;
+            return 0;
+        }
     }
-    --entry->openCount;
+    if (dispose != nullptr) {
+        dispose(object);
+    }
     return 0;
 }
 
@@ -217,14 +238,36 @@ int quensa_SharedResourceDestroy(shared_resource_t* entry) {
         return 1;
     }
     auto& registry = TheRegistry();
-    std::lock_guard lock(registry.guard);
-    if (entry->openCount > 1) {
-        ReportRegistry("quensa_api_comms: Shared resource still open");
+    void* object = nullptr;
+    void (*dispose)(void*) = nullptr;
+    {
+        std::lock_guard lock(registry.guard);
+        if (DestroyedButHeld(*entry)) {
+            ReportRegistry("quensa_api_comms: Shared resource already destroyed");
+            return 1;
+        }
+        if (entry->openCount > 1) {
+            ReportRegistry("quensa_api_comms: Shared resource still open");
+            if (entry->dispose != nullptr) {
+                // A holder may be inside a wait or release on the object right now (a client
+                // waking the service as it stops): the object outlives the name until the last
+                // holder closes, and no new open finds it meanwhile.
+                delete[] entry->name;
+                entry->name = nullptr;
+                --entry->openCount;
+                return 0;
+            }
+        }
+        if (entry->object != nullptr || entry->name != nullptr) {
+            --registry.live;
+        }
+        object = entry->object;
+        dispose = entry->dispose;
+        ClearEntry(entry);
     }
-    if (entry->object != nullptr || entry->name != nullptr) {
-        --registry.live;
+    if (dispose != nullptr && object != nullptr) {
+        dispose(object);
     }
-    ClearEntry(entry);
     return 0;
 }
 
@@ -277,11 +320,7 @@ int quensa_SharedMemoryDestroy(shared_resource_t* entry, void** block) {
     if (block != nullptr) {
         *block = nullptr;
     }
-    if (entry == nullptr) {
-        return 1;
-    }
-    std::free(DestroyNamed(entry));
-    return 0;
+    return quensa_SharedResourceDestroy(entry);
 }
 
 // ---- Named mutexes ----
@@ -307,11 +346,7 @@ int quensa_SharedMutexClose(shared_resource_t* entry) {
 }
 
 int quensa_SharedMutexDestroy(shared_resource_t* entry) {
-    if (entry == nullptr) {
-        return 1;
-    }
-    DestroyMutexObject(DestroyNamed(entry));
-    return 0;
+    return quensa_SharedResourceDestroy(entry);
 }
 
 int quensa_SharedMutexLock(shared_resource_t* entry, uint32_t timeoutMs) {
@@ -348,11 +383,7 @@ int quensa_SharedSemaphoreClose(shared_resource_t* entry) {
 }
 
 int quensa_SharedSemaphoreDestroy(shared_resource_t* entry) {
-    if (entry == nullptr) {
-        return 1;
-    }
-    DestroySemaphoreObject(DestroyNamed(entry));
-    return 0;
+    return quensa_SharedResourceDestroy(entry);
 }
 
 int quensa_SharedSemaphoreWait(shared_resource_t* entry, uint32_t timeoutMs) {

@@ -20,11 +20,15 @@
 constexpr int quensa_MaxSharedResources = 1024;
 constexpr size_t quensa_SharedNameSize = 256;
 
-// One registry entry. Live: object set, name set, open count at least 1. Cleared: all empty.
+// One registry entry. Live: object set, name set, open count at least 1 (the creator's share and
+// one per open). Destroyed while others still hold it open: object set, name empty, open count the
+// holders left; the last close disposes of the object. Cleared: all empty.
 struct shared_resource_t {
     void* object;
     char* name;
     int openCount;
+    // How the object is disposed of when its entry goes; null leaves the object to the caller.
+    void (*dispose)(void*);
 };
 
 struct quensa_mutex_t;
@@ -41,12 +45,16 @@ double quensa_GetTimeScale();
 std::chrono::microseconds quensa_ScaledMs(uint32_t ms);
 
 // ---- Registry ----
-// The new entry, or null (with a message on standard error) when 1024 objects are live.
-shared_resource_t* quensa_SharedResourceCreate(void* object, const char* name);
+// The new entry, or null (with a message on standard error) when 1024 objects are live. With a
+// dispose function the registry disposes of the object itself: at the destroy, or at the last
+// close when others still hold the entry open then.
+shared_resource_t* quensa_SharedResourceCreate(void* object, const char* name,
+                                               void (*dispose)(void*) = nullptr);
 shared_resource_t* quensa_SharedResourceOpen(const char* name);
 int quensa_SharedResourceClose(shared_resource_t* entry);
+// The name goes at once (no further open finds it); the object stays until its last holder closes.
 int quensa_SharedResourceDestroy(shared_resource_t* entry);
-// Number of live entries (for diagnostics and tests).
+// Number of entries that still hold an object (for diagnostics and tests).
 int quensa_SharedResourceLiveCount();
 
 // ---- Named objects: the creator destroys, every other user opens and closes ----

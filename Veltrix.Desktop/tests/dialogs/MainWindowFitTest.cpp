@@ -1,0 +1,284 @@
+// The real main window over the real engine at the screen sizes people have: every tool of the
+// receiver pane's tool bar is in the window or in its overflow pop-up, the side bar scrolls, and
+// no two texts on screen cover each other.
+
+#include <gtest/gtest.h>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest/QTest>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QJSValue>
+#include <QPointer>
+
+#include "App.h"
+#include "DialogsEngineSupport.h"
+#include "Veltrix/Dock/DockItem.h"
+#include "Veltrix/Models/GlobalSettingsProviderSingleton.h"
+#include "Veltrix/ViewModels/MainRadioViewModel.h"
+#include "testing/SceneTexts.h"
+
+using namespace dialogs_test;
+
+namespace main_window_fit {
+
+using veltrix::testing::scene_texts::AllItems;
+using veltrix::testing::scene_texts::ShownRect;
+
+QQuickItem* Named(QQuickWindow* window, const char* name) {
+    for (QQuickItem* item : AllItems(window)) {
+        if (item->objectName() == QLatin1String(name)) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+QRectF SceneRect(QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// A QML list held in a `var` property.
+QVariantList ToList(const QVariant& value) {
+    if (value.canConvert<QJSValue>() && value.userType() == qMetaTypeId<QJSValue>()) {
+        return value.value<QJSValue>().toVariant().toList();
+    }
+    return value.toList();
+}
+
+// Tool-bar items that can be neither seen whole in the bar nor found in its overflow area.
+std::vector<std::string> UnreachableTools(QQuickWindow* window, QQuickItem* overflow, QQuickItem* bar,
+                                          int* inOverflow) {
+    std::vector<std::string> lost;
+    *inOverflow = 0;
+    auto* area = overflow->property("area").value<QQuickItem*>();
+    const QRectF barRect = ShownRect(bar, QRectF(0, 0, bar->width(), bar->height()), window);
+    for (const QVariant& group : ToList(overflow->property("declared"))) {
+        for (const QVariant& entry : ToList(group)) {
+            auto* item = entry.value<QQuickItem*>();
+            if (!item) {
+                continue;
+            }
+            if (item->parentItem() == area) {
+                ++*inOverflow;
+                continue;
+            }
+            if (!item->isVisible()) {
+                continue;
+            }
+            const QRectF rect = SceneRect(item);
+            if (!barRect.contains(rect.adjusted(0.5, 0.5, -0.5, -0.5))) {
+                std::ostringstream out;
+                out << item->objectName().toStdString() << " at " << rect.x() << ".." << rect.right()
+                    << " outside the bar " << barRect.x() << ".." << barRect.right();
+                lost.push_back(out.str());
+            }
+        }
+    }
+    return lost;
+}
+
+void Click(QQuickWindow* window, QQuickItem* item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+}  // namespace main_window_fit
+
+using namespace main_window_fit;
+
+namespace main_window_fit {
+
+// One program window for the suite: the engine takes its main window once.
+class MainWindowFit : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        app_ = new App(Engine::Instance().Backend());
+        started_ = app_->Start();
+    }
+    static void TearDownTestSuite() {
+        if (app_->Window()) {
+            app_->Window()->hide();
+        }
+        delete app_;
+        app_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(started_); }
+
+    static inline App* app_ = nullptr;
+    static inline bool started_ = false;
+};
+
+}  // namespace main_window_fit
+
+TEST_F(MainWindowFit, AtEachScreenSizeEveryToolIsReachableTheSideBarScrollsAndNoTextsOverlap) {
+    App& app = *app_;
+    QQuickWindow* window = app.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_LE(window->minimumWidth(), 800);
+    EXPECT_LE(window->minimumHeight(), 600);
+    MainRadioViewModel* pane = app.MainPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->RefreshDevicesComplete(); }, kWaitMs));
+    // The side bar at its longest: the device controls shown and every section open.
+    GlobalSettingsProviderSingleton::Instance().SetShowSidebarDeviceControls(true);
+    pane->setProperty("SidebarIsVisible", true);
+    for (const char* open : {"DeviceExpanderOpen", "ControlExpanderOpen", "AgcExpanderOpen",
+                             "AudioExpanderOpen", "BandsExpanderOpen", "OptionsExpanderOpen"}) {
+        pane->setProperty(open, true);
+    }
+
+    for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1600, 1000)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        window->showNormal();
+        window->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, kWaitMs));
+
+        QQuickItem* bar = Named(window, "ToolBar");
+        QQuickItem* overflow = Named(window, "ToolBarOverflow");
+        QQuickItem* more = Named(window, "OtherActionsButton");
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(overflow, nullptr);
+        ASSERT_NE(more, nullptr);
+        int inOverflow = 0;
+        std::vector<std::string> lost;
+        // The bar settles after the layout has passed over the new width.
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                lost = UnreachableTools(window, overflow, bar, &inOverflow);
+                return lost.empty() && more->isVisible();
+            },
+            kWaitMs);
+        EXPECT_TRUE(settled) << ::testing::PrintToString(lost);
+        const QRectF moreRect = SceneRect(more);
+        EXPECT_TRUE(QRectF(0, 0, window->width(), window->height()).contains(moreRect))
+            << "\"⋯\" at " << moreRect.x() << ".." << moreRect.right();
+        if (size.width() <= 1024) {
+            EXPECT_GT(inOverflow, 0) << "a narrow pane puts some tools into the overflow";
+        }
+
+        // What went into the overflow shows, whole and inside the window, when "⋯" opens.
+        if (inOverflow > 0) {
+            Click(window, more);
+            auto* area = overflow->property("area").value<QQuickItem*>();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return area->isVisible() && area->height() > 0; }, kWaitMs));
+            for (QQuickItem* item : area->childItems()) {
+                if (item->isVisible()) {
+                    const QRectF rect = SceneRect(item);
+                    EXPECT_TRUE(QRectF(0, 0, window->width(), window->height()).contains(rect))
+                        << item->objectName().toStdString() << " at " << rect.x() << ',' << rect.y();
+                }
+            }
+            QTest::keyClick(window, Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !area->isVisible(); }, kWaitMs));
+        }
+
+        // The side bar scrolls to its end (the Options section's bottom) by the wheel.
+        QQuickItem* scroller = Named(window, "renderingParamsPanelScrollViewer");
+        QQuickItem* options = Named(window, "OptionsExpander");
+        ASSERT_NE(scroller, nullptr);
+        ASSERT_NE(options, nullptr);
+        const QRectF view = SceneRect(scroller);
+        const auto sideBarAtItsEnd = [&] {
+            const QRectF rect = SceneRect(options);
+            return rect.bottom() <= view.bottom() + 0.5;
+        };
+        const QPoint inside = view.center().toPoint();
+        auto* flick = scroller->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(flick, nullptr);
+        // Notch by notch, each let run out before the next, as a hand turns a wheel.
+        for (int turn = 0; turn < 400 && !sideBarAtItsEnd(); ++turn) {
+            QWheelEvent wheel(inside, window->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            wheel.setTimestamp(static_cast<quint64>(1000 + 250 * turn));
+            QCoreApplication::sendEvent(window, &wheel);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !flick->property("moving").toBool(); }, kWaitMs));
+        }
+        EXPECT_TRUE(QTest::qWaitFor(sideBarAtItsEnd, kWaitMs))
+            << "the Options section ends at " << SceneRect(options).bottom() << ", the side bar at "
+            << view.bottom();
+
+        std::vector<std::string> overlaps;
+        const bool clear = QTest::qWaitFor(
+            [&] {
+                overlaps = veltrix::testing::TextOverlaps(window);
+                return overlaps.empty();
+            },
+            2000);
+        EXPECT_TRUE(clear) << ::testing::PrintToString(overlaps);
+    }
+}
+
+namespace main_window_fit {
+
+DockItem* FindPane(QObject* dock, const QString& id) {
+    auto* item = qobject_cast<DockItem*>(dock);
+    if (!item) {
+        return nullptr;
+    }
+    if (item->kind() == QLatin1String("pane") && item->dockId() == id) {
+        return item;
+    }
+    for (QObject* child : item->items()) {
+        if (auto* found = FindPane(child, id)) {
+            return found;
+        }
+    }
+    for (QObject* window : item->windows()) {
+        if (auto* found = FindPane(window->property("layout").value<QObject*>(), id)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<QWindow*> ShownDockWindows() {
+    std::vector<QWindow*> shown;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName().startsWith(QLatin1String("DockWindow_")) && window->isVisible()) {
+            shown.push_back(window);
+        }
+    }
+    return shown;
+}
+
+}  // namespace main_window_fit
+
+TEST_F(MainWindowFit, FloatingAPaneAgainFromItsFloatingWindowLeavesNoEmptyWindow) {
+    App& app = *app_;
+    QObject* root = app.ViewModel()->Layout();
+    ASSERT_NE(root, nullptr);
+    DockItem* agc = FindPane(root, QStringLiteral("AGC"));
+    ASSERT_NE(agc, nullptr);
+    ASSERT_TRUE(agc->canFloat());
+    const QPointer<DockItem> docked(agc);
+    agc->floatOut(100, 100, 400, 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownDockWindows().size() == 1; }, kWaitMs));
+    const QPointer<QWindow> firstWindow(ShownDockWindows()[0]);
+
+    // The pane's face inside the floating window (the layout's faces are made anew), floated once
+    // more from there.
+    DockItem* floating = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            floating = docked ? nullptr : FindPane(app.ViewModel()->Layout(), QStringLiteral("AGC"));
+            return floating != nullptr;
+        },
+        kWaitMs));
+    floating->floatOut(150, 150, 400, 300);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto shown = ShownDockWindows();
+            return shown.size() == 1 && shown[0] != firstWindow.data() &&
+                   (!firstWindow || !firstWindow->isVisible());
+        },
+        kWaitMs))
+        << ShownDockWindows().size() << " floating windows";
+
+    ShownDockWindows()[0]->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownDockWindows().empty(); }, kWaitMs));
+    EXPECT_NE(FindPane(app.ViewModel()->Layout(), QStringLiteral("AGC")), nullptr) << "docked back";
+}
