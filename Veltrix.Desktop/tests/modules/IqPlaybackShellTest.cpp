@@ -484,8 +484,14 @@ TEST(IqPlaybackInTheProgram, AgcProfileOutsideTheSliderRangesShowsAsStoredAndThe
     const auto changedAt = path->CurrentTimeSeconds();
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->CurrentTimeSeconds() >= changedAt + 3; }, kWaitMs));
     EXPECT_TRUE(pane->Started());
-    const auto after = LastSound(2.0, rate);
-    ASSERT_FALSE(after.empty());
+    std::vector<float> after;
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] {
+            after = LastSound(2.0, rate);
+            return !after.empty();
+        },
+        kWaitMs))
+        << "less than 2 s of sound";
     size_t fullScale = 0;
     double energy = 0;
     for (const float v : after) {
