@@ -108,12 +108,7 @@ PaneHarness::PaneHarness(QSize windowSize) : parts_(std::make_unique<Parts>()) {
 PaneHarness::~PaneHarness() {
     auto& p = *parts_;
     QCoreApplication::processEvents();
-    p.vrxWindow.reset();
-    if (p.vrxPane) {
-        // As the user closing its tab: the pane lets go of the receiver, which the path removes.
-        p.vrxPane->OnClose();
-        p.vrxPane.reset();
-    }
+    CloseVirtualReceiverPane();
     p.window.reset();
     p.pane.reset();
     p.path.reset();
@@ -178,6 +173,17 @@ MainRadioViewModel& PaneHarness::AddVirtualReceiverPane() {
         throw std::runtime_error("the additional receiver did not start");
     }
     return *p.vrxPane;
+}
+
+void PaneHarness::CloseVirtualReceiverPane() {
+    auto& p = *parts_;
+    p.vrxWindow.reset();
+    if (p.vrxPane) {
+        // As the user closing its tab: the pane lets go of the receiver, which the path removes.
+        p.vrxPane->OnClose();
+        p.vrxPane.reset();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 MainRadioViewModel& PaneHarness::Pane() {

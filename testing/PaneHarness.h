@@ -61,6 +61,8 @@ public:
     // path; throws std::runtime_error when the receiver or its view does not come. The pane and its
     // receiver go with the harness.
     MainRadioViewModel& AddVirtualReceiverPane();
+    // Closes that pane as the user closing its tab; its receiver leaves the path.
+    void CloseVirtualReceiverPane();
 
     // Plays a recording through the pane's own picker: the IQ file entry chosen (or Start clicked
     // when it already is), Ctrl+L, the path and Enter in the file dialog, then Start when the

@@ -340,7 +340,10 @@ void MainRadioView::FilterBandwidthChanged(int bandwidth) {
 }
 
 void MainRadioView::ViewScaleChanged(qint64 offset, int zoom, float scale) {
-    if (!ViewModel()) {
+    // Stopped, the spectrum reports the window it has before the stored one is bound to it (a new
+    // view meets the stored tuned frequency unzoomed): that must not replace the view the next
+    // start restores.
+    if (!ViewModel() || !ViewModel()->Started()) {
         return;
     }
     ViewModel()->SetViewOffset(offset);
@@ -349,7 +352,7 @@ void MainRadioView::ViewScaleChanged(qint64 offset, int zoom, float scale) {
 }
 
 void MainRadioView::ViewOffsetChanged(qint64 offset) {
-    if (ViewModel()) {
+    if (ViewModel() && ViewModel()->Started()) {
         ViewModel()->SetViewOffset(offset);
     }
 }

@@ -59,6 +59,17 @@ QString MessageText(App& app) {
            Text(app.Window(), "MessageBoxTextAfterUrl");
 }
 
+// The program opens maximized on a first start, which on the offscreen platform is a screen so
+// narrow that the device list moves into the tool bar's overflow menu; these checks click it in
+// the bar.
+bool ShowWide(App& app) {
+    const QSize wide(1280, 800);
+    app.Window()->showNormal();
+    app.Window()->resize(wide);
+    return QTest::qWaitFor([&] { return app.Window()->size() == wide && Item(app.Window(), "DeviceList"); },
+                           kWaitMs);
+}
+
 bool WaitForMessage(App& app, const QString& title) {
     return QTest::qWaitFor(
         [&] { return OverlayShown(app) && Text(app.Window(), "MessageBoxTitle") == title; }, kServerWaitMs);
@@ -282,6 +293,7 @@ TEST(InWindowOverlays, EachBoxIsShownReadAndAnsweredAndThePaneTakesTheNextClick)
     App app(engine.Backend());
     ASSERT_TRUE(app.Start());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Window(), kWaitMs));
+    ASSERT_TRUE(ShowWide(app));
     auto& path = PathOf(app);
     ASSERT_TRUE(QTest::qWaitFor([&] { return path.RefreshDevicesComplete(); }, kWaitMs));
     const int file = DeviceIndex(path, "IQ File");
@@ -374,6 +386,7 @@ TEST(InWindowOverlays, AServerWithAnAccountIsHeardThroughTheBoxAndTheStoredLogin
     App app(engine.Backend());
     ASSERT_TRUE(app.Start());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Window(), kWaitMs));
+    ASSERT_TRUE(ShowWide(app));
     auto& path = PathOf(app);
     ASSERT_TRUE(QTest::qWaitFor([&] { return path.RefreshDevicesComplete(); }, kWaitMs));
 
@@ -461,6 +474,7 @@ TEST(InWindowOverlays, AServerWhoseKeyIsNotTrustedIsNamedAtOnceAndTheDeviceStops
     App app(engine.Backend());
     ASSERT_TRUE(app.Start());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Window(), kWaitMs));
+    ASSERT_TRUE(ShowWide(app));
     auto& path = PathOf(app);
     ASSERT_TRUE(QTest::qWaitFor([&] { return path.RefreshDevicesComplete(); }, kWaitMs));
     StoreServer(engine.Backend(), port);

@@ -7,8 +7,11 @@
 #include <QQuickWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QJSValue>
@@ -281,4 +284,237 @@ TEST_F(MainWindowFit, FloatingAPaneAgainFromItsFloatingWindowLeavesNoEmptyWindow
     ShownDockWindows()[0]->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ShownDockWindows().empty(); }, kWaitMs));
     EXPECT_NE(FindPane(app.ViewModel()->Layout(), QStringLiteral("AGC")), nullptr) << "docked back";
+}
+
+namespace main_window_fit {
+
+// The first item under the window's root (the pop-ups' overlay included) that satisfies test.
+template <typename Test>
+QQuickItem* FirstItem(QQuickWindow* window, Test test) {
+    for (QQuickItem* item : AllItems(window)) {
+        if (test(item)) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+// A tool of the pane's tool bar, in the bar or in the overflow (out of the window's item tree
+// while its pop-up is closed).
+QQuickItem* Tool(QQuickItem* overflow, const char* name) {
+    for (const QVariant& group : ToList(overflow->property("declared"))) {
+        for (const QVariant& entry : ToList(group)) {
+            auto* item = entry.value<QQuickItem*>();
+            if (item && item->objectName() == QLatin1String(name)) {
+                return item;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool InsideWindow(QQuickWindow* window, QQuickItem* item) {
+    return QRectF(0, 0, window->width(), window->height())
+        .contains(SceneRect(item).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+// Clicks a tool of the pane's tool bar where the user finds it: in the bar, or in the pop-up of
+// "⋯" when the bar is too narrow for it (which then closes again).
+class ToolBarHand {
+public:
+    ToolBarHand(QQuickWindow* window, QQuickItem* overflow, QQuickItem* more)
+        : window_(window),
+          area_(overflow->property("area").value<QQuickItem*>()),
+          more_(more),
+          popup_(more->findChild<QObject*>(QStringLiteral("OtherPopup"))) {}
+
+    bool Opened() const { return popup_ && popup_->property("opened").toBool(); }
+
+    // Clicks at the given share of the item's width, across its middle.
+    ::testing::AssertionResult Click(QQuickItem* item, double across = 0.5) {
+        const bool moved = item->parentItem() == area_;
+        if (moved && !Opened()) {
+            main_window_fit::Click(window_, more_);
+            if (!QTest::qWaitFor([&] { return Opened() && area_->isVisible(); }, kWaitMs)) {
+                return ::testing::AssertionFailure() << "\"⋯\" did not open its pop-up";
+            }
+        }
+        if (!item->isVisible() || !InsideWindow(window_, item)) {
+            const QRectF rect = SceneRect(item);
+            return ::testing::AssertionFailure()
+                   << item->objectName().toStdString() << " is not shown inside the window (at " << rect.x()
+                   << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height()
+                   << (moved ? ", in the overflow" : "") << ')';
+        }
+        const QPointF at = item->mapToScene(QPointF(item->width() * across, item->height() / 2));
+        QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult Close() {
+        // "⋯" again, as the user closes it.
+        if (Opened()) {
+            main_window_fit::Click(window_, more_);
+            if (!QTest::qWaitFor([&] { return !Opened(); }, kWaitMs)) {
+                return ::testing::AssertionFailure() << "the pop-up of \"⋯\" stays open";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    QQuickWindow* window_;
+    QQuickItem* area_;
+    QQuickItem* more_;
+    QObject* popup_;
+};
+
+// Brings the item into the side bar's view, as the wheel would (the wheel itself is checked above).
+void ScrollSideBarTo(QQuickWindow* window, QQuickItem* item) {
+    QQuickItem* scroller = Named(window, "renderingParamsPanelScrollViewer");
+    ASSERT_NE(scroller, nullptr);
+    auto* flick = scroller->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flick, nullptr);
+    auto* content = flick->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(content, nullptr);
+    const QRectF rect = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+    const double most = std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
+    flick->setProperty("contentY", std::clamp(rect.y() - 8, 0.0, most));
+    const QRectF view = SceneRect(scroller);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.contains(SceneRect(item).adjusted(0.5, 0.5, -0.5, -0.5)); },
+                                kWaitMs))
+        << item->objectName().toStdString() << " not brought into the side bar's view";
+}
+
+}  // namespace main_window_fit
+
+TEST_F(MainWindowFit, AtEachScreenSizeTheNamedControlsAnswerAClick) {
+    App& app = *app_;
+    QQuickWindow* window = app.Window();
+    ASSERT_NE(window, nullptr);
+    MainRadioViewModel* pane = app.MainPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->RefreshDevicesComplete(); }, kWaitMs));
+    GlobalSettingsProviderSingleton::Instance().SetShowSidebarDeviceControls(true);
+    pane->setProperty("SidebarIsVisible", true);
+    pane->setProperty("BandsExpanderOpen", true);
+
+    for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1600, 1000)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        window->showNormal();
+        window->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, kWaitMs));
+        QQuickItem* bar = nullptr;
+        QQuickItem* overflow = nullptr;
+        QQuickItem* more = nullptr;
+        int inOverflow = 0;
+        std::vector<std::string> lost;
+        // The bar settles after the layout has passed over a new width (the side bar's too); the
+        // pane's face may be made anew meanwhile (a layout rebuilt after a pane docked back).
+        // "⋯" itself may go once nothing is left in the overflow (a wide pane without the side bar).
+        const auto settled = [&](bool withMore = true) {
+            return QTest::qWaitFor(
+                [&] {
+                    bar = Named(window, "ToolBar");
+                    overflow = Named(window, "ToolBarOverflow");
+                    more = Named(window, "OtherActionsButton");
+                    return bar && overflow && more &&
+                           (lost = UnreachableTools(window, overflow, bar, &inOverflow)).empty() &&
+                           (!withMore || (more->isVisible() && InsideWindow(window, more)));
+                },
+                kWaitMs);
+        };
+        // A narrow pane keeps tools in the overflow, so "⋯" is there; a wide one may need none.
+        ASSERT_TRUE(settled(size.width() <= 1024))
+            << "the tool bar did not settle: " << ::testing::PrintToString(lost);
+        std::optional<ToolBarHand> hand(std::in_place, window, overflow, more);
+
+        // "⋯" opens its pop-up and closes it again.
+        if (more->isVisible()) {
+            ASSERT_TRUE(hand->Click(more));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return hand->Opened(); }, kWaitMs)) << "\"⋯\" opened nothing";
+            ASSERT_TRUE(hand->Close());
+        }
+
+        // The layout button hides the side bar and shows it again.
+        for (const bool shown : {false, true}) {
+            QQuickItem* layout = Tool(overflow, "HidePanelButton");
+            ASSERT_NE(layout, nullptr);
+            ASSERT_TRUE(hand->Click(layout));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pane->property("SidebarIsVisible").toBool() == shown; },
+                                        kWaitMs))
+                << "the side bar is still " << (shown ? "hidden" : "shown");
+            ASSERT_TRUE(hand->Close());
+            // (Only the horizontal fit here: the volume slider's box, back in a wide bar, reaches
+            // a few pixels above it.)
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    overflow = Named(window, "ToolBarOverflow");
+                    more = Named(window, "OtherActionsButton");
+                    QQuickItem* button = overflow ? Tool(overflow, "HidePanelButton") : nullptr;
+                    return more && button &&
+                           (button->parentItem() == overflow->property("area").value<QQuickItem*>() ||
+                            InsideWindow(window, button));
+                },
+                kWaitMs))
+                << "the layout button is neither in the window nor in the overflow";
+            hand.emplace(window, overflow, more);
+        }
+        QQuickItem* sideBar = Named(window, "SideBar");
+        ASSERT_NE(sideBar, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sideBar->isVisible() && sideBar->width() > 0; }, kWaitMs));
+
+        // The volume follows where the slider is clicked: low at its left, high at its right.
+        QQuickItem* volume = Tool(overflow, "VolumeSlider");
+        ASSERT_NE(volume, nullptr);
+        ASSERT_TRUE(hand->Click(volume, 0.85));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return pane->property("AudioVolumePercent").toUInt() >= 30; }, kWaitMs))
+            << "volume " << pane->property("AudioVolumePercent").toUInt() << " after a click at its right";
+        ASSERT_TRUE(hand->Click(volume, 0.15));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return pane->property("AudioVolumePercent").toUInt() <= 20; }, kWaitMs))
+            << "volume " << pane->property("AudioVolumePercent").toUInt() << " after a click at its left";
+        ASSERT_TRUE(hand->Close());
+
+        // Bands/KeyPad: each tab shows its page.
+        QQuickItem* tabs = Named(window, "BandsKeyPadTabs");
+        ASSERT_NE(tabs, nullptr);
+        for (const auto& [name, index] : {std::pair{"KeyPadTabButton", 1}, std::pair{"BandsTabButton", 0}}) {
+            QQuickItem* tab = Named(window, name);
+            ASSERT_NE(tab, nullptr) << name;
+            ScrollSideBarTo(window, tab);
+            main_window_fit::Click(window, tab);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return tabs->property("currentIndex").toInt() == index; }, kWaitMs))
+                << name << " left the tab at " << tabs->property("currentIndex").toInt();
+        }
+
+        // Preferences through the "Veltrix" menu of the window's menu bar.
+        QQuickItem* menuTitle = FirstItem(window, [](QQuickItem* item) {
+            return item->inherits("QQuickMenuBarItem") &&
+                   item->property("text").toString() == QLatin1String("Veltrix");
+        });
+        ASSERT_NE(menuTitle, nullptr);
+        ASSERT_TRUE(InsideWindow(window, menuTitle));
+        main_window_fit::Click(window, menuTitle);
+        QQuickItem* entry = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                entry = FirstItem(window, [](QQuickItem* item) {
+                    return item->objectName().startsWith(QLatin1String("ApplicationMenuEntry")) &&
+                           item->isVisible() &&
+                           item->property("text").toString().trimmed() == QLatin1String("Preferences");
+                });
+                return entry != nullptr && entry->height() > 0;
+            },
+            kWaitMs))
+            << "the Veltrix menu shows no Preferences";
+        EXPECT_TRUE(InsideWindow(window, entry));
+        main_window_fit::Click(window, entry);
+        QQuickWindow* preferences = WaitForWindow(QStringLiteral("GlobalSettingsView"));
+        ASSERT_NE(preferences, nullptr) << "Preferences did not open";
+        dialogs_test::Click(preferences, "OkButton");
+        ASSERT_TRUE(WaitGone(QStringLiteral("GlobalSettingsView")));
+    }
 }

@@ -507,9 +507,10 @@ TEST_F(ServerProcessTest, ParserErrorsEndTheProcessWithStatusOneAndTheDeviceList
     }
     ServerProcess list({"--server", "--listdevices"}, folder);
     EXPECT_EQ(list.Wait(), 0);
-    // The stored server in its two kinds, and the recording entry.
-    EXPECT_THAT(list.Out(), HasSubstr("Found 3 devices\n\n"));
-    EXPECT_THAT(list.Out(), HasSubstr("0: Attic (Compact) (host=127.0.0.1;port=50123)\n"));
+    // The stored server in its three kinds, and the recording entry.
+    EXPECT_THAT(list.Out(), HasSubstr("Found 4 devices\n\n"));
+    EXPECT_THAT(list.Out(), HasSubstr("0: Attic (IQ Lite) (host=127.0.0.1;port=50123)\n"));
+    EXPECT_THAT(list.Out(), HasSubstr("1: Attic (Compact) (host=127.0.0.1;port=50123)\n"));
     EXPECT_THAT(list.Out() + list.Err(), Not(HasSubstr("do-not-show-me")));
 }
 

@@ -308,40 +308,51 @@ TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFl
     harness_->Path().OnMainFftAvailable().Unsubscribe(token);
 }
 
-// At 25 and 60 rows a second the waterfall draws every row the engine hands the pane, however
-// seldom frames come (software drawing under the sanitizers is slow): rows that arrive between two
-// frames each get their line. How many rows a second of input the engine gives is the flat
-// entries' test's; here it depends on how well a loaded machine keeps the recording in real time.
+// At 25 and 60 rows a second the pane receives the set rows for each second of the recording that
+// plays (counted against the audio played, not the wall clock, which a loaded machine stretches),
+// and the waterfall draws every one of them, however seldom frames come (software drawing under
+// the sanitizers is slow): rows that arrive between two frames each get their line. The recording
+// is paced by the sound card, so the receiver's input is often full and its delivery waits: the
+// display's rows must not wait with it.
 TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
     harness_.emplace(QSize(1200, 700));
     const auto played = [&] { return home_->ReadAlsaWav().frames; };
+    StartThroughThePath();
+    ASSERT_FALSE(HasFatalFailure());
+    std::atomic<uint64_t> received{0};
+    const auto token =
+        harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++received; });
+    const uint64_t drawnBefore = harness_->View().WaterfallRowsDrawn();
+    // The rate changes while playing: the frames start afresh with the next input.
     for (const int perSecond : {25, 60}) {
         SCOPED_TRACE(::testing::Message() << perSecond << " rows/s");
-        StartThroughThePath();
-        ASSERT_FALSE(HasFatalFailure());
         harness_->Pane().SetDisplayFftRate(perSecond);
         const size_t settle = played() + kAudioRate / 2;
         ASSERT_TRUE(PaneHarness::WaitFor([&] { return played() >= settle; })) << "no audio";
-        std::atomic<uint64_t> received{0};
-        const auto token =
-            harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++received; });
-        const uint64_t drawnBefore = harness_->View().WaterfallRowsDrawn();
+        const uint64_t rowsBefore = received;
         const size_t from = played();
         ASSERT_TRUE(PaneHarness::WaitFor([&] { return played() >= from + 3 * kAudioRate; }));
         const size_t to = played();
-        // Stopped, no row comes any more: the rows still pending are drawn with the next frame.
-        harness_->Path().Stop();
-        ASSERT_TRUE(PaneHarness::WaitFor([&] { return !harness_->Path().Started(); }));
-        harness_->Path().OnMainFftAvailable().Unsubscribe(token);
-        const uint64_t rows = received;
-        const auto drawn = [&] { return harness_->View().WaterfallRowsDrawn() - drawnBefore; };
-        // (A row may pass the count's start between the subscription and the drawn count.)
-        PaneHarness::WaitFor([&] { return drawn() + 1 >= rows; }, 10000);
-        EXPECT_NEAR(static_cast<double>(drawn()), static_cast<double>(rows), 1.0);
-        EXPECT_GT(rows, 0u);
-        std::cout << perSecond << " rows/s set: " << rows << " rows in about "
-                  << static_cast<double>(to - from) / kAudioRate << " s of audio\n";
+        const uint64_t rows = received - rowsBefore;
+        const double seconds = static_cast<double>(to - from) / kAudioRate;
+        EXPECT_NEAR(static_cast<double>(rows) / seconds, perSecond, 0.1 * perSecond)
+            << rows << " rows in " << seconds << " s of audio";
+        std::cout << perSecond << " rows/s set: " << rows << " rows in " << seconds << " s of audio\n";
     }
+    // Stopped, the rows still pending are drawn with the next frame. The display may hand over a
+    // last row or two after the path reports the stop, so both counts are taken together, with
+    // the count still subscribed (the view gets each row before it).
+    harness_->Path().Stop();
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return !harness_->Path().Started(); }));
+    const auto drawn = [&] { return harness_->View().WaterfallRowsDrawn() - drawnBefore; };
+    // (Rows pending when the count starts, a few at 60 a second between slow software frames, are
+    // drawn into it.)
+    PaneHarness::WaitFor([&] { return drawn() + 3 >= received; }, 10000);
+    const uint64_t drew = drawn();
+    const uint64_t rows = received;
+    harness_->Path().OnMainFftAvailable().Unsubscribe(token);
+    EXPECT_NEAR(static_cast<double>(drew), static_cast<double>(rows), 3.0);
+    EXPECT_GT(rows, 0u);
 }
 
 }  // namespace
@@ -899,6 +910,15 @@ TEST_F(MainRadioViewEngineTest, AnAdditionalReceiversPaneTunedByAClickOnItsWater
     const int vrxStream = margin(1, 2000) > margin(0, 2000) ? 1 : 0;
     EXPECT_GE(margin(vrxStream, 2000), 30) << "the additional receiver's stream";
     EXPECT_GE(margin(1 - vrxStream, 1000), 30) << "the main receiver's stream";
+
+    // Its pane closed, the receiver is gone from the path; the main one plays on, unmoved.
+    ASSERT_EQ(harness_->Path().VirtualReceiverCount(), 1u);
+    harness_->CloseVirtualReceiverPane();
+    EXPECT_EQ(harness_->Path().VirtualReceiverCount(), 0u);
+    EXPECT_EQ(pane.DeviceTunedFrequency(), kCentre + 100'000);
+    const int mainStream = 1 - vrxStream;
+    EXPECT_GE(ToneMarginDb(home_->ReadAlsaWav(mainStream).frames, 1000, mainStream).value_or(-1e9), 30)
+        << "the main receiver after the other's pane closed";
 }
 
 }  // namespace
@@ -1065,6 +1085,52 @@ TEST_F(MainRadioViewEngineTest, ANotchClickedOntoAToneInUsbTakesTheToneOut) {
     // Left again, the spectrum tunes on a click once more.
     harness_->Click("NotchEditButton");
     EXPECT_FALSE(TheSpectrum().plotEnableNotchEdit());
+}
+
+// A session closed as the program closes (its receiver state written to the store) and a new
+// program over the same store: before Start the pane offers the stored zoom and FFT rate, and after
+// Start the display shows them (the new view's first report of its own unzoomed window, made while
+// stopped, must not replace them).
+TEST_F(MainRadioViewEngineTest, ZoomAndFftRateComeBackAfterTheProgramIsStartedAgain) {
+    harness_.emplace(QSize(1400, 800));
+    StartThroughThePath();
+    uint32_t rate = 0, usualRate = 0;
+    {
+        MainRadioViewModel& pane = harness_->Pane();
+        usualRate = pane.DisplayFftRate();
+        pane.SetDeviceTunedFrequency(kCentre + 100'000);
+        pane.ZoomInCommand()->execute();
+        pane.ZoomInCommand()->execute();
+        ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.ViewZoom() == 2u; }));
+        ASSERT_LT(pane.DisplayFftRateMin(), pane.DisplayFftRateMax());
+        rate = pane.DisplayFftRate() == pane.DisplayFftRateMin() ? pane.DisplayFftRateMax()
+                                                                 : pane.DisplayFftRateMin();
+        pane.SetDisplayFftRate(rate);
+        ASSERT_EQ(pane.DisplayFftRate(), rate);
+        // As Ctrl+Q closes the main pane.
+        pane.Close();
+    }
+    const auto storedZoomOf = [&]() -> std::optional<uint32_t> {
+        harness_.reset();
+        harness_.emplace(QSize(1400, 800));
+        return harness_->Path().Model().ViewZoom();
+    };
+    ASSERT_EQ(storedZoomOf(), std::optional<uint32_t>(2u)) << "the store lost the zoom";
+    MainRadioViewModel& pane = harness_->Pane();
+    EXPECT_EQ(pane.ViewZoom(), 2u) << "before Start";
+
+    StartThroughThePath();
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return TheSpectrum().plotZoomLevel() == 2; }))
+        << "the display's zoom " << TheSpectrum().plotZoomLevel();
+    EXPECT_EQ(pane.ViewZoom(), 2u);
+    EXPECT_EQ(pane.DeviceTunedFrequency(), kCentre + 100'000u);
+    EXPECT_EQ(pane.DisplayFftRate(), rate);
+    EXPECT_EQ(harness_->Path().Model().DisplayFftRate(), rate);
+
+    // The suite's later tests start from an unzoomed view at the usual rate.
+    pane.SetViewZoom(0);
+    pane.SetDisplayFftRate(usualRate);
+    pane.Close();
 }
 
 }  // namespace

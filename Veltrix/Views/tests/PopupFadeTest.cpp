@@ -31,6 +31,11 @@ protected:
     }
     void SetUp() override { harness_.emplace(QSize(1400, 800)); }
     void TearDown() override {
+        // A harness that failed to come up (no engine library) has nothing to wait for; reading it
+        // would crash the program and lose every test after this one.
+        if (!harness_) {
+            return;
+        }
         // The device list is refreshed on a pooled thread that must not outlive the engine.
         ASSERT_TRUE(PaneHarness::WaitFor([&] { return harness_->Pane().RefreshDevicesComplete(); }));
         harness_.reset();

@@ -52,8 +52,12 @@ void CoreRadioIqDeviceBase::Shutdown() {
     _mainDisplayFft.Stop();
     // A receiver removed while a report to it was still running is destroyed when that report
     // returns; wait for those too.
-    std::unique_lock<std::mutex> lock(_receiversMutex);
-    _reportsDone.wait(lock, [this] { return _retired.empty() && _destroying == 0; });
+    {
+        std::unique_lock<std::mutex> reports(_reportMutex);
+        _reportsDone.wait(reports, [this] { return _retired.empty() && _destroying == 0; });
+        _reportable.clear();
+    }
+    std::lock_guard<std::mutex> lock(_receiversMutex);
     _receivers.clear();
 }
 
@@ -267,6 +271,8 @@ bool CoreRadioIqDeviceBase::AddReceiver(receiverid_t* receiverId) {
     {
         std::lock_guard<std::mutex> lock(_receiversMutex);
         _receivers[id] = ReceiverEntry(downconvert, receiver);
+        std::lock_guard<std::mutex> reports(_reportMutex);
+        _reportable[id] = receiver;
     }
     *receiverId = id;
     return true;
@@ -282,6 +288,8 @@ bool CoreRadioIqDeviceBase::RemoveReceiver(receiverid_t receiverId) {
         }
         entry = it->second;
         _receivers.erase(it);
+        std::lock_guard<std::mutex> reports(_reportMutex);
+        _reportable.erase(receiverId);
         if (_reportPins.count(receiverId) != 0) {
             // A report to this receiver is running (perhaps the very callback that removes it):
             // the last one to return destroys the pair. Waiting here could wait for a host lock
@@ -315,11 +323,11 @@ bool CoreRadioIqDeviceBase::DestroyReceiver(receiverid_t receiverId, ReceiverEnt
 std::vector<std::pair<receiverid_t, CoreRadioIqReceiver*>> CoreRadioIqDeviceBase::PinReceivers(
     receiverid_t only) {
     std::vector<std::pair<receiverid_t, CoreRadioIqReceiver*>> pinned;
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (auto& [id, entry] : _receivers) {
-        if (entry.second != nullptr && (only == kEveryReceiver || id == only)) {
+    std::lock_guard<std::mutex> lock(_reportMutex);
+    for (auto& [id, receiver] : _reportable) {
+        if (receiver != nullptr && (only == kEveryReceiver || id == only)) {
             ++_reportPins[id];
-            pinned.emplace_back(id, entry.second);
+            pinned.emplace_back(id, receiver);
         }
     }
     return pinned;
@@ -328,7 +336,7 @@ std::vector<std::pair<receiverid_t, CoreRadioIqReceiver*>> CoreRadioIqDeviceBase
 void CoreRadioIqDeviceBase::UnpinReceiver(receiverid_t receiverId) {
     ReceiverEntry entry;
     {
-        std::lock_guard<std::mutex> lock(_receiversMutex);
+        std::lock_guard<std::mutex> lock(_reportMutex);
         auto pin = _reportPins.find(receiverId);
         if (pin == _reportPins.end() || --pin->second > 0) {
             return;
@@ -344,7 +352,7 @@ void CoreRadioIqDeviceBase::UnpinReceiver(receiverid_t receiverId) {
     }
     DestroyReceiver(receiverId, entry);
     {
-        std::lock_guard<std::mutex> lock(_receiversMutex);
+        std::lock_guard<std::mutex> lock(_reportMutex);
         --_destroying;
     }
     _reportsDone.notify_all();

@@ -33,10 +33,11 @@
 // Locking: the receiver-table mutex is held for every sample delivery through the table and for
 // every per-receiver operation, but never while a receiver or down-converter is stopped or
 // destroyed (the entry is taken out first), nor while a report reaches a host callback (the
-// receiver is pinned instead, see ReportToReceivers). The id mutex guards only the id table and is never held
-// with the receiver-table mutex. Display-FFT client operations are made while holding neither. Start, Stop
-// and SetDeviceSampleRate walk the table without the mutex: the owner serialises them with the operations
-// that change the table.
+// receiver is pinned instead, see ReportToReceivers; pins have a mutex of their own, so that a
+// report never waits for a sample delivery blocked on a full receiver input). The id mutex guards only the id
+// table and is never held with the receiver-table mutex. Display-FFT client operations are made while holding
+// neither. Start, Stop and SetDeviceSampleRate walk the table without the mutex: the owner serialises them
+// with the operations that change the table.
 //
 // Teardown: Stop stops the source first, then the pipeline. Shutdown (by the owner before it
 // deletes the device, by the destructors otherwise) stops a device that is still started and
@@ -313,8 +314,14 @@ private:
     uint32_t _fullIqFill = 0;
     std::map<receiverid_t, ReceiverEntry> _receivers;
     std::mutex _receiversMutex;
-    // Reports running outside the mutex, per receiver; a pinned receiver that is removed waits in
-    // _retired for its last report to return. Both guarded by the receiver-table mutex.
+    // The receivers that reports reach, under a mutex of their own: a sample delivery holds the
+    // table mutex while a receiver's input is full (blocking input, paced by the sound card), and
+    // the display worker's rows and noise floor must not wait for that, or rows are lost. Taken
+    // after the table mutex where both are held.
+    std::map<receiverid_t, CoreRadioIqReceiver*> _reportable;
+    std::mutex _reportMutex;
+    // Reports running outside the mutexes, per receiver; a pinned receiver that is removed waits
+    // in _retired for its last report to return. Guarded by the report mutex.
     std::map<receiverid_t, uint32_t> _reportPins;
     std::map<receiverid_t, ReceiverEntry> _retired;
     uint32_t _destroying = 0;
