@@ -1,5 +1,6 @@
 """Helpers for the scripts that drive the desktop program under a virtual X server as a person
-would: waiting on a condition, finding a window in the X window tree, and reading a screen grab.
+would: waiting on a condition, finding a window in the X window tree, and reading and probing a
+screen grab.
 """
 
 import os
@@ -74,3 +75,29 @@ class Screen:
     def at(self, x, y):
         i = (y * self.width + x) * 3
         return self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
+
+
+def find_colour(screen, box, colour, tolerance=24, minimum=20):
+    """The centre of the pixels of about this colour inside box (x, y, w, h), or None."""
+    x0, y0, w, h = box
+    xs, ys = [], []
+    for y in range(y0, min(y0 + h, screen.height)):
+        for x in range(x0, min(x0 + w, screen.width)):
+            r, g, b = screen.at(x, y)
+            if abs(r - colour[0]) <= tolerance and abs(g - colour[1]) <= tolerance and abs(b - colour[2]) <= tolerance:
+                xs.append(x)
+                ys.append(y)
+    if len(xs) < minimum:
+        return None
+    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+
+def changed_share(before, after, box):
+    """The share of every fourth pixel in both directions inside box that differs between grabs."""
+    x0, y0, w, h = box
+    changed = total = 0
+    for y in range(y0, y0 + h, 4):
+        for x in range(x0, x0 + w, 4):
+            total += 1
+            changed += before.at(x, y) != after.at(x, y)
+    return changed / max(total, 1)

@@ -26,7 +26,14 @@ import time
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-from desktop_under_x import Screen, main_window, output_tail, wait_for  # noqa: E402
+from desktop_under_x import (  # noqa: E402
+    Screen,
+    changed_share,
+    find_colour,
+    main_window,
+    output_tail,
+    wait_for,
+)
 
 GRAB, MAKE_IQ, MEASURE, PACER = sys.argv[1:5]
 PROGRAM = os.environ.get("VELTRIX_NEWCOMER_PROGRAM")
@@ -44,32 +51,6 @@ PLAY_GREEN = (0x00, 0x80, 0x00)
 
 def grab(folder):
     return Screen(GRAB, folder)
-
-
-def find_colour(screen, box, colour, tolerance=24, minimum=20):
-    """The centre of the pixels of about this colour inside box (x, y, w, h), or None."""
-    x0, y0, w, h = box
-    xs, ys = [], []
-    for y in range(y0, min(y0 + h, screen.height)):
-        for x in range(x0, min(x0 + w, screen.width)):
-            r, g, b = screen.at(x, y)
-            if abs(r - colour[0]) <= tolerance and abs(g - colour[1]) <= tolerance and abs(b - colour[2]) <= tolerance:
-                xs.append(x)
-                ys.append(y)
-    if len(xs) < minimum:
-        return None
-    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
-
-
-def changed_share(before, after, box):
-    x0, y0, w, h = box
-    changed = total = 0
-    for y in range(y0, y0 + h, 4):
-        for x in range(x0, x0 + w, 4):
-            total += 1
-            if before.at(x, y) != after.at(x, y):
-                changed += 1
-    return changed / max(total, 1)
 
 
 def colourful(pixel):

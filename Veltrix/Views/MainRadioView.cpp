@@ -1,17 +1,13 @@
 #include "MainRadioView.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QFuture>
-#include <QPromise>
 #include <QUrl>
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
 #include <stdexcept>
 
 #include "Digits.h"
+#include "IqFileDialog.h"
 #include "Spectrum.h"
 #include "Veltrix/Controllers/ColourPaletteControllerSingleton.h"
 #include "Veltrix/Controllers/IColourPaletteController.h"
@@ -55,47 +51,6 @@ void StepDisplayLevel(Controller& controller, bool increase, bool top) {
 
 }  // namespace
 
-// Answers one file dialog: the chosen file's local path, or empty when the user cancelled or
-// the dialog went away unanswered (its view was destroyed).
-class IqFileDialogAnswer : public QObject {
-    Q_OBJECT
-public:
-    IqFileDialogAnswer(QObject* dialog, std::shared_ptr<QPromise<QString>> promise)
-        : QObject(dialog), dialog_(dialog), promise_(std::move(promise)) {}
-    ~IqFileDialogAnswer() override { Finish(QString()); }
-    IqFileDialogAnswer(const IqFileDialogAnswer&) = delete;
-    IqFileDialogAnswer& operator=(const IqFileDialogAnswer&) = delete;
-
-public slots:
-    void Accepted() {
-        const QUrl url = dialog_ ? dialog_->property("selectedFile").toUrl() : QUrl();
-        Finish(url.isLocalFile() ? url.toLocalFile() : QString());
-        if (dialog_) {
-            dialog_->deleteLater();
-        }
-    }
-    void Rejected() {
-        Finish(QString());
-        if (dialog_) {
-            dialog_->deleteLater();
-        }
-    }
-
-private:
-    void Finish(const QString& path) {
-        if (finished_) {
-            return;
-        }
-        finished_ = true;
-        promise_->addResult(path);
-        promise_->finish();
-    }
-
-    QPointer<QObject> dialog_;
-    std::shared_ptr<QPromise<QString>> promise_;
-    bool finished_ = false;
-};
-
 // The pane's IQ file picker: the toolkit's file dialog over the view's window. It holds the view
 // weakly: a picker whose view went answers "Invalid owner".
 class MainRadioView::FilePicker : public IqFilePicker {
@@ -105,50 +60,8 @@ public:
     void SuggestFile(const QString& path) override { suggested_ = path; }
 
     QFuture<QString> OpenIQFileDialogAsync() override {
-        auto promise = std::make_shared<QPromise<QString>>();
-        promise->start();
-        QQuickWindow* window = nullptr;
-        try {
-            if (!view_) {
-                throw std::runtime_error("Invalid owner");
-            }
-            window = view_->GetTopLevel();
-        } catch (const std::runtime_error& error) {
-            promise->setException(std::make_exception_ptr(error));
-            promise->finish();
-            return promise->future();
-        }
-        QQmlEngine* engine = qmlEngine(view_);
-        QObject* dialog = nullptr;
-        if (engine) {
-            QQmlComponent component(engine);
-            component.setData(FileDialogQml, QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/IqFileDialog.qml")));
-            dialog = component.create();
-            if (!dialog) {
-                qWarning().noquote() << component.errorString();
-            }
-        }
-        if (!dialog) {
-            promise->addResult(QString());
-            promise->finish();
-            return promise->future();
-        }
-        // The dialog dies with the view at the latest.
-        dialog->setParent(view_);
-        dialog->setProperty("parentWindow", QVariant::fromValue(window));
-        if (!suggested_.isEmpty()) {
-            // The last recording, in its folder: a folder that went leaves the dialog's own start.
-            const QFileInfo last(suggested_);
-            if (last.dir().exists()) {
-                dialog->setProperty("currentFolder", QUrl::fromLocalFile(last.absolutePath()));
-                dialog->setProperty("selectedFile", QUrl::fromLocalFile(last.absoluteFilePath()));
-            }
-        }
-        auto* answer = new IqFileDialogAnswer(dialog, promise);
-        QObject::connect(dialog, SIGNAL(accepted()), answer, SLOT(Accepted()));
-        QObject::connect(dialog, SIGNAL(rejected()), answer, SLOT(Rejected()));
-        QMetaObject::invokeMethod(dialog, "open");
-        return promise->future();
+        return OpenIqFileDialog(view_.data(), FileDialogQml,
+                                QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/IqFileDialog.qml")), suggested_);
     }
 
 private:

@@ -5,7 +5,6 @@
 // the rows come at the set rate, whether the frames overlap or leave gaps, and whatever the input
 // blocks' length.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,96 +15,21 @@
 #include <filesystem>
 #include <mutex>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FlatHost.h"
 #include "testing/SignalGenerator.h"
 #include "testing/TempHome.h"
-#include "testing/WavFiles.h"
 
 namespace flat_display_rate {
 
 using namespace veltrix::testing;
 using namespace std::chrono_literals;
 
-// ---- the library's entries ---------------------------------------------------------------------
-
-using RowHost = void (*)(uint64_t, void*, uint32_t);
-using IqHost = void (*)(void*, uint32_t);
-
-#define ENTRIES(X)                                                                                      \
-    X(new_CoreRadio, void*, (void))                                                                     \
-    X(delete_CoreRadio, void, (void*))                                                                  \
-    X(CoreRadio_OpenDevice, uint32_t, (void*, const char*, uint32_t, const char*, uint32_t, uint64_t*)) \
-    X(CoreRadio_CloseDevice, uint32_t, (void*, uint64_t))                                               \
-    X(CoreRadio_GetDevice, void*, (void*, uint64_t))                                                    \
-    X(ICoreRadioDevice_Start, uint32_t, (void*))                                                        \
-    X(ICoreRadioDevice_Stop, uint32_t, (void*))                                                         \
-    X(ICoreRadioDevice_SetDeviceRepeatEnable, uint32_t, (void*, uint32_t))                              \
-    X(ICoreRadioDevice_AddReceiver, uint32_t, (void*, uint64_t*))                                       \
-    X(ICoreRadioDevice_GetReceiver, void*, (void*, uint64_t))                                           \
-    X(ICoreRadioDevice_SetMainDisplayFftSize, void, (void*, uint32_t))                                  \
-    X(ICoreRadioDevice_SetMainDisplayFftPerSecond, void, (void*, uint32_t))                             \
-    X(ICoreRadioDevice_SetIqCallback, void, (void*, void*))                                             \
-    X(ICoreRadioDevice_SetIqCallbackEnabled, void, (void*, uint32_t))                                   \
-    X(ICoreRadioReceiver_SetMainDisplayFftCallback, void, (void*, void*))                               \
-    X(new_ICoreRadioReceiverMainDisplayFftCallback, void*, (void))                                      \
-    X(delete_ICoreRadioReceiverMainDisplayFftCallback, void, (void*))                                   \
-    X(ICoreRadioReceiverMainDisplayFftCallback_director_connect, void, (void*, RowHost))                \
-    X(ICoreRadioDevice_StartReceiver, void, (void*, uint64_t))                                          \
-    X(ICoreRadioDevice_SetReceiverDemodulator, uint32_t, (void*, uint64_t, int32_t))                    \
-    X(ICoreRadioReceiver_SetDisplayFftCallback, void, (void*, void*))                                   \
-    X(ICoreRadioReceiver_SetAudioFftCallback, void, (void*, void*))                                     \
-    X(ICoreRadioReceiver_SetMpxFftCallback, void, (void*, void*))                                       \
-    X(ICoreRadioReceiver_SetAuxDisplayFftEnabled, void, (void*, uint32_t))                              \
-    X(ICoreRadioReceiver_SetAudioFftEnabled, void, (void*, uint32_t))                                   \
-    X(ICoreRadioReceiver_SetMpxFftEnabled, void, (void*, uint32_t))                                     \
-    X(ICoreRadioReceiver_SetAuxDisplayFftPerSecond, void, (void*, uint32_t))                            \
-    X(new_ICoreRadioReceiverFftCallback, void*, (void))                                                 \
-    X(delete_ICoreRadioReceiverFftCallback, void, (void*))                                              \
-    X(ICoreRadioReceiverFftCallback_director_connect, void, (void*, RowHost))                           \
-    X(new_ICoreRadioReceiverAudioFftCallback, void*, (void))                                            \
-    X(delete_ICoreRadioReceiverAudioFftCallback, void, (void*))                                         \
-    X(ICoreRadioReceiverAudioFftCallback_director_connect, void, (void*, RowHost))                      \
-    X(new_ICoreRadioReceiverMpxFftCallback, void*, (void))                                              \
-    X(delete_ICoreRadioReceiverMpxFftCallback, void, (void*))                                           \
-    X(ICoreRadioReceiverMpxFftCallback_director_connect, void, (void*, RowHost))                        \
-    X(new_ICoreRadioDeviceIqCallback, void*, (void))                                                    \
-    X(delete_ICoreRadioDeviceIqCallback, void, (void*))                                                 \
-    X(ICoreRadioDeviceIqCallback_director_connect, void, (void*, IqHost))
-
-struct Engine {
-#define DECLARE_ENTRY(name, result, arguments) result(*name) arguments = nullptr;
-    ENTRIES(DECLARE_ENTRY)
-#undef DECLARE_ENTRY
-    void* library = nullptr;
-
-    void Load(const char* path) {
-        library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            throw std::runtime_error(std::string("cannot load the engine: ") + dlerror());
-        }
-#define BIND_ENTRY(name, result, arguments) Bind(name, #name);
-        ENTRIES(BIND_ENTRY)
-#undef BIND_ENTRY
-    }
-
-    template <typename F>
-    void Bind(F& entry, const char* name) {
-        void* address = dlsym(library, name);
-        if (address == nullptr) {
-            throw std::runtime_error(std::string("entry not exported: ") + name);
-        }
-        entry = reinterpret_cast<F>(address);
-    }
-};
-
-Engine& Kestrune() {
-    static Engine engine;
-    return engine;
-}
+using flat_host::Engine;
+using flat_host::Kestrune;
 
 // ---- the host's handlers -------------------------------------------------------------------------
 
@@ -175,18 +99,8 @@ void WriteRecording(const std::string& path, uint32_t rate) {
     SignalGenerator generator(rate);
     generator.AddCarrier(rate / 8.0, 0.3);
     generator.AddNoise(-70.0);
-    IqWavOptions options;
-    options.sampleRate = rate;
-    options.format = WavSampleFormat::S16;
-    options.centreFrequencyHz = 100'000'000;
-    IqWavWriter writer(path, options);
     // A second, played over and over.
-    std::vector<complex_t> block(rate / 10);
-    for (int i = 0; i < 10; ++i) {
-        generator.Generate(block.data(), block.size());
-        writer.Write(std::span<const complex_t>(block));
-    }
-    writer.Close();
+    flat_host::WriteIqRecording(path, generator, rate, 100'000'000, 10);
 }
 
 // A recording of the given rate on repeat, one receiver (the main display's client), every row

@@ -4,7 +4,6 @@
 // the silent channel stays silent and the quieter one keeps its distance, with the audio limiters
 // switched off and on.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,14 +16,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "FlatHost.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
-#include "testing/WavFiles.h"
 #include "testing/WfmStereoGenerator.h"
 
 namespace flat_wfm_balance_test {
@@ -66,92 +64,11 @@ void WriteRecording(const std::string& path) {
                      Tone(kRightTone, s.rightAmplitude));
     }
     generator.AddNoise(-75.0);
-    IqWavOptions options;
-    options.sampleRate = kRate;
-    options.format = WavSampleFormat::S16;
-    options.centreFrequencyHz = static_cast<uint32_t>(kCentre);
-    IqWavWriter writer(path, options);
-    std::vector<complex_t> block(kRate / 10);
-    for (int i = 0; i < kSeconds * 10; ++i) {
-        generator.Generate(block.data(), block.size());
-        writer.Write(std::span<const complex_t>(block));
-    }
-    writer.Close();
+    flat_host::WriteIqRecording(path, generator, kRate, static_cast<uint32_t>(kCentre), kSeconds * 10);
 }
 
-// ---- the library's entries ---------------------------------------------------------------------
-
-using AudioHost = void (*)(uint64_t, void*, uint32_t, uint32_t);
-using FlagHost = void (*)(uint64_t, uint32_t);
-using RdsHost = void (*)(uint64_t, int32_t, uint16_t, const char*, const char*, const char*, uint32_t);
-
-#define ENTRIES(X)                                                                                      \
-    X(new_CoreRadio, void*, (void))                                                                     \
-    X(delete_CoreRadio, void, (void*))                                                                  \
-    X(CoreRadio_OpenDevice, uint32_t, (void*, const char*, uint32_t, const char*, uint32_t, uint64_t*)) \
-    X(CoreRadio_CloseDevice, uint32_t, (void*, uint64_t))                                               \
-    X(CoreRadio_GetDevice, void*, (void*, uint64_t))                                                    \
-    X(ICoreRadioDevice_Start, uint32_t, (void*))                                                        \
-    X(ICoreRadioDevice_Stop, uint32_t, (void*))                                                         \
-    X(ICoreRadioDevice_GetDeviceSampleRate, double, (void*))                                            \
-    X(ICoreRadioDevice_SetDeviceSampleRate, uint32_t, (void*, double))                                  \
-    X(ICoreRadioDevice_SetDeviceRepeatEnable, uint32_t, (void*, uint32_t))                              \
-    X(ICoreRadioDevice_AddReceiver, uint32_t, (void*, uint64_t*))                                       \
-    X(ICoreRadioDevice_RemoveReceiver, uint32_t, (void*, uint64_t))                                     \
-    X(ICoreRadioDevice_StartReceiver, void, (void*, uint64_t))                                          \
-    X(ICoreRadioDevice_StopReceiver, void, (void*, uint64_t))                                           \
-    X(ICoreRadioDevice_GetReceiver, void*, (void*, uint64_t))                                           \
-    X(ICoreRadioDevice_SetReceiverDemodulator, uint32_t, (void*, uint64_t, int32_t))                    \
-    X(ICoreRadioDevice_SetReceiverTuneOffset, uint32_t, (void*, uint64_t, int64_t))                     \
-    X(ICoreRadioDevice_SetReceiverBandwidth, uint32_t, (void*, uint64_t, uint32_t))                     \
-    X(ICoreRadioDevice_SetReceiverAudioWfmStereoEnable, uint32_t, (void*, uint64_t, uint32_t))          \
-    X(ICoreRadioDevice_SetReceiverRdsDecoderEnable, uint32_t, (void*, uint64_t, uint32_t))              \
-    X(ICoreRadioDevice_SetReceiverAudioLimitersEnable, uint32_t, (void*, uint64_t, uint32_t))           \
-    X(ICoreRadioDevice_ResetReceiverRdsDecoder, uint32_t, (void*, uint64_t))                            \
-    X(ICoreRadioReceiver_IsStarted, uint32_t, (void*))                                                  \
-    X(ICoreRadioReceiver_SetAudioCallback, void, (void*, void*))                                        \
-    X(ICoreRadioReceiver_SetWfmStereoCallback, void, (void*, void*))                                    \
-    X(ICoreRadioReceiver_SetRdsUpdateCallback, void, (void*, void*))                                    \
-    X(new_ICoreRadioReceiverAudioCallback, void*, (void))                                               \
-    X(delete_ICoreRadioReceiverAudioCallback, void, (void*))                                            \
-    X(ICoreRadioReceiverAudioCallback_director_connect, void, (void*, AudioHost))                       \
-    X(new_ICoreRadioReceiverWfmStereoCallback, void*, (void))                                           \
-    X(delete_ICoreRadioReceiverWfmStereoCallback, void, (void*))                                        \
-    X(ICoreRadioReceiverWfmStereoCallback_director_connect, void, (void*, FlagHost))                    \
-    X(new_ICoreRadioReceiverRdsUpdateCallback, void*, (void))                                           \
-    X(delete_ICoreRadioReceiverRdsUpdateCallback, void, (void*))                                        \
-    X(ICoreRadioReceiverRdsUpdateCallback_director_connect, void, (void*, RdsHost))
-
-struct Engine {
-#define DECLARE_ENTRY(name, result, arguments) result(*name) arguments = nullptr;
-    ENTRIES(DECLARE_ENTRY)
-#undef DECLARE_ENTRY
-    void* library = nullptr;
-
-    void Load(const char* path) {
-        library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            throw std::runtime_error(std::string("cannot load the engine: ") + dlerror());
-        }
-#define BIND_ENTRY(name, result, arguments) Bind(name, #name);
-        ENTRIES(BIND_ENTRY)
-#undef BIND_ENTRY
-    }
-
-    template <typename F>
-    void Bind(F& entry, const char* name) {
-        void* address = dlsym(library, name);
-        if (address == nullptr) {
-            throw std::runtime_error(std::string("entry not exported: ") + name);
-        }
-        entry = reinterpret_cast<F>(address);
-    }
-};
-
-Engine& Kestrune() {
-    static Engine engine;
-    return engine;
-}
+using flat_host::Engine;
+using flat_host::Kestrune;
 
 // ---- what the host's handlers received -----------------------------------------------------------
 
