@@ -317,12 +317,15 @@ TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFl
 TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
     harness_.emplace(QSize(1200, 700));
     const auto played = [&] { return home_->ReadAlsaWav().frames; };
+    // Counted from before the start, so that no row reaches the view uncounted.
+    // (Shared, as the subscription may outlive this body when an assertion ends it early.)
+    const auto count = std::make_shared<std::atomic<uint64_t>>(0);
+    const auto token =
+        harness_->Path().OnMainFftAvailable().Subscribe([count](std::span<const uint8_t>) { ++*count; });
+    std::atomic<uint64_t>& received = *count;
+    const uint64_t drawnBefore = harness_->View().WaterfallRowsDrawn();
     StartThroughThePath();
     ASSERT_FALSE(HasFatalFailure());
-    std::atomic<uint64_t> received{0};
-    const auto token =
-        harness_->Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++received; });
-    const uint64_t drawnBefore = harness_->View().WaterfallRowsDrawn();
     // The rate changes while playing: the frames start afresh with the next input.
     for (const int perSecond : {25, 60}) {
         SCOPED_TRACE(::testing::Message() << perSecond << " rows/s");
