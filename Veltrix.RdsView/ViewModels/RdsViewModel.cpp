@@ -76,7 +76,7 @@ void RdsViewModel::SelectedSourceChanged() {
 void RdsViewModel::DisplayRouterController_OnRdsUpdateAvailable(veltrix::RdsUpdateType type, uint16_t piCode,
                                                                 const std::string& ps,
                                                                 const std::string& radioText,
-                                                                const std::string& pty, bool isAText) {
+                                                                const std::string& pty, bool abFlag) {
     switch (type) {
         case veltrix::RdsUpdateType::Reset:
             piCode_ = 0;
@@ -95,7 +95,9 @@ void RdsViewModel::DisplayRouterController_OnRdsUpdateAvailable(veltrix::RdsUpda
             RaisePropertyChanged("PsText");
             break;
         case veltrix::RdsUpdateType::RadioText:
-            if (isAText) {
+            // The flag is the radio text's A/B bit as the station sent it, passed on unchanged by
+            // the decoder, the bridge and the router: 0 marks text A.
+            if (!abFlag) {
                 radioTextA_ = QString::fromStdString(radioText);
                 RaisePropertyChanged("RadioTextA");
             } else {

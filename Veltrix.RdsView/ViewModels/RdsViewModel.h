@@ -58,7 +58,7 @@ public:
 
     void DisplayRouterController_OnRdsUpdateAvailable(veltrix::RdsUpdateType type, uint16_t piCode,
                                                       const std::string& ps, const std::string& radioText,
-                                                      const std::string& pty, bool isAText);
+                                                      const std::string& pty, bool abFlag);
 
     void OnReceiverAudioAvailable(DeviceIdentifier, VrxIdentifier, std::span<const float>, bool) override {}
     void OnDeviceIqAvailable(DeviceIdentifier, std::span<const float>) override {}

@@ -10,6 +10,7 @@ import Veltrix.RdsView
 // shown as plain text on one line each, so no markup or control character reaches the layout.
 RdsViewBase {
     id: view
+    objectName: "RdsView"
     readonly property QtObject vm: viewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool decoderOn: vm !== null && vm.RdsDecoderEnable

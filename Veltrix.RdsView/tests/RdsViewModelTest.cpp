@@ -33,20 +33,21 @@ TEST(RdsViewModel, EachUpdateTypeChangesItsTextAndRaisesItsNames) {
         sources.host.router.RdsUpdateReady(&sources.host.primary, static_cast<RdsUpdateType>(type), pi, ps, rt, pty,
                                            a);
     };
+    // The flag is the A/B bit as the station sent it: 0 for text A, 1 for text B.
     const struct {
         int type;
-        bool isA;
+        bool abFlag;
         std::vector<std::string> names;
     } cases[] = {
-        {1, true, {"PiCode"}},      {2, true, {"PsText"}},   {3, true, {"RadioTextA"}}, {3, false, {"RadioTextB"}},
-        {4, true, {"ProgramTypeText"}}, {5, true, {}},      {-1, true, {}},
-        {0, true, {"PiCode", "PsText", "RadioTextA", "RadioTextB", "ProgramTypeText"}},
+        {1, false, {"PiCode"}},      {2, false, {"PsText"}},   {3, false, {"RadioTextA"}}, {3, true, {"RadioTextB"}},
+        {4, false, {"ProgramTypeText"}}, {5, false, {}},      {-1, false, {}},
+        {0, false, {"PiCode", "PsText", "RadioTextA", "RadioTextB", "ProgramTypeText"}},
         // A reset raises all five also when everything is empty already.
-        {0, true, {"PiCode", "PsText", "RadioTextA", "RadioTextB", "ProgramTypeText"}},
+        {0, false, {"PiCode", "PsText", "RadioTextA", "RadioTextB", "ProgramTypeText"}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         announced.names.clear();
-        send(cases[i].type, 0xD3C2, "VELTRIX ", "Text", "Pop Music", cases[i].isA);
+        send(cases[i].type, 0xD3C2, "VELTRIX ", "Text", "Pop Music", cases[i].abFlag);
         EXPECT_EQ(announced.names, cases[i].names) << "case " << i;
         if (i == 4) {
             // Only the argument of its own type is read.

@@ -128,8 +128,8 @@ protected:
             QStringLiteral("qrc:/qt/qml/Veltrix/RdsView/Views/RdsView.qml"), &model_, QSize(400, 500));
     }
     void TearDown() override { window_.reset(); }
-    void Send(veltrix::RdsUpdateType type, const std::string& text, bool isA = true) {
-        sources_.host.router.RdsUpdateReady(&sources_.host.primary, type, 0xD3C2, text, text, text, isA);
+    void Send(veltrix::RdsUpdateType type, const std::string& text, bool textB = false) {
+        sources_.host.router.RdsUpdateReady(&sources_.host.primary, type, 0xD3C2, text, text, text, textB);
     }
 
     Sources sources_;
@@ -212,8 +212,8 @@ TEST_F(RdsViewTest, BroadcastTextsStayPlainSingleLinesWhateverTheyHold) {
     };
     for (const auto& text : texts) {
         Send(veltrix::RdsUpdateType::Ps, text);
-        Send(veltrix::RdsUpdateType::RadioText, text, true);
         Send(veltrix::RdsUpdateType::RadioText, text, false);
+        Send(veltrix::RdsUpdateType::RadioText, text, true);
         (void)w.Window().grabWindow();
         for (const char* name : {"RdsRadioTextA", "RdsRadioTextB", "RdsPsText"}) {
             QQuickItem& item = w.Required(name);
