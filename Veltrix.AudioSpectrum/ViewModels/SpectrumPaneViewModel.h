@@ -21,7 +21,8 @@ class SpectrumPaneViewModel : public ObservableObject, public IModule {
     Q_PROPERTY(QString SpectrumGradientKey READ SpectrumGradientKey NOTIFY SpectrumGradientKeyChanged)
     Q_PROPERTY(bool FrequencyTicks READ FrequencyTicks NOTIFY FrequencyTicksChanged)
     Q_PROPERTY(bool Started READ Started NOTIFY StartedChanged)
-    Q_PROPERTY(int FilterBandwidth READ FilterBandwidth WRITE SetFilterBandwidth NOTIFY FilterBandwidthChanged)
+    Q_PROPERTY(
+        int FilterBandwidth READ FilterBandwidth WRITE SetFilterBandwidth NOTIFY FilterBandwidthChanged)
     Q_PROPERTY(double DemodSampleRate READ DemodSampleRate NOTIFY DemodSampleRateChanged)
     Q_PROPERTY(QString SourceDisplayName READ SourceDisplayName NOTIFY SourceDisplayNameChanged)
 

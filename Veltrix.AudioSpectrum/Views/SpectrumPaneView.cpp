@@ -25,7 +25,8 @@ void SpectrumPaneView::componentComplete() {
         return;
     }
     connect(spectrum_, &QQuickItem::widthChanged, this, &SpectrumPaneView::ControlWidthChanged);
-    connect(spectrum_, &Spectrum::OnRequestSpectrumGradient, this, &SpectrumPaneView::RequestSpectrumGradient);
+    connect(spectrum_, &Spectrum::OnRequestSpectrumGradient, this,
+            &SpectrumPaneView::RequestSpectrumGradient);
     Attach();
 }
 
@@ -45,7 +46,8 @@ void SpectrumPaneView::Attach() {
         return;
     }
     Spectrum* spectrum = spectrum_;
-    rowsToken_ = model_->Rows().Subscribe([spectrum](std::span<const uint8_t> row) { spectrum->OnBinsReady(row); });
+    rowsToken_ =
+        model_->Rows().Subscribe([spectrum](std::span<const uint8_t> row) { spectrum->OnBinsReady(row); });
     // The key and the width were bound before there was a model to answer them.
     RequestSpectrumGradient(spectrum_->plotSpectrumGradientKey());
     ControlWidthChanged();

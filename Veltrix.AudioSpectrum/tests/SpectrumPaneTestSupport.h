@@ -50,7 +50,8 @@ struct RealPath {
         device.displayName = "Tolvan RSP";
         device.id = "tolvan-1";
         backend.devices = {device};
-        controller = std::make_unique<RadioDeviceController>(backend, nullptr, &host.router, nullptr, nullptr);
+        controller =
+            std::make_unique<RadioDeviceController>(backend, nullptr, &host.router, nullptr, nullptr);
         controller->RefreshDeviceList();
         if (!QTest::qWaitFor([this] { return controller->RefreshDevicesComplete(); }, 20000)) {
             throw std::runtime_error("the device list did not come");

@@ -131,8 +131,8 @@ TEST(MpxSpectrumView, DarkeningAndMessageFollowStartedAndTheAvailability) {
         primary.SetStarted(c.started);
         primary.SetDemodulator(c.demodulator);
         primary.SetSupportsMpxFft(c.supports);
-        const auto trace = ::testing::Message() << c.started << " " << static_cast<int>(c.demodulator) << " "
-                                                << c.supports;
+        const auto trace = ::testing::Message()
+                           << c.started << " " << static_cast<int>(c.demodulator) << " " << c.supports;
         EXPECT_EQ(w.Required("MpxSpectrumDarkening").isVisible(), c.darkened) << trace;
         EXPECT_EQ(w.Required("MpxSpectrumMessage").isVisible(), c.message) << trace;
         EXPECT_EQ(w.Text("MpxSpectrumMessage"), c.message ? "MPX view is unavailable" : "") << trace;

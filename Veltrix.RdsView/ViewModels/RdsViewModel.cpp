@@ -41,11 +41,12 @@ void RdsViewModel::UpdateDisplayRouter() {
         return;
     }
     router_ = &moduleController_->DisplayRouter();
-    constellationToken_ = router_->OnRdsConstellationAvailable().Subscribe([this](std::span<const float> points) {
-        if (constellation_.HasSubscribers()) {
-            constellation_.Raise(points);
-        }
-    });
+    constellationToken_ =
+        router_->OnRdsConstellationAvailable().Subscribe([this](std::span<const float> points) {
+            if (constellation_.HasSubscribers()) {
+                constellation_.Raise(points);
+            }
+        });
     updateToken_ = router_->OnRdsUpdateAvailable().Subscribe(
         [this](veltrix::RdsUpdateType type, uint16_t pi, const std::string& ps, const std::string& rt,
                const std::string& pty, bool isAText) {

@@ -18,7 +18,8 @@ TEST(RdsViewModel, PiCodeShowsDecimalAndUpperCaseHexadecimalAndNothingForZero) {
     const struct {
         uint16_t code;
         const char* text;
-    } cases[] = {{0, ""}, {2578, "2578 (A12)"}, {65535, "65535 (FFFF)"}, {0xD3C2, "54210 (D3C2)"}, {1, "1 (1)"}};
+    } cases[] = {
+        {0, ""}, {2578, "2578 (A12)"}, {65535, "65535 (FFFF)"}, {0xD3C2, "54210 (D3C2)"}, {1, "1 (1)"}};
     for (const auto& c : cases) {
         EXPECT_EQ(RdsViewModel::FormatPiCode(c.code), c.text) << c.code;
     }
@@ -30,8 +31,8 @@ TEST(RdsViewModel, EachUpdateTypeChangesItsTextAndRaisesItsNames) {
     model.SetModuleController(&sources.host.moduleController);
     Announcements announced(model);
     const auto send = [&](int type, uint16_t pi, const char* ps, const char* rt, const char* pty, bool a) {
-        sources.host.router.RdsUpdateReady(&sources.host.primary, static_cast<RdsUpdateType>(type), pi, ps, rt, pty,
-                                           a);
+        sources.host.router.RdsUpdateReady(&sources.host.primary, static_cast<RdsUpdateType>(type), pi, ps,
+                                           rt, pty, a);
     };
     // The flag is the A/B bit as the station sent it: 0 for text A, 1 for text B.
     const struct {
@@ -39,8 +40,13 @@ TEST(RdsViewModel, EachUpdateTypeChangesItsTextAndRaisesItsNames) {
         bool abFlag;
         std::vector<std::string> names;
     } cases[] = {
-        {1, false, {"PiCode"}},      {2, false, {"PsText"}},   {3, false, {"RadioTextA"}}, {3, true, {"RadioTextB"}},
-        {4, false, {"ProgramTypeText"}}, {5, false, {}},      {-1, false, {}},
+        {1, false, {"PiCode"}},
+        {2, false, {"PsText"}},
+        {3, false, {"RadioTextA"}},
+        {3, true, {"RadioTextB"}},
+        {4, false, {"ProgramTypeText"}},
+        {5, false, {}},
+        {-1, false, {}},
         {0, false, {"PiCode", "PsText", "RadioTextA", "RadioTextB", "ProgramTypeText"}},
         // A reset raises all five also when everything is empty already.
         {0, false, {"PiCode", "PsText", "RadioTextA", "RadioTextB", "ProgramTypeText"}},

@@ -45,7 +45,8 @@ TEST(ConstellationGeometry, QGoesLeftAndIGoesDownFromTheCentre) {
         EXPECT_NEAR(corner.y, c.y, 1e-3) << c.i / Range << "," << c.q / Range;
     }
     // A larger control spreads the same points wider.
-    EXPECT_NEAR(constellation::PointCorner(0, Range, constellation::ScalesFor(300, 150), 300, 150).x, 0, 1e-3);
+    EXPECT_NEAR(constellation::PointCorner(0, Range, constellation::ScalesFor(300, 150), 300, 150).x, 0,
+                1e-3);
 }
 
 // The control at (50, 50) in a grey 250 x 250 window, so that what it clips away would show.

@@ -40,7 +40,8 @@ const char* const kRadioText = "Signal panels: a radio text A sent by the genera
 
 // A recording of one mono broadcast FM station (1 kHz tone, 19 kHz pilot) carrying RDS, 250 kHz
 // above the centre. `configure` may change the encoder before the samples are made.
-std::filesystem::path MakeStation(const std::string& name, double seconds, veltrix::testing::RdsStation station,
+std::filesystem::path MakeStation(const std::string& name, double seconds,
+                                  veltrix::testing::RdsStation station,
                                   const std::function<void(veltrix::testing::RdsEncoder&)>& configure = {}) {
     using namespace veltrix::testing;
     const auto path = ShellHarness::Home().Path() / name;
@@ -206,8 +207,9 @@ TEST(SignalPanelsInTheProgram, ShowTheStationsRdsAudioAndMultiplexAndFollowTheSe
                    shell.Text("RdsRadioTextA").toStdString() == expectedText;
         },
         10000))
-        << "PI '" << shell.Text("RdsPiText").toStdString() << "' PS '" << shell.Text("RdsPsText").toStdString()
-        << "' text A '" << shell.Text("RdsRadioTextA").toStdString() << "'";
+        << "PI '" << shell.Text("RdsPiText").toStdString() << "' PS '"
+        << shell.Text("RdsPsText").toStdString() << "' text A '" << shell.Text("RdsRadioTextA").toStdString()
+        << "'";
     EXPECT_FALSE(Shown(shell, "RdsDimming"));
     {
         const QImage image = shell.Grab(&shell.WindowOf("RdsTextBox"));
@@ -234,7 +236,8 @@ TEST(SignalPanelsInTheProgram, ShowTheStationsRdsAudioAndMultiplexAndFollowTheSe
         for (size_t k = 0; k < n; ++k) {
             sumAbsI += std::fabs(block[2 * k]);
             sumAbsQ += std::fabs(block[2 * k + 1]);
-            inside += std::fabs(block[2 * k]) < constellation::Range && std::fabs(block[2 * k + 1]) < constellation::Range;
+            inside += std::fabs(block[2 * k]) < constellation::Range &&
+                      std::fabs(block[2 * k + 1]) < constellation::Range;
         }
         // The clusters lie along the axis that carries the larger share of the signal.
         const size_t axis = sumAbsI >= sumAbsQ ? 0 : 1;
@@ -265,11 +268,13 @@ TEST(SignalPanelsInTheProgram, ShowTheStationsRdsAudioAndMultiplexAndFollowTheSe
 
     // --- the audio spectrum: two bins per whole pixel, the tone's bin highest ---
     shell.ShowPane("AudioSP");
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return SpectrumOf(shell, "AudioSpectrumView") != nullptr; }, kWaitMs));
+    ASSERT_TRUE(
+        ShellHarness::WaitFor([&] { return SpectrumOf(shell, "AudioSpectrumView") != nullptr; }, kWaitMs));
     auto* audio = PaneModel<AudioSpectrumViewModel>(shell, "AudioSpectrumView");
     ASSERT_NE(audio, nullptr);
     QQuickItem* audioSpectrum = SpectrumOf(shell, "AudioSpectrumView");
-    QQmlProperty::write(audioSpectrum, QStringLiteral("anchors.fill"), QVariant::fromValue<QQuickItem*>(nullptr));
+    QQmlProperty::write(audioSpectrum, QStringLiteral("anchors.fill"),
+                        QVariant::fromValue<QQuickItem*>(nullptr));
     audioSpectrum->setWidth(300.2);
     EXPECT_EQ(router.AudioDisplayWidth(), 602.0);
     EXPECT_FALSE(Shown(shell, "AudioSpectrumDarkening"));
@@ -294,7 +299,8 @@ TEST(SignalPanelsInTheProgram, ShowTheStationsRdsAudioAndMultiplexAndFollowTheSe
 
     // --- the multiplex spectrum: tone and pilot, and the RDS band above the floor ---
     shell.ShowPane("WFMMPX");
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return SpectrumOf(shell, "MpxSpectrumView") != nullptr; }, kWaitMs));
+    ASSERT_TRUE(
+        ShellHarness::WaitFor([&] { return SpectrumOf(shell, "MpxSpectrumView") != nullptr; }, kWaitMs));
     auto* mpx = PaneModel<MpxSpectrumViewModel>(shell, "MpxSpectrumView");
     ASSERT_NE(mpx, nullptr);
     EXPECT_TRUE(mpx->MpxViewAvailable());
@@ -318,9 +324,10 @@ TEST(SignalPanelsInTheProgram, ShowTheStationsRdsAudioAndMultiplexAndFollowTheSe
         const size_t pilot = ArgMax(row, bin(17000), bin(21000));
         const double floor = Mean(row, bin(70000), bin(std::min(110000.0, span - 5000)));
         const double rdsBand = Mean(row, bin(55500), bin(58500) + 1);
-        std::printf("multiplex rows of %zu bytes over %.0f Hz: tone at %zu (%zu), pilot at %zu (%zu), RDS band "
-                    "%.1f over a floor of %.1f\n",
-                    row.size(), span, tone, bin(1000), pilot, bin(19000), rdsBand, floor);
+        std::printf(
+            "multiplex rows of %zu bytes over %.0f Hz: tone at %zu (%zu), pilot at %zu (%zu), RDS band "
+            "%.1f over a floor of %.1f\n",
+            row.size(), span, tone, bin(1000), pilot, bin(19000), rdsBand, floor);
         ::testing::Test::RecordProperty("mpx_rds_band_over_floor", std::to_string(rdsBand - floor));
         EXPECT_NEAR(static_cast<double>(tone), static_cast<double>(bin(1000)), 1.0);
         EXPECT_NEAR(static_cast<double>(pilot), static_cast<double>(bin(19000)), 1.0);
@@ -393,29 +400,32 @@ TEST(SignalPanelsInTheProgram, GarbledRdsShowsOnlyTheDecodersPrintableTexts) {
     veltrix::testing::RdsStation station;
     station.ps = std::string("\x01\xff\x1b\x7f\n\rOK", 8);
     station.radioText = std::string("<b>\xff\xff</b>\x07\x1b[2J\r\nLINE\x00END", 23);
-    const auto recording = MakeStation("Veltrix_IQ_20240601_130000_100000000HZ.wav", 20, station,
-                                       [](veltrix::testing::RdsEncoder& rds) {
-                                           // Every third group loses a burst of its third block,
-                                           // every seventh a bit of its second.
-                                           for (uint64_t g = 0; g < 300; ++g) {
-                                               if (g % 3 == 0) {
-                                                   rds.FlipBurst(veltrix::testing::RdsEncoder::BlockStart(g, 2), 12);
-                                               }
-                                               if (g % 7 == 0) {
-                                                   rds.FlipBit(veltrix::testing::RdsEncoder::BlockStart(g, 1) + 9);
-                                               }
-                                           }
-                                       });
+    const auto recording = MakeStation(
+        "Veltrix_IQ_20240601_130000_100000000HZ.wav", 20, station, [](veltrix::testing::RdsEncoder& rds) {
+            // Every third group loses a burst of its third block,
+            // every seventh a bit of its second.
+            for (uint64_t g = 0; g < 300; ++g) {
+                if (g % 3 == 0) {
+                    rds.FlipBurst(veltrix::testing::RdsEncoder::BlockStart(g, 2), 12);
+                }
+                if (g % 7 == 0) {
+                    rds.FlipBit(veltrix::testing::RdsEncoder::BlockStart(g, 1) + 9);
+                }
+            }
+        });
     IRadioDeviceController* path = PlayStation(shell, recording);
     ASSERT_NE(path, nullptr) << "the recording did not play";
     shell.ShowPane("RDS");
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return Shown(shell, "RdsPsText"); }, kWaitMs));
     const double lineHeight = shell.Required("RdsRadioTextABox").height();
     const auto printable = [](const QString& text) {
-        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
+        return std::all_of(text.begin(), text.end(),
+                           [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
     };
     EXPECT_TRUE(ShellHarness::WaitFor(
-        [&] { return shell.Text("RdsPsText").endsWith("OK") && shell.Text("RdsRadioTextA").contains("LINE"); },
+        [&] {
+            return shell.Text("RdsPsText").endsWith("OK") && shell.Text("RdsRadioTextA").contains("LINE");
+        },
         20000))
         << "PS '" << shell.Text("RdsPsText").toStdString() << "' text A '"
         << shell.Text("RdsRadioTextA").toStdString() << "'";
