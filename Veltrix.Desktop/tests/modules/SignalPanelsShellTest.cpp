@@ -170,6 +170,14 @@ IRadioDeviceController* PlayStation(ShellHarness& shell, const std::filesystem::
     return path;
 }
 
+// Keeps a picture of the window for a person to look at, when VELTRIX_SAVE_GRABS names a folder.
+void SaveGrab(ShellHarness& shell, const char* name) {
+    const QString folder = qEnvironmentVariable("VELTRIX_SAVE_GRABS");
+    if (!folder.isEmpty()) {
+        shell.Grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
+    }
+}
+
 bool Shown(ShellHarness& shell, const char* name) {
     QQuickItem* item = shell.Item(name);
     return item && item->isVisible();
@@ -211,6 +219,7 @@ TEST(SignalPanelsInTheProgram, ShowTheStationsRdsAudioAndMultiplexAndFollowTheSe
         << shell.Text("RdsPsText").toStdString() << "' text A '" << shell.Text("RdsRadioTextA").toStdString()
         << "'";
     EXPECT_FALSE(Shown(shell, "RdsDimming"));
+    SaveGrab(shell, "rds");
     {
         const QImage image = shell.Grab(&shell.WindowOf("RdsTextBox"));
         QQuickItem& box = shell.Required("RdsTextBox");
@@ -295,6 +304,7 @@ TEST(SignalPanelsInTheProgram, ShowTheStationsRdsAudioAndMultiplexAndFollowTheSe
         std::printf("audio rows of %zu bytes, peak at %zu (1 kHz at %.2f)\n", row.size(), peak, toneBin);
         EXPECT_EQ(row.size(), 301u) << "the engine sends the upper half of its 602 bins";
         EXPECT_NEAR(static_cast<double>(peak), toneBin, 1.5);
+        SaveGrab(shell, "audio");
     }
 
     // --- the multiplex spectrum: tone and pilot, and the RDS band above the floor ---
@@ -334,6 +344,7 @@ TEST(SignalPanelsInTheProgram, ShowTheStationsRdsAudioAndMultiplexAndFollowTheSe
         EXPECT_GT(row[tone], floor + 40);
         EXPECT_GT(row[pilot], floor + 40);
         EXPECT_GT(rdsBand, floor + 20) << "the RDS band does not stand above the floor";
+        SaveGrab(shell, "mpx");
     }
 
     // --- NFM and the decoder switched off ---
@@ -344,11 +355,13 @@ TEST(SignalPanelsInTheProgram, ShowTheStationsRdsAudioAndMultiplexAndFollowTheSe
     shell.ShowPane("WFMMPX");
     EXPECT_TRUE(ShellHarness::WaitFor([&] { return Shown(shell, "MpxSpectrumMessage"); }, 10000));
     EXPECT_EQ(shell.Text("MpxSpectrumMessage"), "MPX view is unavailable");
+    SaveGrab(shell, "mpx-nfm");
     path->SetDemodulator(::Demodulator::WFM);
     path->SetRdsDecoderEnable(false);
     shell.ShowPane("RDS");
     EXPECT_TRUE(ShellHarness::WaitFor([&] { return Shown(shell, "RdsDecoderDisabledText"); }, 10000));
     EXPECT_FALSE(Shown(shell, "RdsUnavailableText"));
+    SaveGrab(shell, "rds-decoder-off");
     path->SetRdsDecoderEnable(true);
     EXPECT_TRUE(ShellHarness::WaitFor([&] { return Shown(shell, "RdsPsText"); }, 10000));
 
