@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
+#include <QtTest/QTest>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Spectrum.h"
@@ -167,6 +170,35 @@ TEST_F(AudioSpectrumViewTest, RowsReachTheControlAndAnUnknownGradientKeepsTheSho
         }
     }
     EXPECT_TRUE(changed) << "no other gradient changed the trace";
+}
+
+// Rows keep coming on the engine's thread while views of the pane come and go: a view that is gone
+// takes no more rows, and none is handed to a control already destroyed.
+TEST(AudioSpectrumView, ViewsComeAndGoWhileTheEngineSendsRows) {
+    KeepTypes();
+    Sources sources;
+    sources.host.primary.SetStarted(true);
+    AudioSpectrumViewModel model;
+    model.SetModuleController(&sources.host.moduleController);
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread engine([&] {
+        std::vector<uint8_t> row(301);
+        for (uint8_t n = 0; !stop.load(); ++n) {
+            std::fill(row.begin(), row.end(), n);
+            sources.host.router.AudioSpectrumBinsReady(&sources.host.primary, row);
+            sent.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 5; ++i) {
+        pane_view_window::PaneViewWindow window(kView, &model, QSize(300, 150));
+        const int before = sent.load();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sent.load() > before + 50; }, 20000));
+        (void)window.Window().grabWindow();
+    }
+    EXPECT_FALSE(model.OnAudioFftAvailable().HasSubscribers()) << "a view gone is still subscribed";
+    stop.store(true);
+    engine.join();
 }
 
 TEST(AudioSpectrumWidth, AWholePixelMoreAsksTheEngineForTwoBinsMoreAndNothingElse) {
