@@ -9,7 +9,10 @@
 #include <csignal>
 
 #include "Veltrix.AudioAgcProfiles/ViewModels/AudioAgcProfilesViewModel.h"
+#include "Veltrix.AudioSpectrum/ViewModels/AudioSpectrumViewModel.h"
 #include "Veltrix.IqPlayback/ViewModels/IqPlaybackViewModel.h"
+#include "Veltrix.MpxSpectrum/ViewModels/MpxSpectrumViewModel.h"
+#include "Veltrix.RdsView/ViewModels/RdsViewModel.h"
 #include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
 #include "Veltrix/Controllers/DisplayRouterControllerSingleton.h"
 #include "Veltrix/Controllers/ModuleControllerSingleton.h"
@@ -82,6 +85,9 @@ bool App::Start() {
     // Before the layout is built or restored: these panes hold their modules, not stand-ins.
     RegisterAudioAgcProfilesModule();
     RegisterIqPlaybackModule();
+    RegisterAudioSpectrumModule();
+    RegisterMpxSpectrumModule();
+    RegisterRdsViewModule();
 
     MainWindowViewModel::Services services{store_, layoutProvider_};
     services.moduleHost = &ModuleControllerSingleton::Instance();
