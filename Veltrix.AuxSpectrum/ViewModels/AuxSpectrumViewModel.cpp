@@ -67,6 +67,15 @@ QString AuxSpectrumViewModel::SourceDisplayName() const {
 ReceiverNotchMap AuxSpectrumViewModel::ActiveNotches() const {
     return AUX_ROUTER_VALUE(ActiveNotches, ReceiverNotchMap{});
 }
+QVariantMap AuxSpectrumViewModel::ActiveNotchesMap() const {
+    QVariantMap notches;
+    for (const auto& [id, notch] : ActiveNotches()) {
+        notches.insert(QString::number(id),
+                       QVariantMap{{QStringLiteral("offset"), QVariant::fromValue(notch.first)},
+                                   {QStringLiteral("bandwidth"), notch.second}});
+    }
+    return notches;
+}
 int AuxSpectrumViewModel::AuxDisplayFftSize() const {
     return static_cast<int>(AUX_ROUTER_VALUE(AuxDisplayFftSize, 0u));
 }

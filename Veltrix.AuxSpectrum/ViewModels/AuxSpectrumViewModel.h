@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -47,6 +48,8 @@ class AuxSpectrumViewModel : public ObservableObject, public IModule {
     Q_PROPERTY(bool Started READ Started NOTIFY StartedChanged)
     Q_PROPERTY(bool SupportsAuxDisplayFft READ SupportsAuxDisplayFft NOTIFY SupportsAuxDisplayFftChanged)
     Q_PROPERTY(QString SourceDisplayName READ SourceDisplayName NOTIFY SourceDisplayNameChanged)
+    // Notch id (as text) -> {offset, bandwidth}; the view's code hands the table to the spectrum.
+    Q_PROPERTY(QVariantMap ActiveNotches READ ActiveNotchesMap NOTIFY ActiveNotchesChanged)
     Q_PROPERTY(int AuxDisplayViewZoom READ AuxDisplayViewZoom WRITE SetAuxDisplayViewZoom NOTIFY
                    AuxDisplayViewZoomChanged)
     Q_PROPERTY(
@@ -125,6 +128,7 @@ public:
     bool SupportsAuxDisplayFft() const;
     QString SourceDisplayName() const;
     ReceiverNotchMap ActiveNotches() const;
+    QVariantMap ActiveNotchesMap() const;
     int AuxDisplayViewZoom() const;
     void SetAuxDisplayViewZoom(int value);
     QString AuxDisplayZoomPercentage() const;

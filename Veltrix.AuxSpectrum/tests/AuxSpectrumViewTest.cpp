@@ -179,4 +179,20 @@ TEST_F(AuxSpectrumViewTest, ZoomButtonsGoRoundThroughTheSpectrum) {
     EXPECT_EQ(host_.primary.AuxDisplayViewZoom(), 14u);
 }
 
+TEST_F(AuxSpectrumViewTest, TheSourcesNotchesShowOnTheSpectrumAndARightClickRemovesOne) {
+    Set(true, true);
+    auto& w = *window_;
+    Spectrum& spectrum = *View().SpectrumControl();
+    int32_t id = 0;
+    ASSERT_TRUE(model_.InsertNotch(2000, 100, id));
+    ASSERT_EQ(spectrum.plotActiveNotches().size(), 1u);
+    EXPECT_EQ(spectrum.plotActiveNotches().at(static_cast<uint32_t>(id)).offset, 2000);
+    EXPECT_EQ(spectrum.plotSelectedNotch(), static_cast<uint>(id));
+    model_.SetAuxDisplayNotchEditEnable(true);
+    const double x = spectrum.View().GetPlotXFromFrequency(2000);
+    w.Click(spectrum.mapToScene(QPointF(x, spectrum.height() / 3)).toPoint(), Qt::RightButton);
+    EXPECT_TRUE(model_.ActiveNotches().empty());
+    EXPECT_TRUE(spectrum.plotActiveNotches().empty());
+}
+
 }  // namespace aux_spectrum_view_test
