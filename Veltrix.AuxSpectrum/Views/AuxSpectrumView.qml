@@ -31,14 +31,24 @@ AuxSpectrumViewBase {
                 objectName: "AuxToolBar"
                 Layout.fillWidth: true
                 implicitHeight: tools.implicitHeight + 2 * Theme.toolBarPadding
+                    + (toolScroller.ScrollBar.horizontal.visible ? toolScroller.ScrollBar.horizontal.height : 0)
                 color: Theme.color("Brush/ToolBar.Background")
-                clip: true
+
+                // A pane narrower than its tools scrolls them sideways rather than piling them up.
+                ScrollView {
+                    id: toolScroller
+                    anchors.fill: parent
+                    ScrollBar.vertical.policy: ScrollBar.AlwaysOff
+                    ScrollBar.horizontal.policy: ScrollBar.AsNeeded
+                    contentWidth: Math.max(availableWidth, tools.implicitWidth + 2 * Theme.toolBarPadding)
+                    contentHeight: tools.implicitHeight + 2 * Theme.toolBarPadding
+                    clip: true
 
                 RowLayout {
                     id: tools
                     x: Theme.toolBarPadding
                     y: Theme.toolBarPadding
-                    width: parent.width - 2 * Theme.toolBarPadding
+                    width: toolScroller.contentWidth - 2 * Theme.toolBarPadding
                     spacing: 0
 
                     ToolBarToggleButton {
@@ -113,6 +123,7 @@ AuxSpectrumViewBase {
                         command: view.vm ? view.vm.ZoomInCommand : null
                         enabled: view.started
                     }
+                }
                 }
             }
 
