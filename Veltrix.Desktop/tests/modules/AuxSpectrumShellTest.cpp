@@ -103,6 +103,10 @@ public:
         std::lock_guard lock(mutex_);
         return peak_;
     }
+    uint64_t Count() const {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
 
 private:
     AuxSpectrumViewModel& model_;
@@ -199,6 +203,14 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
                                         std::to_string(rows.Peak()) + " of " + std::to_string(expected));
     }
     EXPECT_EQ(shell.Text("ZoomPercentageText"), "46.7%");
+    // The channel before the selection filter, zoomed alike: where its rows put the tone.
+    shell.Click("TogglePrefilterButton");
+    ASSERT_TRUE(path->AuxDisplayPrefilterEnable());
+    const uint64_t seen = rows.Count();
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return rows.Count() >= seen + 30; }, 20000));
+    ::testing::Test::RecordProperty("peak_column_zoom_7_prefilter", std::to_string(rows.Peak()));
+    shell.Click("TogglePrefilterButton");
+    ASSERT_FALSE(path->AuxDisplayPrefilterEnable());
     spectrum->setWidth(fullWidth);
 
     // Level-axis drags step once a move, within the ranges the source keeps.
