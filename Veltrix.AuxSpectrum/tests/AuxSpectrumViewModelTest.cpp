@@ -6,7 +6,9 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/ModulePaneHost.h"
@@ -274,6 +276,41 @@ TEST_F(AuxSpectrumModelTest, PassThroughWritesReachTheSourceOnlyWhenTheyDiffer) 
     EXPECT_EQ(r.AuxDisplaySpectrumViewHeight(), 321.5);
     model_.SetAuxDisplayWidth(300.6);
     EXPECT_EQ(r.AuxDisplayWidth(), 300.6);
+}
+
+// The view leaves the row event as it goes while the engine's display thread hands rows over:
+// once leaving has returned, no row reaches the handler, and a row reaches it as it came.
+TEST_F(AuxSpectrumModelTest, RowsGoOnAsTheyCameAndNoneArrivesAfterTheHandlerLeft) {
+    std::vector<uint8_t> row(4096);
+    for (size_t i = 0; i < row.size(); ++i) {
+        row[i] = static_cast<uint8_t>(i);
+    }
+    std::atomic<bool> stop{false};
+    std::thread engine([&] {
+        while (!stop) {
+            host_.router.AuxSpectrumBinsReady(&host_.primary, row);
+        }
+    });
+    int late = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<bool> left{false};
+        std::atomic<int> received{0};
+        std::atomic<bool> same{true};
+        const auto token = model_.OnAuxFftAvailable().Subscribe([&](std::span<const uint8_t> bins) {
+            late += left ? 1 : 0;
+            same = same && bins.data() == row.data() && bins.size() == row.size();
+            ++received;
+        });
+        while (received < 2) {
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(model_.OnAuxFftAvailable().Unsubscribe(token));
+        left = true;
+        EXPECT_TRUE(same) << "the row was copied";
+    }
+    stop = true;
+    engine.join();
+    EXPECT_EQ(late, 0);
 }
 
 }  // namespace aux_spectrum_model_test
