@@ -10,6 +10,7 @@
 
 #include "Veltrix.AudioAgcProfiles/ViewModels/AudioAgcProfilesViewModel.h"
 #include "Veltrix.AudioSpectrum/ViewModels/AudioSpectrumViewModel.h"
+#include "Veltrix.AuxSpectrum/ViewModels/AuxSpectrumViewModel.h"
 #include "Veltrix.IqPlayback/ViewModels/IqPlaybackViewModel.h"
 #include "Veltrix.MpxSpectrum/ViewModels/MpxSpectrumViewModel.h"
 #include "Veltrix.RdsView/ViewModels/RdsViewModel.h"
@@ -88,6 +89,7 @@ bool App::Start() {
     RegisterAudioSpectrumModule();
     RegisterMpxSpectrumModule();
     RegisterRdsViewModule();
+    RegisterAuxSpectrumModule();
 
     MainWindowViewModel::Services services{store_, layoutProvider_};
     services.moduleHost = &ModuleControllerSingleton::Instance();
