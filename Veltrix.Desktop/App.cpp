@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "Veltrix.AudioAgcProfiles/ViewModels/AudioAgcProfilesViewModel.h"
+#include "Veltrix.Diversity/ViewModels/DiversityViewModel.h"
 #include "Veltrix.IqPlayback/ViewModels/IqPlaybackViewModel.h"
 #include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
 #include "Veltrix/Controllers/DisplayRouterControllerSingleton.h"
@@ -82,6 +83,7 @@ bool App::Start() {
     // Before the layout is built or restored: these panes hold their modules, not stand-ins.
     RegisterAudioAgcProfilesModule();
     RegisterIqPlaybackModule();
+    RegisterDiversityModule();
 
     MainWindowViewModel::Services services{store_, layoutProvider_};
     services.moduleHost = &ModuleControllerSingleton::Instance();
