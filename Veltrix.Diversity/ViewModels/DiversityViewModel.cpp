@@ -172,8 +172,10 @@ void DiversityViewModel::UpdateRadioDeviceController() {
     // A restored layout shows the steps in force rather than "Disabled" over a coarser step.
     amplitudeStepIndex_ = StepSizeToIndex(controller_->DiversityAmplitudeStep());
     phaseStepIndex_ = StepSizeToIndex(controller_->DiversityPhaseStep());
-    controllerToken_ = controller_->PropertyChanged().Subscribe(
-        [this](IRadioDeviceController*, const std::string& name) { RadioDeviceController_PropertyChanged(name); });
+    controllerToken_ =
+        controller_->PropertyChanged().Subscribe([this](IRadioDeviceController*, const std::string& name) {
+            RadioDeviceController_PropertyChanged(name);
+        });
 }
 
 void DiversityViewModel::Unsubscribe() {

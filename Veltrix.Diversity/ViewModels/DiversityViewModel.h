@@ -24,7 +24,8 @@ class DiversityViewModel : public ObservableObject, public IModule {
     Q_CLASSINFO("Dockable", "true")
     Q_PROPERTY(bool Started READ Started NOTIFY StartedChanged)
     Q_PROPERTY(bool SupportsDiversity READ SupportsDiversity NOTIFY SupportsDiversityChanged)
-    Q_PROPERTY(bool DiversityEnabled READ DiversityEnabled WRITE SetDiversityEnabled NOTIFY DiversityEnabledChanged)
+    Q_PROPERTY(
+        bool DiversityEnabled READ DiversityEnabled WRITE SetDiversityEnabled NOTIFY DiversityEnabledChanged)
     Q_PROPERTY(bool DiversityEnabledAndStarted READ DiversityEnabledAndStarted NOTIFY
                    DiversityEnabledAndStartedChanged)
     Q_PROPERTY(float DiversityAmplitude READ DiversityAmplitude WRITE SetDiversityAmplitude NOTIFY
@@ -108,8 +109,8 @@ private:
     void UpdateRadioDeviceController();
     void Unsubscribe();
 
-    const QStringList stepSizes_{QStringLiteral("Disabled"), QStringLiteral("0.0001"), QStringLiteral("0.001"),
-                                 QStringLiteral("0.01"), QStringLiteral("0.1")};
+    const QStringList stepSizes_{QStringLiteral("Disabled"), QStringLiteral("0.0001"),
+                                 QStringLiteral("0.001"), QStringLiteral("0.01"), QStringLiteral("0.1")};
     IModuleController* moduleController_ = nullptr;
     IRadioDeviceController* controller_ = nullptr;
     uint64_t controllerToken_ = 0;

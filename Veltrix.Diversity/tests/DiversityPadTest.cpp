@@ -74,10 +74,12 @@ TEST(DiversityPadGeometry, PointerGivesAmplitudeAndPhaseAsThePolarPadReadsThem) 
         {"phase lock", With(At(150, 100), [](ValueInput& in) { in.lockPhase = true; }), 1.0f, std::nullopt},
         {"both locks", With(At(150, 100), [](ValueInput& in) { in.lockAmplitude = in.lockPhase = true; }),
          std::nullopt, std::nullopt},
-        {"unchanged values are not reported", With(At(150, 100), [](ValueInput& in) {
-             in.amplitude = 1;
-             in.phase = 90;
-         }),
+        {"unchanged values are not reported",
+         With(At(150, 100),
+              [](ValueInput& in) {
+                  in.amplitude = 1;
+                  in.phase = 90;
+              }),
          std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Veltrix.Diversity/ViewModels/DiversityViewModel.h"
+#include "Veltrix.Diversity/Views/DiversityView.h"
 #include "testing/ModulePaneHost.h"
 #include "testing/PaneViewWindow.h"
 
@@ -26,14 +27,15 @@ class DiversityViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         using Registration = void (*)();
-        static volatile Registration keep[] = {&qml_register_types_Veltrix, &qml_register_types_Veltrix_Themes,
-                                               &qml_register_types_Veltrix_Ui,
-                                               &qml_register_types_Veltrix_Diversity};
+        static volatile Registration keep[] = {
+            &qml_register_types_Veltrix, &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Ui,
+            &qml_register_types_Veltrix_Diversity};
         (void)keep;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         model_.SetModuleController(&host_.moduleController);
         window_ = std::make_unique<pane_view_window::PaneViewWindow>(
-            QStringLiteral("qrc:/qt/qml/Veltrix/Diversity/Views/DiversityView.qml"), &model_, QSize(500, 500));
+            QStringLiteral("qrc:/qt/qml/Veltrix/Diversity/Views/DiversityView.qml"), &model_,
+            QSize(500, 500));
     }
 
     void Set(bool started, bool supports, bool enabled) {
@@ -142,7 +144,9 @@ TEST_F(DiversityViewTest, PressOutsideTheOpenPopupClosesItAndReleasesTheToggle) 
     Set(true, true, true);
     w.Click(w.At("DiversitySettingsButton"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.Item("DiversityAmplitudeStepList") && w.Item("DiversityAmplitudeStepList")->isVisible(); },
+        [&] {
+            return w.Item("DiversityAmplitudeStepList") && w.Item("DiversityAmplitudeStepList")->isVisible();
+        },
         5000));
     EXPECT_TRUE(w.Required("DiversitySettingsButton").property("checked").toBool());
     // The pop-up's left edge is the button's.
@@ -177,6 +181,23 @@ TEST_F(DiversityViewTest, TypedValuesAreWrittenAndTextThatIsNoNumberPutsTheHeldV
     EXPECT_EQ(host_.primary.DiversityAmplitude(), 0.0f);
     EXPECT_EQ(host_.primary.DiversityPhase(), 240.5f);
     EXPECT_EQ(w.Text("DiversityPhaseBox"), "240.5");
+}
+
+TEST_F(DiversityViewTest, PadReportsReachOnlyADiversityModel) {
+    Set(true, true, true);
+    auto* view = qobject_cast<DiversityView*>(window_->Window().rootObject());
+    ASSERT_NE(view, nullptr);
+    view->DiversityPhaseChanged(120);
+    EXPECT_EQ(host_.primary.DiversityPhase(), 120.0f);
+    QObject other;
+    view->setViewModel(&other);
+    host_.primary.setterCalls.clear();
+    view->DiversityPhaseChanged(200);
+    view->DiversityAmplitudeChanged(1.5f);
+    EXPECT_TRUE(host_.primary.setterCalls.empty());
+    view->setViewModel(nullptr);
+    view->DiversityAmplitudeChanged(1.5f);
+    EXPECT_TRUE(host_.primary.setterCalls.empty());
 }
 
 }  // namespace diversity_view_test

@@ -15,24 +15,12 @@ TEST(NumberBoxText, OnlyOneFiniteSinglePrecisionNumberInTheLocaleIsAValue) {
         const char* text;
         std::optional<float> value;
     } cases[] = {
-        {en, "1.5", 1.5f},
-        {en, " 240 ", 240.0f},
-        {en, "-0.25", -0.25f},
-        {en, "1e-05", 0.00001f},
-        {de, "1,5", 1.5f},
-        {en, "abc", std::nullopt},
-        {en, "nan", std::nullopt},
-        {en, "NaN", std::nullopt},
-        {en, "inf", std::nullopt},
-        {en, "-inf", std::nullopt},
-        {en, "1e40", std::nullopt},
-        {en, "", std::nullopt},
-        {en, "   ", std::nullopt},
-        {en, "1,2,3", std::nullopt},
-        {en, "1,000", std::nullopt},
-        {de, "1.5", std::nullopt},
-        {en, "1.5.2", std::nullopt},
-        {en, "12abc", std::nullopt},
+        {en, "1.5", 1.5f},          {en, " 240 ", 240.0f},       {en, "-0.25", -0.25f},
+        {en, "1e-05", 0.00001f},    {de, "1,5", 1.5f},           {en, "abc", std::nullopt},
+        {en, "nan", std::nullopt},  {en, "NaN", std::nullopt},   {en, "inf", std::nullopt},
+        {en, "-inf", std::nullopt}, {en, "1e40", std::nullopt},  {en, "", std::nullopt},
+        {en, "   ", std::nullopt},  {en, "1,2,3", std::nullopt}, {en, "1,000", std::nullopt},
+        {de, "1.5", std::nullopt},  {en, "1.5.2", std::nullopt}, {en, "12abc", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NumberBoxText::Parse(QString::fromUtf8(c.text), c.locale), c.value)

@@ -64,7 +64,8 @@ void PlayRecording(ShellHarness& shell, MainRadioViewModel& pane, const std::str
     if (!pane.Started()) {
         shell.Click("StartStopButton");
     }
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane.Started(); }, kWaitMs)) << "the recording did not start";
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane.Started(); }, kWaitMs))
+        << "the recording did not start";
 }
 
 bool Shown(ShellHarness& shell, const char* name) {
@@ -105,7 +106,8 @@ TEST(DiversityInTheProgram, FileSourceIsVeiledAsUnsupportedWhilePlayingAndPlainl
 
     shell.Click("StartStopButton");
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return !path->Started(); }, kWaitMs));
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return !Shown(shell, "DiversityNotSupportedMessage"); }, kWaitMs));
+    ASSERT_TRUE(
+        ShellHarness::WaitFor([&] { return !Shown(shell, "DiversityNotSupportedMessage"); }, kWaitMs));
     EXPECT_TRUE(Shown(shell, "DiversityVeil"));
     EXPECT_FALSE(Shown(shell, "DiversityNotEnabledMessage"));
     EXPECT_FALSE(shell.Required("DiversitySettingsButton").isEnabled());
