@@ -156,7 +156,8 @@ DiversityViewBase {
                                 id: values
                                 anchors.fill: parent
                                 anchors.margins: 5
-                                columns: 2
+                                // A narrow pane stacks the values and their locks.
+                                columns: width < 460 ? 1 : 2
                                 columnSpacing: 10
 
                                 RowLayout {
