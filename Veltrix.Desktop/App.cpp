@@ -11,6 +11,7 @@
 #include "Veltrix.AudioAgcProfiles/ViewModels/AudioAgcProfilesViewModel.h"
 #include "Veltrix.AudioSpectrum/ViewModels/AudioSpectrumViewModel.h"
 #include "Veltrix.AuxSpectrum/ViewModels/AuxSpectrumViewModel.h"
+#include "Veltrix.Diversity/ViewModels/DiversityViewModel.h"
 #include "Veltrix.IqPlayback/ViewModels/IqPlaybackViewModel.h"
 #include "Veltrix.MpxSpectrum/ViewModels/MpxSpectrumViewModel.h"
 #include "Veltrix.RdsView/ViewModels/RdsViewModel.h"
@@ -90,6 +91,7 @@ bool App::Start() {
     RegisterMpxSpectrumModule();
     RegisterRdsViewModule();
     RegisterAuxSpectrumModule();
+    RegisterDiversityModule();
 
     MainWindowViewModel::Services services{store_, layoutProvider_};
     services.moduleHost = &ModuleControllerSingleton::Instance();

@@ -10,6 +10,7 @@ const icons = {
     "fa-regular fa-file": [{ d: "M6 2.8h7.5L18.5 7.8V21.2H6Z", filled: false, width: 1.8 }, { d: "M13.5 2.8v5h5", filled: false, width: 1.8 }],
     "fa-thin fa-plus": [{ d: "M12 4v16M4 12h16", filled: false, width: 1.4 }],
     "fa-light fa-gears": [{ d: "M6 10A3 3 0 1 0 12 10A3 3 0 1 0 6 10Z", filled: false, width: 1.6 }, { d: "M9 3.5v2.2M9 14.3v2.2M2.5 10h2.2M13.3 10h2.2M4.4 5.4l1.6 1.6M12 13l1.6 1.6M4.4 14.6l1.6-1.6M12 7l1.6-1.6", filled: false, width: 1.6 }, { d: "M15 17A2 2 0 1 0 19 17A2 2 0 1 0 15 17Z", filled: false, width: 1.5 }, { d: "M17 12.8v1.4M17 19.8v1.4M12.8 17h1.4M19.8 17h1.4", filled: false, width: 1.5 }],
+    "fa-light fa-sliders": [{ d: "M3 6h18M3 12h18M3 18h18", filled: false, width: 1.5 }, { d: "M6 6A2 2 0 1 0 10 6A2 2 0 1 0 6 6Z", filled: true, width: 0 }, { d: "M13 12A2 2 0 1 0 17 12A2 2 0 1 0 13 12Z", filled: true, width: 0 }, { d: "M8 18A2 2 0 1 0 12 18A2 2 0 1 0 8 18Z", filled: true, width: 0 }],
     "fa-light fa-network-wired": [{ d: "M9 3h6v5h-6Z", filled: false, width: 1.6 }, { d: "M3 16h6v5h-6Z", filled: false, width: 1.6 }, { d: "M15 16h6v5h-6Z", filled: false, width: 1.6 }, { d: "M12 8v4M6 16v-4h12v4", filled: false, width: 1.6 }],
     "fa-light fa-display": [{ d: "M3 4h18v12h-18Z", filled: false, width: 1.6 }, { d: "M9 20h6M12 16v4", filled: false, width: 1.6 }],
     "fa-light fa-sliders": [{ d: "M3 6h18M3 12h18M3 18h18", filled: false, width: 1.4 }, { d: "M8 4v4M15 10v4M10 16v4", filled: false, width: 2.4 }],
