@@ -69,7 +69,8 @@ std::optional<JsonProfileModel> JsonProfileModel::FromJson(std::string_view text
                 if (element.is_null()) {
                     continue;
                 }
-                document.StoredProfiles.push_back(std::make_shared<ProfilesModel>(ProfilesModel::Read(element)));
+                document.StoredProfiles.push_back(
+                    std::make_shared<ProfilesModel>(ProfilesModel::Read(element)));
             }
         }
     }

@@ -305,9 +305,10 @@ void ProfilesViewModel::LoadProfiles() {
         } else {
             unreadableFileInPlace_ = true;
             fileText_.reset();
-            Report(QStringLiteral("%1 could not be read (%2) and could not be moved aside (%3). It is left as "
-                                  "it is; profile changes are not saved until it is moved or removed.")
-                       .arg(path, result.error, asideError));
+            Report(
+                QStringLiteral("%1 could not be read (%2) and could not be moved aside (%3). It is left as "
+                               "it is; profile changes are not saved until it is moved or removed.")
+                    .arg(path, result.error, asideError));
         }
         return;
     }
@@ -338,13 +339,15 @@ bool ProfilesViewModel::Save() {
         QString asideError;
         const auto aside = profiles_file::SetAside(path, asideError);
         if (!aside) {
-            Report(QStringLiteral("The profiles were not saved: %1 could not be read and still cannot be moved "
-                                  "aside (%2). The list is kept as it is.")
-                       .arg(path, asideError));
+            Report(
+                QStringLiteral("The profiles were not saved: %1 could not be read and still cannot be moved "
+                               "aside (%2). The list is kept as it is.")
+                    .arg(path, asideError));
             return false;
         }
         unreadableFileInPlace_ = false;
-        Report(QStringLiteral("The unreadable %1 has been kept as %2.").arg(path, QFileInfo(*aside).fileName()));
+        Report(
+            QStringLiteral("The unreadable %1 has been kept as %2.").arg(path, QFileInfo(*aside).fileName()));
     }
     std::string text;
     try {
@@ -592,7 +595,8 @@ bool ProfilesViewModel::SetParameters(const ProfilesModel& r) {
         }
         device->SetOverrideCenterFrequency(r.LOFrequency());
     }
-    if (r.MultipleAntennaSupport() && device->HasMultipleAntennas() && r.Antenna() != device->SelectedAntenna()) {
+    if (r.MultipleAntennaSupport() && device->HasMultipleAntennas() &&
+        r.Antenna() != device->SelectedAntenna()) {
         device->SetSelectedAntenna(r.Antenna());
     }
     if (r.IfAgcSetPoint() != device->SetPoint()) {
@@ -763,6 +767,9 @@ void ProfilesViewModel::SetModuleController(IModuleController* value) {
     if (value == moduleController_) {
         return;
     }
+    if (moduleController_) {
+        moduleController_->Unregister(this);
+    }
     moduleController_ = value;
     UpdateModuleController();
 }
@@ -793,7 +800,8 @@ void ProfilesViewModel::OnModuleControllerEvent(const IModuleControllerEvent& ev
 }
 
 void ProfilesViewModel::OnReceiverPropertyChanged(DeviceIdentifier deviceId, VrxIdentifier vrxId,
-                                                  const std::string& displayName, const std::string& propertyName) {
+                                                  const std::string& displayName,
+                                                  const std::string& propertyName) {
     if (propertyName != "Started") {
         return;
     }

@@ -32,7 +32,8 @@ class ProfilesViewModel : public ObservableObject, public IModule {
                    SelectedProfileIndexChanged)
     Q_PROPERTY(bool ProfileSelected READ ProfileSelected NOTIFY ProfileSelectedChanged)
     Q_PROPERTY(QString NameField READ NameField WRITE SetNameField NOTIFY NameFieldChanged)
-    Q_PROPERTY(bool NameEditEnabled READ NameEditEnabled WRITE SetNameEditEnabled NOTIFY NameEditEnabledChanged)
+    Q_PROPERTY(
+        bool NameEditEnabled READ NameEditEnabled WRITE SetNameEditEnabled NOTIFY NameEditEnabledChanged)
     Q_PROPERTY(int LastSelectedIndex READ LastSelectedIndex WRITE SetLastSelectedIndex NOTIFY
                    LastSelectedIndexChanged)
     Q_PROPERTY(QString ProfileSummary READ ProfileSummary NOTIFY ProfileSummaryChanged)
@@ -118,8 +119,8 @@ public:
     void OnDeviceIqAvailable(DeviceIdentifier, std::span<const float>) override {}
     void OnModuleControllerEvent(const IModuleControllerEvent& ev) override;
     void OnModuleScheduledEvent(const ModuleScheduledEvent&) override {}
-    void OnReceiverPropertyChanged(DeviceIdentifier deviceId, VrxIdentifier vrxId, const std::string& displayName,
-                                   const std::string& propertyName) override;
+    void OnReceiverPropertyChanged(DeviceIdentifier deviceId, VrxIdentifier vrxId,
+                                   const std::string& displayName, const std::string& propertyName) override;
     void OnGlobalSettingsPropertyChanged(const std::string&) override {}
     void SetModuleController(IModuleController* value) override;
     IModuleController* ModuleController() const { return moduleController_; }

@@ -65,7 +65,9 @@ TEST(ProfilesJson, EveryCharacterOutsidePrintableAsciiAndTheMarkupOnesAreEscaped
         {"'<>`", "\"\\u0027\\u003C\\u003E\\u0060\""},
         {"\xE2\x82\xAC", "\"\\u20AC\""},
         // A byte that is no UTF-8 is replaced, never copied into the file.
-        {"a\xFF" "b", "\"a\\uFFFDb\""},
+        {"a\xFF"
+         "b",
+         "\"a\\uFFFDb\""},
     };
     for (const auto& c : cases) {
         std::string out;
