@@ -735,16 +735,32 @@ void ProfilesViewModel::CheckPendingApply() {
         pendingApply_->sawStopped = true;
         return;
     }
-    if (!pendingApply_->sawStopped || primary->SelectedDeviceIndex() != pendingApply_->deviceIndex) {
+    if (!pendingApply_->sawStopped || primary->SelectedDeviceIndex() != pendingApply_->deviceIndex ||
+        pendingApply_->queued) {
         return;
     }
-    auto pending = std::move(*pendingApply_);
-    pendingApply_.reset();
+    // "Started" is announced in the middle of the start, which goes on to restore the receiver's
+    // stored state (its tuned frequency among it): the profile goes in once that has finished.
+    pendingApply_->queued = true;
     applyTimer_.stop();
-    const bool applied = SetParameters(*pending.record);
-    if (pending.done) {
-        pending.done(applied);
-    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!pendingApply_ || !pendingApply_->queued) {
+                return;
+            }
+            auto pending = std::move(*pendingApply_);
+            pendingApply_.reset();
+            const bool applied = SetParameters(*pending.record);
+            if (!applied) {
+                Report(QStringLiteral("The profile \"%1\" was not applied: its device stopped again.")
+                           .arg(ToQString(pending.record->Name())));
+            }
+            if (pending.done) {
+                pending.done(applied);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ProfilesViewModel::FailPendingApply() {

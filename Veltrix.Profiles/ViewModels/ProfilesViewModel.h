@@ -144,6 +144,8 @@ private:
         ApplyDone done;
         // The main path was seen stopped after the request: the next "Started" is the new device's.
         bool sawStopped = false;
+        // The device runs: the apply waits in the event queue for the start to finish.
+        bool queued = false;
     };
 
     void UpdateModuleController();

@@ -336,6 +336,9 @@ TEST_F(ProfilesViewModelTest, AStoppedDeviceIsStartedAndTheProfileAppliedOnceItR
     host_.primary.SetSelectedDeviceIndex(1);
     EXPECT_TRUE(outcomes.empty());
     host_.primary.SetStarted(true);
+    // Not inside the announcement: the start restores the receiver's state after it.
+    EXPECT_TRUE(outcomes.empty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(outcomes, std::vector<bool>{true});
     EXPECT_FALSE(Model().ApplyPending());
     EXPECT_EQ(host_.primary.DeviceTunedFrequency(), 100200000u);
