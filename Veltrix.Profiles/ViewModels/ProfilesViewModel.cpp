@@ -1,5 +1,6 @@
 #include "Veltrix.Profiles/ViewModels/ProfilesViewModel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -41,6 +42,24 @@ QString NumberText(T value, const QLocale& locale) {
         text.replace(0, 1, locale.negativeSign());
     }
     return text;
+}
+
+// The message window takes the width of its longest line: long lines (a parser's reason) are
+// broken between words.
+QString WrapLines(const QString& text, qsizetype width = 72) {
+    QStringList out;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+            if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+                out.push_back(line);
+                line.clear();
+            }
+            line += line.isEmpty() ? word : QLatin1Char(' ') + word;
+        }
+        out.push_back(line);
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
 // Floating values that differ, counting a NaN on either side as a difference.
@@ -299,9 +318,10 @@ void ProfilesViewModel::LoadProfiles() {
         if (const auto aside = profiles_file::SetAside(path, asideError)) {
             unreadableFileInPlace_ = false;
             fileText_ = JsonProfileModel::ToJson({version_, {}});
-            Report(QStringLiteral("%1 could not be read (%2). It has been kept as %3, and the profile list "
-                                  "starts empty.")
-                       .arg(path, result.error, QFileInfo(*aside).fileName()));
+            Report(
+                QStringLiteral("%1\ncould not be read (%2).\n\nIt has been kept as %3, and the profile list "
+                               "starts empty.")
+                    .arg(path, result.error, QFileInfo(*aside).fileName()));
         } else {
             unreadableFileInPlace_ = true;
             fileText_.reset();
@@ -362,7 +382,7 @@ bool ProfilesViewModel::Save() {
     }
     const QString error = profiles_file::Save(path, text);
     if (!error.isEmpty()) {
-        Report(QStringLiteral("The profiles could not be saved to %1: %2. The list is kept as it is.")
+        Report(QStringLiteral("The profiles could not be saved to\n%1:\n%2.\n\nThe list is kept as it is.")
                    .arg(path, error));
         return false;
     }
@@ -375,8 +395,15 @@ void ProfilesViewModel::Report(const QString& message) {
         reporter_(message);
         return;
     }
-    (void)MessageBox::Show(nullptr, QStringLiteral("Profiles"), message, MessageBoxButtons::Ok,
-                           MessageBoxIcon::Warning);
+    // From the event loop: a problem found while the layout is built would otherwise open its
+    // window before the main window, which then covers it where no window manager keeps it on top.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [text = WrapLines(message)] {
+            (void)MessageBox::Show(nullptr, QStringLiteral("Profiles"), text, MessageBoxButtons::Ok,
+                                   MessageBoxIcon::Warning);
+        },
+        Qt::QueuedConnection);
 }
 
 // --- capture, summary and apply ---

@@ -139,6 +139,8 @@ Item {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             x: 5
+                            width: parent.width - 10
+                            elide: Text.ElideRight
                             text: "Device Profile Name"
                             color: "white"
                             font.pixelSize: 12
