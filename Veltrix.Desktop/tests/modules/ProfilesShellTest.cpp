@@ -69,20 +69,20 @@ std::vector<float> Played(uint32_t& rate) {
 }
 
 // How far the 1 kHz tone stands above everything else in 1.5 s of sound that began playing at
-// least 1 s after `from` samples had played.
+// least 2 s after `from` samples had played (what was buffered before the change has played out).
 std::optional<double> ToneAboveRest(size_t from) {
     uint32_t rate = 0;
     std::vector<float> sound;
     const bool enough = ShellHarness::WaitFor(
         [&] {
             sound = Played(rate);
-            return rate > 0 && sound.size() >= from + static_cast<size_t>(2.5 * rate);
+            return rate > 0 && sound.size() >= from + static_cast<size_t>(3.5 * rate);
         },
         kWaitMs);
     if (!enough) {
         return std::nullopt;
     }
-    const auto start = from + rate;
+    const auto start = from + 2 * static_cast<size_t>(rate);
     veltrix::testing::ToneSnrOptions options;
     options.toneHz = 1000;
     options.bandLowHz = 100;
