@@ -14,6 +14,7 @@
 #include "Veltrix.Diversity/ViewModels/DiversityViewModel.h"
 #include "Veltrix.IqPlayback/ViewModels/IqPlaybackViewModel.h"
 #include "Veltrix.MpxSpectrum/ViewModels/MpxSpectrumViewModel.h"
+#include "Veltrix.Profiles/ViewModels/ProfilesViewModel.h"
 #include "Veltrix.RdsView/ViewModels/RdsViewModel.h"
 #include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
 #include "Veltrix/Controllers/DisplayRouterControllerSingleton.h"
@@ -92,6 +93,7 @@ bool App::Start() {
     RegisterRdsViewModule();
     RegisterAuxSpectrumModule();
     RegisterDiversityModule();
+    RegisterProfilesModule();
 
     MainWindowViewModel::Services services{store_, layoutProvider_};
     services.moduleHost = &ModuleControllerSingleton::Instance();
