@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "QtCallQueue.h"
 #include "Veltrix.Shared/SaturatingCast.h"
 #include "Veltrix/Controllers/ModuleController.h"
 #include "Veltrix/Controllers/VirtualReceiverController.h"
@@ -19,7 +20,8 @@ RadioDeviceController::RadioDeviceController(Backend& backend, IRadioDeviceContr
       _primaryDevice(primaryDevice),
       _displayRouterController(displayRouterController),
       _moduleController(moduleController),
-      _audioAgcProfilesController(audioAgcProfilesController) {
+      _audioAgcProfilesController(audioAgcProfilesController),
+      posted_(new veltrix::native::QtCallQueue(this)) {
     callbacks_ = {
         _backend.CreateMainDisplayFftCallback(this),
         _backend.CreateAuxDisplayFftCallback(this),
@@ -120,41 +122,8 @@ RadioDeviceController::~RadioDeviceController() {
     }
 }
 
-namespace {
-
-// Work handed from an engine thread to the controller's thread. A plain posted event touches
-// only the receiver's thread on the way, so the engine's threads take on no Qt state of their own.
-QEvent::Type PostedCallKind() {
-    static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return kind;
-}
-
-}  // namespace
-
 void RadioDeviceController::Post(std::function<void()> call) {
-    // Made before the call is queued: the lock then orders the event's making before this thread
-    // takes the call and Qt deletes the event.
-    auto* wakeUp = new QEvent(PostedCallKind());
-    {
-        std::lock_guard lock(postedGuard_);
-        posted_.push_back(std::move(call));
-    }
-    QCoreApplication::postEvent(this, wakeUp);
-}
-
-void RadioDeviceController::customEvent(QEvent*) {
-    // Only wake-ups come here (no other event of a user type is sent to a controller); the event
-    // itself is not read, as it was made on another thread without a lock the sanitizer sees.
-    std::function<void()> call;
-    {
-        std::lock_guard lock(postedGuard_);
-        if (posted_.empty()) {
-            return;
-        }
-        call = std::move(posted_.front());
-        posted_.pop_front();
-    }
-    call();
+    posted_->Push(std::move(call));
 }
 
 std::string RadioDeviceController::GetDeviceDisplayName() const {

@@ -21,6 +21,10 @@
 #include "Veltrix/Models/IAudioAgcProfilesController.h"
 #include "Veltrix/Models/RadioDeviceModel.h"
 
+namespace veltrix::native {
+class QtCallQueue;
+}
+
 class ModuleController;
 class VirtualReceiverController;
 
@@ -304,10 +308,6 @@ public:
     RADIO_DEVICE_CONTROLLER_PROPERTIES(RDC_PROPERTY)
 #undef RDC_PROPERTY
 
-protected:
-    // Runs the work the engine's threads posted here.
-    void customEvent(QEvent* e) override;
-
 private:
     void Notify(const char* propertyName) {
         propertyChanged_.Raise(this, propertyName);
@@ -420,10 +420,9 @@ private:
     VrxIdentifierHelper _vrxIdentifiers;
     IAudioAgcProfilesController::AudioAgcProfileChangedDelegate::Token profileToken_ = 0;
 
-    // Posted calls wait here, under a lock the thread sanitizer sees (Qt's event queue is locked
-    // inside Qt, which is not built with it); the event Qt carries is only the wake-up for one.
-    std::mutex postedGuard_;
-    std::deque<std::function<void()>> posted_;
+    // Work the engine's threads and the thread pool post here; a child, so it lives on this
+    // controller's thread and goes with it.
+    veltrix::native::QtCallQueue* posted_;
     // How a device-list refresh on the thread pool finds this controller again, if it still lives.
     struct RefreshLink {
         std::mutex guard;

@@ -88,7 +88,9 @@ class RadioDeviceControllerEngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         home_.emplace();
-        home_->RouteAlsaToWavFile();
+        // Paced: a recording repeated unpaced into the sound card's file would grow it by
+        // hundreds of megabytes a second for as long as a slow run takes.
+        home_->RouteAlsaToPacedWavFile();
     }
     static void TearDownTestSuite() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -108,7 +108,9 @@ class VirtualReceiverEngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         home_.emplace();
-        home_->RouteAlsaToWavFile();
+        // Paced: a recording repeated unpaced into the sound card's file would grow it by
+        // hundreds of megabytes a second for as long as a slow run takes.
+        home_->RouteAlsaToPacedWavFile();
         recording_ = WriteTwoStations(home_->File("two-stations-vrx.wav"));
     }
     static void TearDownTestSuite() { home_.reset(); }
