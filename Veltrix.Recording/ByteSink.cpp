@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-std::unique_ptr<FileByteSink> FileByteSink::CreateNew(const std::string& path, std::string& error, bool& exists) {
+std::unique_ptr<FileByteSink> FileByteSink::CreateNew(const std::string& path, std::string& error,
+                                                      bool& exists) {
     exists = false;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {

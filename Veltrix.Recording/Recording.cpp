@@ -59,9 +59,8 @@ void Recording::Start(const std::string& fileName, uint16_t channels, uint32_t s
     }
     auto preroll = prerollEnabled_ ? TakePreroll() : std::vector<std::vector<float>>{};
     running_.store(true, std::memory_order_release);
-    workerThread_ = std::thread([this, preroll = std::move(preroll)]() mutable {
-        WorkerThreadLoop(std::move(preroll));
-    });
+    workerThread_ =
+        std::thread([this, preroll = std::move(preroll)]() mutable { WorkerThreadLoop(std::move(preroll)); });
 }
 
 void Recording::Stop() {

@@ -28,8 +28,8 @@ public:
     // Half a second of 48000 Hz stereo per pre-roll slot.
     static constexpr size_t PrerollSlotValues = 48000;
 
-    using WriterFactory =
-        std::function<std::unique_ptr<RiffWave>(const std::string& fileName, uint16_t channels, uint32_t sampleRate)>;
+    using WriterFactory = std::function<std::unique_ptr<RiffWave>(const std::string& fileName,
+                                                                  uint16_t channels, uint32_t sampleRate)>;
 
     Recording();
     // The factory makes each recording's writer (tests put a sink of their own under it).

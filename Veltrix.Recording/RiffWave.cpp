@@ -43,8 +43,12 @@ std::string WithCounter(const std::string& path, int counter) {
 RiffWave::RiffWave(std::string fileName, uint16_t channels, uint32_t sampleRate)
     : fileName_(std::move(fileName)), sampleRate_(sampleRate), channels_(channels) {}
 
-RiffWave::RiffWave(std::unique_ptr<IByteSink> sink, std::string fileName, uint16_t channels, uint32_t sampleRate)
-    : fileName_(std::move(fileName)), pendingSink_(std::move(sink)), sampleRate_(sampleRate), channels_(channels) {}
+RiffWave::RiffWave(std::unique_ptr<IByteSink> sink, std::string fileName, uint16_t channels,
+                   uint32_t sampleRate)
+    : fileName_(std::move(fileName)),
+      pendingSink_(std::move(sink)),
+      sampleRate_(sampleRate),
+      channels_(channels) {}
 
 RiffWave::~RiffWave() {
     Close();
@@ -184,7 +188,8 @@ bool RiffWave::Write(std::span<const float> values, size_t count) {
         Le16(&conversionBuffer_[2 * i], static_cast<uint16_t>(ToSample(values[i])));
     }
     size_t written = 0;
-    const bool ok = sink_->WriteAt(HeaderSize + DataBytes(), std::span(conversionBuffer_).first(bytes), written);
+    const bool ok =
+        sink_->WriteAt(HeaderSize + DataBytes(), std::span(conversionBuffer_).first(bytes), written);
     if (ok) {
         totalLength_ += count;
         return UpdateLengthHeader();

@@ -19,11 +19,13 @@ RecordingViewModel::RecordingViewModel(Recording::WriterFactory writerFactory, Q
     // The worker thread raises these: each is handed to this object's thread, and one that
     // arrives after this object is gone is dropped by Qt.
     recorder_->OnOutputSizeChanged().Subscribe([this] {
-        QMetaObject::invokeMethod(this, [this] { OnRecorderProgress(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { OnRecorderProgress(); }, Qt::QueuedConnection);
     });
     recorder_->OnRecordingAborted().Subscribe([this](const std::string& reason) {
         const QString text = QString::fromStdString(reason);
-        QMetaObject::invokeMethod(this, [this, text] { OnRecorderAborted(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { OnRecorderAborted(text); }, Qt::QueuedConnection);
     });
     recorder_->OnPrerollFillLevelChanged().Subscribe([this] { RaisePropertyChanged("PrerollFillLevel"); });
 }
@@ -171,7 +173,8 @@ void RecordingViewModel::SetSelectedTypeIndex(int value) {
     if (moduleController_) {
         moduleController_->Set(PropertyRecordingType, int32_t{value});
     }
-    RaisePropertyNames("SelectedTypeIndex RecordingType RecordingTypeName UseSquelchAvailable PrerollFillLevel");
+    RaisePropertyNames(
+        "SelectedTypeIndex RecordingType RecordingTypeName UseSquelchAvailable PrerollFillLevel");
 }
 
 void RecordingViewModel::SetUseAudioPreroll(bool value) {
@@ -219,7 +222,9 @@ QString RecordingViewModel::Duration() const {
 }
 
 QString RecordingViewModel::PrerollFillLevel() const {
-    return QStringLiteral("%1s / %2s").arg(recorder_->PrerollFillCount() / 2).arg(Recording::PrerollFillMax() / 2);
+    return QStringLiteral("%1s / %2s")
+        .arg(recorder_->PrerollFillCount() / 2)
+        .arg(Recording::PrerollFillMax() / 2);
 }
 
 float RecordingViewModel::PeakDb(float peak) const {
@@ -301,7 +306,8 @@ void RecordingViewModel::OnReceiverPropertyChanged(DeviceIdentifier deviceId, Vr
 
 void RecordingViewModel::OnGlobalSettingsPropertyChanged(const std::string& propertyName) {
     if (propertyName == "RecordingFolder" && moduleController_) {
-        pathName_ = QString::fromStdString(moduleController_->GlobalSettingsProvider().RecordingFolder().value_or(""));
+        pathName_ = QString::fromStdString(
+            moduleController_->GlobalSettingsProvider().RecordingFolder().value_or(""));
         RaisePropertyChanged("PathName");
     }
 }
@@ -327,9 +333,8 @@ void RecordingViewModel::StartRecording() {
         return;
     }
     const uint64_t frequency = iq ? device->DeviceCenterFrequency() : controller->DeviceTunedFrequency();
-    outputFileName_ =
-        NameGenerator::GenerateName(frequency, QDateTime::currentDateTime(), NameGenerator::TypeToString(recordType_),
-                                    recordName_);
+    outputFileName_ = NameGenerator::GenerateName(frequency, QDateTime::currentDateTime(),
+                                                  NameGenerator::TypeToString(recordType_), recordName_);
     const double deviceRate = device->DeviceSampleRate();
     const uint32_t sampleRate =
         iq ? static_cast<uint32_t>(std::clamp(deviceRate, 0.0, 4294967295.0)) : uint32_t{48000};
@@ -344,7 +349,8 @@ void RecordingViewModel::StartRecording() {
     }
     lastAbortReason_.clear();
     recorder_->Start(QDir(folder).filePath(outputFileName_).toStdString(), 2, sampleRate, !iq);
-    RaisePropertyNames("OutputFileName OutputSize Duration IsRecording LeftPeak RightPeak Overflows PrerollFillLevel");
+    RaisePropertyNames(
+        "OutputFileName OutputSize Duration IsRecording LeftPeak RightPeak Overflows PrerollFillLevel");
 }
 
 void RecordingViewModel::StopRecording() {
@@ -381,6 +387,6 @@ void RecordingViewModel::OnRecorderAborted(const QString& reason) {
     lastAbortReason_ = reason;
     qWarning().noquote() << "Recording to" << file << "stopped:" << reason;
     MessageBox::Show(nullptr, QStringLiteral("Recording Stopped"),
-                     QStringLiteral("The recording to %1 stopped: %2").arg(file, reason), MessageBoxButtons::Ok,
-                     MessageBoxIcon::Error);
+                     QStringLiteral("The recording to %1 stopped: %2").arg(file, reason),
+                     MessageBoxButtons::Ok, MessageBoxIcon::Error);
 }

@@ -30,14 +30,16 @@ class RecordingViewModel : public ObservableObject, public IModule {
     Q_PROPERTY(QStringList RecordingTypes READ RecordingTypes CONSTANT)
     Q_PROPERTY(int RecordingType READ RecordingTypeValue NOTIFY RecordingTypeChanged)
     Q_PROPERTY(QString RecordingTypeName READ RecordingTypeName NOTIFY RecordingTypeNameChanged)
-    Q_PROPERTY(int SelectedTypeIndex READ SelectedTypeIndex WRITE SetSelectedTypeIndex NOTIFY SelectedTypeIndexChanged)
+    Q_PROPERTY(int SelectedTypeIndex READ SelectedTypeIndex WRITE SetSelectedTypeIndex NOTIFY
+                   SelectedTypeIndexChanged)
     Q_PROPERTY(QStringList ActiveSources READ ActiveSources NOTIFY ActiveSourcesChanged)
     Q_PROPERTY(int SelectedSourceIndex READ SelectedSourceIndex WRITE SetSelectedSourceIndex NOTIFY
                    SelectedSourceIndexChanged)
     Q_PROPERTY(QString SelectedSourceName READ SelectedSourceName NOTIFY SelectedSourceNameChanged)
-    Q_PROPERTY(bool UseAudioPreroll READ UseAudioPreroll WRITE SetUseAudioPreroll NOTIFY UseAudioPrerollChanged)
     Q_PROPERTY(
-        bool UseSquelchEnabled READ UseSquelchEnabled WRITE SetUseSquelchEnabled NOTIFY UseSquelchEnabledChanged)
+        bool UseAudioPreroll READ UseAudioPreroll WRITE SetUseAudioPreroll NOTIFY UseAudioPrerollChanged)
+    Q_PROPERTY(bool UseSquelchEnabled READ UseSquelchEnabled WRITE SetUseSquelchEnabled NOTIFY
+                   UseSquelchEnabledChanged)
     Q_PROPERTY(bool UseSquelchAvailable READ UseSquelchAvailable NOTIFY UseSquelchAvailableChanged)
     Q_PROPERTY(QString PathName READ PathName WRITE SetPathName NOTIFY PathNameChanged)
     Q_PROPERTY(QString OutputFileName READ OutputFileName NOTIFY OutputFileNameChanged)
@@ -93,13 +95,13 @@ public:
     void StopRecording();
     Recording& Recorder() { return *recorder_; }
 
-    void OnReceiverAudioAvailable(DeviceIdentifier deviceId, VrxIdentifier vrxId, std::span<const float> samples,
-                                  bool squelchMuted) override;
+    void OnReceiverAudioAvailable(DeviceIdentifier deviceId, VrxIdentifier vrxId,
+                                  std::span<const float> samples, bool squelchMuted) override;
     void OnDeviceIqAvailable(DeviceIdentifier deviceId, std::span<const float> samples) override;
     void OnModuleControllerEvent(const IModuleControllerEvent& ev) override;
     void OnModuleScheduledEvent(const ModuleScheduledEvent& ev) override;
-    void OnReceiverPropertyChanged(DeviceIdentifier deviceId, VrxIdentifier vrxId, const std::string& displayName,
-                                   const std::string& propertyName) override;
+    void OnReceiverPropertyChanged(DeviceIdentifier deviceId, VrxIdentifier vrxId,
+                                   const std::string& displayName, const std::string& propertyName) override;
     void OnGlobalSettingsPropertyChanged(const std::string& propertyName) override;
     void SetModuleController(IModuleController* value) override;
     std::string Name() const override { return "Recording"; }

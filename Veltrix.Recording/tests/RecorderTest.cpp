@@ -31,9 +31,9 @@ std::vector<float> Numbered(int number, size_t values) {
 }
 
 TEST(RiffWave, ConvertsSaturatingAndTurnsNanIntoSilence) {
-    const std::pair<float, int16_t> rows[] = {{0.5f, 16384},     {-0.5f, -16384}, {0.99999f, 32767},
-                                              {-1.0f, -32768},   {1.0f, 32767},   {1.5f, 32767},
-                                              {-1.5f, -32768},   {NAN, 0},        {INFINITY, 32767},
+    const std::pair<float, int16_t> rows[] = {{0.5f, 16384},       {-0.5f, -16384}, {0.99999f, 32767},
+                                              {-1.0f, -32768},     {1.0f, 32767},   {1.5f, 32767},
+                                              {-1.5f, -32768},     {NAN, 0},        {INFINITY, 32767},
                                               {-INFINITY, -32768}, {1e-6f, 0}};
     for (const auto& [value, sample] : rows) {
         EXPECT_EQ(RiffWave::ToSample(value), sample) << value;

@@ -74,8 +74,8 @@ inline Recording::WriterFactory GatedWriters(std::shared_ptr<GateSink::Gate> gat
         std::string error;
         bool exists = false;
         auto file = FileByteSink::CreateNew(path, error, exists);
-        return std::make_unique<RiffWave>(file ? std::make_unique<GateSink>(std::move(file), gate) : nullptr, path,
-                                          channels, rate);
+        return std::make_unique<RiffWave>(file ? std::make_unique<GateSink>(std::move(file), gate) : nullptr,
+                                          path, channels, rate);
     };
 }
 

@@ -85,9 +85,11 @@ TEST_F(RecordingViewModelTest, SquelchMutedBlocksStayOutOfTheFileOnlyWhileUseSqu
     EXPECT_EQ(samples.back(), -16384);
 }
 
-TEST_F(RecordingViewModelTest, AVirtualReceiversIqIsCountedOnItsDeviceAndAScheduledStartWhileRecordingIsIgnored) {
+TEST_F(RecordingViewModelTest,
+       AVirtualReceiversIqIsCountedOnItsDeviceAndAScheduledStartWhileRecordingIsIgnored) {
     controllers_test::StubRadioDeviceController vrx(DeviceIdentifier::Primary, VrxIdentifier::Zero);
-    const std::string vrxName = VrxIdentifierHelper::SourceName(DeviceIdentifier::Primary, VrxIdentifier::Zero);
+    const std::string vrxName =
+        VrxIdentifierHelper::SourceName(DeviceIdentifier::Primary, VrxIdentifier::Zero);
     host_.moduleController.RegisterSource(vrxName, &vrx);
     model_->SetSelectedTypeIndex(1);
     const ModuleRecordingEvent start(ModuleRecordingEvent::RecordingType::IQ, vrxName, "../../etc/x\n");

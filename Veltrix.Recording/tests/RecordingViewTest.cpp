@@ -27,7 +27,8 @@ protected:
         model_->SetModuleController(&host_.moduleController);
         model_->SetPathName(dir_.path());
         window_ = std::make_unique<pane_view_window::PaneViewWindow>(
-            QStringLiteral("qrc:/qt/qml/Veltrix/Recording/Views/RecordingView.qml"), model_.get(), QSize(460, 600));
+            QStringLiteral("qrc:/qt/qml/Veltrix/Recording/Views/RecordingView.qml"), model_.get(),
+            QSize(460, 600));
     }
     void TearDown() override {
         gate_->Set(true);
@@ -44,7 +45,8 @@ protected:
 
     module_pane_host::Host host_;
     QTemporaryDir dir_;
-    std::shared_ptr<recording_test::GateSink::Gate> gate_ = std::make_shared<recording_test::GateSink::Gate>();
+    std::shared_ptr<recording_test::GateSink::Gate> gate_ =
+        std::make_shared<recording_test::GateSink::Gate>();
     std::unique_ptr<RecordingViewModel> model_;
     std::unique_ptr<pane_view_window::PaneViewWindow> window_;
 };
@@ -89,7 +91,8 @@ TEST_F(RecordingViewTest, RecordWaitsForTheReceiverAndRecordingLocksTypeAndSourc
     EXPECT_FALSE(model_->IsRecording());
     EXPECT_GT(model_->Overflows(), 0);
     EXPECT_TRUE(Visible("RecordingOverflowsText"));
-    EXPECT_EQ(w.Required("RecordingOverflowsText").property("text").toString(), QString::number(model_->Overflows()));
+    EXPECT_EQ(w.Required("RecordingOverflowsText").property("text").toString(),
+              QString::number(model_->Overflows()));
 }
 
 TEST_F(RecordingViewTest, UseSquelchIsOffForIq) {

@@ -1,8 +1,8 @@
 // Writes the recording files that check_recording_files.py reads with other programs' readers:
 // empty, 1000 frames, the conversion edge values, both sides of the RF64 switch, and a file whose
 // writer ended past 4 GiB without closing it.
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!Large(dir + "/riff_limit.wav", 0xFFFFFFB4ull, true) || !Large(dir + "/rf64.wav", 0xFFFFFFB8ull, true)) {
+    if (!Large(dir + "/riff_limit.wav", 0xFFFFFFB4ull, true) ||
+        !Large(dir + "/rf64.wav", 0xFFFFFFB8ull, true)) {
         return 1;
     }
     const pid_t child = fork();
