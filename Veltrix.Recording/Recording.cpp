@@ -16,7 +16,7 @@ Recording::~Recording() {
 }
 
 void Recording::JoinWorker() {
-    if (workerThread_.joinable() && workerThread_.get_id() != std::this_thread::get_id()) {
+    if (workerThread_.joinable()) {
         workerThread_.join();
     }
 }
@@ -59,8 +59,10 @@ void Recording::Start(const std::string& fileName, uint16_t channels, uint32_t s
     }
     auto preroll = prerollEnabled_ ? TakePreroll() : std::vector<std::vector<float>>{};
     running_.store(true, std::memory_order_release);
-    workerThread_ =
-        std::thread([this, preroll = std::move(preroll)]() mutable { WorkerThreadLoop(std::move(preroll)); });
+    workerThread_ = std::thread([this, preroll = std::move(preroll)]() mutable {
+        workerId_.store(std::this_thread::get_id());
+        WorkerThreadLoop(std::move(preroll));
+    });
 }
 
 void Recording::Stop() {
@@ -73,7 +75,11 @@ void Recording::Stop() {
         eventSet_ = true;
     }
     eventCondition_.notify_one();
-    JoinWorker();
+    // On the worker (an abort handler) only the request is made: it finishes on its own and the
+    // next Start or the destructor joins it.
+    if (workerId_.load() != std::this_thread::get_id()) {
+        JoinWorker();
+    }
 }
 
 void Recording::Write(std::span<const float> values) {

@@ -81,6 +81,9 @@ private:
 
     WriterFactory factory_;
     std::thread workerThread_;
+    // Set by the worker itself: Stop compares against it without touching workerThread_, which
+    // the next Start may be replacing meanwhile.
+    std::atomic<std::thread::id> workerId_{};
     std::atomic<bool> running_{false};
 
     std::mutex eventMutex_;

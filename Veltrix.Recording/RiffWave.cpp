@@ -1,7 +1,6 @@
 #include "Veltrix.Recording/RiffWave.h"
 
 #include <array>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -55,16 +54,12 @@ RiffWave::~RiffWave() {
 }
 
 int16_t RiffWave::ToSample(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    const double scaled = std::trunc(static_cast<double>(value) * 32768.0);
-    if (scaled >= 32767.0) {
-        return 32767;
-    }
-    if (scaled <= -32768.0) {
-        return -32768;
-    }
+    // Scaling by a power of two is exact in float; the cast truncates toward zero. Written
+    // without branches on the value so the block loop vectorises.
+    float scaled = value * 32768.0f;
+    scaled = scaled > 32767.0f ? 32767.0f : scaled;
+    scaled = scaled < -32768.0f ? -32768.0f : scaled;
+    scaled = scaled == scaled ? scaled : 0.0f;
     return static_cast<int16_t>(scaled);
 }
 

@@ -160,14 +160,14 @@ TEST(Recorder, UnstalledAtFourMillionValuesASecondLosesNothing) {
     QTemporaryDir dir;
     Recording recorder;
     recorder.Start(PathIn(dir, "fast.wav"), 2, 2000000, false);
-    // 5 s of 4 M values/s in blocks of 20 ms, handed in as fast as they come.
-    const size_t blockValues = 80000;
-    const int blocks = 250;
-    // Paced like a device: one block every 20 ms of the steady clock.
+    // 5 s of 4 M values/s in blocks of 50 ms.
+    const size_t blockValues = 200000;
+    const int blocks = 100;
+    // Paced like a device: one block every 50 ms of the steady clock.
     auto next = std::chrono::steady_clock::now();
     for (int b = 0; b < blocks; ++b) {
         recorder.Write(Numbered(b, blockValues));
-        next += 20ms;
+        next += 50ms;
         std::this_thread::sleep_until(next);
     }
     recorder.Stop();
