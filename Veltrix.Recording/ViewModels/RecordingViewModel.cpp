@@ -72,13 +72,20 @@ void RecordingViewModel::SetModuleController(IModuleController* value) {
     }
     value->Register(this);
     SelectSource(0, false);
-    const auto& folder = value->GlobalSettingsProvider().RecordingFolder();
-    pathName_ = QString::fromStdString(folder.value_or(std::string()));
+    pathName_ = SettingsFolder();
     selectedTypeIndex_ = value->Get(PropertyRecordingType, int32_t{0});
     useAudioPreroll_ = value->Get(PropertyUsePreroll, true);
     useSquelchEnabled_ = value->Get(PropertyUseSquelch, false);
     recordType_ = NameGenerator::IndexToType(selectedTypeIndex_);
     ApplyPrerollForType();
+}
+
+QString RecordingViewModel::SettingsFolder() const {
+    const auto& folder = moduleController_->GlobalSettingsProvider().RecordingFolder();
+    // The settings leave the folder empty while the home has no Documents folder; the recordings
+    // go there all the same (it is made at the start), and the pane says so.
+    return folder && !folder->empty() ? QString::fromStdString(*folder)
+                                      : QDir::home().filePath(QStringLiteral("Documents"));
 }
 
 void RecordingViewModel::ApplyPrerollForType() {
@@ -306,8 +313,7 @@ void RecordingViewModel::OnReceiverPropertyChanged(DeviceIdentifier deviceId, Vr
 
 void RecordingViewModel::OnGlobalSettingsPropertyChanged(const std::string& propertyName) {
     if (propertyName == "RecordingFolder" && moduleController_) {
-        pathName_ = QString::fromStdString(
-            moduleController_->GlobalSettingsProvider().RecordingFolder().value_or(""));
+        pathName_ = SettingsFolder();
         RaisePropertyChanged("PathName");
     }
 }

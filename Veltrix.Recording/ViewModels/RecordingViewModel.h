@@ -137,6 +137,7 @@ private:
     // The controller of the device that delivers a source's IQ: a virtual receiver's parent.
     std::string DeviceSourceName(const std::string& sourceName) const;
     void ApplyPrerollForType();
+    QString SettingsFolder() const;
     void OnRecorderProgress();
     void OnRecorderAborted(const QString& reason);
 

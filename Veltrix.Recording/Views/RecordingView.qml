@@ -254,14 +254,16 @@ Item {
         Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
         color: Theme.textColor
     }
+    // Label and value share a row one to two.
     component FactLabel: Label {
-        Layout.preferredWidth: 1
-        Layout.fillWidth: true
+        Layout.preferredWidth: Math.max(implicitWidth + 10, facts.width / 3)
         Layout.alignment: Qt.AlignLeft | Qt.AlignTop
+        elide: Text.ElideRight
         color: Theme.textColor
     }
     component FactValue: Label {
-        Layout.preferredWidth: 2
+        Layout.preferredWidth: facts.width * 2 / 3
+        Layout.minimumWidth: 0
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignLeft | Qt.AlignTop
         elide: Text.ElideRight
@@ -269,10 +271,26 @@ Item {
     }
     // Levels in dB from -70 to 0; below -70 (minus infinity too) the bar is empty.
     component LevelBar: ProgressBar {
+        id: bar
         Layout.fillWidth: true
         Layout.bottomMargin: 5
         implicitHeight: 20
         from: -70
         to: 0
+        background: Rectangle {
+            implicitHeight: 20
+            color: "#ff1e1e1e"
+            radius: 2
+        }
+        contentItem: Item {
+            implicitHeight: 20
+            Rectangle {
+                objectName: "LevelFill"
+                width: bar.visualPosition * parent.width
+                height: parent.height
+                radius: 2
+                color: Theme.color("Brush/Accent")
+            }
+        }
     }
 }

@@ -1,5 +1,6 @@
 // The Recording pane's layout over its real model, the module host and a stand-in main receiver.
 #include <gtest/gtest.h>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
@@ -61,6 +62,12 @@ TEST_F(RecordingViewTest, RecordWaitsForTheReceiverAndRecordingLocksTypeAndSourc
 
     Start();
     ASSERT_TRUE(Enabled("RecordingStartStopButton"));
+    {
+        const QImage image = w.Window().grabWindow();
+        const QColor glyph = image.pixelColor(w.At("RecordingStartStopButton"));
+        EXPECT_GT(glyph.red(), 200) << "the record button shows its red circle";
+        EXPECT_LT(glyph.green(), 80);
+    }
     w.Click(w.At("RecordingSettingsButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Visible("RecordingTypeList"); }, 10000));
     EXPECT_TRUE(Enabled("RecordingTypeList"));
