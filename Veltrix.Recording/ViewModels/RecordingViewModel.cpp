@@ -23,9 +23,12 @@ RecordingViewModel::RecordingViewModel(Recording::WriterFactory writerFactory, Q
             this, [this] { OnRecorderProgress(); }, Qt::QueuedConnection);
     });
     recorder_->OnRecordingAborted().Subscribe([this](const std::string& reason) {
+        // The file names the recording: an abort that arrives after the user has started the next
+        // one must not end that one.
         const QString text = QString::fromStdString(reason);
+        const std::string file = recorder_->FileName();
         QMetaObject::invokeMethod(
-            this, [this, text] { OnRecorderAborted(text); }, Qt::QueuedConnection);
+            this, [this, text, file] { OnRecorderAborted(text, file); }, Qt::QueuedConnection);
     });
     recorder_->OnPrerollFillLevelChanged().Subscribe([this] { RaisePropertyChanged("PrerollFillLevel"); });
 }
@@ -384,8 +387,8 @@ void RecordingViewModel::OnRecorderProgress() {
     RaisePropertyNames("OutputSize LeftPeak RightPeak Duration Overflows PrerollFillLevel");
 }
 
-void RecordingViewModel::OnRecorderAborted(const QString& reason) {
-    if (!recorder_->IsRecording()) {
+void RecordingViewModel::OnRecorderAborted(const QString& reason, const std::string& fileName) {
+    if (!recorder_->IsRecording() || recorder_->FileName() != fileName) {
         return;
     }
     const QString file = QString::fromStdString(recorder_->FileName());

@@ -139,7 +139,7 @@ private:
     void ApplyPrerollForType();
     QString SettingsFolder() const;
     void OnRecorderProgress();
-    void OnRecorderAborted(const QString& reason);
+    void OnRecorderAborted(const QString& reason, const std::string& fileName);
 
     std::unique_ptr<Recording> recorder_;
     ::RecordingType recordType_ = ::RecordingType::Audio;
