@@ -16,6 +16,7 @@
 #include "Veltrix.MpxSpectrum/ViewModels/MpxSpectrumViewModel.h"
 #include "Veltrix.Profiles/ViewModels/ProfilesViewModel.h"
 #include "Veltrix.RdsView/ViewModels/RdsViewModel.h"
+#include "Veltrix.Recording/ViewModels/RecordingViewModel.h"
 #include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
 #include "Veltrix/Controllers/DisplayRouterControllerSingleton.h"
 #include "Veltrix/Controllers/ModuleControllerSingleton.h"
@@ -94,6 +95,7 @@ bool App::Start() {
     RegisterAuxSpectrumModule();
     RegisterDiversityModule();
     RegisterProfilesModule();
+    RegisterRecordingModule();
 
     MainWindowViewModel::Services services{store_, layoutProvider_};
     services.moduleHost = &ModuleControllerSingleton::Instance();
