@@ -11,6 +11,7 @@
 #include "Veltrix.AudioAgcProfiles/ViewModels/AudioAgcProfilesViewModel.h"
 #include "Veltrix.IqPlayback/ViewModels/IqPlaybackViewModel.h"
 #include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
+#include "Veltrix.StoredFrequencies/ViewModels/StoredFrequenciesViewModel.h"
 #include "Veltrix/Controllers/DisplayRouterControllerSingleton.h"
 #include "Veltrix/Controllers/ModuleControllerSingleton.h"
 #include "Veltrix/Controllers/RadioDeviceController.h"
@@ -82,6 +83,7 @@ bool App::Start() {
     // Before the layout is built or restored: these panes hold their modules, not stand-ins.
     RegisterAudioAgcProfilesModule();
     RegisterIqPlaybackModule();
+    RegisterStoredFrequenciesModule();
 
     MainWindowViewModel::Services services{store_, layoutProvider_};
     services.moduleHost = &ModuleControllerSingleton::Instance();
