@@ -170,6 +170,7 @@ TEST(FrequenciesJson, ReaderTakesMembersInAnyOrderSkipsOthersAndHonoursByteOrder
     EXPECT_EQ(e.AntennaIndex, 1);
     EXPECT_EQ(e.Description, std::string());
     EXPECT_EQ(JsonFrequencyModel::ToJson(*d).find("Unknown"), std::string::npos);
+    EXPECT_NE(JsonFrequencyModel::ToJson(*d).find("\"DemodulatorIndex\": 9,"), std::string::npos);
 
     const auto version7 = JsonFrequencyModel::FromJson(R"({"Version": 7})");
     ASSERT_TRUE(version7);
@@ -307,6 +308,27 @@ TEST(FrequenciesFile, DamagedFileIsMovedAsideByteForByteWithOneMessageAndDefault
             JsonFrequencyModel::FromJson(ReadBytes(std::filesystem::path(folder) / "frequencies.json")))
             << c.name;
     }
+}
+
+TEST(FrequenciesFile, VersionAloneKeepsTheDefaultListsAndIsWrittenBackUnchanged) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const auto path = std::filesystem::path(folder) / "frequencies.json";
+    WriteBytes(path, "\xEF\xBB\xBF{\"Version\": 7}");
+    module_pane_host::Host host;
+    ModelOnDisk disk(folder);
+    disk.Attach(host);
+    EXPECT_TRUE(disk.messages.empty());
+    EXPECT_EQ(disk.model.Version(), 7u);
+    disk.model.StoreCurrentFrequency(QStringLiteral("Primary SP"));
+    ASSERT_TRUE(disk.WaitForSaves());
+    const std::string text = ReadBytes(path);
+    EXPECT_EQ(text.rfind("{\n  \"Version\": 7,", 0), 0u) << text.substr(0, 40);
+    const auto saved = JsonFrequencyModel::FromJson(text);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->Lists->size(), 2u);
+    EXPECT_EQ((*saved->StoredFrequencies)[0]->ListId, (*saved->Lists)[0]->Id);
+    EXPECT_TRUE(AsideFiles(folder).empty());
 }
 
 TEST(FrequenciesFile, FileNobodyCanReadIsMovedAsideToo) {
