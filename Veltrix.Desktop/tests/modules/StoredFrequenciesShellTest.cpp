@@ -58,20 +58,34 @@ std::vector<float> LastSound(double seconds, uint32_t& rate, int stream) {
     return std::vector<float>(left.end() - static_cast<std::ptrdiff_t>(count), left.end());
 }
 
-// Waits until the stream's last second holds `tone` at least 20 dB above `other`.
+size_t PlayedSamples(int stream) {
+    if (!std::filesystem::exists(ShellHarness::Home().AlsaWavPath(stream))) {
+        return 0;
+    }
+    return ShellHarness::Home().ReadAlsaWav(stream).Channel(0).size();
+}
+
+// Waits until the stream's last second holds `tone` at least 20 dB above `other`; `marginDb` is
+// then measured over the second after another 1.5 s have played, once the retune lies behind it.
 bool ToneDominates(int stream, double tone, double other, double& marginDb) {
-    return ShellHarness::WaitFor(
-        [&] {
-            uint32_t rate = 0;
-            const auto sound = LastSound(1.0, rate, stream);
-            if (sound.empty()) {
-                return false;
-            }
-            marginDb = veltrix::testing::ToneLevelDb(sound, rate, tone) -
-                       veltrix::testing::ToneLevelDb(sound, rate, other);
-            return marginDb >= 20.0;
-        },
-        20000);
+    uint32_t rate = 0;
+    const auto margin = [&] {
+        const auto sound = LastSound(1.0, rate, stream);
+        if (sound.empty()) {
+            return -1000.0;
+        }
+        return veltrix::testing::ToneLevelDb(sound, rate, tone) -
+               veltrix::testing::ToneLevelDb(sound, rate, other);
+    };
+    if (!ShellHarness::WaitFor([&] { return (marginDb = margin()) >= 20.0; }, 20000)) {
+        return false;
+    }
+    const size_t played = PlayedSamples(stream) + static_cast<size_t>(1.5 * rate);
+    if (!ShellHarness::WaitFor([&] { return PlayedSamples(stream) >= played; }, 20000)) {
+        return false;
+    }
+    marginDb = margin();
+    return marginDb >= 20.0;
 }
 
 QObject* OpenFileDialog(ShellHarness& shell) {
