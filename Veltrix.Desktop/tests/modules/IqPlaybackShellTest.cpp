@@ -132,8 +132,8 @@ std::optional<double> RecoveryAfterDrop(const std::vector<float>& sound, uint32_
     return std::nullopt;
 }
 
-// The pane of the main pane's first additional receiver, or null.
-MainRadioViewModel* VrxPane(MainRadioViewModel& main) {
+// The pane of the main pane's first additional receiver, or null; its dock id in `dockId`.
+MainRadioViewModel* VrxPane(MainRadioViewModel& main, std::string* dockId = nullptr) {
     std::vector<DockNode*> found;
     if (!main.DockFactory() || !main.DockFactory()->FindDocksByPrefix("VRX-MainSP", found)) {
         return nullptr;
@@ -141,6 +141,9 @@ MainRadioViewModel* VrxPane(MainRadioViewModel& main) {
     for (DockNode* item : found) {
         if (auto* node = dynamic_cast<ReceiverPaneNode*>(item)) {
             if (auto* pane = dynamic_cast<MainRadioViewModel*>(node->Binding.get())) {
+                if (dockId != nullptr) {
+                    *dockId = node->Id.value_or("");
+                }
                 return pane;
             }
         }
@@ -209,11 +212,19 @@ TEST(IqPlaybackInTheProgram, ShowsSeeksAndPlaysTheRecordingWithTheEditedAgcProfi
     ASSERT_TRUE(profiles.contains("Medium"));
     pane->SetAudioAgcProfileIndex(static_cast<int>(profiles.indexOf("Medium")));
 
-    // An additional receiver on the same station with the Slow profile; its sound is a stream of
-    // its own (the second one opened).
-    pane->AddVirtualReceiver();
-    MainRadioViewModel* vrx = VrxPane(*pane);
+    // An additional receiver on the same station with the Slow profile, added with the pane's
+    // "+": its own pane comes into the dock layout, and its sound is a stream of its own (the
+    // second one opened).
+    shell.Click("AddVrxButton");
+    std::string vrxDock;
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return VrxPane(*pane, &vrxDock) != nullptr; }, kWaitMs));
+    MainRadioViewModel* vrx = VrxPane(*pane, &vrxDock);
     ASSERT_NE(vrx, nullptr);
+    const std::string vrxTab = "DockTab_" + vrxDock;
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] { return shell.Item(vrxTab.c_str()) && shell.Required(vrxTab.c_str()).isVisible(); }, kWaitMs))
+        << vrxTab;
+    EXPECT_TRUE(vrx->Started());
     vrx->SetDemodulatorIndex(0);
     vrx->SetAudioAgcProfileIndex(static_cast<int>(vrx->AvailableAudioAgcProfiles().indexOf("Slow")));
     ASSERT_EQ(vrx->AvailableAudioAgcProfiles().value(vrx->AudioAgcProfileIndex()), "Slow");

@@ -1043,6 +1043,9 @@ TEST_F(ServerProcessTest, GuessingIsCutToAFewChecksPerConnectionAndPerAddress) {
     constexpr int kConnections = 300;
     int refused = 0;
     for (int k = 0; k < kConnections; ++k) {
+        // Every connection is logged: the server's output is read as it comes, or a full pipe
+        // would stop the server in the middle of a log line.
+        server->Poll();
         RawClient guesser(port);
         // Places not yet given back by the connections just left are refused: the next try.
         if (guesser.Next().type != static_cast<unsigned>(NetworkServerCommand::Hello)) {
@@ -1074,6 +1077,7 @@ TEST_F(ServerProcessTest, GuessingIsCutToAFewChecksPerConnectionAndPerAddress) {
     bool in = false;
     ASSERT_TRUE(veltrix::testing::WaitUntil(
         [&] {
+            server->Poll();
             RawClient rightful(port);
             if (rightful.Next().type != static_cast<unsigned>(NetworkServerCommand::Hello)) {
                 return false;

@@ -605,6 +605,12 @@ void Server::PerformHousekeeping() {
             if (connection->GetType() == IServerNetworkLayerClient::TcpSocket) {
                 socketsToClose.push_back(connection);
             }
+            // The verdict that ended a refused login may still wait for the send worker: it
+            // goes out before the session does, so the client learns why it was closed.
+            auto entry = _clients.find(connection);
+            if (entry != _clients.end()) {
+                HandOverQueued(connection, *entry->second);
+            }
             PerformDisconnection(connection);
         }
     }
@@ -660,12 +666,16 @@ void Server::ProcessSendQueue(IServerNetworkLayerClient::Type type) {
         if (admitted && client->infoPending.exchange(false)) {
             client->SendServerInformationUpdate();
         }
-        std::lock_guard<std::mutex> sendLock(client->sendLock);
-        MessageQueue<char>& queue = client->SendQueue();
-        while (MessageQueue<char>::Message* message = queue.PopFilled()) {
-            connection->Send(reinterpret_cast<const uint8_t*>(message->data.data()),
-                             static_cast<uint32_t>(message->length));
-            queue.PushFree(message);
-        }
+        HandOverQueued(connection, *client);
+    }
+}
+
+void Server::HandOverQueued(IServerNetworkLayerClient* connection, Client& client) {
+    std::lock_guard<std::mutex> sendLock(client.sendLock);
+    MessageQueue<char>& queue = client.SendQueue();
+    while (MessageQueue<char>::Message* message = queue.PopFilled()) {
+        connection->Send(reinterpret_cast<const uint8_t*>(message->data.data()),
+                         static_cast<uint32_t>(message->length));
+        queue.PushFree(message);
     }
 }

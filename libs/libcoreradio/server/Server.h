@@ -139,6 +139,8 @@ private:
     bool StartGoodbye(Client& client, uint32_t reason);
     void SendWorker();
     void ProcessSendQueue(IServerNetworkLayerClient::Type type);
+    // Moves the session's queued frames to its connection; under the client mutex.
+    void HandOverQueued(IServerNetworkLayerClient* connection, Client& client);
     void StopThreads();
     void Log(const std::string& text);
 

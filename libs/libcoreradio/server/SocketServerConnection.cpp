@@ -93,6 +93,18 @@ void SocketServerConnection::Shut() {
     }
 }
 
+void SocketServerConnection::FlushPendingOutput() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_bev == nullptr) {
+        return;
+    }
+    // What was handed over last (a login verdict, a good-bye) would otherwise go with the
+    // buffer: the socket takes what fits now, without waiting for it to become writable.
+    evbuffer* output = bufferevent_get_output(_bev);
+    while (evbuffer_get_length(output) > 0 && evbuffer_write(output, _fd) > 0) {
+    }
+}
+
 void SocketServerConnection::OnRead(bufferevent* bev, void* context) {
     auto* self = static_cast<SocketServerConnection*>(context);
     self->_layer.OnMessage(*self, bufferevent_get_input(bev));
@@ -115,6 +127,7 @@ void SocketServerConnection::OnCloseScheduled(evutil_socket_t, short, void* cont
     auto* self = static_cast<SocketServerConnection*>(context);
     // The layer drops its reference: keep the object until this call is over.
     std::shared_ptr<SocketServerConnection> keep = self->shared_from_this();
+    self->FlushPendingOutput();
     self->Shut();
     self->_layer.OnConnectionClosed(*self);
 }

@@ -48,6 +48,8 @@ public:
     event_base* GetBase() const { return _base; }
 
 private:
+    // Writes what the socket takes at once of the output not sent yet; before a close.
+    void FlushPendingOutput();
     static void OnRead(bufferevent* bev, void* context);
     static void OnWrite(bufferevent* bev, void* context);
     static void OnEvent(bufferevent* bev, short events, void* context);
