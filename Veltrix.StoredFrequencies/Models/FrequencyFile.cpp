@@ -54,6 +54,17 @@ std::string FreeAsideName(const std::string& path) {
     return name;
 }
 
+// The parser's own words are long and name its internals; where it gives a position, that is
+// what the user needs.
+std::string ShortReason(const std::string& what) {
+    const auto at = what.find("at line ");
+    if (at == std::string::npos) {
+        return what;
+    }
+    const auto end = what.find(':', at);
+    return "it is not valid JSON " + what.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 // Reads at most `limit` + 1 bytes, so that an oversized file is recognised without reading it all.
 std::optional<QByteArray> ReadAll(int fd, int64_t limit, std::string& reason) {
     QByteArray bytes;
@@ -102,7 +113,7 @@ LoadResult Load(const std::string& path) {
                 result.outcome = LoadResult::Outcome::Loaded;
                 return result;
             } catch (const SettingsJsonError& e) {
-                reason = e.what();
+                reason = ShortReason(e.what());
             }
         }
     }

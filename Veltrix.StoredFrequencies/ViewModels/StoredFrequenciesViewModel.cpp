@@ -286,9 +286,16 @@ void StoredFrequenciesViewModel::ShowMessage(const QString& text) {
     std::fprintf(stderr, "Frequencies: %s\n", text.toLocal8Bit().constData());
     RaisePropertyChanged("LastMessage");
     emit messageRaised(text);
-    // Without a window (tests, the server) nothing can show it; standard error has it.
-    (void)MessageBox::Show(nullptr, QStringLiteral("Frequencies"), text, MessageBoxButtons::Ok,
-                           MessageBoxIcon::Warning);
+    // The file is read while the layout is built, before the program has windows to show boxes in:
+    // the box follows once the event loop runs. Without windows at all (tests, the server) standard
+    // error has it.
+    QMetaObject::invokeMethod(
+        this,
+        [text] {
+            (void)MessageBox::Show(nullptr, QStringLiteral("Frequencies"), text, MessageBoxButtons::Ok,
+                                   MessageBoxIcon::Warning);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- Module host ----
@@ -733,21 +740,21 @@ void StoredFrequenciesViewModel::ImportMorvaneFile(const QString& path) {
                                   .arg(maxFrequency_));
         }
         if (!skipped.isEmpty()) {
-            message += QStringLiteral(" Skipped %1 %2: %3.")
+            message += QStringLiteral("\nSkipped %1 %2: %3.")
                            .arg(result.Skipped())
                            .arg(result.Skipped() == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
                                 skipped.join(QStringLiteral(", ")));
         }
         if (result.blankLines > 0) {
-            message += QStringLiteral(" Blank lines: %1.").arg(result.blankLines);
+            message += QStringLiteral("\nBlank lines: %1.").arg(result.blankLines);
         }
     } catch (const ImportMorvaneError& e) {
         message = e.LineNumber() > 0
-                      ? QStringLiteral("Nothing was imported from %1: line %2 cannot be read, as %3.")
+                      ? QStringLiteral("Nothing was imported from %1:\nline %2 cannot be read, as %3.")
                             .arg(name)
                             .arg(e.LineNumber())
                             .arg(QString::fromStdString(e.what()))
-                      : QStringLiteral("Nothing was imported from %1: %2.")
+                      : QStringLiteral("Nothing was imported from %1:\n%2.")
                             .arg(name, QString::fromStdString(e.what()));
     }
     ShowMessage(message);
@@ -779,16 +786,16 @@ void StoredFrequenciesViewModel::LoadStoredFrequencies() {
                 break;
             case Outcome::SetAside:
                 ShowMessage(QStringLiteral(
-                                "The stored frequencies in %1 could not be read (%2). The file was kept as "
-                                "%3 and the lists start empty.")
+                                "The stored frequencies in %1 could not be read: %2.\nThe file was kept as "
+                                "%3\nand the lists start empty.")
                                 .arg(QString::fromStdString(path), QString::fromStdString(result.reason),
                                      QString::fromStdString(result.setAsidePath)));
                 break;
             case Outcome::Blocked:
                 saveBlocked_ = true;
                 ShowMessage(
-                    QStringLiteral("The stored frequencies in %1 could not be read (%2). Changes are kept in "
-                                   "memory only and are not saved, so that the file is not overwritten.")
+                    QStringLiteral("The stored frequencies in %1 could not be read: %2.\nChanges are kept in "
+                                   "memory only and are not saved,\nso that the file is not overwritten.")
                         .arg(QString::fromStdString(path), QString::fromStdString(result.reason)));
                 break;
         }
@@ -828,7 +835,7 @@ void StoredFrequenciesViewModel::OnSaveDone(uint64_t generation, const QString& 
     } else if (!saveFailureTold_) {
         saveFailureTold_ = true;
         ShowMessage(
-            QStringLiteral("The stored frequencies could not be saved (%1). They are kept in memory and "
+            QStringLiteral("The stored frequencies could not be saved:\n%1.\nThey are kept in memory and "
                            "saved again with the next change.")
                 .arg(error));
     }

@@ -158,7 +158,7 @@ TEST(ImportMorvane, FileImportAddsAllOrNothingAndSaysWhatHappened) {
     disk.model.ImportMorvaneFile(QString::fromStdString(mvb.string()));
     ASSERT_EQ(disk.messages.size(), 1u);
     EXPECT_EQ(disk.messages[0],
-              "Imported 2 entries from memories.mvb. Skipped 2 lines: 2 not a frequency in hertz. "
+              "Imported 2 entries from memories.mvb.\nSkipped 2 lines: 2 not a frequency in hertz.\n"
               "Blank lines: 1.");
     ASSERT_TRUE(disk.WaitForSaves());
     const auto saved = JsonFrequencyModel::FromJson(ReadBytes(json));

@@ -181,9 +181,9 @@ TEST(StoredFrequenciesInTheProgram, StoresImportsAndTunesStationsOnTheMainAndANe
                "99700000,N,FM,Station two,00:00,,150K,AntA,0\n";
     }
     model->ImportMorvaneFile(QString::fromStdString(mvb.string()));
-    EXPECT_EQ(model->LastMessage(),
-              QStringLiteral("Imported 2 entries from stations.mvb. Skipped 1 line: 1 not a "
-                             "frequency in hertz."));
+    EXPECT_EQ(
+        model->LastMessage(),
+        QStringLiteral("Imported 2 entries from stations.mvb.\nSkipped 1 line: 1 not a frequency in hertz."));
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return model->SavesSettled(); }, kWaitMs));
     EXPECT_EQ(saves, 2);
     ASSERT_EQ(model->AllStoredFrequencies().size(), 3u);
