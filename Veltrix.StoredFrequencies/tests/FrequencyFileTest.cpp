@@ -215,12 +215,9 @@ TEST(FrequenciesFile, BurstOfSavesNeverShowsAReaderAHalfWrittenFileAndEndsAtTheL
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     const auto path = std::filesystem::path(folder) / "frequencies.json";
-    module_pane_host::Host host;
-    ModelOnDisk disk(folder);
-    disk.Attach(host);
-    disk.model.StoreCurrentFrequency(QStringLiteral("Primary SP"));
-    ASSERT_TRUE(disk.WaitForSaves());
+    WriteBytes(path, JsonFrequencyModel::ToJson(Fixture()));
 
+    // The reader runs from before the first save until after the last.
     const auto stop = std::filesystem::path(folder) / "stop";
     QProcess reader;
     reader.start(QStringLiteral("python3"),
@@ -238,6 +235,10 @@ TEST(FrequenciesFile, BurstOfSavesNeverShowsAReaderAHalfWrittenFileAndEndsAtTheL
                   QString::fromStdString(path.string()), QString::fromStdString(stop.string())});
     ASSERT_TRUE(reader.waitForReadyRead(60000));
     ASSERT_EQ(reader.readLine().trimmed(), "ready");
+    module_pane_host::Host host;
+    ModelOnDisk disk(folder);
+    disk.Attach(host);
+    ASSERT_EQ(disk.model.AllStoredFrequencies().size(), 2u);
 
     const auto entry = disk.model.AllStoredFrequencies().front();
     for (int i = 1; i <= 200; ++i) {
@@ -246,7 +247,7 @@ TEST(FrequenciesFile, BurstOfSavesNeverShowsAReaderAHalfWrittenFileAndEndsAtTheL
         disk.model.SaveStoredFrequencies();
     }
     JsonFrequencyModel last;
-    last.Version = 0;
+    last.Version = 7;
     last.Lists = disk.model.AvailableLists();
     last.StoredFrequencies = disk.model.AllStoredFrequencies();
     ASSERT_TRUE(disk.WaitForSaves());
