@@ -9,7 +9,13 @@
 #include <csignal>
 
 #include "Veltrix.AudioAgcProfiles/ViewModels/AudioAgcProfilesViewModel.h"
+#include "Veltrix.AudioSpectrum/ViewModels/AudioSpectrumViewModel.h"
+#include "Veltrix.AuxSpectrum/ViewModels/AuxSpectrumViewModel.h"
+#include "Veltrix.Diversity/ViewModels/DiversityViewModel.h"
 #include "Veltrix.IqPlayback/ViewModels/IqPlaybackViewModel.h"
+#include "Veltrix.MpxSpectrum/ViewModels/MpxSpectrumViewModel.h"
+#include "Veltrix.Profiles/ViewModels/ProfilesViewModel.h"
+#include "Veltrix.RdsView/ViewModels/RdsViewModel.h"
 #include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
 #include "Veltrix.StoredFrequencies/ViewModels/StoredFrequenciesViewModel.h"
 #include "Veltrix/Controllers/DisplayRouterControllerSingleton.h"
@@ -83,6 +89,12 @@ bool App::Start() {
     // Before the layout is built or restored: these panes hold their modules, not stand-ins.
     RegisterAudioAgcProfilesModule();
     RegisterIqPlaybackModule();
+    RegisterAudioSpectrumModule();
+    RegisterMpxSpectrumModule();
+    RegisterRdsViewModule();
+    RegisterAuxSpectrumModule();
+    RegisterDiversityModule();
+    RegisterProfilesModule();
     RegisterStoredFrequenciesModule();
 
     MainWindowViewModel::Services services{store_, layoutProvider_};

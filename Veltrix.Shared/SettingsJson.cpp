@@ -123,7 +123,11 @@ void Writer::UInt(uint64_t value) {
 
 void Writer::String(std::string_view value) {
     BeforeValue();
-    AppendQuoted(text_, value);
+    if (form_ == StringForm::Ascii) {
+        AppendQuotedAscii(text_, value);
+    } else {
+        AppendQuoted(text_, value);
+    }
 }
 
 void AppendQuoted(std::string& out, std::string_view text) {
@@ -161,6 +165,115 @@ void AppendQuoted(std::string& out, std::string_view text) {
                 } else {
                     out += c;
                 }
+        }
+    }
+    out += '"';
+}
+
+namespace {
+
+// The next code point of a UTF-8 text; malformed, overlong or surrogate sequences give U+FFFD
+// and consume one byte.
+char32_t NextCodePoint(std::string_view text, size_t& at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    int length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        value = lead & 0x1F;
+        minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        value = lead & 0x0F;
+        minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        value = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        ++at;
+        return 0xFFFD;
+    }
+    if (at + static_cast<size_t>(length) > text.size()) {
+        ++at;
+        return 0xFFFD;
+    }
+    for (int i = 1; i < length; ++i) {
+        const unsigned char next = byte(at + static_cast<size_t>(i));
+        if ((next & 0xC0) != 0x80) {
+            ++at;
+            return 0xFFFD;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        ++at;
+        return 0xFFFD;
+    }
+    at += static_cast<size_t>(length);
+    return value;
+}
+
+void AppendUnit(std::string& out, uint32_t unit) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out += kHex[(unit >> shift) & 0xF];
+    }
+}
+
+}  // namespace
+
+void AppendQuotedAscii(std::string& out, std::string_view text) {
+    out += '"';
+    size_t at = 0;
+    while (at < text.size()) {
+        const char32_t c = NextCodePoint(text, at);
+        switch (c) {
+            case U'\\':
+                out += "\\\\";
+                continue;
+            case U'\b':
+                out += "\\b";
+                continue;
+            case U'\t':
+                out += "\\t";
+                continue;
+            case U'\n':
+                out += "\\n";
+                continue;
+            case U'\f':
+                out += "\\f";
+                continue;
+            case U'\r':
+                out += "\\r";
+                continue;
+            case U'"':
+            case U'&':
+            case U'\'':
+            case U'+':
+            case U'<':
+            case U'>':
+            case U'`':
+                AppendUnit(out, c);
+                continue;
+            default:
+                break;
+        }
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else if (c < 0x10000) {
+            AppendUnit(out, c);
+        } else {
+            const char32_t v = c - 0x10000;
+            AppendUnit(out, 0xD800 + (v >> 10));
+            AppendUnit(out, 0xDC00 + (v & 0x3FF));
         }
     }
     out += '"';

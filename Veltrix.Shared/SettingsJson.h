@@ -39,9 +39,17 @@ using Text = std::optional<std::string>;
 std::string FormatFloat(float value);
 std::string FormatDouble(double value);
 
+// How the writer spells strings. Ascii is the form of the module files (profiles, timed
+// events): everything outside printable ASCII, and the characters " & ' + < > `, as an
+// upper-case \uXXXX per UTF-16 unit, so the files survive any editor's or tool's encoding.
+enum class StringForm { Plain, Ascii };
+
 // Indented writer: two spaces per level, ": " after a name, no final line feed.
 class Writer {
 public:
+    Writer() = default;
+    explicit Writer(StringForm form) : form_(form) {}
+
     void BeginObject();
     void EndObject();
     void BeginArray();
@@ -70,6 +78,7 @@ private:
     std::string text_;
     std::vector<Level> levels_;
     bool afterName_ = false;
+    StringForm form_ = StringForm::Plain;
 };
 
 // Parses exactly one JSON value: no comments, no trailing commas, at most 64 nested levels.
@@ -78,6 +87,8 @@ Json ParseStrict(std::string_view text);
 
 // Escapes only what JSON requires: the quote, the backslash and control characters.
 void AppendQuoted(std::string& out, std::string_view text);
+// The Ascii string form of a UTF-8 text; a byte that is no valid UTF-8 becomes U+FFFD.
+void AppendQuotedAscii(std::string& out, std::string_view text);
 
 [[noreturn]] void Fail(std::string_view what, std::string_view name);
 

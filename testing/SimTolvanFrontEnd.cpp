@@ -93,6 +93,12 @@ void SimTolvanFrontEnd::setIqError(double gain, double phase) {
     _iqPhase = phase;
 }
 
+void SimTolvanFrontEnd::setSecondTunerPath(double phaseDegrees, double levelDb) {
+    auto lock = lockCore();
+    _secondPhase = phaseDegrees * kPi / 180.0;
+    _secondGain = std::pow(10.0, levelDb / 20.0);
+}
+
 void SimTolvanFrontEnd::setSampleRate(double hz) {
     auto lock = lockCore();
     _defaultRate = hz;
@@ -298,7 +304,8 @@ void SimTolvanFrontEnd::produce(uint32_t sampNum, uint8_t* payload) {
     const bool twoReal = _twoTuners && !zeroIf && t2.bandWord != 0 && t2.ifField != 3;
     const double lo2 = t2.synthHz - t2.loOffsetHz();
     const double gain2 = std::pow(10.0, -gainReductionDb(t2) / 20.0);
-    const auto scene = [&](double time, double tunerLo, bool complex) {
+    // lag: the carriers' phase at RF behind tuner A's (radians), scale: their level against it.
+    const auto scene = [&](double time, double tunerLo, bool complex, double lag = 0.0, double scale = 1.0) {
         std::complex<double> x{0.0, 0.0};
         for (const Carrier& c : _carriers) {
             // The tuner's filters pass nothing that would alias at this sample rate: a carrier
@@ -306,14 +313,15 @@ void SimTolvanFrontEnd::produce(uint32_t sampNum, uint8_t* payload) {
             if (std::abs(c.hz - tunerLo) >= fs / 2.0) {
                 continue;
             }
-            double a = std::pow(10.0, c.dBFS / 20.0);
+            double a = scale * std::pow(10.0, c.dBFS / 20.0);
             if (c.amDepth != 0.0) {
                 a *= 1.0 + c.amDepth * std::cos(2.0 * kPi * c.amToneHz * time);
             }
             if (complex) {
-                x += std::polar(a, 2.0 * kPi * (c.hz - tunerLo) * time);
+                x += std::polar(a, 2.0 * kPi * (c.hz - tunerLo) * time - lag);
             } else {
-                x += a * std::cos(2.0 * kPi * (tunerLo - c.hz) * time);
+                // Mixed down from cos(2 pi c t - lag): the difference term keeps the lag, inverted.
+                x += a * std::cos(2.0 * kPi * (tunerLo - c.hz) * time + lag);
             }
         }
         return x;
@@ -322,7 +330,7 @@ void SimTolvanFrontEnd::produce(uint32_t sampNum, uint8_t* payload) {
         const double time = (static_cast<double>(sampNum) + k) / fs;
         std::complex<double> x = scene(time, lo, zeroIf) * gain;
         if (twoReal) {
-            x.imag(scene(time, lo2, false).real() * gain2);
+            x.imag(scene(time, lo2, false, _secondPhase, _secondGain).real() * gain2);
         }
         x += std::complex<double>(noise(_rng), realOnly ? 0.0 : noise(_rng));
         const double i = x.real() + _dcI;

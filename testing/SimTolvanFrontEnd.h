@@ -71,6 +71,9 @@ public:
     void setIqError(double gain, double phase);
     // Until the rate registers are written.
     void setSampleRate(double hz);
+    // The two-tuner model: tuner B receives every carrier phaseDegrees behind tuner A (at RF) and
+    // levelDb stronger, as a second antenna a little further away would.
+    void setSecondTunerPath(double phaseDegrees, double levelDb);
 
     Tuner tuner(int index) const;  // 0 tuner A, 1 tuner B
     Rate rate() const;
@@ -110,6 +113,8 @@ private:
     double _noise = -200.0;
     double _dcI = 0.0, _dcQ = 0.0;
     double _iqGain = 1.0, _iqPhase = 0.0;
+    double _secondPhase = 0.0;  // radians
+    double _secondGain = 1.0;
     double _defaultRate = 2e6;
     std::mt19937 _rng{7};
 };

@@ -39,9 +39,11 @@ public:
         sections_[key] = text;
         return true;
     }
-    std::string GetSettingsPath() override { return "/settings"; }
+    std::string GetSettingsPath() override { return settingsPath; }
 
     int writes = 0;
+    // Tests whose modules keep files of their own point it at a temporary folder.
+    std::string settingsPath = "/settings";
 
 private:
     std::map<std::string, std::string> sections_;

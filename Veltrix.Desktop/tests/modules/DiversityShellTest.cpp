@@ -1,0 +1,117 @@
+// The diversity pane in the whole program over the real engine: the file source cannot combine two
+// tuners, so the pane stays veiled and says why while it plays, and says nothing once stopped.
+#include <gtest/gtest.h>
+#include <QtCore/QProcess>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "App.h"
+#include "Veltrix/Controllers/IRadioDeviceController.h"
+#include "Veltrix/ViewModels/MainRadioViewModel.h"
+#include "testing/ShellHarness.h"
+
+namespace diversity_shell_test {
+
+using veltrix::testing::ShellHarness;
+
+constexpr int kWaitMs = 60000;
+
+std::filesystem::path MakeShortRecording(const std::filesystem::path& folder) {
+    const auto path = folder / "Veltrix_IQ_20240315_120000_7100000HZ.wav";
+    QProcess maker;
+    maker.start(QStringLiteral(VELTRIX_MAKE_IQ_RECORDING),
+                {QString::fromStdString(path.string()), "7100000", "2000000", "20", "am:0:1000:0"});
+    if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
+        throw std::runtime_error("the recording could not be made: " +
+                                 maker.readAllStandardError().toStdString());
+    }
+    return path;
+}
+
+QObject* VisibleFileDialog(ShellHarness& shell) {
+    for (QObject* child : shell.MainWindow().findChildren<QObject*>()) {
+        if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog") &&
+            child->property("visible").toBool()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// The "FILE" device chosen in the receiver pane and the recording typed into its dialog.
+void PlayRecording(ShellHarness& shell, MainRadioViewModel& pane, const std::string& path) {
+    const auto devices = pane.AvailableDevices();
+    const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
+        return entry.toMap().value("Type").toString() == "FILE";
+    });
+    ASSERT_NE(file, devices.end());
+    pane.SetSelectedDeviceIndex(static_cast<int>(file - devices.begin()));
+    if (!ShellHarness::WaitFor([&] { return VisibleFileDialog(shell) != nullptr; }, 5000)) {
+        shell.Click("StartStopButton");
+    }
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return VisibleFileDialog(shell) != nullptr; }, kWaitMs));
+    QQuickWindow* window = &shell.MainWindow();
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    for (const char c : path) {
+        QTest::keyClick(window, c);
+    }
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return VisibleFileDialog(shell) == nullptr; }, kWaitMs));
+    if (!pane.Started()) {
+        shell.Click("StartStopButton");
+    }
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane.Started(); }, kWaitMs))
+        << "the recording did not start";
+}
+
+bool Shown(ShellHarness& shell, const char* name) {
+    QQuickItem* item = shell.Item(name);
+    return item && item->isVisible();
+}
+
+TEST(DiversityInTheProgram, FileSourceIsVeiledAsUnsupportedWhilePlayingAndPlainlyVeiledWhenStopped) {
+    ShellHarness::Options options;
+    options.windowSize = QSize(1600, 1000);
+    ShellHarness shell(options);
+    const auto recording = MakeShortRecording(ShellHarness::Home().Path());
+    MainRadioViewModel* pane = shell.Application().MainPane();
+    ASSERT_NE(pane, nullptr);
+
+    shell.ShowPane("Diversity");
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return Shown(shell, "DiversityVeil"); }, kWaitMs))
+        << "the pane holds no diversity view";
+    EXPECT_FALSE(Shown(shell, "DiversityNotSupportedMessage"));
+    EXPECT_FALSE(Shown(shell, "DiversityNotEnabledMessage"));
+    EXPECT_FALSE(shell.Required("DiversitySettingsButton").isEnabled());
+
+    ASSERT_NO_FATAL_FAILURE(PlayRecording(shell, *pane, recording.string()));
+    IRadioDeviceController* path = pane->Controller();
+    ASSERT_NE(path, nullptr);
+    shell.ShowPane("Diversity");
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return Shown(shell, "DiversityNotSupportedMessage"); }, kWaitMs));
+    EXPECT_EQ(shell.Text("DiversityNotSupportedMessage"), "Diversity is not supported by current source");
+    EXPECT_TRUE(Shown(shell, "DiversityVeil"));
+    EXPECT_FALSE(Shown(shell, "DiversityNotEnabledMessage"));
+    EXPECT_TRUE(shell.Required("DiversitySettingsButton").isEnabled());
+
+    // Switched on anyway: the editing area is there, still under the veil and its message.
+    path->SetDiversityEnabled(true);
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return Shown(shell, "DiversityGrid"); }, kWaitMs));
+    EXPECT_TRUE(Shown(shell, "DiversityVeil"));
+    EXPECT_TRUE(Shown(shell, "DiversityNotSupportedMessage"));
+
+    shell.Click("StartStopButton");
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return !path->Started(); }, kWaitMs));
+    ASSERT_TRUE(
+        ShellHarness::WaitFor([&] { return !Shown(shell, "DiversityNotSupportedMessage"); }, kWaitMs));
+    EXPECT_TRUE(Shown(shell, "DiversityVeil"));
+    EXPECT_FALSE(Shown(shell, "DiversityNotEnabledMessage"));
+    EXPECT_FALSE(shell.Required("DiversitySettingsButton").isEnabled());
+    EXPECT_TRUE(shell.Quit());
+}
+
+}  // namespace diversity_shell_test

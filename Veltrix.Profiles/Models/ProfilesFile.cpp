@@ -1,0 +1,102 @@
+#include "Veltrix.Profiles/Models/ProfilesFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringConverter>
+#include <QStringDecoder>
+
+namespace profiles_file {
+
+std::optional<QByteArray> DecodeText(const QByteArray& bytes, QString& error) {
+    const auto bomEncoding = QStringConverter::encodingForData(bytes);
+    if (!bomEncoding || *bomEncoding == QStringConverter::Utf8) {
+        // Without a mark the text is UTF-8; the JSON reader checks its bytes.
+        const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+        return marked ? bytes.mid(3) : bytes;
+    }
+    QStringDecoder decoder(*bomEncoding, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        error = QStringLiteral("the text does not match its byte-order mark");
+        return std::nullopt;
+    }
+    QString body = text;
+    if (body.startsWith(QChar(0xFEFF))) {
+        body.remove(0, 1);
+    }
+    return body.toUtf8();
+}
+
+LoadResult Load(const QString& path) {
+    LoadResult result;
+    QFile file(path);
+    if (!file.exists()) {
+        return result;
+    }
+    result.status = LoadResult::Status::Unreadable;
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    if (file.size() > MaxFileBytes) {
+        result.error = QStringLiteral("the file is larger than 16 MiB");
+        return result;
+    }
+    // Read one byte past the limit, in case the file grew after the size was taken.
+    const QByteArray bytes = file.read(MaxFileBytes + 1);
+    if (bytes.size() > MaxFileBytes) {
+        result.error = QStringLiteral("the file is larger than 16 MiB");
+        return result;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        result.error = file.errorString();
+        return result;
+    }
+    const auto text = DecodeText(bytes, result.error);
+    if (!text) {
+        return result;
+    }
+    try {
+        result.document = JsonProfileModel::FromJson(std::string_view(text->constData(), text->size()));
+    } catch (const SettingsJsonError& e) {
+        result.error = QString::fromUtf8(e.what());
+        return result;
+    }
+    result.status = LoadResult::Status::Loaded;
+    return result;
+}
+
+QString Save(const QString& path, const std::string& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return {};
+}
+
+std::optional<QString> SetAside(const QString& path, QString& error) {
+    const QString base = path + QStringLiteral(".unreadable-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) && n < 1000; ++n) {
+        target = base + QLatin1Char('-') + QString::number(n);
+    }
+    QFile file(path);
+    if (!file.rename(target)) {
+        error = file.errorString();
+        return std::nullopt;
+    }
+    return target;
+}
+
+}  // namespace profiles_file

@@ -1,0 +1,866 @@
+#include "Veltrix.Profiles/ViewModels/ProfilesViewModel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+#include "Veltrix.Module/IModuleController.h"
+#include "Veltrix.Profiles/Models/ProfilesFile.h"
+#include "Veltrix/Controllers/ControllerIdentifiers.h"
+#include "Veltrix/Controllers/IRadioDeviceController.h"
+#include "Veltrix/Shell/MessageBox.h"
+
+namespace {
+
+constexpr const char* kFileName = "profiles.json";
+constexpr const char* kLastSelectedIndexSetting = "Profiles.LastSelectedIndex";
+
+QString ToQString(const settings_json::Text& text) {
+    return text ? QString::fromStdString(*text) : QString();
+}
+
+// Absent and empty name the same thing to the user (an entry without a display name).
+std::string TextOrEmpty(const settings_json::Text& text) {
+    return text.value_or(std::string());
+}
+
+// The shortest digits that read back as the same value, with the locale's decimal separator.
+template <typename T>
+QString NumberText(T value, const QLocale& locale) {
+    std::string digits;
+    try {
+        digits = std::is_same_v<T, float> ? settings_json::FormatFloat(static_cast<float>(value))
+                                          : settings_json::FormatDouble(static_cast<double>(value));
+    } catch (const SettingsJsonError&) {
+        return locale.toString(static_cast<double>(value));
+    }
+    QString text = QString::fromStdString(digits);
+    text.replace(QLatin1Char('.'), locale.decimalPoint());
+    if (text.startsWith(QLatin1Char('-'))) {
+        text.replace(0, 1, locale.negativeSign());
+    }
+    return text;
+}
+
+// The message window takes the width of its longest line: long lines (a parser's reason) are
+// broken between words.
+QString WrapLines(const QString& text, qsizetype width = 72) {
+    QStringList out;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+            if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+                out.push_back(line);
+                line.clear();
+            }
+            line += line.isEmpty() ? word : QLatin1Char(' ') + word;
+        }
+        out.push_back(line);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+// Floating values that differ, counting a NaN on either side as a difference.
+template <typename T>
+bool Differs(T a, T b) {
+    return !(a == b);
+}
+
+}  // namespace
+
+ProfilesViewModel::ProfilesViewModel(QObject* parent) : ObservableObject(parent) {
+    applyTimer_.setSingleShot(true);
+    applyTimer_.setInterval(DefaultApplyTimeoutMs);
+    connect(&applyTimer_, &QTimer::timeout, this, [this] { FailPendingApply(); });
+}
+
+ProfilesViewModel::~ProfilesViewModel() {
+    applyTimer_.stop();
+    pendingApply_.reset();
+    if (moduleController_) {
+        moduleController_->Unregister(this);
+        // Only a list that differs from the file is written: an unchanged file keeps its bytes.
+        Save();
+    }
+}
+
+QString ProfilesViewModel::FilePath() const {
+    if (pathName_.isEmpty()) {
+        return {};
+    }
+    return QDir(pathName_).filePath(QString::fromLatin1(kFileName));
+}
+
+// --- bindable state ---
+
+QStringList ProfilesViewModel::ProfileNames() const {
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(profiles_.size()));
+    for (const auto& profile : profiles_) {
+        names.push_back(profile ? ToQString(profile->Name()) : QString());
+    }
+    return names;
+}
+
+void ProfilesViewModel::SetSelectedProfileIndex(int value) {
+    if (value == selectedProfileIndex_ || value >= static_cast<int>(profiles_.size())) {
+        return;
+    }
+    selectedProfileIndex_ = value;
+    UpdateProfileList();
+    RaisePropertyChanged("SelectedProfileIndex");
+}
+
+bool ProfilesViewModel::ProfileSelected() const {
+    return IsRow(selectedProfileIndex_);
+}
+
+void ProfilesViewModel::SetNameField(const QString& value) {
+    if (value == nameField_ && value.isNull() == nameField_.isNull()) {
+        return;
+    }
+    nameField_ = value;
+    if (!IsRow(selectedProfileIndex_)) {
+        return;
+    }
+    const auto profile = profiles_[static_cast<size_t>(selectedProfileIndex_)];
+    profile->SetName(value.isNull() ? settings_json::Text() : settings_json::Text(value.toStdString()));
+    EditProfile(selectedProfileIndex_, profile);
+    RaisePropertyNames("Profiles SelectedProfileIndex NameField");
+}
+
+void ProfilesViewModel::SetNameEditEnabled(bool value) {
+    if (value == nameEditEnabled_) {
+        return;
+    }
+    nameEditEnabled_ = value;
+    if (value) {
+        if (!editingNewProfile_ && IsRow(selectedProfileIndex_)) {
+            nameBeforeEdit_ = profiles_[static_cast<size_t>(selectedProfileIndex_)]->Name();
+        }
+    } else {
+        nameBeforeEdit_.reset();
+        editingNewProfile_ = false;
+        FinishNameEdit();
+    }
+    RaisePropertyChanged("NameEditEnabled");
+}
+
+void ProfilesViewModel::SetLastSelectedIndex(int value) {
+    if (value == lastSelectedIndex_ || value < 0) {
+        return;
+    }
+    lastSelectedIndex_ = value;
+    if (moduleController_) {
+        moduleController_->Set(kLastSelectedIndexSetting, static_cast<int32_t>(value));
+    }
+    RaisePropertyChanged("LastSelectedIndex");
+}
+
+QStringList ProfilesViewModel::ActiveSources() const {
+    QStringList sources;
+    if (moduleController_) {
+        for (const auto& name : moduleController_->ActiveSources()) {
+            sources.push_back(QString::fromStdString(name));
+        }
+    }
+    return sources;
+}
+
+// --- panel operations ---
+
+void ProfilesViewModel::AddProfileFromSource(const QString& source) {
+    profiles_.push_back(CollectHardwareInfo(source.toStdString()));
+    RaisePropertyChanged("Profiles");
+    selectedProfileIndex_ = static_cast<int>(profiles_.size()) - 1;
+    nameField_ = QString();
+    nameEditEnabled_ = true;
+    editingNewProfile_ = true;
+    nameBeforeEdit_.reset();
+    UpdateProfileList();
+    // The capture has no name yet: the field stays empty for the user to type one.
+    nameField_ = QString();
+    RaisePropertyNames("NameEditEnabled NameField SelectedProfileIndex");
+}
+
+void ProfilesViewModel::DeleteProfile() {
+    if (!IsRow(selectedProfileIndex_)) {
+        return;
+    }
+    profiles_.erase(profiles_.begin() + selectedProfileIndex_);
+    RaisePropertyChanged("Profiles");
+    if (selectedProfileIndex_ >= static_cast<int>(profiles_.size())) {
+        selectedProfileIndex_ = static_cast<int>(profiles_.size()) - 1;
+    }
+    UpdateProfileList();
+    Save();
+    RaisePropertyChanged("SelectedProfileIndex");
+}
+
+void ProfilesViewModel::DeleteProfileAt(int row) {
+    if (IsRow(row)) {
+        profiles_.erase(profiles_.begin() + row);
+        RaisePropertyChanged("Profiles");
+    }
+    if (selectedProfileIndex_ >= static_cast<int>(profiles_.size())) {
+        selectedProfileIndex_ = static_cast<int>(profiles_.size()) - 1;
+    }
+    UpdateProfileList();
+    Save();
+    RaisePropertyChanged("SelectedProfileIndex");
+}
+
+bool ProfilesViewModel::EditProfile(int row, std::shared_ptr<ProfilesModel> record) {
+    if (profiles_.empty() || !IsRow(row)) {
+        return false;
+    }
+    profiles_[static_cast<size_t>(row)] = std::move(record);
+    return true;
+}
+
+bool ProfilesViewModel::NameExists(const QString& name) const {
+    const std::string wanted = name.toStdString();
+    const auto count = std::count_if(profiles_.begin(), profiles_.end(), [&](const auto& profile) {
+        return profile && profile->Name() && *profile->Name() == wanted;
+    });
+    return count > 1;
+}
+
+void ProfilesViewModel::UpdateProfileList() {
+    if (IsRow(selectedProfileIndex_)) {
+        SetLastSelectedIndex(selectedProfileIndex_);
+        const auto& profile = profiles_[static_cast<size_t>(selectedProfileIndex_)];
+        nameField_ = ToQString(profile->Name());
+        profileSummary_ = GenerateSummary(profile.get());
+        RaisePropertyNames("NameField ProfileSummary");
+    }
+    RaisePropertyChanged("ProfileSelected");
+}
+
+void ProfilesViewModel::ApplyProfile() {
+    if (IsRow(selectedProfileIndex_) && profiles_[static_cast<size_t>(selectedProfileIndex_)]) {
+        ApplyProfileSettings(profiles_[static_cast<size_t>(selectedProfileIndex_)]);
+    }
+}
+
+bool ProfilesViewModel::IsSecondaryPresent() const {
+    if (!moduleController_) {
+        return false;
+    }
+    const auto sources = moduleController_->ActiveSources();
+    return std::find(sources.begin(), sources.end(), SecondarySourceName) != sources.end();
+}
+
+void ProfilesViewModel::BeginNameEdit() {
+    if (ProfileSelected()) {
+        SetNameEditEnabled(true);
+    }
+}
+
+void ProfilesViewModel::EndNameEdit(const QString& text) {
+    if (!nameEditEnabled_) {
+        return;
+    }
+    SetNameField(text);
+    if (!text.isEmpty() && !NameExists(text)) {
+        SetNameEditEnabled(false);
+        return;
+    }
+    // An empty or duplicate name is a slip, not a request to delete saved settings: a renamed
+    // profile gets its old name back, and only a capture that never had a name is dropped.
+    if (editingNewProfile_) {
+        if (IsRow(selectedProfileIndex_)) {
+            DeleteProfileAt(selectedProfileIndex_);
+        }
+    } else if (nameBeforeEdit_ && IsRow(selectedProfileIndex_)) {
+        const auto profile = profiles_[static_cast<size_t>(selectedProfileIndex_)];
+        profile->SetName(*nameBeforeEdit_);
+        EditProfile(selectedProfileIndex_, profile);
+        nameField_ = ToQString(*nameBeforeEdit_);
+        RaisePropertyNames("Profiles SelectedProfileIndex NameField");
+    }
+    SetNameEditEnabled(false);
+}
+
+void ProfilesViewModel::FinishNameEdit() {
+    SetLastSelectedIndex(selectedProfileIndex_);
+    if (Save()) {
+        LoadProfiles();
+    }
+}
+
+std::shared_ptr<ProfilesModel> ProfilesViewModel::FindProfile(const std::string& name) const {
+    for (const auto& profile : profiles_) {
+        if (profile && profile->Name() && *profile->Name() == name) {
+            return profile;
+        }
+    }
+    return nullptr;
+}
+
+// --- the file ---
+
+void ProfilesViewModel::LoadProfiles() {
+    const bool hadProfiles = !profiles_.empty();
+    profiles_.clear();
+    if (hadProfiles) {
+        RaisePropertyChanged("Profiles");
+    }
+    const QString path = FilePath();
+    if (path.isEmpty()) {
+        return;
+    }
+    auto result = profiles_file::Load(path);
+    if (result.status == profiles_file::LoadResult::Status::Unreadable) {
+        QString asideError;
+        if (const auto aside = profiles_file::SetAside(path, asideError)) {
+            unreadableFileInPlace_ = false;
+            fileText_ = JsonProfileModel::ToJson({version_, {}});
+            Report(
+                QStringLiteral("%1\ncould not be read (%2).\n\nIt has been kept as %3, and the profile list "
+                               "starts empty.")
+                    .arg(path, result.error, QFileInfo(*aside).fileName()));
+        } else {
+            unreadableFileInPlace_ = true;
+            fileText_.reset();
+            Report(
+                QStringLiteral("%1 could not be read (%2) and could not be moved aside (%3). It is left as "
+                               "it is; profile changes are not saved until it is moved or removed.")
+                    .arg(path, result.error, asideError));
+        }
+        return;
+    }
+    if (result.status == profiles_file::LoadResult::Status::Loaded && result.document) {
+        version_ = result.document->Version;
+        profiles_ = std::move(result.document->StoredProfiles);
+    }
+    unreadableFileInPlace_ = false;
+    fileText_ = JsonProfileModel::ToJson({version_, profiles_});
+    if (!profiles_.empty()) {
+        RaisePropertyChanged("Profiles");
+    }
+    selectedProfileIndex_ = profiles_.empty() ? -1 : lastSelectedIndex_;
+    RaisePropertyChanged("SelectedProfileIndex");
+    UpdateProfileList();
+}
+
+void ProfilesViewModel::SaveProfiles() {
+    Save();
+}
+
+bool ProfilesViewModel::Save() {
+    const QString path = FilePath();
+    if (path.isEmpty()) {
+        return false;
+    }
+    if (unreadableFileInPlace_) {
+        QString asideError;
+        const auto aside = profiles_file::SetAside(path, asideError);
+        if (!aside) {
+            Report(
+                QStringLiteral("The profiles were not saved: %1 could not be read and still cannot be moved "
+                               "aside (%2). The list is kept as it is.")
+                    .arg(path, asideError));
+            return false;
+        }
+        unreadableFileInPlace_ = false;
+        Report(
+            QStringLiteral("The unreadable %1 has been kept as %2.").arg(path, QFileInfo(*aside).fileName()));
+    }
+    std::string text;
+    try {
+        text = JsonProfileModel::ToJson({version_, profiles_});
+    } catch (const SettingsJsonError& e) {
+        Report(QStringLiteral("The profiles could not be saved: %1. The list is kept as it is.")
+                   .arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    if (fileText_ && *fileText_ == text) {
+        return true;
+    }
+    const QString error = profiles_file::Save(path, text);
+    if (!error.isEmpty()) {
+        Report(QStringLiteral("The profiles could not be saved to\n%1:\n%2.\n\nThe list is kept as it is.")
+                   .arg(path, error));
+        return false;
+    }
+    fileText_ = std::move(text);
+    return true;
+}
+
+void ProfilesViewModel::Report(const QString& message) {
+    if (reporter_) {
+        reporter_(message);
+        return;
+    }
+    // From the event loop: a problem found while the layout is built would otherwise open its
+    // window before the main window, which then covers it where no window manager keeps it on top.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [text = WrapLines(message)] {
+            (void)MessageBox::Show(nullptr, QStringLiteral("Profiles"), text, MessageBoxButtons::Ok,
+                                   MessageBoxIcon::Warning);
+        },
+        Qt::QueuedConnection);
+}
+
+// --- capture, summary and apply ---
+
+IRadioDeviceController* ProfilesViewModel::Source(const std::string& name) const {
+    return moduleController_ ? (*moduleController_)[name] : nullptr;
+}
+
+IRadioDeviceController* ProfilesViewModel::ControllerOf(DeviceIdentifier deviceId, VrxIdentifier vrxId,
+                                                        const std::string& displayName) const {
+    if (!moduleController_) {
+        return nullptr;
+    }
+    if (auto* controller = (*moduleController_)[displayName]) {
+        return controller;
+    }
+    for (const auto& name : moduleController_->ActiveSources()) {
+        DeviceIdentifier device{};
+        VrxIdentifier vrx{};
+        if (moduleController_->FindSource(name, device, vrx) && device == deviceId && vrx == vrxId) {
+            return (*moduleController_)[name];
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ProfilesModel> ProfilesViewModel::CollectHardwareInfo(const std::string& source) const {
+    auto record = std::make_shared<ProfilesModel>();
+    IRadioDeviceController* primary = Source(PrimarySourceName);
+    IRadioDeviceController* controller = Source(source);
+    if (!primary || !controller) {
+        return record;
+    }
+    const auto devices = primary->Devices();
+    const int32_t selected = primary->SelectedDeviceIndex();
+    if (selected < 0 || static_cast<size_t>(selected) >= devices.size()) {
+        return record;
+    }
+    const auto& entry = devices[static_cast<size_t>(selected)];
+    record->SetDisplayName(TextOrEmpty(entry.DisplayName()));
+    record->SetId(TextOrEmpty(entry.Id()));
+    record->SetType(static_cast<DeviceType>(entry.DeviceType()));
+    record->SetName(std::string());
+    record->SetSource(source);
+    record->SetLOFrequency(controller->DeviceCenterFrequency());
+    record->SetVFOFrequency(controller->DeviceTunedFrequency());
+    record->SetSampleRate(controller->DeviceSampleRate());
+    record->SetSupportsZeroIFMode(controller->SupportsZeroIfMode());
+    record->SetMultipleAntennaSupport(controller->HasMultipleAntennas());
+    record->SetAntenna(controller->SelectedAntenna());
+    std::string antennaName;
+    if (controller->HasMultipleAntennas()) {
+        const auto antennas = controller->AvailableAntennas();
+        if (controller->SelectedAntenna() < antennas.size()) {
+            antennaName = antennas[controller->SelectedAntenna()];
+        }
+    }
+    record->SetAntennaName(antennaName);
+    record->SetIFAGC(controller->DeviceAgcEnable());
+    record->SetIfAgcSetPoint(controller->SetPoint());
+    record->SetIfAgcAttack(controller->IfAgcAttack());
+    record->SetIfAgcDecay(controller->IfAgcDecay());
+    record->SetIfAgcDecayDelay(controller->IfAgcDecayDelay());
+    record->SetIfAgcDecayThreshold(controller->IfAgcDecayThreshold());
+    record->SetIfGr(controller->IfGr());
+    record->SetLnaState(controller->LnaState());
+    record->SetBiasT(controller->BiasTEnabled());
+    record->SetDabNotch(controller->DabNotchEnabled());
+    record->SetRfNotch(controller->RfNotchEnabled());
+    record->SetRefClkOut(controller->RefClkOutputEnabled());
+    record->SetDiversity(controller->DiversityEnabled());
+    const bool devicePath = controller->VrxId() == VrxIdentifier::None;
+    const bool band = devicePath && controller->DisplayBandFrameEnabled();
+    record->SetBand(band);
+    record->SetBandLabel(band ? controller->DisplayBandFrameLabel() : settings_json::Text(std::string()));
+    record->SetDemodulator(controller->Demodulator());
+    record->SetFilterBandwidth(controller->FilterBandwidth());
+    record->SetAgcEnabled(controller->AgcEnabled());
+    record->SetAgcRefLevel(controller->AgcRefLevel());
+    record->SetSquelchEnabled(controller->SquelchEnabled());
+    record->SetSquelchThreshold(controller->SquelchThreshold());
+    record->SetAmLowCutFrequency(controller->AmLowCutFrequency());
+    record->SetSsbLowCutFrequency(controller->SsbLowCutFrequency());
+    record->SetWfmStereoEnable(controller->WfmStereoEnable());
+    record->SetWfmDeemphasisMode(controller->WfmDeemphasisMode());
+    record->SetWfmLowCutFrequency(controller->WfmLowCutFrequency());
+    record->SetWfmHighCutFrequency(controller->WfmHighCutFrequency());
+    record->SetTuningStep(controller->TuningStep());
+    record->SetTuningStepEnabled(controller->TuningStepEnabled());
+    record->SetTuningStepSnapEnabled(controller->TuningStepSnapEnabled());
+    return record;
+}
+
+QString ProfilesViewModel::DemodulatorToString(::Demodulator demodulator) {
+    switch (demodulator) {
+        case ::Demodulator::USB:
+            return QStringLiteral("USB");
+        case ::Demodulator::LSB:
+            return QStringLiteral("LSB");
+        case ::Demodulator::NFM:
+            return QStringLiteral("NFM");
+        case ::Demodulator::WFM:
+            return QStringLiteral("WFM");
+        case ::Demodulator::CW:
+            return QStringLiteral("CW");
+        case ::Demodulator::SAM:
+            return QStringLiteral("SAM");
+        case ::Demodulator::RAW:
+            return QStringLiteral("RAW");
+        default:
+            return QStringLiteral("AM");
+    }
+}
+
+QString ProfilesViewModel::GenerateSummary(const ProfilesModel* record, const QLocale& locale) {
+    if (!record) {
+        return {};
+    }
+    const auto& r = *record;
+    QString s;
+    const auto line = [&s](const QString& text) { s += text + QLatin1Char('\n'); };
+    line(QStringLiteral("Device Profile Summary"));
+    line(QString());
+    line(QStringLiteral("Device Id: ") + ToQString(r.Id()));
+    const auto typeName = DeviceTypeName(r.Type());
+    line(QStringLiteral("Device Type: ") +
+         (typeName ? QString::fromLatin1(typeName->data(), static_cast<qsizetype>(typeName->size()))
+                   : QString::number(static_cast<int32_t>(r.Type()))));
+    line(QStringLiteral("Source: ") + ToQString(r.Source()));
+    if (r.Diversity()) {
+        line(QStringLiteral("Diversity enabled"));
+    }
+    if (r.Band()) {
+        line(QStringLiteral("Band Framed: ") + ToQString(r.BandLabel()));
+    } else {
+        line(QStringLiteral("Sample Rate: ") + NumberText(r.SampleRate(), locale) + QStringLiteral(" Hz"));
+        line(QStringLiteral("Center Frequency: ") + QString::number(r.LOFrequency()) + QStringLiteral(" Hz"));
+    }
+    line(QStringLiteral("VFO Frequency: ") + QString::number(r.VFOFrequency()) + QStringLiteral(" Hz"));
+    if (r.MultipleAntennaSupport()) {
+        line(QStringLiteral("Antenna: ") + ToQString(r.AntennaName()));
+    }
+    line(QString());
+    line(QStringLiteral("Demodulator: ") + DemodulatorToString(r.Demodulator()));
+    line(QStringLiteral("Filter Bandwidth: ") + QString::number(r.FilterBandwidth()) + QStringLiteral(" Hz"));
+    if (r.TuningStep() != 0 && r.TuningStepEnabled()) {
+        line(QStringLiteral("Step Size: ") + NumberText(r.TuningStep(), locale) + QStringLiteral(" Hz") +
+             (r.TuningStepSnapEnabled() ? QStringLiteral(" (snapped)") : QString()));
+    }
+    if (r.AgcEnabled()) {
+        line(QStringLiteral("AGC Ref Level: ") + NumberText(r.AgcRefLevel(), locale) + QStringLiteral(" dB"));
+    }
+    if (r.SquelchEnabled()) {
+        line(QStringLiteral("Squelch Threshold: ") + NumberText(r.SquelchThreshold(), locale) +
+             QStringLiteral(" dBm"));
+    }
+    return s;
+}
+
+int32_t ProfilesViewModel::RequiredDeviceIndex(const ProfilesModel& record) const {
+    IRadioDeviceController* primary = Source(PrimarySourceName);
+    if (!primary) {
+        return -1;
+    }
+    const auto devices = primary->Devices();
+    for (size_t i = 0; i < devices.size(); ++i) {
+        const auto& entry = devices[i];
+        if (entry.DeviceType() != static_cast<int32_t>(record.Type())) {
+            continue;
+        }
+        const bool match = record.Type() == DeviceType::IqDevice
+                               ? TextOrEmpty(entry.DisplayName()) == TextOrEmpty(record.DisplayName())
+                               : TextOrEmpty(entry.Id()) == TextOrEmpty(record.Id());
+        if (match) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+bool ProfilesViewModel::SetParameters(const ProfilesModel& r) {
+    if (!moduleController_) {
+        return false;
+    }
+    const auto sources = moduleController_->ActiveSources();
+    const std::string wanted = TextOrEmpty(r.Source());
+    const std::string receiverSource =
+        std::find(sources.begin(), sources.end(), wanted) != sources.end() ? wanted : PrimarySourceName;
+    const std::string deviceSource =
+        receiverSource.find(PrimarySourceName) != std::string::npos ? PrimarySourceName : SecondarySourceName;
+    IRadioDeviceController* primary = Source(PrimarySourceName);
+    IRadioDeviceController* receiver = Source(receiverSource);
+    IRadioDeviceController* device = Source(deviceSource);
+    if (!primary || !primary->Started()) {
+        return false;
+    }
+    if (!device) {
+        device = primary;
+    }
+    if (!receiver) {
+        receiver = device;
+    }
+
+    const bool diversity = r.Diversity() && device->SupportsDiversity();
+    if (diversity != device->DiversityEnabled()) {
+        device->SetDiversityEnabled(diversity);
+    }
+    if (r.Band()) {
+        device->RequestBandFraming(TextOrEmpty(r.BandLabel()));
+    } else {
+        if (device->DisplayBandFrameEnabled()) {
+            device->RequestDisableBandFraming();
+        }
+        if (Differs(r.SampleRate(), device->DeviceSampleRate())) {
+            device->SetDeviceSampleRate(r.SampleRate());
+        }
+        device->SetOverrideCenterFrequency(r.LOFrequency());
+    }
+    if (r.MultipleAntennaSupport() && device->HasMultipleAntennas() &&
+        r.Antenna() != device->SelectedAntenna()) {
+        device->SetSelectedAntenna(r.Antenna());
+    }
+    if (r.IfAgcSetPoint() != device->SetPoint()) {
+        device->SetSetPoint(r.IfAgcSetPoint());
+    }
+    // The device's own limits; a value beyond them is dropped rather than sent.
+    if (r.IfAgcAttack() != device->IfAgcAttack() && r.IfAgcAttack() <= 1000) {
+        device->SetIfAgcAttack(r.IfAgcAttack());
+    }
+    if (r.IfAgcDecay() != device->IfAgcDecay() && r.IfAgcDecay() <= 1000) {
+        device->SetIfAgcDecay(r.IfAgcDecay());
+    }
+    if (r.IfAgcDecayDelay() != device->IfAgcDecayDelay() && r.IfAgcDecayDelay() <= 1000) {
+        device->SetIfAgcDecayDelay(r.IfAgcDecayDelay());
+    }
+    if (r.IfAgcDecayThreshold() != device->IfAgcDecayThreshold() && r.IfAgcDecayThreshold() <= 20) {
+        device->SetIfAgcDecayThreshold(r.IfAgcDecayThreshold());
+    }
+    if (r.LnaState() != device->LnaState()) {
+        device->SetLnaState(r.LnaState());
+    }
+    if (r.IFAGC() != device->DeviceAgcEnable()) {
+        device->SetDeviceAgcEnable(r.IFAGC());
+    }
+    if (!r.IFAGC() && r.IfGr() != device->IfGr() && r.IfGr() >= 20 && r.IfGr() <= 59) {
+        device->SetIfGr(r.IfGr());
+    }
+    if (r.BiasT() != device->BiasTEnabled()) {
+        device->SetBiasTEnabled(r.BiasT());
+    }
+    if (r.DabNotch() != device->DabNotchEnabled()) {
+        device->SetDabNotchEnabled(r.DabNotch());
+    }
+    if (r.RfNotch() != device->RfNotchEnabled()) {
+        device->SetRfNotchEnabled(r.RfNotch());
+    }
+    if (r.RefClkOut() != device->RefClkOutputEnabled()) {
+        device->SetRefClkOutputEnabled(r.RefClkOut());
+    }
+
+    if (r.VFOFrequency() != receiver->DeviceTunedFrequency()) {
+        receiver->SetDeviceTunedFrequency(r.VFOFrequency());
+    }
+    if (r.Demodulator() != receiver->Demodulator()) {
+        receiver->SetDemodulator(r.Demodulator());
+    }
+    if (r.FilterBandwidth() != receiver->FilterBandwidth()) {
+        receiver->SetFilterBandwidth(r.FilterBandwidth());
+    }
+    if (r.AgcEnabled() != receiver->AgcEnabled()) {
+        receiver->SetAgcEnabled(r.AgcEnabled());
+    }
+    if (Differs(r.AgcRefLevel(), receiver->AgcRefLevel())) {
+        receiver->SetAgcRefLevel(r.AgcRefLevel());
+    }
+    if (r.SquelchEnabled() != receiver->SquelchEnabled()) {
+        receiver->SetSquelchEnabled(r.SquelchEnabled());
+    }
+    if (Differs(r.SquelchThreshold(), receiver->SquelchThreshold())) {
+        receiver->SetSquelchThreshold(r.SquelchThreshold());
+    }
+    if (r.AmLowCutFrequency() != receiver->AmLowCutFrequency()) {
+        receiver->SetAmLowCutFrequency(r.AmLowCutFrequency());
+    }
+    if (r.SsbLowCutFrequency() != receiver->SsbLowCutFrequency()) {
+        receiver->SetSsbLowCutFrequency(r.SsbLowCutFrequency());
+    }
+    if (r.WfmStereoEnable() != receiver->WfmStereoEnable()) {
+        receiver->SetWfmStereoEnable(r.WfmStereoEnable());
+    }
+    if (r.WfmDeemphasisMode() != receiver->WfmDeemphasisMode()) {
+        receiver->SetWfmDeemphasisMode(r.WfmDeemphasisMode());
+    }
+    if (r.WfmLowCutFrequency() != receiver->WfmLowCutFrequency()) {
+        receiver->SetWfmLowCutFrequency(r.WfmLowCutFrequency());
+    }
+    if (r.WfmHighCutFrequency() != receiver->WfmHighCutFrequency()) {
+        receiver->SetWfmHighCutFrequency(r.WfmHighCutFrequency());
+    }
+    if (r.TuningStep() == 0) {
+        return true;
+    }
+    receiver->SetTuningStep(r.TuningStep());
+    receiver->SetTuningStepEnabled(r.TuningStepEnabled());
+    receiver->SetTuningStepSnapEnabled(r.TuningStepSnapEnabled());
+    return true;
+}
+
+bool ProfilesViewModel::ApplyProfileSettings(std::shared_ptr<ProfilesModel> record, ApplyDone done) {
+    const auto finish = [&done](bool applied) {
+        if (done) {
+            done(applied);
+        }
+        return applied;
+    };
+    if (!record || !moduleController_) {
+        return finish(false);
+    }
+    const int32_t index = RequiredDeviceIndex(*record);
+    if (index < 0) {
+        return finish(false);
+    }
+    // A newer apply takes the place of one still waiting for its device.
+    if (pendingApply_) {
+        auto previous = std::move(*pendingApply_);
+        pendingApply_.reset();
+        applyTimer_.stop();
+        if (previous.done) {
+            previous.done(false);
+        }
+    }
+    IRadioDeviceController* primary = Source(PrimarySourceName);
+    const bool running = primary && primary->Started() && primary->SelectedDeviceIndex() == index;
+    if (running) {
+        moduleController_->OnRequestChangeDevice().Raise(index);
+        return finish(SetParameters(*record));
+    }
+    // The request opens and starts the device asynchronously: the settings follow once the main
+    // path reports it started, not into a stopped device or the one being replaced.
+    pendingApply_ = PendingApply{record, index, std::move(done), !primary || !primary->Started()};
+    applyTimer_.start();
+    moduleController_->OnRequestChangeDevice().Raise(index);
+    CheckPendingApply();
+    return true;
+}
+
+void ProfilesViewModel::CheckPendingApply() {
+    if (!pendingApply_) {
+        return;
+    }
+    IRadioDeviceController* primary = Source(PrimarySourceName);
+    if (!primary) {
+        return;
+    }
+    if (!primary->Started()) {
+        pendingApply_->sawStopped = true;
+        return;
+    }
+    if (!pendingApply_->sawStopped || primary->SelectedDeviceIndex() != pendingApply_->deviceIndex ||
+        pendingApply_->queued) {
+        return;
+    }
+    // "Started" is announced in the middle of the start, which goes on to restore the receiver's
+    // stored state (its tuned frequency among it): the profile goes in once that has finished.
+    pendingApply_->queued = true;
+    applyTimer_.stop();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!pendingApply_ || !pendingApply_->queued) {
+                return;
+            }
+            auto pending = std::move(*pendingApply_);
+            pendingApply_.reset();
+            const bool applied = SetParameters(*pending.record);
+            if (!applied) {
+                Report(QStringLiteral("The profile \"%1\" was not applied: its device stopped again.")
+                           .arg(ToQString(pending.record->Name())));
+            }
+            if (pending.done) {
+                pending.done(applied);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void ProfilesViewModel::FailPendingApply() {
+    if (!pendingApply_) {
+        return;
+    }
+    auto pending = std::move(*pendingApply_);
+    pendingApply_.reset();
+    Report(QStringLiteral("The profile \"%1\" was not applied: its device did not start within %2 seconds.")
+               .arg(ToQString(pending.record->Name()))
+               .arg(applyTimer_.interval() / 1000.0));
+    if (pending.done) {
+        pending.done(false);
+    }
+}
+
+// --- module side ---
+
+void ProfilesViewModel::SetModuleController(IModuleController* value) {
+    if (value == moduleController_) {
+        return;
+    }
+    if (moduleController_) {
+        moduleController_->Unregister(this);
+    }
+    moduleController_ = value;
+    UpdateModuleController();
+}
+
+void ProfilesViewModel::UpdateModuleController() {
+    if (!moduleController_) {
+        return;
+    }
+    moduleController_->Register(this);
+    pathName_ = QString::fromStdString(moduleController_->GetSettingsPath());
+    lastSelectedIndex_ = std::max(0, moduleController_->Get(kLastSelectedIndexSetting, int32_t{0}));
+    if (IRadioDeviceController* primary = Source(PrimarySourceName)) {
+        started_ = primary->Started();
+    }
+    LoadProfiles();
+}
+
+void ProfilesViewModel::OnModuleControllerEvent(const IModuleControllerEvent& ev) {
+    switch (ev.Type()) {
+        case IModuleControllerEvent::EventType::VrxAdded:
+        case IModuleControllerEvent::EventType::VrxRemoved:
+        case IModuleControllerEvent::EventType::SourceChanged:
+            RaisePropertyChanged("ActiveSources");
+            break;
+        default:
+            break;
+    }
+}
+
+void ProfilesViewModel::OnReceiverPropertyChanged(DeviceIdentifier deviceId, VrxIdentifier vrxId,
+                                                  const std::string& displayName,
+                                                  const std::string& propertyName) {
+    if (propertyName != "Started") {
+        return;
+    }
+    IRadioDeviceController* controller = ControllerOf(deviceId, vrxId, displayName);
+    if (!controller) {
+        return;
+    }
+    // A virtual receiver runs while its device does.
+    if (vrxId != VrxIdentifier::None) {
+        if (IRadioDeviceController* device = ControllerOf(deviceId, VrxIdentifier::None, std::string())) {
+            controller = device;
+        }
+    }
+    started_ = controller->Started();
+    RaisePropertyChanged("Started");
+    if (deviceId == DeviceIdentifier::Primary) {
+        CheckPendingApply();
+    }
+}
