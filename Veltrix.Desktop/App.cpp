@@ -18,6 +18,7 @@
 #include "Veltrix.RdsView/ViewModels/RdsViewModel.h"
 #include "Veltrix.Recording/ViewModels/RecordingViewModel.h"
 #include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
+#include "Veltrix.StoredFrequencies/ViewModels/StoredFrequenciesViewModel.h"
 #include "Veltrix/Controllers/DisplayRouterControllerSingleton.h"
 #include "Veltrix/Controllers/ModuleControllerSingleton.h"
 #include "Veltrix/Controllers/RadioDeviceController.h"
@@ -96,6 +97,7 @@ bool App::Start() {
     RegisterDiversityModule();
     RegisterProfilesModule();
     RegisterRecordingModule();
+    RegisterStoredFrequenciesModule();
 
     MainWindowViewModel::Services services{store_, layoutProvider_};
     services.moduleHost = &ModuleControllerSingleton::Instance();

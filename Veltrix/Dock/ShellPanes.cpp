@@ -7,24 +7,29 @@ namespace {
 
 std::mutex makersMutex;
 
-std::map<std::string, ModulePaneModelMaker>& Makers() {
-    static std::map<std::string, ModulePaneModelMaker> makers;
+struct RegisteredMaker {
+    ModulePaneModelMaker make;
+    bool hasView = true;
+};
+
+std::map<std::string, RegisteredMaker>& Makers() {
+    static std::map<std::string, RegisteredMaker> makers;
     return makers;
 }
 
 }  // namespace
 
-void RegisterModulePaneModel(const std::string& paneClass, ModulePaneModelMaker maker) {
+void RegisterModulePaneModel(const std::string& paneClass, ModulePaneModelMaker maker, bool hasView) {
     std::lock_guard lock(makersMutex);
     if (maker) {
-        Makers()[paneClass] = std::move(maker);
+        Makers()[paneClass] = RegisteredMaker{std::move(maker), hasView};
     } else {
         Makers().erase(paneClass);
     }
 }
 
 std::unique_ptr<ToolPaneNode> MakeModulePane(const std::string& paneClass, const std::string& moduleName) {
-    ModulePaneModelMaker maker;
+    RegisteredMaker maker;
     {
         std::lock_guard lock(makersMutex);
         const auto it = Makers().find(paneClass);
@@ -32,9 +37,9 @@ std::unique_ptr<ToolPaneNode> MakeModulePane(const std::string& paneClass, const
             maker = it->second;
         }
     }
-    if (maker) {
-        if (auto model = maker()) {
-            return std::make_unique<ModulePane>(paneClass, std::move(model));
+    if (maker.make) {
+        if (auto model = maker.make()) {
+            return std::make_unique<ModulePane>(paneClass, std::move(model), maker.hasView);
         }
     }
     return std::make_unique<ModulePlaceholderPane>(paneClass, moduleName);

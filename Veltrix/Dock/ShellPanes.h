@@ -61,8 +61,8 @@ private:
 // stored layout reads the same whether a module is built or still a stand-in.
 class ModulePane : public ToolPaneNode, public IModule {
 public:
-    ModulePane(const std::string& paneClass, std::shared_ptr<IModule> model)
-        : ToolPaneNode(DockNodeFactory::PaneTag(paneClass)), model_(std::move(model)) {}
+    ModulePane(const std::string& paneClass, std::shared_ptr<IModule> model, bool hasView = true)
+        : ToolPaneNode(DockNodeFactory::PaneTag(paneClass)), model_(std::move(model)), hasView_(hasView) {}
 
     void OnReceiverAudioAvailable(DeviceIdentifier device, VrxIdentifier vrx, std::span<const float> samples,
                                   bool squelchMuted) override {
@@ -89,9 +89,12 @@ public:
 
     // The pane's view model (a QObject the view binds to).
     IModule& Model() const { return *model_; }
+    // False while the module is built without its view: the pane then says so as a stand-in does.
+    bool HasView() const { return hasView_; }
 
 private:
     std::shared_ptr<IModule> model_;
+    bool hasView_;
 };
 
 // Makes a module's view model, without side effects: a node made while a stored layout is only
@@ -99,8 +102,8 @@ private:
 using ModulePaneModelMaker = std::function<std::shared_ptr<IModule>()>;
 // From now on the panes of this class hold the module's view model in place of the stand-in. The
 // modules register at start-up, before a layout is built or restored; an empty maker puts the
-// stand-in back.
-void RegisterModulePaneModel(const std::string& paneClass, ModulePaneModelMaker maker);
+// stand-in back. A module whose view is still to come passes hasView false.
+void RegisterModulePaneModel(const std::string& paneClass, ModulePaneModelMaker maker, bool hasView = true);
 // The pane of a class: the module's own when it is registered, else the stand-in.
 std::unique_ptr<ToolPaneNode> MakeModulePane(const std::string& paneClass, const std::string& moduleName);
 
