@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Tries Veltrix as someone new to it would: takes a fresh clone of the tree, starts it with
 scripts/run under a virtual X server in an empty home (its sound going to a paced WAV file), presses
-the green play button, picks an FM recording in the file picker, clicks the strongest station in
-the waterfall and listens: the station's 1 kHz tone must stand 20 dB above everything else. Ctrl+Q
+the green play button, picks an FM recording in the file picker, clicks a bright station in the
+waterfall and listens, and the next one when it is not the loud one: the loud station's 1 kHz tone
+must stand 20 dB above everything else. Ctrl+Q
 must end the program cleanly and leave the recording's device settings in the settings file.
 
 Run inside xvfb-run:
@@ -44,7 +45,8 @@ WINDOW_DEADLINE = 3600.0 if not PROGRAM else 180.0
 DEADLINE = 120.0
 CENTRE = 100_000_000
 RATE = 2_000_000
-SECONDS = 20
+# Long enough to try three stations before the recording ends.
+SECONDS = 40
 AUDIO_RATE = 48000
 PLAY_GREEN = (0x00, 0x80, 0x00)
 
@@ -72,9 +74,11 @@ def waterfall_rows(screen, box):
     return rows if len(rows) >= 8 else None
 
 
-def brightest_waterfall_column(screen, box):
-    """(x, y) in the waterfall at the centre of its brightest stretch, about a broadcast station
-    wide; None until the waterfall shows a station."""
+def waterfall_stations(screen, box):
+    """[(x, y), ...] in the waterfall at the centres of its bright stretches, each about a broadcast
+    station wide, brightest first (at most three); None until the waterfall shows a station. Two
+    stations can both be drawn at the top of the palette, so the brightest is not always the
+    loudest: a listener tries the next one."""
     rows = waterfall_rows(screen, box)
     if not rows:
         return None
@@ -85,15 +89,20 @@ def brightest_waterfall_column(screen, box):
     brightness = {x: sum(sum(screen.at(x, y)) for y in rows) for x in xs}
     # A station with its full deviation covers about a twentieth of a two megahertz wide display.
     half = max(len(xs) // 20, 2)
-    best, best_x = -1, None
+    totals = []
     for i in range(half, len(xs) - half):
-        total = sum(brightness[xs[j]] for j in range(i - half, i + half + 1))
-        if total > best:
-            best, best_x = total, xs[i]
+        totals.append((sum(brightness[xs[j]] for j in range(i - half, i + half + 1)), xs[i]))
     floor = sorted(brightness.values())[len(xs) // 2] * (2 * half + 1)
-    if best < 1.5 * floor:
+    stations = []
+    for total, x in sorted(totals, reverse=True):
+        if total < 1.5 * floor or len(stations) == 3:
+            break
+        if all(abs(x - other) > 4 * half for other in stations):
+            stations.append(x)
+    if not stations:
         return None
-    return best_x, (rows[0] + rows[-1]) // 2
+    row = (rows[0] + rows[-1]) // 2
+    return [(x, row) for x in stations]
 
 
 def audio_frames(path):
@@ -189,28 +198,31 @@ def main():
         wait_for("the recording to play", lambda: find_colour(grab(work), toolbar, PLAY_GREEN) is None
                  and audio_frames(audio) > AUDIO_RATE // 2, process=process)
 
-        column, row = wait_for("a station in the waterfall",
-                               lambda: brightest_waterfall_column(grab(work), window), process=process)
-        clicked_at = audio_frames(audio)
+        stations = wait_for("a station in the waterfall",
+                            lambda: waterfall_stations(grab(work), window), process=process)
         shutil.copy(os.path.join(work, "screen.ppm"), os.path.join(work, "before-click.ppm"))
-        click(column, row)
-        # The tune takes effect once the click has gone through the window system, the view and the
-        # engine: on a loaded two-core machine that can take longer than a second. So the sound is
-        # read three seconds at a time, starting a second after the click, until the station is
-        # heard or fifteen seconds have passed.
-        first_s = clicked_at / AUDIO_RATE + 1.0
-        start_s = first_s
-        while True:
-            wait_for("the sound after the click",
-                     lambda: audio_frames(audio) >= (start_s + 3.0) * AUDIO_RATE, process=process)
-            measured = subprocess.run([MEASURE, audio, "1000", str(start_s), str(start_s + 3.0)],
-                                      capture_output=True, text=True, check=True).stdout
-            report = json.loads(measured)
-            print(f"after the click at ({column}, {row}) in the window {window}, from {start_s - first_s + 1.0:.1f} s: "
-                  f"{measured.strip()}", flush=True)
-            if report["snr_db"] >= 20.0 or start_s - first_s >= 12.0:
+        for column, row in stations:
+            clicked_at = audio_frames(audio)
+            click(column, row)
+            # The tune takes effect once the click has gone through the window system, the view and
+            # the engine: on a loaded two-core machine that can take longer than a second. So the
+            # sound is read three seconds at a time, starting a second after the click, until the
+            # station is heard or six seconds have passed; then the next station is tried.
+            first_s = clicked_at / AUDIO_RATE + 1.0
+            start_s = first_s
+            while True:
+                wait_for("the sound after the click",
+                         lambda: audio_frames(audio) >= (start_s + 3.0) * AUDIO_RATE, process=process)
+                measured = subprocess.run([MEASURE, audio, "1000", str(start_s), str(start_s + 3.0)],
+                                          capture_output=True, text=True, check=True).stdout
+                report = json.loads(measured)
+                print(f"after the click at ({column}, {row}) in the window {window}, from "
+                      f"{start_s - first_s + 1.0:.1f} s: {measured.strip()}", flush=True)
+                if report["snr_db"] >= 20.0 or start_s - first_s >= 3.0:
+                    break
+                start_s += 1.0
+            if report["snr_db"] >= 20.0:
                 break
-            start_s += 1.0
         if os.environ.get("VELTRIX_NEWCOMER_KEEP"):
             grab(work)
             shutil.copy(os.path.join(work, "screen.ppm"), os.path.join(work, "after-click.ppm"))

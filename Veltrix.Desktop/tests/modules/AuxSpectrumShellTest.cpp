@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "App.h"
+#include "ShellSteps.h"
 #include "Spectrum.h"
 #include "Veltrix.AuxSpectrum/ViewModels/AuxSpectrumViewModel.h"
 #include "Veltrix/Controllers/IRadioDeviceController.h"
@@ -24,13 +25,6 @@
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/WavFiles.h"
-
-// Shared with the IQ playback pane's tests in this program.
-namespace iq_playback_shell_test {
-std::vector<float> LastSound(double seconds, uint32_t& rate, int stream);
-void PlayThroughThePanePicker(veltrix::testing::ShellHarness& shell, MainRadioViewModel& pane,
-                              const std::string& path);
-}  // namespace iq_playback_shell_test
 
 namespace aux_spectrum_shell_test {
 
@@ -62,7 +56,7 @@ std::filesystem::path MakeUsbRecording(const std::filesystem::path& folder, doub
 // The tone's level in the last second played, or none while less has played.
 std::optional<double> ToneNow() {
     uint32_t rate = 0;
-    const auto sound = iq_playback_shell_test::LastSound(1.0, rate, 0);
+    const auto sound = shell_steps::LastSound(1.0, rate, 0);
     if (sound.empty()) {
         return std::nullopt;
     }
@@ -151,8 +145,7 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
     const auto recording = MakeUsbRecording(ShellHarness::Home().Path(), 30);
     MainRadioViewModel* pane = shell.Application().MainPane();
     ASSERT_NE(pane, nullptr);
-    ASSERT_NO_FATAL_FAILURE(
-        iq_playback_shell_test::PlayThroughThePanePicker(shell, *pane, recording.string()));
+    ASSERT_NO_FATAL_FAILURE(shell_steps::PlayThroughThePanePicker(shell, *pane, recording.string()));
     IRadioDeviceController* path = pane->Controller();
     ASSERT_NE(path, nullptr);
     path->SetRepeatEnabled(true);

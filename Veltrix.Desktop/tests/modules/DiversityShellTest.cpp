@@ -10,6 +10,7 @@
 #include <string>
 
 #include "App.h"
+#include "ShellSteps.h"
 #include "Veltrix/Controllers/IRadioDeviceController.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "testing/ShellHarness.h"
@@ -32,42 +33,6 @@ std::filesystem::path MakeShortRecording(const std::filesystem::path& folder) {
     return path;
 }
 
-QObject* VisibleFileDialog(ShellHarness& shell) {
-    for (QObject* child : shell.MainWindow().findChildren<QObject*>()) {
-        if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog") &&
-            child->property("visible").toBool()) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
-// The "FILE" device chosen in the receiver pane and the recording typed into its dialog.
-void PlayRecording(ShellHarness& shell, MainRadioViewModel& pane, const std::string& path) {
-    const auto devices = pane.AvailableDevices();
-    const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
-        return entry.toMap().value("Type").toString() == "FILE";
-    });
-    ASSERT_NE(file, devices.end());
-    pane.SetSelectedDeviceIndex(static_cast<int>(file - devices.begin()));
-    if (!ShellHarness::WaitFor([&] { return VisibleFileDialog(shell) != nullptr; }, 5000)) {
-        shell.Click("StartStopButton");
-    }
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return VisibleFileDialog(shell) != nullptr; }, kWaitMs));
-    QQuickWindow* window = &shell.MainWindow();
-    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
-    for (const char c : path) {
-        QTest::keyClick(window, c);
-    }
-    QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return VisibleFileDialog(shell) == nullptr; }, kWaitMs));
-    if (!pane.Started()) {
-        shell.Click("StartStopButton");
-    }
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane.Started(); }, kWaitMs))
-        << "the recording did not start";
-}
-
 bool Shown(ShellHarness& shell, const char* name) {
     QQuickItem* item = shell.Item(name);
     return item && item->isVisible();
@@ -88,7 +53,7 @@ TEST(DiversityInTheProgram, FileSourceIsVeiledAsUnsupportedWhilePlayingAndPlainl
     EXPECT_FALSE(Shown(shell, "DiversityNotEnabledMessage"));
     EXPECT_FALSE(shell.Required("DiversitySettingsButton").isEnabled());
 
-    ASSERT_NO_FATAL_FAILURE(PlayRecording(shell, *pane, recording.string()));
+    ASSERT_NO_FATAL_FAILURE(shell_steps::PlayThroughThePanePicker(shell, *pane, recording.string()));
     IRadioDeviceController* path = pane->Controller();
     ASSERT_NE(path, nullptr);
     shell.ShowPane("Diversity");

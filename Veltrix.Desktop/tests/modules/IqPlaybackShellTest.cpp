@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "App.h"
+#include "ShellSteps.h"
 #include "Veltrix/Controllers/IRadioDeviceController.h"
 #include "Veltrix/Dock/DeviceDockFactory.h"
 #include "Veltrix/Dock/ShellPanes.h"
@@ -25,6 +26,8 @@
 
 namespace iq_playback_shell_test {
 
+using shell_steps::LastSound;
+using shell_steps::PlayThroughThePanePicker;
 using veltrix::testing::ShellHarness;
 
 constexpr const char* kName = "Veltrix_IQ_20240315_235950_7100000HZ.wav";
@@ -45,34 +48,10 @@ std::filesystem::path MakeRecording(const std::filesystem::path& folder, const c
     return path;
 }
 
-// The last `seconds` of what has played so far (left channel), or nothing while less has played.
-std::vector<float> LastSound(double seconds, uint32_t& rate, int stream = 0) {
-    if (!std::filesystem::exists(ShellHarness::Home().AlsaWavPath(stream))) {
-        return {};
-    }
-    const auto wav = ShellHarness::Home().ReadAlsaWav(stream);
-    rate = wav.sampleRate;
-    const auto left = wav.Channel(0);
-    const auto count = static_cast<size_t>(seconds * rate);
-    if (rate == 0 || left.size() < count) {
-        return {};
-    }
-    return std::vector<float>(left.end() - static_cast<std::ptrdiff_t>(count), left.end());
-}
-
-QObject* OpenFileDialog(ShellHarness& shell) {
-    for (QObject* child : shell.MainWindow().findChildren<QObject*>()) {
-        if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog") &&
-            child->property("visible").toBool()) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
 // Types the path into the open file dialog and accepts it, or cancels it for an empty path.
 void AnswerFileDialog(ShellHarness& shell, const std::string& path) {
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return OpenFileDialog(shell) != nullptr; }, kWaitMs))
+    ASSERT_TRUE(
+        ShellHarness::WaitFor([&] { return shell_steps::VisibleFileDialog(shell) != nullptr; }, kWaitMs))
         << "no file dialog";
     QQuickWindow* window = &shell.MainWindow();
     if (path.empty()) {
@@ -84,7 +63,8 @@ void AnswerFileDialog(ShellHarness& shell, const std::string& path) {
         }
         QTest::keyClick(window, Qt::Key_Return);
     }
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return OpenFileDialog(shell) == nullptr; }, kWaitMs));
+    ASSERT_TRUE(
+        ShellHarness::WaitFor([&] { return shell_steps::VisibleFileDialog(shell) == nullptr; }, kWaitMs));
 }
 
 // The message the program shows over the main window, or "" while none shows.
@@ -149,49 +129,6 @@ MainRadioViewModel* VrxPane(MainRadioViewModel& main, std::string* dockId = null
         }
     }
     return nullptr;
-}
-
-// Plays the file through the receiver pane's own picker, as a newcomer does.
-void PlayThroughThePanePicker(ShellHarness& shell, MainRadioViewModel& pane, const std::string& path) {
-    const auto devices = pane.AvailableDevices();
-    const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
-        return entry.toMap().value("Type").toString() == "FILE";
-    });
-    ASSERT_NE(file, devices.end());
-    auto openDialog = [&]() -> QObject* {
-        for (QObject* child : shell.MainWindow().findChildren<QObject*>()) {
-            if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog") &&
-                child->property("visible").toBool()) {
-                return child;
-            }
-        }
-        return nullptr;
-    };
-    const int fileIndex = static_cast<int>(file - devices.begin());
-    // Choosing the file entry asks for the file; with the entry chosen already, Start does.
-    pane.SetSelectedDeviceIndex(fileIndex);
-    if (!ShellHarness::WaitFor([&] { return openDialog() != nullptr; }, 5000)) {
-        shell.Click("StartStopButton");
-    }
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return openDialog() != nullptr; }, kWaitMs))
-        << "no file dialog; device " << pane.SelectedDeviceIndex() << " of " << fileIndex << ", overlay " <<
-        [&] {
-            auto* overlay = shell.Application().ViewModel()->property("OverlayViewModel").value<QObject*>();
-            return overlay ? overlay->property("MessageBoxText").toString().toStdString()
-                           : std::string("none");
-        }();
-    QQuickWindow* window = &shell.MainWindow();
-    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
-    for (const char c : path) {
-        QTest::keyClick(window, c);
-    }
-    QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return openDialog() == nullptr; }, kWaitMs));
-    if (!pane.Started()) {
-        shell.Click("StartStopButton");
-    }
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane.Started(); }, kWaitMs))
-        << "the recording did not start";
 }
 
 TEST(IqPlaybackInTheProgram, ShowsSeeksAndPlaysTheRecordingWithTheEditedAgcProfile) {
@@ -381,7 +318,8 @@ TEST(IqPlaybackInTheProgram, RefusesFilesThatAreNoRecordingAndSwitchesThroughIts
         if (first) {
             // Choosing the file entry asks for the file.
             pane->SetSelectedDeviceIndex(fileIndex);
-            if (!ShellHarness::WaitFor([&] { return OpenFileDialog(shell) != nullptr; }, 5000)) {
+            if (!ShellHarness::WaitFor([&] { return shell_steps::VisibleFileDialog(shell) != nullptr; },
+                                       5000)) {
                 shell.Click("StartStopButton");
             }
             first = false;

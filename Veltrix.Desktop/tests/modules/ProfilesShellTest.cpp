@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "App.h"
+#include "ShellSteps.h"
 #include "Veltrix.Profiles/ViewModels/ProfilesViewModel.h"
 #include "Veltrix/Controllers/IRadioDeviceController.h"
 #include "Veltrix/Controllers/ModuleControllerSingleton.h"
@@ -97,41 +98,6 @@ size_t PlayedCount() {
     return Played(rate).size();
 }
 
-QObject* OpenFileDialog(ShellHarness& shell) {
-    for (QObject* child : shell.MainWindow().findChildren<QObject*>()) {
-        if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog") &&
-            child->property("visible").toBool()) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
-void PlayFile(ShellHarness& shell, MainRadioViewModel& pane, const std::string& path) {
-    const auto devices = pane.AvailableDevices();
-    const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
-        return entry.toMap().value("Type").toString() == "FILE";
-    });
-    ASSERT_NE(file, devices.end());
-    pane.SetSelectedDeviceIndex(static_cast<int>(file - devices.begin()));
-    if (!ShellHarness::WaitFor([&] { return OpenFileDialog(shell) != nullptr; }, 5000)) {
-        shell.Click("StartStopButton");
-    }
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return OpenFileDialog(shell) != nullptr; }, kWaitMs));
-    QQuickWindow* window = &shell.MainWindow();
-    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
-    for (const char c : path) {
-        QTest::keyClick(window, c);
-    }
-    QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return OpenFileDialog(shell) == nullptr; }, kWaitMs));
-    if (!pane.Started()) {
-        shell.Click("StartStopButton");
-    }
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane.Started(); }, kWaitMs))
-        << "the recording did not start";
-}
-
 // What python3's json module reads of the first stored profile, one value a line.
 std::string ReadProfileWithPython() {
     QProcess python;
@@ -162,7 +128,7 @@ TEST(ProfilesInTheProgram, StoresAProfileAndAppliesItToARunningAndToAStoppedDevi
     const auto recording = MakeRecording(ShellHarness::Home().Path());
     MainRadioViewModel* pane = shell.Application().MainPane();
     ASSERT_NE(pane, nullptr);
-    ASSERT_NO_FATAL_FAILURE(PlayFile(shell, *pane, recording.string()));
+    ASSERT_NO_FATAL_FAILURE(shell_steps::PlayThroughThePanePicker(shell, *pane, recording.string()));
     IRadioDeviceController* path = pane->Controller();
     ASSERT_NE(path, nullptr);
     auto* profiles =
@@ -225,9 +191,9 @@ TEST(ProfilesInTheProgram, StoresAProfileAndAppliesItToARunningAndToAStoppedDevi
     const size_t beforeRestart = PlayedCount();
     DoubleClickRow(shell, "ProfileRowText0");
     // Starting the file entry asks for its file, as the Start button does.
-    ASSERT_TRUE(
-        ShellHarness::WaitFor([&] { return OpenFileDialog(shell) != nullptr || pane->Started(); }, kWaitMs));
-    if (OpenFileDialog(shell)) {
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] { return shell_steps::VisibleFileDialog(shell) != nullptr || pane->Started(); }, kWaitMs));
+    if (shell_steps::VisibleFileDialog(shell)) {
         QQuickWindow* window = &shell.MainWindow();
         QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
         for (const char c : recording.string()) {
@@ -236,7 +202,8 @@ TEST(ProfilesInTheProgram, StoresAProfileAndAppliesItToARunningAndToAStoppedDevi
         QTest::keyClick(window, Qt::Key_Return);
     }
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane->Started(); }, kWaitMs))
-        << "the device did not start; file dialog open: " << (OpenFileDialog(shell) != nullptr);
+        << "the device did not start; file dialog open: "
+        << (shell_steps::VisibleFileDialog(shell) != nullptr);
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return !profiles->ApplyPending(); }, kWaitMs));
     EXPECT_EQ(path->Demodulator(), Demodulator::WFM);
     EXPECT_EQ(path->DeviceTunedFrequency(), kOneKilohertzStation);

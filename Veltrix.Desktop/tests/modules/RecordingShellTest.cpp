@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "App.h"
+#include "ShellSteps.h"
 #include "Veltrix.NativeBackend/CoreRadioNativeBackendImpl.h"
 #include "Veltrix.Recording/ViewModels/RecordingViewModel.h"
 #include "Veltrix/Controllers/IRadioDeviceController.h"
@@ -24,11 +25,6 @@
 #include "Veltrix/Dock/ShellPanes.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "testing/ShellHarness.h"
-
-namespace iq_playback_shell_test {
-void PlayThroughThePanePicker(veltrix::testing::ShellHarness& shell, MainRadioViewModel& pane,
-                              const std::string& path);
-}
 
 namespace recording_shell_test {
 
@@ -99,7 +95,7 @@ TEST(RecordingInTheProgram, RecordsTheAudioAndTheIqOfAPlayingFileAsTheyWere) {
 
     MainRadioViewModel* pane = shell.Application().MainPane();
     ASSERT_NE(pane, nullptr);
-    ASSERT_NO_FATAL_FAILURE(iq_playback_shell_test::PlayThroughThePanePicker(shell, *pane, source.string()));
+    ASSERT_NO_FATAL_FAILURE(shell_steps::PlayThroughThePanePicker(shell, *pane, source.string()));
     pane->SetDemodulatorIndex(static_cast<int>(pane->AvailableDemodulators().indexOf("WFM")));
     pane->SetDeviceTunedFrequency(kStation);
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return recording->Started(); }, kWaitMs));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "App.h"
+#include "ShellSteps.h"
 #include "Veltrix.StoredFrequencies/ViewModels/StoredFrequenciesViewModel.h"
 #include "Veltrix/Controllers/IRadioDeviceController.h"
 #include "Veltrix/Controllers/ModuleControllerSingleton.h"
@@ -88,41 +89,6 @@ bool ToneDominates(int stream, double tone, double other, double& marginDb) {
     return marginDb >= 20.0;
 }
 
-QObject* OpenFileDialog(ShellHarness& shell) {
-    for (QObject* child : shell.MainWindow().findChildren<QObject*>()) {
-        if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog") &&
-            child->property("visible").toBool()) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
-void PlayRecording(ShellHarness& shell, MainRadioViewModel& pane, const std::string& path) {
-    const auto devices = pane.AvailableDevices();
-    const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
-        return entry.toMap().value("Type").toString() == "FILE";
-    });
-    ASSERT_NE(file, devices.end());
-    pane.SetSelectedDeviceIndex(static_cast<int>(file - devices.begin()));
-    if (!ShellHarness::WaitFor([&] { return OpenFileDialog(shell) != nullptr; }, 5000)) {
-        shell.Click("StartStopButton");
-    }
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return OpenFileDialog(shell) != nullptr; }, kWaitMs));
-    QQuickWindow* window = &shell.MainWindow();
-    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
-    for (const char c : path) {
-        QTest::keyClick(window, c);
-    }
-    QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return OpenFileDialog(shell) == nullptr; }, kWaitMs));
-    if (!pane.Started()) {
-        shell.Click("StartStopButton");
-    }
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane.Started(); }, kWaitMs))
-        << "the recording did not start";
-}
-
 std::string Python(const std::string& program, const std::string& arg) {
     QProcess p;
     p.start(QStringLiteral("python3"),
@@ -150,7 +116,7 @@ TEST(StoredFrequenciesInTheProgram, StoresImportsAndTunesStationsOnTheMainAndANe
         ++saves;
     });
 
-    ASSERT_NO_FATAL_FAILURE(PlayRecording(shell, *pane, recording.string()));
+    ASSERT_NO_FATAL_FAILURE(shell_steps::PlayThroughThePanePicker(shell, *pane, recording.string()));
     IRadioDeviceController* primary = pane->Controller();
     ASSERT_NE(primary, nullptr);
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return model->Started() && model->MaxFrequency() > 0; }, kWaitMs))

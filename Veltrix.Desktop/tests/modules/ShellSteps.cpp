@@ -1,0 +1,80 @@
+// Steps the module panes' program tests share.
+#include "ShellSteps.h"
+
+#include <gtest/gtest.h>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "App.h"
+#include "Veltrix/ViewModels/MainRadioViewModel.h"
+
+namespace shell_steps {
+
+using veltrix::testing::ShellHarness;
+
+namespace {
+constexpr int kWaitMs = 60000;
+}  // namespace
+
+// The last `seconds` of what has played so far (left channel), or nothing while less has played.
+std::vector<float> LastSound(double seconds, uint32_t& rate, int stream) {
+    if (!std::filesystem::exists(ShellHarness::Home().AlsaWavPath(stream))) {
+        return {};
+    }
+    const auto wav = ShellHarness::Home().ReadAlsaWav(stream);
+    rate = wav.sampleRate;
+    const auto left = wav.Channel(0);
+    const auto count = static_cast<size_t>(seconds * rate);
+    if (rate == 0 || left.size() < count) {
+        return {};
+    }
+    return std::vector<float>(left.end() - static_cast<std::ptrdiff_t>(count), left.end());
+}
+
+QObject* VisibleFileDialog(ShellHarness& shell) {
+    for (QObject* child : shell.MainWindow().findChildren<QObject*>()) {
+        if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog") &&
+            child->property("visible").toBool()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void PlayThroughThePanePicker(ShellHarness& shell, MainRadioViewModel& pane, const std::string& path) {
+    const auto devices = pane.AvailableDevices();
+    const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
+        return entry.toMap().value("Type").toString() == "FILE";
+    });
+    ASSERT_NE(file, devices.end());
+    auto openDialog = [&] { return VisibleFileDialog(shell); };
+    const int fileIndex = static_cast<int>(file - devices.begin());
+    // Choosing the file entry asks for the file; with the entry chosen already, Start does.
+    pane.SetSelectedDeviceIndex(fileIndex);
+    if (!ShellHarness::WaitFor([&] { return openDialog() != nullptr; }, 5000)) {
+        shell.Click("StartStopButton");
+    }
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return openDialog() != nullptr; }, kWaitMs))
+        << "no file dialog; device " << pane.SelectedDeviceIndex() << " of " << fileIndex << ", overlay " <<
+        [&] {
+            auto* overlay = shell.Application().ViewModel()->property("OverlayViewModel").value<QObject*>();
+            return overlay ? overlay->property("MessageBoxText").toString().toStdString()
+                           : std::string("none");
+        }();
+    QQuickWindow* window = &shell.MainWindow();
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    for (const char c : path) {
+        QTest::keyClick(window, c);
+    }
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return openDialog() == nullptr; }, kWaitMs));
+    if (!pane.Started()) {
+        shell.Click("StartStopButton");
+    }
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane.Started(); }, kWaitMs))
+        << "the recording did not start";
+}
+
+}  // namespace shell_steps
