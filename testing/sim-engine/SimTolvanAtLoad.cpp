@@ -71,8 +71,8 @@ struct SimulatedBus {
     }
 };
 
-SimulatedBus* Install(const std::string& spec) {
-    const auto fields = Split(spec, ',');
+SimulatedBus* Install(const std::string& scene) {
+    const auto fields = Split(scene, ',');
     const auto model = fields.empty() ? Models().end() : Models().find(fields[0]);
     if (model == Models().end()) {
         throw std::invalid_argument("unknown model");
@@ -134,14 +134,14 @@ std::unique_ptr<SimulatedBus>& Installed() {
 }
 
 __attribute__((constructor)) void InstallFromEnvironment() {
-    const char* spec = std::getenv("VELTRIX_SIM_TOLVAN");
-    if (!spec || !*spec) {
+    const char* scene = std::getenv("VELTRIX_SIM_TOLVAN");
+    if (!scene || !*scene) {
         return;
     }
     try {
-        Installed().reset(Install(spec));
+        Installed().reset(Install(scene));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "VELTRIX_SIM_TOLVAN \"%s\" not installed: %s\n", spec, e.what());
+        std::fprintf(stderr, "VELTRIX_SIM_TOLVAN \"%s\" not installed: %s\n", scene, e.what());
     }
 }
 
