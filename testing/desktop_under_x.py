@@ -22,6 +22,13 @@ def wait_for(what, condition, timeout=120.0, process=None, interval=0.2):
     raise SystemExit(f"timed out waiting for {what}")
 
 
+def wait_for_display(timeout=60.0):
+    """Waits until the X server named by DISPLAY answers: xvfb-run may start the script before a
+    loaded machine's server accepts connections, and a program started then fails at once."""
+    wait_for("the X server", lambda: subprocess.run(["xwininfo", "-root"], capture_output=True).returncode == 0,
+             timeout)
+
+
 def output_tail(path):
     """The program's last output as written to path, without the sound libraries' probing chatter."""
     with open(path, "rb") as f:

@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-from desktop_under_x import Screen, main_window, output_tail, viewable_window, wait_for  # noqa: E402
+from desktop_under_x import Screen, main_window, output_tail, viewable_window, wait_for, wait_for_display  # noqa: E402
 
 PROGRAM, GRAB = sys.argv[1], sys.argv[2]
 DEADLINE = 120.0
@@ -105,6 +105,7 @@ def run_once(home, drag, floating=None):
     # The output goes to a file: nobody reads a pipe while the script waits, and a program that
     # has filled one stops at its next line.
     output = os.path.join(home, "program-output.log")
+    wait_for_display()
     with open(output, "wb") as log:
         process = subprocess.Popen([PROGRAM], env=env, stdout=log, stderr=subprocess.STDOUT)
     failure = None
