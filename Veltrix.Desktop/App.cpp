@@ -73,9 +73,7 @@ App::App(veltrix::ICoreRadioBackend& backend, QObject* parent)
 }
 
 App::~App() {
-    if (ThemeApplication::Current() == &theme_) {
-        ThemeApplication::SetCurrent(nullptr);
-    }
+    // The theme stays current until it goes itself, after the engine and its views.
     MainRadioViewModel::SetApplicationShell(nullptr);
     MessageBox::SetPresenter(nullptr);
     if (signalNotifier_) {

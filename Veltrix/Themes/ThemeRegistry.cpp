@@ -65,14 +65,16 @@ ThemeApplication& ThemeRegistry::Application() {
     if (ThemeApplication* current = ThemeApplication::Current()) {
         return *current;
     }
-    // Lives as long as the process: the brushes it built are shared by every binding.
-    static ThemeApplication* own = [] {
-        auto* application = new ThemeApplication;
-        application->Populate();
-        ThemeApplication::SetCurrent(application);
-        FollowWithPalette(*application);
-        return application;
-    }();
+    // Lives as long as the process: the brushes it built are shared by every binding. It is
+    // current before it is filled, so the bindings that filling wakes end here and not in a
+    // second one.
+    static ThemeApplication* own = nullptr;
+    if (!own) {
+        own = new ThemeApplication;
+        ThemeApplication::SetCurrent(own);
+        own->Populate();
+        FollowWithPalette(*own);
+    }
     ThemeApplication::SetCurrent(own);
     return *own;
 }

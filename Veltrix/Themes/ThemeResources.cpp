@@ -524,8 +524,14 @@ ThemeApplication* ThemeApplication::Current() {
 }
 
 void ThemeApplication::SetCurrent(ThemeApplication* application) {
+    if (currentApplication == application) {
+        return;
+    }
     currentApplication = application;
-    ThemeHub::Instance().Refresh();
+    // With none, there is nothing to resolve against until one is made current.
+    if (application) {
+        ThemeHub::Instance().Refresh();
+    }
 }
 
 ThemeLookup ThemeApplication::Find(const QString& key) {
