@@ -177,6 +177,8 @@ void quensa_api_device::DeleteSharedResources() {
     _block = nullptr;
     _params = {};
     _internal = nullptr;
+    // No answer can come over channels that are gone.
+    _commandUnanswered = false;
 }
 
 uint32_t quensa_api_device::AwaitUnansweredCommand() {
