@@ -88,7 +88,8 @@ TEST(TolvanDiversitySound, TheWeightSumsCancelsAndHalvesTunerBsCopyOfTheStation)
     device->setNoise(-80.0);
     device->setSecondTunerPath(60.0, 0.0);
     Capture capture;
-    std::unique_ptr<CoreRadioTolvanSourceBase> source(CoreRadioTolvanSourceBase::Activate("Tolvan", kESingle));
+    std::unique_ptr<CoreRadioTolvanSourceBase> source(
+        CoreRadioTolvanSourceBase::Activate("Tolvan", kESingle));
     source->iqListeners.Register(&capture);
     ASSERT_EQ(source->Open("E0100", kESingle), 0u);
     ASSERT_TRUE(source->SetAgcEnable(false));
