@@ -748,7 +748,11 @@ void ScheduledEventsViewModel::OnModuleControllerEvent(const IModuleControllerEv
 void ScheduledEventsViewModel::OnModuleScheduledEvent(const ModuleScheduledEvent& ev) {
     if (ev.Type() == ModuleScheduledEvent::EventType::Stream &&
         ev.Action() == ModuleScheduledEvent::EventAction::End) {
-        StopSelectedSource();
+        // A device already stopped (by a close-application end) is left alone.
+        IRadioDeviceController* controller = Controller(selectedSourceName_.toStdString());
+        if (controller && controller->Started()) {
+            controller->Stop();
+        }
     }
 }
 
