@@ -61,6 +61,7 @@ ScheduledEventsViewModel::ScheduledEventsViewModel(QObject* parent) : Observable
 ScheduledEventsViewModel::~ScheduledEventsViewModel() {
     timer_.stop();
     if (editor_) {
+        editor_->setProperty("closeApproved", true);
         editor_->close();
     }
     if (moduleController_) {
@@ -857,7 +858,11 @@ void ScheduledEventsViewModel::Execute(Completion done) {
         return;
     }
     editor_ = dialog.window.data();
-    QObject::connect(editor, &ScheduledEventsEditor::CloseApproved, dialog.window.data(), &QWindow::close);
+    QWindow* window = dialog.window.data();
+    QObject::connect(editor, &ScheduledEventsEditor::CloseApproved, window, [window] {
+        window->setProperty("closeApproved", true);
+        window->close();
+    });
     dialog.closed.then(this, [done](const QVariant&) {
         if (done) {
             done(nullptr);

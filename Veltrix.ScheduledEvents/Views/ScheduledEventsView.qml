@@ -14,6 +14,8 @@ Window {
     // The editor object; its model is the timed-recordings module.
     property var viewModel: null
     property bool dialogResult: false
+    // Set once "Close" (or the program's end) has let the window go.
+    property bool closeApproved: false
     readonly property var vm: viewModel ? viewModel.model : null
 
     title: "Timed Recordings"
@@ -33,6 +35,14 @@ Window {
     palette.buttonText: "#e0e0e0"
     palette.highlight: "#0e639c"
     palette.highlightedText: "#ffffff"
+
+    // The title bar's close button takes the path of "Close", with its question about unsaved edits.
+    onClosing: function(close) {
+        if (!closeApproved && viewModel) {
+            close.accepted = false
+            viewModel.CloseClick()
+        }
+    }
 
     ColumnLayout {
         anchors.fill: parent
