@@ -105,6 +105,10 @@ Window {
                             text: modelData
                             highlighted: window.vm ? index === window.vm.SelectedEventIndex : false
                             onClicked: window.vm.SelectedEventIndex = index
+                            // The style's own highlight is light, under a light text.
+                            background: Rectangle {
+                                color: parent.highlighted ? "#0e639c" : (parent.hovered ? "#2a2d2e" : "transparent")
+                            }
                         }
                         Rectangle { anchors.fill: parent; color: "transparent"; border.color: "#3c3c3c" }
                     }
@@ -142,9 +146,13 @@ Window {
                     Layout.preferredHeight: 460
                     Layout.alignment: Qt.AlignTop
                     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                    contentWidth: availableWidth
+                    contentHeight: fields.implicitHeight + 10
                     clip: true
 
                     RowLayout {
+                        id: fields
                         objectName: "EventFields"
                         visible: window.vm ? window.vm.EventSelected : false
                         x: 20
