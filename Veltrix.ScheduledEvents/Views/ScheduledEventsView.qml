@@ -37,8 +37,10 @@ Window {
     palette.highlightedText: "#ffffff"
 
     // The title bar's close button takes the path of "Close", with its question about unsaved edits.
+    // When the program ends (its main window has gone) the window goes without a question: a
+    // refused close would cancel the program's quit.
     onClosing: function(close) {
-        if (!closeApproved && viewModel) {
+        if (!closeApproved && viewModel && transientParent && transientParent.visible) {
             close.accepted = false
             viewModel.CloseClick()
         }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -250,7 +251,9 @@ void OpenFromTheMenu(ShellHarness& shell) {
 }
 
 TEST(TimedRecordingsEditor, OpensFromTheMenuAndAsksBeforeSavingOrDroppingEdits) {
-    ShellHarness shell;
+    std::optional<ShellHarness> program;
+    program.emplace();
+    ShellHarness& shell = *program;
     ScheduledEventsViewModel* model = TimedRecordings();
     ASSERT_NE(model, nullptr);
     std::filesystem::remove(EventsFile());
@@ -313,7 +316,19 @@ TEST(TimedRecordingsEditor, OpensFromTheMenuAndAsksBeforeSavingOrDroppingEdits) 
     ASSERT_EQ(model->Events().size(), 2u);
     EXPECT_EQ(model->Events()[1]->Duration(), TimeSpan::FromMinutes(5));
     EXPECT_EQ(ReadAll(EventsFile()), saved);
+
+    // The program ends with the editor open on unsaved edits: it asks nothing, keeps the edits and
+    // quits (a refused close would cancel the quit).
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(shell));
+    shell.Click("AddEventButton");
+    TypeInto(shell, "TitleTextBox", "Night");
+    ASSERT_TRUE(model->Modified());
     ASSERT_TRUE(shell.Quit());
+    EXPECT_EQ(MessageBoxWindow(), nullptr);
+    const auto file = EventsFile();
+    program.reset();
+    EXPECT_NE(ReadAll(file).find("\"Night\""), std::string::npos)
+        << "the edits were saved as the module ended";
 }
 
 }  // namespace timed_recordings_shell_test
