@@ -10,6 +10,7 @@ const icons = {
     "fa-thin fa-repeat": [{ d: "M4 11V9.5A3.5 3.5 0 0 1 7.5 6H19M16 3l3 3-3 3", filled: false, width: 1.2 }, { d: "M20 13v1.5a3.5 3.5 0 0 1-3.5 3.5H5M8 21l-3-3 3-3", filled: false, width: 1.2 }],
     "fa-regular fa-file": [{ d: "M6 2.8h7.5L18.5 7.8V21.2H6Z", filled: false, width: 1.8 }, { d: "M13.5 2.8v5h5", filled: false, width: 1.8 }],
     "fa-thin fa-plus": [{ d: "M12 4v16M4 12h16", filled: false, width: 1.4 }],
+    "fa-thin fa-minus": [{ d: "M4 12h16", filled: false, width: 1.4 }],
     "fa-light fa-user-plus": [{ d: "M6 8A4 4 0 1 0 14 8A4 4 0 1 0 6 8Z", filled: false, width: 1.6 }, { d: "M2.5 20.5c0-4 3.3-6.5 7.5-6.5 1.6 0 3 .35 4.2 1", filled: false, width: 1.6 }, { d: "M18.5 13v7M15 16.5h7", filled: false, width: 1.6 }],
     "fa-light fa-user-minus": [{ d: "M6 8A4 4 0 1 0 14 8A4 4 0 1 0 6 8Z", filled: false, width: 1.6 }, { d: "M2.5 20.5c0-4 3.3-6.5 7.5-6.5 1.6 0 3 .35 4.2 1", filled: false, width: 1.6 }, { d: "M15 16.5h7", filled: false, width: 1.6 }],
     "fa-light fa-pen": [{ d: "M4 20l1-4.5L16 4.5l3.5 3.5L8.5 19Z", filled: false, width: 1.6 }, { d: "M14 7l3.5 3.5", filled: false, width: 1.6 }],

@@ -16,6 +16,9 @@ TextField {
     property var maximum: undefined
     // Typed and not yet committed: a value arriving meanwhile does not overwrite the typing.
     property bool editing: false
+    // Whole numbers only: a typed fraction is refused like any other text that is no number.
+    property bool wholeNumbers: false
+    property bool steppersVisible: true
 
     signal valueModified(real value)
 
@@ -31,9 +34,9 @@ TextField {
         text = NumberBoxText.format(value)
     }
     function commit() {
-        const parsed = NumberBoxText.parse(text)
+        const parsed = wholeNumbers ? NumberBoxText.parseWhole(text) : NumberBoxText.parse(text)
         if (parsed !== undefined) {
-            const v = NumberBoxText.toSingle(limited(parsed))
+            const v = wholeNumbers ? limited(parsed) : NumberBoxText.toSingle(limited(parsed))
             if (v !== value)
                 valueModified(v)
         }
@@ -50,7 +53,7 @@ TextField {
 
     inputMethodHints: Qt.ImhFormattedNumbersOnly
     selectByMouse: true
-    rightPadding: steppers.width + 4
+    rightPadding: steppersVisible ? steppers.width + 4 : leftPadding
     onValueChanged: if (!editing) showValue()
     onTextEdited: editing = true
     onEditingFinished: commit()
@@ -60,6 +63,7 @@ TextField {
 
     Column {
         id: steppers
+        visible: control.steppersVisible
         anchors.right: parent.right
         anchors.rightMargin: 2
         anchors.verticalCenter: parent.verticalCenter
