@@ -71,6 +71,12 @@ ZOOM_IN = (609, 105)
 MODE_LIST = (656, 200)
 FILTER_LIST = (656, 248)
 DIGITS = (255, 167)
+# Boxes (x, y, width, height) where the open lists lie, and the digits and the frequency axis.
+DEVICE_POPUP = (48, 128, 220, 156)
+MODE_POPUP = (588, 220, 138, 280)
+FILTER_POPUP = (588, 268, 138, 160)
+DIGITS_BOX = (125, 145, 265, 45)
+AXIS = (0, 240, 440, 30)
 ADDED_FLOAT = (138, 328)
 ADDED_WATERFALL_Y = 549
 PLOT_LEFT, PLOT_WIDTH = 8, 430
@@ -165,6 +171,19 @@ class Run:
 
     def play_button(self):
         return find_colour(self.grab(), self.toolbar, PLAY_GREEN)
+
+    def box(self, box):
+        return self.window[0] + box[0], self.window[1] + box[1], box[2], box[3]
+
+    def choose(self, what, at, popup, *keys):
+        """Opens a drop-down list by a click, moves in it by keys and takes the entry by Return,
+        each step once the list has answered the one before (popup: where the open list lies)."""
+        before = self.grab()
+        click(*at)
+        self.wait(f"{what} to open", lambda: changed_share(before, self.grab(), self.box(popup)) > 0.2)
+        opened = self.grab()
+        key(*keys, "Return")
+        self.wait(f"{what} to close", lambda: changed_share(opened, self.grab(), self.box(popup)) > 0.2)
 
     def picker_shown(self):
         """The file picker is up: light bands (its title, path field and chosen row) cover a tenth
@@ -268,8 +287,7 @@ def first_run(work, home, recording, figures):
     try:
         # The server's three entries come first in the device list; the recording is the fourth.
         play = run.wait("the green play button", run.play_button)
-        click(play[0] + DEVICE_FROM_PLAY, play[1])
-        key("Down", "Down", "Down", "Return")
+        run.choose("the device list", (play[0] + DEVICE_FROM_PLAY, play[1]), DEVICE_POPUP, "Down", "Down", "Down")
         run.start_through_the_picker(recording)
         # Where the stop button now stands: the tool bar's row while playing.
         play = run.stop_at
@@ -277,24 +295,30 @@ def first_run(work, home, recording, figures):
         # Synchronous AM with its 8 kHz filter: neither the pane's first AM with 6 kHz nor the
         # broadcast FM the band suggests, so a start that loses them is heard. SAM stands two below
         # WFM in the list, 8K one below 6K.
-        click(*run.at(MODE_LIST))
-        key("Down", "Down", "Return")
-        click(*run.at(FILTER_LIST))
-        key("Down", "Return")
+        run.choose("the mode list", run.at(MODE_LIST), MODE_POPUP, "Down", "Down")
+        run.choose("the filter list", run.at(FILTER_LIST), FILTER_POPUP, "Down")
 
         # The display's FFT rate off its default of 25 by a click on its slider's track.
+        track_shown = lambda: min(run.grab().at(*run.at(FFT_RATE_TRACK))) >= 180  # noqa: E731
         click(play[0] + DISPLAY_FROM_PLAY, play[1])
-        run.wait("the display settings", lambda: min(run.grab().at(*run.at(FFT_RATE_TRACK))) >= 180)
+        run.wait("the display settings", track_shown)
         click(*run.at(FFT_RATE_TRACK))
         key("Escape")
+        run.wait("the display settings to close", lambda: not track_shown())
 
-        # Zoomed in on the centre, the typed station lies outside the view.
+        # Zoomed in on the centre, the typed station lies outside the view. Typed into the digits
+        # after a double click (in kilohertz, then Enter).
         before = run.grab()
         click(*run.at(ZOOM_IN), repeat=ZOOM_CLICKS)
-        run.wait("the view to zoom", lambda: changed_share(before, run.grab(), (0, 240, 440, 30)) > 0.05)
+        run.wait("the view to zoom", lambda: changed_share(before, run.grab(), run.box(AXIS)) > 0.05)
+        before = run.grab()
         click(*run.at(DIGITS), repeat=2)
+        run.wait("the digits to take a frequency", lambda: changed_share(before, run.grab(), run.box(DIGITS_BOX)) > 0.05)
+        before = run.grab()
         subprocess.run(["xdotool", "type", "--delay", "50", str(TYPED[0] // 1000)], check=True)
         key("Return")
+        run.wait("the digits to show the typed frequency",
+                 lambda: changed_share(before, run.grab(), run.box(DIGITS_BOX)) > 0.05)
         main_stream, snr = the_stream_with(run, TYPED[1])
         figures["typed while zoomed"] = snr
         assert snr >= CLEAN_DB, f"the typed station's {TYPED[1]} Hz tone stands only {snr:.1f} dB above the rest"
