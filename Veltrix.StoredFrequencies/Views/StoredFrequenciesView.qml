@@ -249,9 +249,11 @@ StoredFrequenciesViewBase {
                     color: "#ffffffff"
                     elide: Text.ElideRight
                     TextTrimmingTooltipBehavior.attach: true
-                    ToolTip.text: TextTrimmingTooltipBehavior.toolTip
-                    ToolTip.visible: headerHover.hovered && ToolTip.text !== ""
                     HoverHandler { id: headerHover }
+                    PlainToolTip {
+                        text: headerText.TextTrimmingTooltipBehavior.toolTip
+                        visible: headerHover.hovered && text !== ""
+                    }
                 }
                 Label {
                     visible: headerCell.column === 0 && view.sortOrder >= 0
@@ -349,9 +351,11 @@ StoredFrequenciesViewBase {
                     color: Theme.textColor
                     elide: Text.ElideRight
                     TextTrimmingTooltipBehavior.attach: true
-                    ToolTip.text: TextTrimmingTooltipBehavior.toolTip
-                    ToolTip.visible: cellHover.hovered && ToolTip.text !== ""
                     HoverHandler { id: cellHover }
+                    PlainToolTip {
+                        text: cellText.TextTrimmingTooltipBehavior.toolTip
+                        visible: cellHover.hovered && text !== ""
+                    }
                 }
 
                 MouseArea {
@@ -375,6 +379,12 @@ StoredFrequenciesViewBase {
                     active: cell.cellEditing
                     sourceComponent: cell.column === 1 ? textEditor
                                    : cell.column === 2 || cell.column === 5 ? choiceEditor : numberEditor
+                    // The editor takes the keys once it stands in the cell.
+                    onLoaded: {
+                        item.forceActiveFocus()
+                        if (item.selectAll)
+                            item.selectAll()
+                    }
                 }
 
                 // A refused entry leaves the editor open on the entry's own value.
@@ -402,7 +412,6 @@ StoredFrequenciesViewBase {
                         maximum: cell.column === 0 ? 2000000000 : cell.column === 3 ? view.vm.LowerMaximum : view.vm.UpperMaximum
                         value: Number(cell.editValue)
                         font.pixelSize: 12
-                        Component.onCompleted: { forceActiveFocus(); selectAll() }
                         Keys.onReturnPressed: if (!cell.finish(text)) showValue()
                         Keys.onEnterPressed: if (!cell.finish(text)) showValue()
                         Keys.onEscapePressed: cell.leave()
@@ -416,7 +425,6 @@ StoredFrequenciesViewBase {
                         text: cell.editValue
                         font.pixelSize: 12
                         selectByMouse: true
-                        Component.onCompleted: { forceActiveFocus(); selectAll() }
                         Keys.onReturnPressed: cell.finish(text)
                         Keys.onEnterPressed: cell.finish(text)
                         Keys.onEscapePressed: cell.leave()
@@ -431,7 +439,6 @@ StoredFrequenciesViewBase {
                                                  : (view.vm !== null ? view.vm.AvailableAntennas : [])
                         currentIndex: cell.editValue
                         font.pixelSize: 12
-                        Component.onCompleted: forceActiveFocus()
                         onActivated: index => cell.finish(index)
                         Keys.onEscapePressed: cell.leave()
                         onActiveFocusChanged: if (!activeFocus && !popup.visible && cell.cellEditing) view.cancelEdit()
@@ -645,6 +652,22 @@ StoredFrequenciesViewBase {
                     }
                 }
             }
+        }
+    }
+
+    // Titles and descriptions come from a file: a tool tip shows them as they are, never as markup.
+    component PlainToolTip: ToolTip {
+        id: tip
+        delay: 600
+        // A very long text stays within reach of the pointer.
+        width: Math.min(implicitWidth, 480)
+        contentItem: Text {
+            text: tip.text
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAnywhere
+            maximumLineCount: 12
+            elide: Text.ElideRight
+            color: Theme.textColor
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "StoredFrequencyTestSupport.h"
+#include "Veltrix.StoredFrequencies/Behaviors/TextTrimmingTooltipBehavior.h"
 #include "Veltrix.StoredFrequencies/Views/StoredFrequenciesView.h"
 #include "Veltrix/Shell/MessageBox.h"
 #include "testing/PaneViewWindow.h"
@@ -381,6 +382,288 @@ TEST_F(StoredFrequenciesViewTest, LockedPressesTuneKeysDeleteAndMoveEntries) {
     EXPECT_EQ(Shown(), (std::vector<uint64_t>{100200000, 100300000}));
     EXPECT_TRUE(presenter_.titles.isEmpty());
     EXPECT_EQ(FileFrequencies(), "100200000:0:-3000:3000 100300000:0:-3000:3000");
+}
+
+TEST_F(StoredFrequenciesViewTest, CellEditsStayWithinTheirLimitsAndEveryCommitIsSaved) {
+    Start();
+    StoreByStar(100100000, Demodulator::USB);
+    StoreByStar(100200000, Demodulator::LSB);
+    StoreByStar(100300000, Demodulator::WFM);
+    StoreByStar(100400000, Demodulator::AM);
+    Model().FilteredEntry(3)->DemodulatorIndex = 9;
+    ASSERT_TRUE(disk_->WaitForSaves());
+
+    // Locked, a double click tunes and edits nothing.
+    QTest::mouseDClick(Win(), Qt::LeftButton, {}, CellPoint(0, 3));
+    EXPECT_FALSE(view_->editing());
+    W().Click(W().At("FieldEditEnabledButton"));
+    ASSERT_TRUE(Model().FieldEditEnabled());
+
+    const auto edit = [&](int row, int column) {
+        QTest::mouseDClick(Win(), Qt::LeftButton, {}, CellPoint(row, column));
+        return QTest::qWaitFor([&] { return view_->editing() && view_->IsCellEditing(row, column); }, 5000);
+    };
+    // The edges' limits follow the demodulator of the entry edited; index 9 means AM.
+    struct Limits {
+        int row, lowerMinimum, lowerMaximum, upperMinimum, upperMaximum;
+    };
+    const Limits limits[] = {{0, 0, 0, 100, 16000},
+                             {1, -16000, -100, 0, 0},
+                             {2, -125000, -50, 50, 125000},
+                             {3, -16000, -50, 50, 16000}};
+    for (const auto& l : limits) {
+        SCOPED_TRACE(l.row);
+        ASSERT_TRUE(edit(l.row, 3));
+        EXPECT_EQ(Model().LowerMinimum(), l.lowerMinimum);
+        EXPECT_EQ(Model().LowerMaximum(), l.lowerMaximum);
+        EXPECT_EQ(Model().UpperMinimum(), l.upperMinimum);
+        EXPECT_EQ(Model().UpperMaximum(), l.upperMaximum);
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, 5000));
+    }
+
+    // Typed entries: one outside the limits or not a whole number is refused and the editor stays
+    // open on the entry's value; an accepted one is written to the file at once.
+    struct Typed {
+        int row, column;
+        const char* text;
+        bool accepted;
+    };
+    const Typed typed[] = {
+        {0, 3, "5", false},        {0, 3, "0", true},           {1, 4, "1", false},   {1, 4, "0", true},
+        {2, 4, "125001", false},   {2, 4, "125000", true},      {2, 3, "-49", false}, {2, 3, "-125000", true},
+        {2, 0, "12abc", false},    {2, 0, "3000000000", false}, {2, 0, "0", false},   {2, 0, "1e6", false},
+        {2, 0, "145000000", true},
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.text);
+        if (!view_->IsCellEditing(t.row, t.column)) {
+            ASSERT_TRUE(edit(t.row, t.column));
+        }
+        ASSERT_TRUE(disk_->WaitForSaves());
+        const std::string before = ReadBytes(dir_.filePath("frequencies.json").toStdString());
+        const QString shown = view_->CellText(t.row, t.column);
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Type(t.text);
+        Key(Qt::Key_Return);
+        if (t.accepted) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, 5000));
+            EXPECT_EQ(view_->CellText(t.row, t.column), QString::fromLatin1(t.text));
+            ASSERT_TRUE(disk_->WaitForSaves());
+            EXPECT_NE(ReadBytes(dir_.filePath("frequencies.json").toStdString()), before);
+        } else {
+            EXPECT_TRUE(view_->IsCellEditing(t.row, t.column)) << "refused: still editing";
+            EXPECT_EQ(view_->CellText(t.row, t.column), shown);
+            ASSERT_TRUE(disk_->WaitForSaves());
+            EXPECT_EQ(ReadBytes(dir_.filePath("frequencies.json").toStdString()), before);
+        }
+    }
+    EXPECT_EQ(FileFrequencies(),
+              "100100000:1:0:3000 100200000:2:-3000:0 145000000:4:-125000:125000 "
+              "100400000:9:-3000:3000");
+
+    // Escape leaves the cell as it was and saves nothing.
+    ASSERT_TRUE(edit(0, 0));
+    Type("7");
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, 5000));
+    EXPECT_EQ(view_->CellText(0, 0), "100100000");
+
+    // The demodulator editor offers the seven names; the next one after WFM is CW, index 5.
+    ASSERT_TRUE(edit(2, 2));
+    QQuickItem* combo = W().Item("DemodulatorComboBox");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->property("count").toInt(), 7);
+    Key(Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, 5000));
+    EXPECT_EQ(Model().FilteredEntry(2)->DemodulatorIndex, 5);
+    EXPECT_EQ(view_->CellText(2, 2), "CW");
+    EXPECT_NE(FileFrequencies().find(" 145000000:5:"), std::string::npos);
+}
+
+TEST_F(StoredFrequenciesViewTest, TitlesAndDescriptionsShowAsPlainTextAndReadBackUnchanged) {
+    Start();
+    StoreByStar(100100000);
+    StoreByStar(100200000);
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    const QString markup = QStringLiteral("<img src=http://127.0.0.1:%1/x>").arg(listener.serverPort());
+    const QString longText(10000, QChar(u'W'));
+
+    W().Click(W().At("FieldEditEnabledButton"));
+    const QString descriptions[] = {markup, longText};
+    for (int row = 0; row < 2; ++row) {
+        QTest::mouseDClick(Win(), Qt::LeftButton, {}, CellPoint(row, 1));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return W().Item("DescriptionTextBox") && W().Item("DescriptionTextBox")->hasActiveFocus();
+            },
+            5000));
+        QQuickItem* box = W().Item("DescriptionTextBox");
+        box->setProperty("text", descriptions[row]);
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, 5000));
+        EXPECT_EQ(Cell(row, 1)->property("display").toString(), descriptions[row]);
+    }
+    QTest::mouseDClick(Win(), Qt::LeftButton, {}, W().At("ListTitleLabel_0"));
+    QQuickItem& editor = W().Required("ListTitleEditor_0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isVisible(); }, 5000));
+    editor.setProperty("text", markup);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isVisible(); }, 5000));
+    EXPECT_EQ(W().Text("ListTitleLabel_0"), markup);
+    EXPECT_EQ(W().Required("ListTitleLabel_0").property("textFormat").toInt(), 0) << "Text.PlainText";
+
+    // Drawn, and with the cut description's tool tip up, nothing is fetched or decoded as an image.
+    static QStringList warnings;
+    warnings.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings.push_back(text); });
+    (void)Win()->grabWindow();
+    QTest::mouseMove(Win(), CellPoint(0, 1));
+    // The tool tip comes after its delay; a fetch or a decoding attempt would show meanwhile.
+    const bool fetched = QTest::qWaitFor(
+        [&] {
+            (void)Win()->grabWindow();
+            return listener.hasPendingConnections() || !warnings.isEmpty();
+        },
+        2000);
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(fetched) << warnings.join(u'\n').toStdString();
+    EXPECT_FALSE(listener.hasPendingConnections());
+    ASSERT_TRUE(disk_->WaitForSaves());
+    EXPECT_EQ(Python("import json,sys\nd=json.load(open(sys.argv[1]))\n"
+                     "print(d['Lists'][0]['Title']==sys.argv[2], "
+                     "d['StoredFrequencies'][0]['Description']==sys.argv[2],"
+                     " d['StoredFrequencies'][1]['Description']==sys.argv[3])",
+                     {dir_.filePath("frequencies.json"), markup, longText}),
+              "True True True");
+}
+
+TEST_F(StoredFrequenciesViewTest, ColumnMenuHidesColumnsAndTheChoiceOutlivesARestart) {
+    Start();
+    StoreByStar(100200000);
+    StoreByStar(100100000);
+
+    // A click on "Description" does not sort; one on "Frequency (Hz)" does.
+    W().Click(W().At("Header_1"));
+    EXPECT_EQ(Shown(), (std::vector<uint64_t>{100200000, 100100000}));
+    W().Click(W().At("Header_0"));
+    EXPECT_EQ(Shown(), (std::vector<uint64_t>{100100000, 100200000}));
+
+    // The column menu: five entries, each ticked while its column shows.
+    W().Click(W().At("FieldEditEnabledButton"));
+    const auto openMenu = [&] {
+        W().Click(W().At("Header_1"), Qt::RightButton);
+        return QTest::qWaitFor(
+            [&] { return W().Item("ColumnMenu_5") && W().Item("ColumnMenu_5")->isVisible(); }, 5000);
+    };
+    ASSERT_TRUE(openMenu());
+    EXPECT_FALSE(view_->rowMenuAllowed());
+    const QVariantList entries = view_->columnMenuEntries();
+    ASSERT_EQ(entries.size(), 5);
+    const char* texts[] = {"Description", "Demodulator", "Filter BW Lower", "Filter BW Upper", "Antenna"};
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "ColumnMenu_" + std::to_string(i + 1);
+        EXPECT_EQ(W().Text(name.c_str()), texts[i]);
+        EXPECT_TRUE(entries[i].toMap()["checked"].toBool());
+    }
+    W().Click(W().At("ColumnMenu_5"));
+    EXPECT_FALSE(view_->IsColumnVisible(5));
+    EXPECT_FALSE(host_.moduleController.Get("Frequency.ColumnVisibleEnable[5]", true));
+    EXPECT_EQ(W().Required("Header_0").width(), W().Required("Header_4").width()) << "five share the width";
+
+    // After the header's menu, an unlocked right click on a row opens no row menu; a locked one does.
+    W().Click(CellPoint(0, 0), Qt::RightButton);
+    EXPECT_FALSE(W().Item("TuneMenu") && W().Item("TuneMenu")->isVisible());
+    W().Click(W().At("FieldEditEnabledButton"));
+    W().Click(CellPoint(0, 0), Qt::RightButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return W().Item("TuneMenu") && W().Item("TuneMenu")->isVisible(); }, 5000));
+    Key(Qt::Key_Escape);
+
+    // A restart of the pane keeps "Antenna" hidden; a stored False for column 0 hides the frequency,
+    // which the menu never offers.
+    host_.moduleController.Set("Frequency.ColumnVisibleEnable[0]", false);
+    Open();
+    EXPECT_FALSE(view_->IsColumnVisible(0));
+    EXPECT_FALSE(view_->IsColumnVisible(5));
+    EXPECT_TRUE(view_->IsColumnVisible(1));
+    ASSERT_TRUE(openMenu());
+    EXPECT_FALSE(view_->columnMenuEntries()[4].toMap()["checked"].toBool());
+    EXPECT_EQ(view_->columnMenuEntries().size(), 5);
+}
+
+TEST_F(StoredFrequenciesViewTest, ToolBarAndMenusFollowTheModelsState) {
+    // Before the start: store, settings and import wait; delete follows CanDelete alone.
+    EXPECT_FALSE(W().Required("StoreSplitButton").isEnabled());
+    EXPECT_FALSE(W().Required("FrequencySettingsButton").isEnabled());
+    EXPECT_FALSE(W().Required("ImportMorvaneButton").isEnabled());
+    EXPECT_FALSE(W().Required("DeleteMultipleRowsButton").isEnabled());
+    Start();
+    EXPECT_TRUE(W().Required("StoreSplitButton").isEnabled());
+    EXPECT_TRUE(W().Required("FrequencySettingsButton").isEnabled());
+    EXPECT_TRUE(W().Required("ImportMorvaneButton").isEnabled());
+    StoreByStar(100100000);
+    StoreByStar(100200000);
+    EXPECT_TRUE(W().Required("DeleteMultipleRowsButton").isEnabled());
+
+    // The lock's icon and tool tip per state.
+    auto& lock = W().Required("FieldEditEnabledButton");
+    EXPECT_EQ(lock.property("iconKey").toString(), "fa-solid fa-lock");
+    EXPECT_EQ(lock.property("toolTipText").toString(), "Unlock Fields");
+    W().Click(W().At("FieldEditEnabledButton"));
+    EXPECT_EQ(lock.property("iconKey").toString(), "fa-solid fa-unlock");
+    EXPECT_EQ(lock.property("toolTipText").toString(), "Lock Fields");
+    W().Click(W().At("FieldEditEnabledButton"));
+
+    // The settings pop-up opens below its toggle, left edges aligned, and a press outside closes it.
+    auto& settings = W().Required("FrequencySettingsButton");
+    W().Click(W().At("FrequencySettingsButton"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return W().Item("FrequencySettingsPopupBorder") &&
+                   W().Item("FrequencySettingsPopupBorder")->isVisible();
+        },
+        5000));
+    const QPointF popupAt = W().Required("FrequencySettingsPopupBorder").mapToScene(QPointF(0, 0));
+    const QPointF below = settings.mapToScene(QPointF(0, settings.height()));
+    EXPECT_NEAR(popupAt.x(), below.x(), 1.0);
+    EXPECT_NEAR(popupAt.y(), below.y(), 1.0);
+    EXPECT_TRUE(W().Required("SourceComboBox").isVisible());
+    W().Click(W().At("GridHeader", 0.9, 0.5));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !W().Required("FrequencySettingsPopupBorder").isVisible(); }, 5000));
+    EXPECT_FALSE(settings.property("checked").toBool());
+
+    // Several rows selected: no new receiver from the row menu; without a second device its item is absent.
+    PressCell(0);
+    PressCell(1, Qt::ControlModifier);
+    PressCell(1);
+    ASSERT_TRUE(Model().MultipleRowsSelected());
+    W().Click(CellPoint(1, 0), Qt::RightButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return W().Item("TuneMenu") && W().Item("TuneMenu")->isVisible(); }, 5000));
+    EXPECT_FALSE(W().Required("NewVrxPrimaryMenu").isEnabled());
+    EXPECT_FALSE(W().Required("NewVrxSecondaryMenu").isVisible());
+    Key(Qt::Key_Escape);
+
+    // Only the adder left: store and import are off and the strip shows one "+" and no title.
+    Model().DeleteAllFreqsInList(Model().AvailableLists()[0]);
+    Model().DeleteList(Model().AvailableLists()[0]);
+    Model().RefreshFiltered();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !W().Required("StoreSplitButton").isEnabled(); }, 5000));
+    EXPECT_FALSE(W().Required("ImportMorvaneButton").isEnabled());
+    EXPECT_TRUE(W().Required("AddListButton").isVisible());
+    EXPECT_FALSE(W().Item("ListTitleLabel_0") && W().Item("ListTitleLabel_0")->isVisible());
+
+    // A header too narrow for its text ends in an ellipsis and gives the whole text as tool tip.
+    Open(QSize(300, 300));
+    QQuickItem& narrow = W().Required("HeaderText_3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return narrow.property("truncated").toBool(); }, 5000));
+    auto* tip = qmlAttachedPropertiesObject<TextTrimmingTooltipBehavior>(&narrow, false);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->property("toolTip").toString(), "Filter BW Lower");
 }
 
 }  // namespace stored_frequencies_view_test
