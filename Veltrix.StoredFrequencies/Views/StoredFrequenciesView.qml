@@ -450,20 +450,20 @@ StoredFrequenciesViewBase {
         Menu {
             id: rowMenu
             objectName: "CellContextMenu"
-            MenuItem {
+            PaneMenuItem {
                 objectName: "TuneMenu"
                 text: "Tune"
                 enabled: view.vm !== null && view.vm.CanTuneOrReplace
                 onTriggered: view.tuneSelected()
             }
             MenuSeparator {}
-            MenuItem {
+            PaneMenuItem {
                 objectName: "NewVrxPrimaryMenu"
                 text: "New VRX in Primary SP"
                 enabled: view.vm !== null && !view.vm.MultipleRowsSelected && view.vm.CanAddVrxPrimary && view.vm.Started
                 onTriggered: view.newVrxPrimary()
             }
-            MenuItem {
+            PaneMenuItem {
                 objectName: "NewVrxSecondaryMenu"
                 text: "New VRX in Secondary SP"
                 visible: view.vm !== null && view.vm.SecondaryReceiverPresent
@@ -472,14 +472,14 @@ StoredFrequenciesViewBase {
                 onTriggered: view.newVrxSecondary()
             }
             MenuSeparator {}
-            MenuItem {
+            PaneMenuItem {
                 objectName: "DeleteMultipleRows"
                 text: "Delete"
                 enabled: view.vm !== null && view.vm.CanDelete
                 onTriggered: view.deleteSelectedRows()
             }
             MenuSeparator {}
-            MenuItem {
+            PaneMenuItem {
                 objectName: "ReplaceCurrentFrequencyMenu"
                 text: "Replace"
                 enabled: view.vm !== null && view.vm.CanTuneOrReplace
@@ -498,7 +498,7 @@ StoredFrequenciesViewBase {
             }
             Repeater {
                 model: columnMenu.entries
-                MenuItem {
+                PaneMenuItem {
                     required property var modelData
                     objectName: "ColumnMenu_" + modelData.column
                     text: modelData.text
@@ -509,7 +509,6 @@ StoredFrequenciesViewBase {
                         checked: modelData.checked
                         scale: 0.7
                     }
-                    leftPadding: 40
                     onTriggered: view.setColumnVisible(modelData.column, !modelData.checked)
                 }
             }
@@ -668,6 +667,25 @@ StoredFrequenciesViewBase {
             maximumLineCount: 12
             elide: Text.ElideRight
             color: Theme.textColor
+        }
+    }
+
+    // The menus' entries keep their text readable under the pointer's highlight.
+    component PaneMenuItem: MenuItem {
+        id: entry
+        contentItem: Text {
+            leftPadding: entry.indicator && entry.indicator.visible ? entry.indicator.width + 8 : 0
+            text: entry.text
+            textFormat: Text.PlainText
+            font: entry.font
+            color: Theme.textColor
+            opacity: entry.enabled ? 1.0 : 0.4
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            implicitWidth: 200
+            implicitHeight: 30
+            color: entry.highlighted ? Theme.color("Brush/ControlBackgroundPointerOver") : "transparent"
         }
     }
 }
