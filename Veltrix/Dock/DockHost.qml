@@ -108,57 +108,93 @@ Item {
             spacing: 0
             // A tab row wider than its dock scrolls inside it rather than over its neighbours.
             clip: true
-            TabBar {
-                id: tabs
+            RowLayout {
                 Layout.fillWidth: true
-                currentIndex: host.dock.activeIndex
-                onCurrentIndexChanged: host.dock.activeIndex = currentIndex
-                // A row wider than its dock scrolls; the current tab is brought into view whole.
-                // (The style's own row keeps the current tab inside a margin band, which for
-                // the first tab of a narrow dock scrolls it half out of view.)
-                contentItem: ListView {
-                    model: tabs.contentModel
-                    currentIndex: tabs.currentIndex
-                    spacing: tabs.spacing
-                    orientation: ListView.Horizontal
-                    boundsBehavior: Flickable.StopAtBounds
-                    flickableDirection: Flickable.AutoFlickIfNeeded
-                    highlightMoveDuration: 0
-                    onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
-                    onWidthChanged: positionViewAtIndex(currentIndex, ListView.Contain)
-                }
-                Repeater {
-                    model: host.dock.items
-                    delegate: TabButton {
-                        id: tab
-                        required property var modelData
-                        objectName: "DockTab_" + modelData.dockId
-                        width: implicitWidth
-                        contentItem: RowLayout {
-                            spacing: 4
-                            Label {
-                                text: tab.modelData.title
-                                textFormat: Text.PlainText
-                            }
-                            ToolButton {
-                                objectName: "DockFloat_" + tab.modelData.dockId
-                                visible: tab.modelData.canFloat
-                                text: "\u2197"
-                                implicitHeight: 20
-                                implicitWidth: 20
-                                onClicked: {
-                                    const p = tab.mapToGlobal(0, 0)
-                                    tab.modelData.floatOut(p.x + 40, p.y + 40, 400, 300)
+                spacing: 0
+                TabBar {
+                    id: tabs
+                    Layout.fillWidth: true
+                    currentIndex: host.dock.activeIndex
+                    onCurrentIndexChanged: host.dock.activeIndex = currentIndex
+                    // A row wider than its dock scrolls; the current tab is brought into view whole.
+                    // (The style's own row keeps the current tab inside a margin band, which for
+                    // the first tab of a narrow dock scrolls it half out of view.)
+                    contentItem: ListView {
+                        id: tabRow
+                        model: tabs.contentModel
+                        currentIndex: tabs.currentIndex
+                        spacing: tabs.spacing
+                        orientation: ListView.Horizontal
+                        boundsBehavior: Flickable.StopAtBounds
+                        flickableDirection: Flickable.AutoFlickIfNeeded
+                        highlightMoveDuration: 0
+                        onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+                        onWidthChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+                    }
+                    Repeater {
+                        model: host.dock.items
+                        delegate: TabButton {
+                            id: tab
+                            required property var modelData
+                            objectName: "DockTab_" + modelData.dockId
+                            width: implicitWidth
+                            contentItem: RowLayout {
+                                spacing: 4
+                                Label {
+                                    text: tab.modelData.title
+                                    textFormat: Text.PlainText
+                                }
+                                ToolButton {
+                                    objectName: "DockFloat_" + tab.modelData.dockId
+                                    visible: tab.modelData.canFloat
+                                    text: "\u2197"
+                                    implicitHeight: 20
+                                    implicitWidth: 20
+                                    onClicked: {
+                                        const p = tab.mapToGlobal(0, 0)
+                                        tab.modelData.floatOut(p.x + 40, p.y + 40, 400, 300)
+                                    }
+                                }
+                                ToolButton {
+                                    objectName: "DockClose_" + tab.modelData.dockId
+                                    visible: tab.modelData.canClose
+                                    text: "\u2715"
+                                    implicitHeight: 20
+                                    implicitWidth: 20
+                                    onClicked: tab.modelData.close()
                                 }
                             }
-                            ToolButton {
-                                objectName: "DockClose_" + tab.modelData.dockId
-                                visible: tab.modelData.canClose
-                                text: "\u2715"
-                                implicitHeight: 20
-                                implicitWidth: 20
-                                onClicked: tab.modelData.close()
+                        }
+                    }
+                }
+                // A row wider than its dock hides tabs past its edge: this lists every tab, so each
+                // stays one click away without dragging the row.
+                ToolButton {
+                    id: tabListButton
+                    objectName: "DockTabList"
+                    visible: tabRow.contentWidth > tabRow.width + 1
+                    text: "\u25BE"
+                    implicitWidth: 24
+                    Layout.fillHeight: true
+                    ToolTip.visible: hovered
+                    ToolTip.text: qsTr("All tabs")
+                    onClicked: tabListMenu.popup(tabListButton, 0, tabListButton.height)
+                    Menu {
+                        id: tabListMenu
+                        objectName: "DockTabListMenu"
+                        Instantiator {
+                            model: host.dock.items
+                            delegate: MenuItem {
+                                required property var modelData
+                                required property int index
+                                objectName: "DockTabListItem_" + modelData.dockId
+                                text: modelData.title
+                                checkable: true
+                                checked: index === tabs.currentIndex
+                                onTriggered: tabs.currentIndex = index
                             }
+                            onObjectAdded: (index, object) => tabListMenu.insertItem(index, object)
+                            onObjectRemoved: (index, object) => tabListMenu.removeItem(object)
                         }
                     }
                 }

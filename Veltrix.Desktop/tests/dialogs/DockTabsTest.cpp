@@ -73,3 +73,51 @@ TEST(DockTabs, ARowWiderThanItsDockShowsTheCurrentTabWhole) {
     bar->setProperty("currentIndex", 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownWhole(first); }, dialogs_test::kWaitMs));
 }
+
+TEST(DockTabs, EveryTabOfAnOverflowingRowIsOneClickAwayInTheTabList) {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kScene, QUrl(QStringLiteral("qrc:/dock-tabs-test/Scene.qml")));
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_NE(made, nullptr) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(made.get());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    auto* list = dialogs_test::FindItem(window->contentItem(), QStringLiteral("DockTabList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, dialogs_test::kWaitMs))
+        << "the list button shows while tabs lie past the edge";
+    dialogs_test::Click(window, "DockTabList");
+
+    QQuickItem* item = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            item = dialogs_test::FindItem(window->contentItem(), QStringLiteral("DockTabListItem_tab4"));
+            return item && item->isVisible() && item->height() > 0;
+        },
+        dialogs_test::kWaitMs));
+    dialogs_test::Click(window, "DockTabListItem_tab4");
+
+    auto* last = dialogs_test::FindItem(window->contentItem(), QStringLiteral("DockTab_tab4"));
+    ASSERT_NE(last, nullptr);
+    auto* bar = last->parentItem();
+    while (bar && !bar->inherits("QQuickTabBar")) {
+        bar = bar->parentItem();
+    }
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return bar->property("currentIndex").toInt() == 4; }, dialogs_test::kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QPointF left = last->mapToItem(bar, QPointF(0, 0));
+            return left.x() >= -0.5 && left.x() + last->width() <= bar->width() + 0.5;
+        },
+        dialogs_test::kWaitMs))
+        << "the chosen tab is brought into view";
+
+    // A dock wide enough for its row needs no list.
+    window->setWidth(1200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, dialogs_test::kWaitMs));
+}
