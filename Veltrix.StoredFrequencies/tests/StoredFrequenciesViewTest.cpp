@@ -571,7 +571,13 @@ TEST_F(StoredFrequenciesViewTest, ColumnMenuHidesColumnsAndTheChoiceOutlivesARes
     W().Click(W().At("ColumnMenu_5"));
     EXPECT_FALSE(view_->IsColumnVisible(5));
     EXPECT_FALSE(host_.moduleController.Get("Frequency.ColumnVisibleEnable[5]", true));
-    EXPECT_EQ(W().Required("Header_0").width(), W().Required("Header_4").width()) << "five share the width";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return W().Required("Header_0").width() > 0 &&
+                   W().Required("Header_0").width() == W().Required("Header_4").width();
+        },
+        5000))
+        << "five share the width";
 
     // After the header's menu, an unlocked right click on a row opens no row menu; a locked one does.
     W().Click(CellPoint(0, 0), Qt::RightButton);
@@ -585,7 +591,16 @@ TEST_F(StoredFrequenciesViewTest, ColumnMenuHidesColumnsAndTheChoiceOutlivesARes
     // A restart of the pane keeps "Antenna" hidden; a stored False for column 0 hides the frequency,
     // which the menu never offers.
     host_.moduleController.Set("Frequency.ColumnVisibleEnable[0]", false);
+    ASSERT_TRUE(disk_->WaitForSaves());
+    window_.reset();
+    disk_.reset();
+    disk_ = std::make_unique<ModelOnDisk>(dir_.path().toStdString());
+    disk_->Attach(host_);
     Open();
+    // The lists read from the file replace the one the model started with: the first tab is
+    // selected and the grid shows its entries.
+    EXPECT_EQ(view_->currentListIndex(), 0);
+    EXPECT_EQ(Shown(), (std::vector<uint64_t>{100200000, 100100000}));
     EXPECT_FALSE(view_->IsColumnVisible(0));
     EXPECT_FALSE(view_->IsColumnVisible(5));
     EXPECT_TRUE(view_->IsColumnVisible(1));
