@@ -17,6 +17,7 @@
 #include "Veltrix.Profiles/ViewModels/ProfilesViewModel.h"
 #include "Veltrix.RdsView/ViewModels/RdsViewModel.h"
 #include "Veltrix.Recording/ViewModels/RecordingViewModel.h"
+#include "Veltrix.ScheduledEvents/ViewModels/ScheduledEventsViewModel.h"
 #include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
 #include "Veltrix.StoredFrequencies/ViewModels/StoredFrequenciesViewModel.h"
 #include "Veltrix/Controllers/DisplayRouterControllerSingleton.h"
@@ -103,6 +104,7 @@ bool App::Start() {
     RegisterDiversityModule();
     RegisterProfilesModule();
     RegisterRecordingModule();
+    RegisterScheduledEventsModule();
     RegisterStoredFrequenciesModule();
 
     MainWindowViewModel::Services services{store_, layoutProvider_};

@@ -6,6 +6,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -49,6 +51,16 @@ Program& Started(const ShellHarness::Options& options) {
         default:
             program->home->RouteAlsaToNull();
             break;
+    }
+    if (!options.settingsText.empty()) {
+        // Where the engine looks for its settings in this HOME.
+        const std::filesystem::path folder = program->home->Path() / ".veltrix";
+        std::filesystem::create_directories(folder);
+        std::ofstream file(folder / "config.json", std::ios::binary | std::ios::trunc);
+        file << options.settingsText;
+        if (!file.flush()) {
+            throw std::runtime_error("the settings file could not be written");
+        }
     }
     program->backend = std::make_unique<veltrix::native::CoreRadioNativeBackendImpl>(
         veltrix::native::QtUiDispatcher::Factory());

@@ -37,6 +37,9 @@ public:
         AlsaRoute route = AlsaRoute::Null;
         AlsaWavSettings wav;
         QSize windowSize{1400, 900};
+        // A settings file (config.json) left in the HOME before the engine starts, as a user or an
+        // earlier version left it; empty: none. Only the process's first harness writes it.
+        std::string settingsText;
     };
 
     // Starts the program; throws std::runtime_error when its window does not come.

@@ -65,6 +65,9 @@ public:
     void setTwoTuners(bool twoTuners);
 
     void addCarrier(Carrier carrier);
+    // White noise at the converters, after the gain reduction. A carrier that the gain reduction
+    // in force (59 dB until the AGC or the user lowers it) brings below the converter's step,
+    // with noise too weak to dither it, leaves only rounding residue: no level, no phase.
     void setNoise(double dBFS);
     void setDcOffset(double i, double q);
     // Amplitude error of Q against I (linear) and its phase error (radians).

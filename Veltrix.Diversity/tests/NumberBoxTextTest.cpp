@@ -44,4 +44,29 @@ TEST(NumberBoxText, ShowsTheShortestTextThatReadsBackAsTheValue) {
     }
 }
 
+TEST(NumberBoxText, AWholeNumberIsDigitsWithAnOptionalSignAndBlanksAround) {
+    struct Row {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Row rows[] = {
+        {"7", 7},
+        {" +7 ", 7},
+        {"-12", -12},
+        {"0", 0},
+        {"12.5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"7 7", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"abc", std::nullopt},
+        {"1,000", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(NumberBoxText::ParseWhole(QString::fromLatin1(row.text)), row.value) << row.text;
+    }
+    // Beyond any count the box takes: still a number, which its limits bring back into range.
+    EXPECT_GT(*NumberBoxText::ParseWhole("99999999999999999999999"), 1e22);
+}
+
 }  // namespace number_box_text_test

@@ -48,3 +48,29 @@ QVariant NumberBoxText::parse(const QString& text) const {
 QString NumberBoxText::format(double value) const {
     return Format(static_cast<float>(value), QLocale());
 }
+
+std::optional<double> NumberBoxText::ParseWhole(const QString& text) {
+    const QString t = text.trimmed();
+    qsizetype at = 0;
+    bool negative = false;
+    if (at < t.size() && (t[at] == QLatin1Char('+') || t[at] == QLatin1Char('-'))) {
+        negative = t[at] == QLatin1Char('-');
+        ++at;
+    }
+    if (at == t.size()) {
+        return std::nullopt;
+    }
+    double value = 0;
+    for (; at < t.size(); ++at) {
+        if (t[at] < QLatin1Char('0') || t[at] > QLatin1Char('9')) {
+            return std::nullopt;
+        }
+        value = value * 10 + (t[at].unicode() - '0');
+    }
+    return negative ? -value : value;
+}
+
+QVariant NumberBoxText::parseWhole(const QString& text) const {
+    const auto value = ParseWhole(text);
+    return value ? QVariant(*value) : QVariant();
+}

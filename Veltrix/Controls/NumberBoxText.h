@@ -26,6 +26,11 @@ public:
     // For the control: the parsed value, or undefined.
     Q_INVOKABLE QVariant parse(const QString& text) const;
     Q_INVOKABLE QString format(double value) const;
+    // A whole number: digits with an optional sign, blanks around them allowed; nothing for
+    // anything else ("12.5", "1e3", "7 7"). A value beyond 64 bits is given as an infinity, which
+    // the box's limits bring back into range.
+    static std::optional<double> ParseWhole(const QString& text);
+    Q_INVOKABLE QVariant parseWhole(const QString& text) const;
     // value in single precision (what a model will hold of it).
     Q_INVOKABLE double toSingle(double value) const { return static_cast<float>(value); }
 };

@@ -122,6 +122,8 @@ Item {
                     // the first tab of a narrow dock scrolls it half out of view.)
                     contentItem: ListView {
                         id: tabRow
+                        // Tabs past the row's edge stay under it, not under the tab-list button.
+                        clip: true
                         model: tabs.contentModel
                         currentIndex: tabs.currentIndex
                         spacing: tabs.spacing

@@ -5,8 +5,10 @@
 //   MODEL                       TolvanB .. TolvanN (TolvanE: the two-tuner model)
 //   am=HZ:DBFS:TONE_HZ:DEPTH    an AM station (repeatable); carrier=HZ:DBFS for a plain one
 //   b=PHASE_DEG:LEVEL_DB        tuner B's path against tuner A's
-//   noise=DBFS
-// e.g. "TolvanE,am=100300000:-30:1000:0.5,b=60:0,noise=-100".
+//   noise=DBFS                  at the converters
+// Carrier levels are before the front end's gain reduction (59 dB as it starts): a station meant
+// to be heard must reach the converters well above their step (-78 dBFS at 14 bits).
+// e.g. "TolvanE,am=100300000:10:1000:0.5,b=60:0,noise=-80".
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

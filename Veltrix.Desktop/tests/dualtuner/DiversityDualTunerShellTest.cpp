@@ -1,11 +1,8 @@
 // The diversity pane in the whole program over the test build of the engine, whose simulated
-// TolvanE receives one AM station (1 kHz tone) on both tuners, tuner B 60 degrees behind tuner A at
-// the same level. The combining is set on the pane as a user does and reaches the device path.
-//
-// The tone's level is recorded at each setting, not checked: in runs of this simulated front end,
-// tuner B's copy of the station lined up with tuner A's in some runs (the two settings half a turn
-// apart then differed by 35 dB) and not in others (6 dB), so the sound cannot yet tell a fault of
-// the pane from one of the simulation.
+// TolvanE receives AM stations (1 kHz tone) on both tuners, tuner B 60 degrees behind tuner A at
+// the same level. The combining is set on the pane as a user does and is heard in the sound: the
+// pad's point at 240 degrees cancels the station that the point at 60 brings into line, on the
+// centre frequency and 200 kHz off it.
 #include <gtest/gtest.h>
 #include <QtTest/QTest>
 
@@ -14,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@ using veltrix::testing::ShellHarness;
 
 constexpr int kWaitMs = 60000;
 constexpr uint64_t kStationHz = 100300000;
+constexpr uint64_t kOffCentreStationHz = 100500000;
 
 bool Shown(ShellHarness& shell, const char* name) {
     QQuickItem* item = shell.Item(name);
@@ -46,8 +46,11 @@ QPoint PadPoint(ShellHarness& shell, double amplitude, double phaseDegrees) {
         .toPoint();
 }
 
-// The tone's level in the last second of what has played, once a second more has played since
-// `after` frames; none before.
+// The tone's level in what has played from 2.5 s after `after` frames on (the sound lags the
+// setting by more than a second), once 0.4 s of sound has come; none before. The simulated front
+// end streams slower than the two-tuner rate the program asks of it, so the sound comes in bursts
+// of about 0.1 s with silence between them (the sound card running dry): only the bursts are
+// measured, each on its own, their powers averaged by length.
 std::optional<double> ToneAfter(size_t after, size_t& frames) {
     const auto path = ShellHarness::Home().AlsaWavPath(0);
     if (!std::filesystem::exists(path)) {
@@ -57,17 +60,45 @@ std::optional<double> ToneAfter(size_t after, size_t& frames) {
         const auto wav = ShellHarness::Home().ReadAlsaWav(0);
         const auto left = wav.Channel(0);
         frames = left.size();
-        if (wav.sampleRate == 0 || left.size() < after + 2 * wav.sampleRate) {
+        const size_t rate = wav.sampleRate;
+        const size_t skip = rate * 5 / 2;
+        if (rate == 0 || left.size() < after + skip) {
             return std::nullopt;
         }
-        const std::span<const float> last(left.data() + left.size() - wav.sampleRate, wav.sampleRate);
-        return veltrix::testing::ToneLevelDb(last, wav.sampleRate, 1000);
+        // A burst ends where 5 ms of exact zeros begin; bursts shorter than 40 ms are left out.
+        const size_t gap = rate / 200;
+        const size_t shortest = rate / 25;
+        double power = 0.0;
+        size_t measured = 0;
+        size_t start = after + skip;
+        size_t zeros = 0;
+        for (size_t k = start; k <= left.size(); ++k) {
+            const bool end = k == left.size();
+            zeros = !end && left[k] == 0.0f ? zeros + 1 : 0;
+            if (end || zeros == gap) {
+                const size_t stop = end ? k : k + 1 - gap;
+                if (stop > start && stop - start >= shortest) {
+                    const std::span<const float> burst(left.data() + start, stop - start);
+                    const double amplitude = veltrix::testing::ToneAmplitude(burst, rate, 1000);
+                    power += amplitude * amplitude * static_cast<double>(burst.size());
+                    measured += burst.size();
+                }
+            }
+            if (zeros >= gap) {
+                start = k + 1;
+            }
+        }
+        if (measured < rate * 2 / 5) {
+            return std::nullopt;
+        }
+        // On the scale of ToneLevelDb: a sine of amplitude A reads 20 log10(A) - 3.01 dB.
+        return 10.0 * std::log10(std::max(power / static_cast<double>(measured), 1e-30) / 2.0);
     } catch (const std::exception&) {
         return std::nullopt;  // the header being written
     }
 }
 
-double SteadyTone(ShellHarness& shell) {
+double SteadyTone() {
     size_t frames = 0;
     (void)ToneAfter(0, frames);
     const size_t from = frames;
@@ -78,9 +109,12 @@ double SteadyTone(ShellHarness& shell) {
 }
 
 TEST(DiversityOnADualTunerFrontEnd, SwitchedOnInTheDevicePopupThePadAndBoxesSetTheCombining) {
-    // Read by the engine library as it loads, with the program: one AM station (1 kHz tone), tuner
-    // B receiving it 60 degrees behind tuner A at the same level.
-    setenv("VELTRIX_SIM_TOLVAN", "TolvanE,am=100300000:-30:1000:0.5,b=60:0,noise=-100", 1);
+    // Read by the engine library as it loads, with the program: an AM station (1 kHz tone) on the
+    // centre and another 200 kHz above it, tuner B receiving both 60 degrees behind tuner A at the
+    // same level. The levels are those before the front end's gain reduction, the noise is the
+    // converters' own.
+    setenv("VELTRIX_SIM_TOLVAN",
+           "TolvanE,am=100300000:-30:1000:0.5,am=100500000:-30:1000:0.5,b=60:0,noise=-80", 1);
     ShellHarness::Options options;
     options.route = veltrix::testing::AlsaRoute::PacedWavFile;
     options.windowSize = QSize(1600, 1000);
@@ -112,9 +146,15 @@ TEST(DiversityOnADualTunerFrontEnd, SwitchedOnInTheDevicePopupThePadAndBoxesSetT
     path->SetDeviceCenterFrequency(kStationHz);
     path->SetDeviceTunedFrequency(kStationHz);
     pane->SetDemodulatorIndex(0);
-    // Fixed gains, so that the sound's level follows the combined signal's.
+    // Fixed gains and no limiter, so that the sound's level follows the combined signal's. At the
+    // 59 dB of gain reduction the front end starts with, the stations would reach the converters
+    // below their step (-78 dBFS): nothing but rounding residue, with no phase relation between
+    // the tuners. At 20 dB they reach them at -50 dBFS (the program makes up the reduction, so the
+    // sound's level does not depend on it).
     path->SetDeviceAgcEnable(false);
+    path->SetIfGr(20);
     path->SetAgcEnabled(false);
+    path->SetAudioLimitersEnabled(false);
 
     shell.ShowPane("Diversity");
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return Shown(shell, "DiversityNotEnabledMessage"); }, kWaitMs))
@@ -149,12 +189,13 @@ TEST(DiversityOnADualTunerFrontEnd, SwitchedOnInTheDevicePopupThePadAndBoxesSetT
     EXPECT_NEAR(path->DiversityPhase(), 60.0, 1.0);
     EXPECT_NEAR(shell.Text("DiversityAmplitudeBox").toDouble(), 1.0, 0.05);
     EXPECT_NEAR(shell.Text("DiversityPhaseBox").toDouble(), 60.0, 1.0);
-    const double at60 = SteadyTone(shell);
+    const double at60 = SteadyTone();
 
     shell.ClickAt(window, PadPoint(shell, 1, 240));
     EXPECT_NEAR(shell.Text("DiversityPhaseBox").toDouble(), 240.0, 1.0);
-    const double at240 = SteadyTone(shell);
+    const double at240 = SteadyTone();
     ::testing::Test::RecordProperty("tone_240_against_60_db", std::to_string(at240 - at60));
+    EXPECT_LE(at240 - at60, -20.0) << "at 60: " << at60 << " dB, at 240: " << at240 << " dB";
 
     // Amplitude 0 typed in its box: tuner A alone.
     shell.Click("DiversityAmplitudeBox");
@@ -162,8 +203,22 @@ TEST(DiversityOnADualTunerFrontEnd, SwitchedOnInTheDevicePopupThePadAndBoxesSetT
     QTest::keyClick(&window, Qt::Key_0);
     QTest::keyClick(&window, Qt::Key_Return);
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->DiversityAmplitude() == 0.0f; }, kWaitMs));
-    const double alone = SteadyTone(shell);
+    const double alone = SteadyTone();
     ::testing::Test::RecordProperty("tone_tuner_a_alone_against_60_db", std::to_string(alone - at60));
+    // Not checked here: in the sound both settings come out at one fixed level (a sine of
+    // amplitude 0.89), although the stream halves; the halving is checked on the engine's
+    // combined stream.
+
+    // The station 200 kHz above the centre: the same two points.
+    path->SetDeviceTunedFrequency(kOffCentreStationHz);
+    shell.ClickAt(window, PadPoint(shell, 1, 60));
+    EXPECT_NEAR(path->DiversityAmplitude(), 1.0, 0.05);
+    const double offAt60 = SteadyTone();
+    shell.ClickAt(window, PadPoint(shell, 1, 240));
+    EXPECT_NEAR(path->DiversityPhase(), 240.0, 1.0);
+    const double offAt240 = SteadyTone();
+    ::testing::Test::RecordProperty("off_centre_tone_240_against_60_db", std::to_string(offAt240 - offAt60));
+    EXPECT_LE(offAt240 - offAt60, -20.0) << "at 60: " << offAt60 << " dB, at 240: " << offAt240 << " dB";
 
     // Phase locked: a pad press changes the amplitude only.
     shell.Click("DiversityLockPhaseSwitch");

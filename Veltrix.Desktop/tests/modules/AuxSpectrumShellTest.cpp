@@ -2,16 +2,19 @@
 // station carrying a 1 kHz tone plays at its own pace, the receiver listens to it in USB, and the
 // pane is used as the user uses it; its rows and the sound are measured.
 #include <gtest/gtest.h>
+#include <QtCore/QSet>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,9 @@
 #include "ShellSteps.h"
 #include "Spectrum.h"
 #include "Veltrix.AuxSpectrum/ViewModels/AuxSpectrumViewModel.h"
+#include "Veltrix.Module/IModule.h"
 #include "Veltrix/Controllers/IRadioDeviceController.h"
+#include "Veltrix/Controllers/ModuleControllerSingleton.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "testing/ShellHarness.h"
 #include "testing/SignalGenerator.h"
@@ -76,6 +81,27 @@ bool ToneBecomes(const std::function<bool(double)>& test, double& level) {
         20000);
 }
 
+// The middle of the row's highest run of bytes: a tone whose level reaches the top of the range is
+// a flat run many bins wide, and its first byte lies well left of the tone.
+double PeakMiddle(std::span<const uint8_t> row) {
+    if (row.empty()) {
+        return -1;
+    }
+    const auto top = std::max_element(row.begin(), row.end());
+    auto last = top;
+    while (last + 1 != row.end() && *(last + 1) == *top) {
+        ++last;
+    }
+    return static_cast<double>((top - row.begin()) + (last - row.begin())) / 2.0;
+}
+
+// The byte of a row of `bytes` (spread over the spectrum's width) under the axis column of a
+// frequency.
+double ByteOfColumn(Spectrum& spectrum, size_t bytes, double hz) {
+    return spectrum.View().GetPlotXFromFrequency(static_cast<int64_t>(hz)) * static_cast<double>(bytes) /
+           spectrum.width();
+}
+
 // The rows the pane's model hands on: the last one's length and the column of its maximum.
 class RowWatch {
 public:
@@ -83,8 +109,7 @@ public:
         token_ = model.OnAuxFftAvailable().Subscribe([this](std::span<const uint8_t> row) {
             std::lock_guard lock(mutex_);
             size_ = row.size();
-            peak_ =
-                row.empty() ? -1 : static_cast<int>(std::max_element(row.begin(), row.end()) - row.begin());
+            peak_ = PeakMiddle(row);
             ++count_;
         });
     }
@@ -93,7 +118,7 @@ public:
         std::lock_guard lock(mutex_);
         return size_;
     }
-    int Peak() const {
+    double Peak() const {
         std::lock_guard lock(mutex_);
         return peak_;
     }
@@ -107,8 +132,60 @@ private:
     uint64_t token_ = 0;
     mutable std::mutex mutex_;
     size_t size_ = 0;
-    int peak_ = -1;
+    double peak_ = -1;
     uint64_t count_ = 0;
+};
+
+// The audio the module controller fans out to the modules, for one receiver: a module of its own,
+// registered for the test, that keeps the last second of the left channel.
+class FanOutListener : public IModule {
+public:
+    FanOutListener(IRadioDeviceController& source) : source_(source) {
+        source_.SetAudioCallbackReferences(source_.AudioCallbackReferences() + 1);
+        ModuleControllerSingleton::Instance().Register(this);
+    }
+    ~FanOutListener() override {
+        ModuleControllerSingleton::Instance().Unregister(this);
+        source_.SetAudioCallbackReferences(source_.AudioCallbackReferences() - 1);
+    }
+    // The tone's level in the last second the modules were given, or none while less has come.
+    std::optional<double> ToneNow(double hz) const {
+        if (left_.size() < kRate) {
+            return std::nullopt;
+        }
+        std::vector<float> second(left_.begin(), left_.end());
+        return veltrix::testing::ToneLevelDb(second, kRate, hz);
+    }
+    uint64_t Blocks() const { return blocks_; }
+
+    void OnReceiverAudioAvailable(DeviceIdentifier deviceId, VrxIdentifier vrxId,
+                                  std::span<const float> samples, bool) override {
+        if (deviceId != source_.DeviceId() || vrxId != source_.VrxId()) {
+            return;
+        }
+        // Interleaved left and right.
+        for (size_t i = 0; i < samples.size(); i += 2) {
+            left_.push_back(samples[i]);
+        }
+        while (left_.size() > kRate) {
+            left_.pop_front();
+        }
+        ++blocks_;
+    }
+    void OnDeviceIqAvailable(DeviceIdentifier, std::span<const float>) override {}
+    void OnModuleControllerEvent(const IModuleControllerEvent&) override {}
+    void OnModuleScheduledEvent(const ModuleScheduledEvent&) override {}
+    void OnReceiverPropertyChanged(DeviceIdentifier, VrxIdentifier, const std::string&,
+                                   const std::string&) override {}
+    void OnGlobalSettingsPropertyChanged(const std::string&) override {}
+    void SetModuleController(IModuleController*) override {}
+    std::string Name() const override { return "AuxSpectrumTestListener"; }
+
+private:
+    static constexpr size_t kRate = 48000;
+    IRadioDeviceController& source_;
+    std::deque<float> left_;
+    uint64_t blocks_ = 0;
 };
 
 // Pointer input on the spectrum in its own coordinates, with the buttons held while moving.
@@ -174,34 +251,58 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
     EXPECT_EQ(path->AuxDisplayWidth(), 300.6);
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return rows.Size() == 301; }, kWaitMs))
         << "rows of " << rows.Size();
-    // Zoom 7 is the deepest step whose window (the channel's 31.25 kHz / 10^1.05) still holds
-    // +1 kHz; at step 8 the window is +-986 Hz and the tone lies outside the row.
-    for (const int zoom : {0, 7}) {
-        SCOPED_TRACE("zoom " + std::to_string(zoom));
+    // The levels keep the tone below the top of the range, so the row's maximum is the tone's own
+    // bins and not a clipped run around them.
+    model->SetAuxDisplayTopLevel(0);
+    model->SetAuxDisplayBottomLevel(-140);
+    const auto zoomTo = [&](int zoom) {
         while (model->AuxDisplayViewZoom() < zoom) {
             shell.Click("ZoomInButton");
         }
-        ASSERT_EQ(model->AuxDisplayViewZoom(), zoom);
-        EXPECT_EQ(static_cast<int>(path->AuxDisplayViewZoom()), zoom);
-        const double expected = spectrum->View().GetPlotXFromFrequency(static_cast<int64_t>(kTone));
-        // Unzoomed the row's maximum lies on the tone's column. Zoomed in, the engine's rows put
-        // it about 10 columns (some 90 Hz) low of the column the axis gives it: within 5 % of
-        // the width is checked here and the column is recorded.
-        const double tolerance = zoom == 0 ? 1.0 : 0.05 * 301;
-        EXPECT_TRUE(
-            ShellHarness::WaitFor([&] { return std::fabs(rows.Peak() - expected) <= tolerance; }, 20000))
-            << "peak at " << rows.Peak() << ", tone's column " << expected << "; span "
-            << spectrum->View().GetPlotFrequencySpanScaled() << " of " << model->DemodSampleRate();
-        ::testing::Test::RecordProperty("peak_column_zoom_" + std::to_string(zoom),
-                                        std::to_string(rows.Peak()) + " of " + std::to_string(expected));
+        while (model->AuxDisplayViewZoom() > zoom) {
+            shell.Click("ZoomOutButton");
+        }
+    };
+    // The column of the maximum in a row that left the engine after what was changed before.
+    const auto settledPeak = [&] {
+        const uint64_t seen = rows.Count();
+        EXPECT_TRUE(ShellHarness::WaitFor([&] { return rows.Count() >= seen + 10; }, 20000));
+        return rows.Peak();
+    };
+    // Bytes show whole bins, so the maximum lies within a bin (and a column) of the tone's axis
+    // column; zoomed in, a bin spans several columns. Step 8's window is +-986 Hz of the 31.25 kHz
+    // channel (10^1.2 zoom): tuned 500 Hz up, the tone lies at +500 Hz, inside it.
+    struct Look {
+        int zoom;
+        uint64_t tunedHz;
+        double toneHz;
+    };
+    for (const Look look :
+         {Look{0, 7100000, kTone}, Look{7, 7100000, kTone}, Look{8, 7100500, kTone - 500}}) {
+        SCOPED_TRACE("zoom " + std::to_string(look.zoom));
+        pane->setProperty("DeviceTunedFrequency", QVariant::fromValue<quint64>(look.tunedHz));
+        ASSERT_EQ(path->DeviceTunedFrequency(), look.tunedHz);
+        zoomTo(look.zoom);
+        ASSERT_EQ(model->AuxDisplayViewZoom(), look.zoom);
+        EXPECT_EQ(static_cast<int>(path->AuxDisplayViewZoom()), look.zoom);
+        const double expected = ByteOfColumn(*spectrum, rows.Size(), look.toneHz);
+        const double columnsPerBin = 301 * std::pow(10.0, 0.15 * look.zoom) / path->AuxDisplayFftSize();
+        const double peak = settledPeak();
+        EXPECT_NEAR(peak, expected, columnsPerBin + 1.0)
+            << "span " << spectrum->View().GetPlotFrequencySpanScaled() << " of " << model->DemodSampleRate();
+        ::testing::Test::RecordProperty("peak_column_zoom_" + std::to_string(look.zoom),
+                                        std::to_string(peak) + " of " + std::to_string(expected));
     }
+    pane->setProperty("DeviceTunedFrequency", QVariant::fromValue<quint64>(7100000));
+    zoomTo(7);
     EXPECT_EQ(shell.Text("ZoomPercentageText"), "46.7%");
-    // The channel before the selection filter, zoomed alike: where its rows put the tone.
+    // The channel before the selection filter, zoomed alike, shows the tone on the same column.
     shell.Click("TogglePrefilterButton");
     ASSERT_TRUE(path->AuxDisplayPrefilterEnable());
-    const uint64_t seen = rows.Count();
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return rows.Count() >= seen + 30; }, 20000));
-    ::testing::Test::RecordProperty("peak_column_zoom_7_prefilter", std::to_string(rows.Peak()));
+    const double prefiltered = settledPeak();
+    EXPECT_NEAR(prefiltered, ByteOfColumn(*spectrum, rows.Size(), kTone),
+                301 * std::pow(10.0, 0.15 * 7) / path->AuxDisplayFftSize() + 1.0);
+    ::testing::Test::RecordProperty("peak_column_zoom_7_prefilter", std::to_string(prefiltered));
     shell.Click("TogglePrefilterButton");
     ASSERT_FALSE(path->AuxDisplayPrefilterEnable());
     spectrum->setWidth(fullWidth);
@@ -233,6 +334,23 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
 
     double before = 0, level = 0;
     ASSERT_TRUE(ToneBecomes([](double db) { return db > -60; }, before)) << "no tone: " << before;
+    // The same tone in the audio the modules are given.
+    FanOutListener fanOut(*path);
+    double fannedBefore = 0, fanned = 0;
+    const auto fannedBecomes = [&](const std::function<bool(double)>& test) {
+        return ShellHarness::WaitFor(
+            [&] {
+                const auto now = fanOut.ToneNow(kTone);
+                if (now) {
+                    fanned = *now;
+                }
+                return now && test(*now);
+            },
+            20000);
+    };
+    ASSERT_TRUE(fannedBecomes([](double db) { return db > -60; }))
+        << "no tone in the modules' audio: " << fanned << " after " << fanOut.Blocks() << " blocks";
+    fannedBefore = fanned;
 
     // In notch mode, a click on the tone (zoom 7, a few Hz a pixel) puts a 100 Hz notch on it.
     shell.Click("ToggleNotchEdit");
@@ -247,7 +365,15 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
     EXPECT_EQ(model->SelectedNotch(), static_cast<int>(id));
     EXPECT_TRUE(ToneBecomes([&](double db) { return db <= before - 20; }, level))
         << "tone " << before << " dB, with the notch " << level << " dB";
+    ::testing::Test::RecordProperty("tone_levels_played_db",
+                                    std::to_string(before) + " then " + std::to_string(level));
     ::testing::Test::RecordProperty("tone_drop_with_notch_db", std::to_string(before - level));
+    EXPECT_TRUE(fannedBecomes([&](double db) { return db <= fannedBefore - 20; }))
+        << "in the modules' audio: tone " << fannedBefore << " dB, with the notch " << fanned << " dB";
+    ::testing::Test::RecordProperty("tone_levels_in_module_audio_db",
+                                    std::to_string(fannedBefore) + " then " + std::to_string(fanned));
+    ::testing::Test::RecordProperty("tone_drop_with_notch_in_module_audio_db",
+                                    std::to_string(fannedBefore - fanned));
     // A right click on it takes it away and the tone comes back.
     const double notchX = spectrum->View().GetPlotXFromFrequency(notch.first);
     pointer.Click(notchX, midY, Qt::RightButton);
@@ -256,6 +382,7 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
         << spectrum->plotActiveNotches().size() << " notches, selected " << model->SelectedNotch() << " of "
         << id;
     EXPECT_TRUE(ToneBecomes([&](double db) { return db >= before - 3; }, level)) << level;
+    EXPECT_TRUE(fannedBecomes([&](double db) { return db >= fannedBefore - 3; })) << fanned;
     shell.Click("ToggleNotchEdit");
     ASSERT_FALSE(model->AuxDisplayNotchEditEnable());
 
@@ -286,5 +413,89 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
     EXPECT_FALSE(shell.Required("DisplaySettingsButton").isEnabled());
     EXPECT_FALSE(shell.Required("ZoomInButton").isEnabled());
 }
+
+}  // namespace aux_spectrum_shell_test
+
+namespace aux_spectrum_shell_test {
+
+// A settings file whose stored display settings the tables lack or the pane cannot lay out: a
+// waterfall palette and a spectrum gradient of unknown names, an FFT size of 3000 and a spectrum
+// height below zero or far beyond the pane.
+class AuxSpectrumBadSettings : public ::testing::TestWithParam<double> {};
+
+std::string BadSettingsText(double spectrumHeight) {
+    return std::string(R"({"application_state": {"WaterfallPaletteKey": "NoSuchPalette", )") +
+           R"("SpectrumGradientKey": "NoSuchGradient", "AuxDisplayFftSize": 3000, )" +
+           R"("AuxDisplaySpectrumViewHeight": )" + std::to_string(spectrumHeight) + "}}";
+}
+
+TEST_P(AuxSpectrumBadSettings, TheProgramStartsAndThePaneKeepsWhatItShows) {
+    ShellHarness::Options options;
+    options.settingsText = BadSettingsText(GetParam());
+    options.windowSize = QSize(1600, 1000);
+    ShellHarness shell(options);
+    const auto recording = MakeUsbRecording(ShellHarness::Home().Path(), 5);
+    MainRadioViewModel* pane = shell.Application().MainPane();
+    ASSERT_NE(pane, nullptr);
+    IRadioDeviceController* path = pane->Controller();
+    ASSERT_NE(path, nullptr);
+    // The stored values were read, not set aside with the file.
+    ASSERT_EQ(path->WaterfallPaletteKey(), std::optional<std::string>("NoSuchPalette"));
+    ASSERT_EQ(path->AuxDisplayFftSize(), 3000u);
+    ASSERT_NO_FATAL_FAILURE(shell_steps::PlayThroughThePanePicker(shell, *pane, recording.string()));
+    path->SetRepeatEnabled(true);
+
+    shell.ShowPane("AuxSP");
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] { return shell.Item("AuxSpectrum") && shell.Required("AuxSpectrum").isVisible(); }, kWaitMs));
+    auto* model = qobject_cast<AuxSpectrumViewModel*>(
+        shell.Required("AuxSpectrumView").property("viewModel").value<QObject*>());
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(
+        ShellHarness::WaitFor([&] { return model->Started() && model->SupportsAuxDisplayFft(); }, kWaitMs));
+    EXPECT_EQ(model->FftSizeIndex(), 0);
+    shell.Click("DisplaySettingsButton");
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] { return shell.Item("AuxFftSizeList") && shell.Required("AuxFftSizeList").isVisible(); }, 5000));
+    EXPECT_EQ(shell.Required("AuxFftSizeList").property("currentText").toString(), "1024");
+    shell.Click("DisplaySettingsButton");
+
+    // Neither a negative nor an oversized row: both parts lie inside the work area.
+    QQuickItem& area = shell.Required("AuxWorkArea");
+    QQuickItem& spectrum = shell.Required("AuxSpectrum");
+    QQuickItem& waterfall = shell.Required("AuxWaterfall");
+    EXPECT_GE(spectrum.height(), 0);
+    EXPECT_GE(waterfall.height(), 0);
+    EXPECT_LE(spectrum.height() + 6, area.height() + 0.5);
+    EXPECT_LE(spectrum.height() + waterfall.height(), area.height() + 0.5);
+
+    // The controls were handed the unknown names and kept the palette they draw with: the
+    // channel's rows colour the waterfall.
+    EXPECT_EQ(waterfall.property("plotWaterfallPaletteKey").toString(), "NoSuchPalette");
+    EXPECT_EQ(spectrum.property("plotSpectrumGradientKey").toString(), "NoSuchGradient");
+    if (waterfall.height() >= 20) {
+        const QRectF box = waterfall.mapRectToScene(QRectF(0, 0, waterfall.width(), waterfall.height()));
+        EXPECT_TRUE(ShellHarness::WaitFor(
+            [&] {
+                const QImage image = shell.Grab();
+                QSet<QRgb> colours;
+                for (int y = static_cast<int>(box.top()) + 2; y < static_cast<int>(box.bottom()) - 2;
+                     y += 4) {
+                    for (int x = static_cast<int>(box.left()) + 2; x < static_cast<int>(box.right()) - 2;
+                         x += 4) {
+                        colours.insert(image.pixel(x, y));
+                    }
+                }
+                return colours.size() >= 3;
+            },
+            20000))
+            << "the waterfall stays one colour";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SpectrumHeights, AuxSpectrumBadSettings, ::testing::Values(-5.0, 1e9),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return info.param < 0 ? std::string("Negative") : std::string("Oversized");
+                         });
 
 }  // namespace aux_spectrum_shell_test

@@ -8,7 +8,11 @@
 // asking first.
 
 namespace coreradio_callback_detail {
-inline thread_local bool defaultExecuteRan = false;
+// The engine's thread_locals stay in the static TLS block: in a library loaded with dlopen they
+// would otherwise live in a block the C library allocates per thread and frees, once the thread has
+// ended, from whichever thread next takes its cached stack - a hand-over under the C library's own
+// lock that ThreadSanitizer cannot see. The few bytes fit the room the C library keeps for this.
+[[gnu::tls_model("initial-exec")]] inline thread_local bool defaultExecuteRan = false;
 }  // namespace coreradio_callback_detail
 
 // Called by the empty default Execute of every callback interface.

@@ -18,7 +18,8 @@ struct ActiveSlotCall {
     const ActiveSlotCall* outer;
 };
 
-inline thread_local const ActiveSlotCall* activeSlotCalls = nullptr;
+// In the static TLS block (see CoreRadioCallbackInvoke.h).
+[[gnu::tls_model("initial-exec")]] inline thread_local const ActiveSlotCall* activeSlotCalls = nullptr;
 
 inline uint32_t ActiveCallsOnThisThread(const void* slot) {
     uint32_t count = 0;

@@ -4,8 +4,9 @@
 #include <utility>
 
 namespace {
-// The worker object whose loop runs on the calling thread, if any.
-thread_local const CoreRadioWorkerThread* tCurrentWorker = nullptr;
+// The worker object whose loop runs on the calling thread, if any; in the static TLS block (see
+// interfaces/CoreRadioCallbackInvoke.h).
+[[gnu::tls_model("initial-exec")]] thread_local const CoreRadioWorkerThread* tCurrentWorker = nullptr;
 }  // namespace
 
 CoreRadioWorkerThread::CoreRadioWorkerThread(std::string name) : _name(std::move(name)) {}

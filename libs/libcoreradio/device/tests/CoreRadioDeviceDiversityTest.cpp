@@ -1,6 +1,7 @@
 // Diversity combiner: the automatic estimate of phase and level difference between two tuners
 // (synthetic streams with a known difference), the combination that turns tuner B into line
-// with tuner A, and the integer arithmetic of the manual weight.
+// with tuner A, the manual weight summing, cancelling or leaving out tuner B, and its integer
+// arithmetic.
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,45 @@ TEST(DeviceDiversity, CombinationTurnsTunerBIntoLineWithTunerA) {
         const double c = veltrix::testing::ToneAmplitude(combined, kRate, kToneOffset);
         EXPECT_NEAR(c / a, 1.0, 0.02);
         out.Free();
+    }
+}
+
+// The pad's weight as a listener sets it: with B lagging A by p at level g, amplitude 1/g at phase
+// p brings B into line (A/2 + A/2 = A), at p + 180 cancels it, and amplitude 0 leaves A/2 (-6 dB).
+TEST(DeviceDiversity, ManualWeightSumsCancelsOrLeavesTunerAAlone) {
+    struct Case {
+        double lag;   // degrees by which B lags A
+        double gain;  // |B| / |A|
+    };
+    for (const Case& c : {Case{60.0, 1.0}, Case{300.0, 0.8}, Case{135.0, 1.25}}) {
+        SCOPED_TRACE("lag " + std::to_string(c.lag) + " gain " + std::to_string(c.gain));
+        const auto tone = [&](float amplitude, float phase) {
+            CoreRadioDeviceDiversity d;
+            d.Configure(kRate);
+            d.SetAmplitude(amplitude);
+            d.SetPhase(phase);
+            TwoTuners tuners(c.lag, c.gain);
+            CoreRadioBuffer<complex_t> out;
+            std::vector<int16_t> ai, aq, bi, bq;
+            std::vector<std::complex<float>> combined;
+            for (int block = 0; block < 16; ++block) {
+                tuners.Next(kBlock, ai, aq, bi, bq);
+                EXPECT_FALSE(d.Process(kBlock, ai.data(), aq.data(), 0, out));
+                EXPECT_TRUE(d.Process(kBlock, bi.data(), bq.data(), 1, out));
+                for (uint32_t k = 0; k < out.length; ++k) {
+                    combined.emplace_back(out.data[k].re, out.data[k].im);
+                }
+            }
+            out.Free();
+            return veltrix::testing::ToneLevelDb(combined, kRate, kToneOffset);
+        };
+        const auto amplitude = static_cast<float>(1.0 / c.gain);
+        const double inLine = tone(amplitude, static_cast<float>(c.lag));
+        const double opposite = tone(amplitude, static_cast<float>(std::fmod(c.lag + 180.0, 360.0)));
+        const double alone = tone(0.0f, static_cast<float>(c.lag));
+        EXPECT_NEAR(inLine, 20.0 * std::log10(0.3), 0.1);  // tuner A's level
+        EXPECT_LE(opposite - inLine, -20.0);
+        EXPECT_NEAR(alone - inLine, -6.0, 0.1);
     }
 }
 

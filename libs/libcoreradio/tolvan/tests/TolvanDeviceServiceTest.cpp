@@ -515,6 +515,28 @@ TEST_F(DeviceServiceTest, SilentServiceAndSilentDeviceGiveNotRespondingAndAStale
     EXPECT_EQ(quensa_api_ReleaseDevice(&rec), quensa_api_Success);
 }
 
+// A device command the service answers late is still being read there: the next command must not
+// overwrite it in the shared block, and its late answer must not be taken for the next one's.
+TEST_F(DeviceServiceTest, ADeviceCommandAnsweredLateRunsAsSentAndTheNextGetsItsOwnAnswer) {
+    Add(kB, "B000000009");
+    Open();
+    quensa_SetTimeScale(0.5);
+    auto rec = Find(List(), "B000000009");
+    ASSERT_EQ(quensa_api_SelectDevice(&rec), quensa_api_Success);
+    Client client;
+    quensa_apiService_device::HoldHandlers(true);
+    EXPECT_EQ(quensa_api_Init(rec.dev, &client.fns, &client), quensa_api_ServiceNotResponding);
+    // Sent while the service still holds the initialisation: refused, the block left alone.
+    quensa_api_DebugEnable(rec.dev, quensa_api_Log_Error);
+    EXPECT_TRUE(sink->contains("Device command 8 still unanswered - suspect Service problem"));
+    quensa_apiService_device::HoldHandlers(false);
+    // The late initialisation ran as sent, so this one is refused by the service itself.
+    EXPECT_EQ(quensa_api_Init(rec.dev, &client.fns, &client), quensa_api_Fail);
+    EXPECT_TRUE(sink->contains("not in uninitialised state"));
+    quensa_SetTimeScale(1.0);
+    EXPECT_EQ(quensa_api_ReleaseDevice(&rec), quensa_api_Success);
+}
+
 TEST_F(DeviceServiceTest, LastErrorIsTheNewestOfTheApiTheServiceAndTheDevice) {
     Add(kB, "B000000008");
     Open();

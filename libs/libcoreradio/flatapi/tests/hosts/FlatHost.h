@@ -63,6 +63,13 @@ using IqHost = void (*)(void*, uint32_t);
     X(ICoreRadioReceiver_SetAudioFftEnabled, void, (void*, uint32_t))                                   \
     X(ICoreRadioReceiver_SetMpxFftEnabled, void, (void*, uint32_t))                                     \
     X(ICoreRadioReceiver_SetAuxDisplayFftPerSecond, void, (void*, uint32_t))                            \
+    X(ICoreRadioReceiver_SetAuxDisplayFftOutputWidth, void, (void*, uint32_t))                          \
+    X(ICoreRadioReceiver_SetAuxDisplayFftSize, void, (void*, uint32_t))                                 \
+    X(ICoreRadioReceiver_SetAuxDisplayFftTopLevel, void, (void*, int32_t))                              \
+    X(ICoreRadioReceiver_SetAuxDisplayFftBottomLevel, void, (void*, int32_t))                           \
+    X(ICoreRadioReceiver_SetAuxDisplayPreFilterEnable, void, (void*, uint32_t))                         \
+    X(ICoreRadioReceiver_SetAuxDisplayCenterOffset, void, (void*, int64_t, uint32_t))                   \
+    X(ICoreRadioReceiver_GetInputSampleRate, double, (void*))                                           \
     X(new_ICoreRadioReceiverAudioCallback, void*, (void))                                               \
     X(delete_ICoreRadioReceiverAudioCallback, void, (void*))                                            \
     X(ICoreRadioReceiverAudioCallback_director_connect, void, (void*, AudioHost))                       \

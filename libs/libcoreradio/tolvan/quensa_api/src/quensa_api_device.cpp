@@ -177,12 +177,32 @@ void quensa_api_device::DeleteSharedResources() {
     _block = nullptr;
     _params = {};
     _internal = nullptr;
+    // No answer can come over channels that are gone.
+    _commandUnanswered = false;
+}
+
+uint32_t quensa_api_device::AwaitUnansweredCommand() {
+    if (!_commandUnanswered) {
+        return 0;
+    }
+    if (_block == nullptr || quensa_SharedSemaphoreWait(_cmd.rsem, kCommandTimeoutMs) != 0) {
+        _log->log(3, __func__, "Device command %d still unanswered - suspect Service problem",
+                  int(_unansweredCommand));
+        DEVICE_LAST_ERROR("Device command %d still unanswered - suspect Service problem",
+                          int(_unansweredCommand));
+        return quensa_api_ServiceNotResponding;
+    }
+    _commandUnanswered = false;
+    return 0;
 }
 
 uint32_t quensa_api_device::SendDeviceCommandAndWaitForResponse(uint32_t command, uint32_t& status) {
     if (_block == nullptr) {
         DEVICE_LAST_ERROR("Unconfigured device");
         return quensa_api_NotInitialised;
+    }
+    if (const uint32_t r = AwaitUnansweredCommand(); r != 0) {
+        return r;
     }
     _block->command = command;
     quensa_SharedSemaphoreRelease(_cmd.sem, 1, nullptr);
@@ -191,6 +211,8 @@ uint32_t quensa_api_device::SendDeviceCommandAndWaitForResponse(uint32_t command
                   int(command));
         DEVICE_LAST_ERROR("WaitForResponse for device command %d timed out - suspect Service problem",
                           int(command));
+        _commandUnanswered = true;
+        _unansweredCommand = command;
         return quensa_api_ServiceNotResponding;
     }
     status = _block->status;
@@ -244,6 +266,9 @@ uint32_t quensa_api_device::Update(uint32_t tuner, uint32_t reason, uint32_t rea
         DEVICE_LAST_ERROR("Uninitialised device");
         return quensa_api_NotInitialised;
     }
+    if (const uint32_t r = AwaitUnansweredCommand(); r != 0) {
+        return r;
+    }
     _block->tuner = tuner;
     _block->reason = reason;
     _block->reasonExt = reasonExt;
@@ -259,6 +284,9 @@ uint32_t quensa_api_device::InternalUpdate(uint32_t reason) {
         DEVICE_LAST_ERROR("Unconfigured device");
         return quensa_api_NotInitialised;
     }
+    if (const uint32_t r = AwaitUnansweredCommand(); r != 0) {
+        return r;
+    }
     _block->internalReason = reason;
     uint32_t status = 0;
     if (const uint32_t r = SendDeviceCommandAndWaitForResponse(13, status); r != 0) {
@@ -268,6 +296,9 @@ uint32_t quensa_api_device::InternalUpdate(uint32_t reason) {
 }
 
 uint32_t quensa_api_device::SwapTuner(uint32_t tuner) {
+    if (const uint32_t r = AwaitUnansweredCommand(); r != 0) {
+        return r;
+    }
     _block->tuner = tuner;
     uint32_t status = 0;
     if (const uint32_t r = SendDeviceCommandAndWaitForResponse(10, status); r != 0) {
@@ -282,6 +313,9 @@ uint32_t quensa_api_device::ChangeSampleRate(double rate) {
     if (rate == 8.192e6 || rate == 8e6) {
         fs = rate;
         ifType = quensa_api_IF_2_048;
+    }
+    if (const uint32_t r = AwaitUnansweredCommand(); r != 0) {
+        return r;
     }
     _block->devParams.fsFreq.fsHz = fs;
     _block->channel[0].ifType = ifType;
@@ -384,9 +418,12 @@ uint32_t quensa_api_device::DebugEnable(uint32_t level) {
         _log->log(3, __func__, "failed to lock mutex");
         return quensa_api_Fail;
     }
-    _block->logLevel = level;
     uint32_t status = 0;
-    const uint32_t r = SendDeviceCommandAndWaitForResponse(7, status);
+    uint32_t r = AwaitUnansweredCommand();
+    if (r == 0) {
+        _block->logLevel = level;
+        r = SendDeviceCommandAndWaitForResponse(7, status);
+    }
     if (mutexUnlock(__func__) != 0) {
         _log->log(3, __func__, "failed to unlock mutex");
         return quensa_api_Fail;

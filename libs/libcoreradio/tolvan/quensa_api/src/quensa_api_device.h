@@ -64,6 +64,10 @@ private:
 
     int CreateCommObject(const char* name, size_t size, Channel& ch);
     void CloseChannel(Channel& ch);
+    // A command the service did not answer in time may still be running there, reading the
+    // block: the block is not written again, nor that command's late answer taken for the next
+    // one's, until the answer has come.
+    uint32_t AwaitUnansweredCommand();
     uint32_t SendDeviceCommandAndWaitForResponse(uint32_t command, uint32_t& status);
     static void* StreamEntry(void* self);
     static void* EventEntry(void* self);
@@ -88,4 +92,6 @@ private:
     quensa_thread_t* _eventThread = nullptr;
     quensa_mutex_t* _mutex = nullptr;
     uint32_t _expectedBlock = 0;
+    bool _commandUnanswered = false;
+    uint32_t _unansweredCommand = 0;
 };

@@ -1,0 +1,941 @@
+#include "Veltrix.ScheduledEvents/ViewModels/ScheduledEventsViewModel.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QQuickWindow>
+#include <QUrl>
+#include <cmath>
+#include <limits>
+
+#include "Veltrix.Module/IModuleController.h"
+#include "Veltrix.Module/ModuleRecordingEvent.h"
+#include "Veltrix.Profiles/Models/ProfilesFile.h"
+#include "Veltrix.Profiles/ViewModels/ProfilesViewModel.h"
+#include "Veltrix.ScheduledEvents/Models/EventsFile.h"
+#include "Veltrix/Controllers/ControllerIdentifiers.h"
+#include "Veltrix/Controllers/IRadioDeviceController.h"
+#include "Veltrix/Shell/MessageBox.h"
+#include "Veltrix/Views/DialogService.h"
+
+namespace {
+
+constexpr const char* kNoProfile = "None";
+
+QString ToQString(const settings_json::Text& text) {
+    return text ? QString::fromStdString(*text) : QString();
+}
+
+bool IsNoProfile(const settings_json::Text& name) {
+    // An absent name (null in the file) means no profile as "None" does.
+    return !name || *name == kNoProfile;
+}
+
+bool IqDeviceType(DeviceType type) {
+    return type == DeviceType::IqDevice || type == DeviceType::NetworkIqDevice ||
+           type == DeviceType::NetworkChannelIqDevice;
+}
+
+// Whether `now` lies in [from, until); an end that has no date-time (out of range) covers nothing.
+bool Covers(const std::optional<DateTime>& from, const std::optional<DateTime>& until, const DateTime& now) {
+    return from && until && from->Ticks() <= now.Ticks() && now.Ticks() < until->Ticks();
+}
+
+std::optional<DateTime> ArmFrom(const ScheduledEventModel& e) {
+    return e.StartDateTime().Add(TimeSpan(-ScheduledEventsViewModel::ProfileTimeDifference.Ticks()));
+}
+
+std::optional<DateTime> ArmUntil(const ScheduledEventModel& e) {
+    return e.EndDateTime().Add(TimeSpan(-ScheduledEventsViewModel::ProfileTimeDifference.Ticks()));
+}
+
+}  // namespace
+
+ScheduledEventsViewModel::ScheduledEventsViewModel(QObject* parent) : ObservableObject(parent) {
+    timer_.setInterval(1000);
+    connect(&timer_, &QTimer::timeout, this, [this] { OnTimerElapsed(); });
+    timer_.start();
+}
+
+ScheduledEventsViewModel::~ScheduledEventsViewModel() {
+    timer_.stop();
+    if (editor_) {
+        editor_->setProperty("closeApproved", true);
+        editor_->close();
+    }
+    if (moduleController_) {
+        moduleController_->UnregisterMenu(this);
+        moduleController_->Unregister(this);
+    }
+    // Only edits are written: a list that failed to load is never saved over the file.
+    if (registered_ && modified_) {
+        SaveEvents();
+    }
+}
+
+QString ScheduledEventsViewModel::FilePath() const {
+    if (pathName_.isEmpty()) {
+        return {};
+    }
+    return QDir(pathName_).filePath(QString::fromLatin1(FileName));
+}
+
+// --- bindable state ---
+
+QStringList ScheduledEventsViewModel::EventTitles() const {
+    QStringList titles;
+    for (const auto& event : events_) {
+        titles.push_back(ToQString(event->TitleList()));
+    }
+    return titles;
+}
+
+ScheduledEventModel* ScheduledEventsViewModel::Selected() const {
+    return IsRow(selectedEventIndex_) ? events_[static_cast<size_t>(selectedEventIndex_)].get() : nullptr;
+}
+
+void ScheduledEventsViewModel::SetSelectedEventIndex(int value) {
+    if (value == selectedEventIndex_ || value >= static_cast<int>(events_.size())) {
+        return;
+    }
+    selectedEventIndex_ = value;
+    RaisePropertyChanged("SelectedEventIndex");
+    LoadProfiles();
+    UpdateEventList();
+}
+
+void ScheduledEventsViewModel::EditEvent(int index, std::shared_ptr<ScheduledEventModel> record) {
+    events_[static_cast<size_t>(index)] = std::move(record);
+    emit EventsChanged();
+}
+
+bool ScheduledEventsViewModel::EditSelected(const std::function<void(ScheduledEventModel&)>& change,
+                                            const char* propertyName) {
+    if (!IsRow(selectedEventIndex_)) {
+        return false;
+    }
+    const int index = selectedEventIndex_;
+    const auto& current = events_[static_cast<size_t>(index)];
+    const bool wasRunning = current->Running();
+    const bool wasArmed = current->Armed();
+    auto record = std::make_shared<ScheduledEventModel>(*current);
+    change(*record);
+    record->SetProfileLoaded(false);
+    record->SetInProgress(false);
+    EditEvent(index, record);
+    selectedEventIndex_ = index;
+    UpdateEventList();
+    modified_ = true;
+    // The edit puts the event back to idle. One that still covers now is armed and started again
+    // by the next tick; one that no longer does would leave its recording running for good.
+    if (wasRunning || wasArmed) {
+        const DateTime now = Now();
+        const bool stillCovers = wasRunning ? Covers(record->StartDateTime(), record->EndDateTime(), now)
+                                            : Covers(ArmFrom(*record), record->EndDateTime(), now);
+        if (!stillCovers) {
+            CutShort(*record, wasRunning, wasArmed);
+        }
+    }
+    RaisePropertyChanged("SelectedEventIndex");
+    RaisePropertyChanged(propertyName);
+    RaisePropertyChanged("Modified");
+    return true;
+}
+
+void ScheduledEventsViewModel::SetTitleField(const QString& value) {
+    if (value == titleField_) {
+        return;
+    }
+    titleField_ = value;
+    EditSelected([&](ScheduledEventModel& e) { e.SetTitle(value.toStdString()); }, "TitleField");
+}
+
+QString ScheduledEventsViewModel::EventStartDateText() const {
+    const auto day = DateTime::FromTicks(eventStartDay_ * TimeSpan::TicksPerDay, DateTimeKind::Unspecified);
+    int year = 1;
+    int month = 1;
+    int date = 1;
+    if (day) {
+        day->Civil(year, month, date);
+    }
+    return QDate(year, month, date).toString(Qt::ISODate);
+}
+
+void ScheduledEventsViewModel::SetEventStartDateText(const QString& value) {
+    const QDate date = QDate::fromString(value.left(10), Qt::ISODate);
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999) {
+        return;
+    }
+    SetEventStartDay(DateTime::DayNumberOf(date.year(), date.month(), date.day()));
+}
+
+void ScheduledEventsViewModel::SetEventStartDay(int64_t dayNumber) {
+    if (dayNumber == eventStartDay_) {
+        return;
+    }
+    eventStartDay_ = dayNumber;
+    const int64_t time = eventStartTime_;
+    EditSelected(
+        [&](ScheduledEventModel& e) {
+            const auto start =
+                DateTime::FromTicks(dayNumber * TimeSpan::TicksPerDay + time, DateTimeKind::Unspecified);
+            const auto end = start ? start->Add(e.Duration()) : std::nullopt;
+            if (start && end) {
+                e.SetStartDateTime(*start);
+                e.SetEndDateTime(*end);
+            }
+        },
+        "EventStartDate");
+}
+
+void ScheduledEventsViewModel::SetEventStartTime(qint64 ticks) {
+    if (ticks == eventStartTime_ || ticks < 0 || ticks >= TimeSpan::TicksPerDay) {
+        return;
+    }
+    eventStartTime_ = ticks;
+    const int64_t day = eventStartDay_;
+    EditSelected(
+        [&](ScheduledEventModel& e) {
+            const auto start =
+                DateTime::FromTicks(day * TimeSpan::TicksPerDay + ticks, DateTimeKind::Unspecified);
+            const auto end = start ? start->Add(e.Duration()) : std::nullopt;
+            if (start && end) {
+                e.SetStartDateTime(*start);
+                e.SetEndDateTime(*end);
+            }
+        },
+        "EventStartTime");
+}
+
+void ScheduledEventsViewModel::SetEventDuration(std::optional<double> minutes) {
+    // Beyond a 32-bit count of minutes the field takes nothing.
+    if (!minutes || *minutes == eventDuration_ || !std::isfinite(*minutes) || *minutes < 0 ||
+        *minutes > std::numeric_limits<int32_t>::max()) {
+        return;
+    }
+    eventDuration_ = minutes;
+    const auto whole = static_cast<int64_t>(std::trunc(*minutes));
+    EditSelected(
+        [&](ScheduledEventModel& e) {
+            const TimeSpan duration = TimeSpan::FromMinutes(whole);
+            if (const auto end = e.StartDateTime().Add(duration)) {
+                e.SetDuration(duration);
+                e.SetEndDateTime(*end);
+            }
+        },
+        "EventDuration");
+}
+
+QVariant ScheduledEventsViewModel::EventDurationValue() const {
+    return eventDuration_ ? QVariant(*eventDuration_) : QVariant();
+}
+
+void ScheduledEventsViewModel::SetEventDurationValue(const QVariant& value) {
+    bool ok = false;
+    const double minutes = value.toDouble(&ok);
+    SetEventDuration(value.isValid() && !value.isNull() && ok ? std::optional<double>(minutes)
+                                                              : std::nullopt);
+}
+
+void ScheduledEventsViewModel::SetStartEventTypeIndex(int value) {
+    if (value == startEventTypeIndex_) {
+        return;
+    }
+    startEventTypeIndex_ = value;
+    EditSelected(
+        [&](ScheduledEventModel& e) {
+            e.SetStartEvent(value == 1 ? StartEventTypes::RecordingIQ : StartEventTypes::RecordingAudio);
+        },
+        "StartEventTypeIndex");
+    // The profiles that suit the new type; the event keeps its profile until another is chosen.
+    LoadProfiles();
+    selectedProfileIndex_ = 0;
+    RaisePropertyChanged("SelectedProfileIndex");
+}
+
+void ScheduledEventsViewModel::SetEndEventTypeIndex(int value) {
+    if (value == endEventTypeIndex_) {
+        return;
+    }
+    endEventTypeIndex_ = value;
+    EditSelected(
+        [&](ScheduledEventModel& e) {
+            e.SetEndEvent(value == 1 ? EndEventTypes::CloseApplication : EndEventTypes::RecordingEnd);
+        },
+        "EndEventTypeIndex");
+}
+
+QStringList ScheduledEventsViewModel::ProfileNames() const {
+    QStringList names;
+    for (const auto& profile : profiles_) {
+        names.push_back(ToQString(profile->Name()));
+    }
+    return names;
+}
+
+void ScheduledEventsViewModel::SetSelectedProfileIndex(int value) {
+    if (value == selectedProfileIndex_) {
+        return;
+    }
+    selectedProfileIndex_ = value;
+    ScheduledEventModel* event = Selected();
+    if (event && value >= 0 && value < static_cast<int>(profiles_.size())) {
+        const auto& chosen = profiles_[static_cast<size_t>(value)];
+        if (event->ProfileName() != chosen->Name()) {
+            event->SetProfileName(chosen->Name());
+            modified_ = true;
+        }
+        event->SetSource(event->ProfileName() == std::string(kNoProfile)
+                             ? settings_json::Text(PrimarySourceName)
+                             : chosen->Source());
+        event->SetInProgress(false);
+        event->SetProfileLoaded(false);
+    }
+    UpdateProfileList();
+    RaisePropertyChanged("Modified");
+}
+
+void ScheduledEventsViewModel::SetProfileSummary(const QString& value) {
+    if (value == profileSummary_) {
+        return;
+    }
+    profileSummary_ = value;
+    RaisePropertyChanged("ProfileSummary");
+}
+
+void ScheduledEventsViewModel::SetModified(bool value) {
+    if (value == modified_) {
+        return;
+    }
+    modified_ = value;
+    RaisePropertyChanged("Modified");
+}
+
+void ScheduledEventsViewModel::SetOverride(bool value) {
+    if (value == override_) {
+        return;
+    }
+    override_ = value;
+    RaisePropertyChanged("Override");
+    if (moduleController_) {
+        moduleController_->Set(OverrideSetting, value);
+    }
+}
+
+QStringList ScheduledEventsViewModel::ActiveSources() const {
+    QStringList sources;
+    if (moduleController_) {
+        for (const auto& name : moduleController_->ActiveSources()) {
+            sources.push_back(QString::fromStdString(name));
+        }
+    }
+    return sources;
+}
+
+void ScheduledEventsViewModel::SetSelectedSourceIndex(int value) {
+    if (value == selectedSourceIndex_) {
+        return;
+    }
+    selectedSourceIndex_ = value;
+    const QStringList sources = ActiveSources();
+    if (value >= 0 && value < sources.size() && Controller(sources[value].toStdString())) {
+        selectedSourceName_ = sources[value];
+        RaisePropertyNames("SelectedSourceIndex SelectedSourceName");
+    }
+}
+
+// --- editing ---
+
+void ScheduledEventsViewModel::AddEvent() {
+    const auto start = Now().Add(TimeSpan::FromMinutes(5));
+    const auto end = Now().Add(TimeSpan::FromMinutes(10));
+    if (!start || !end) {
+        return;
+    }
+    events_.push_back(std::make_shared<ScheduledEventModel>(
+        std::string(), *start, *end, TimeSpan::FromMinutes(5), 0, TimeSpan(), 0,
+        StartEventTypes::RecordingAudio, EndEventTypes::RecordingEnd, std::string(kNoProfile),
+        std::string(PrimarySourceName), false, false));
+    emit EventsChanged();
+    selectedEventIndex_ = static_cast<int>(events_.size()) - 1;
+    LoadProfiles();
+    UpdateEventList();
+    UpdateProfileList();
+    modified_ = true;
+    EnableTimer();
+    RaisePropertyNames("SelectedEventIndex Modified");
+}
+
+void ScheduledEventsViewModel::DeleteEvent() {
+    if (!IsRow(selectedEventIndex_)) {
+        return;
+    }
+    const auto removed = events_[static_cast<size_t>(selectedEventIndex_)];
+    events_.erase(events_.begin() + selectedEventIndex_);
+    emit EventsChanged();
+    if (selectedEventIndex_ >= static_cast<int>(events_.size())) {
+        selectedEventIndex_ = static_cast<int>(events_.size()) - 1;
+    }
+    // A deleted event that was under way would otherwise record until the disk is full.
+    if (removed->InProgress()) {
+        CutShort(*removed, removed->Running(), removed->Armed());
+    }
+    UpdateEventList();
+    modified_ = true;
+    EnableTimer();
+    RaisePropertyNames("SelectedEventIndex Modified");
+}
+
+bool ScheduledEventsViewModel::CheckForEmptyEntries() const {
+    for (const auto& event : events_) {
+        if (!event->Title() || event->Title()->empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ScheduledEventsViewModel::CheckAllEvents() const {
+    for (size_t i = 0; i < events_.size(); ++i) {
+        for (size_t j = i + 1; j < events_.size(); ++j) {
+            if (CheckCollision(*events_[i], *events_[j])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool ScheduledEventsViewModel::CheckCollision(const ScheduledEventModel& first,
+                                              const ScheduledEventModel& second) {
+    return first.StartDateTime().Ticks() < second.EndDateTime().Ticks() &&
+           second.StartDateTime().Ticks() < first.EndDateTime().Ticks();
+}
+
+void ScheduledEventsViewModel::LoadEvents() {
+    if (!ProfilesModule()) {
+        return;
+    }
+    LoadProfiles();
+    events_.clear();
+    emit EventsChanged();
+    const QString path = FilePath();
+    if (!path.isEmpty()) {
+        auto result = events_file::Load(path);
+        if (result.status == events_file::LoadResult::Status::Unreadable) {
+            QString asideError;
+            if (const auto aside = profiles_file::SetAside(path, asideError)) {
+                unreadableFileInPlace_ = false;
+                Report(QStringLiteral(
+                           "%1\ncould not be read (%2).\n\nIt has been kept as %3, and the list of timed "
+                           "recordings starts empty.")
+                           .arg(path, result.error, QFileInfo(*aside).fileName()));
+            } else {
+                unreadableFileInPlace_ = true;
+                Report(QStringLiteral(
+                           "%1 could not be read (%2) and could not be moved aside (%3). It is left as it "
+                           "is; the timed recordings are not saved until it is moved or removed.")
+                           .arg(path, result.error, asideError));
+            }
+        } else {
+            unreadableFileInPlace_ = false;
+            if (result.document) {
+                version_ = result.document->Version;
+                for (auto& event : result.document->StoredEvents) {
+                    events_.push_back(std::move(event));
+                }
+                emit EventsChanged();
+            }
+        }
+    }
+    EnableTimer();
+    selectedEventIndex_ = events_.empty() ? -1 : 0;
+    RaisePropertyChanged("SelectedEventIndex");
+    UpdateEventList();
+    modified_ = false;
+    RaisePropertyChanged("Modified");
+}
+
+bool ScheduledEventsViewModel::SaveEvents() {
+    const QString path = FilePath();
+    if (path.isEmpty()) {
+        return false;
+    }
+    if (unreadableFileInPlace_) {
+        QString asideError;
+        const auto aside = profiles_file::SetAside(path, asideError);
+        if (!aside) {
+            Report(QStringLiteral(
+                       "The timed recordings were not saved: %1 could not be read and still cannot be "
+                       "moved aside (%2).")
+                       .arg(path, asideError));
+            return false;
+        }
+        unreadableFileInPlace_ = false;
+    }
+    std::string text;
+    try {
+        text = JsonEventModel::ToJson({version_, events_});
+    } catch (const SettingsJsonError& e) {
+        Report(
+            QStringLiteral("The timed recordings could not be saved: %1.").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    const QString error = profiles_file::Save(path, text);
+    if (!error.isEmpty()) {
+        Report(QStringLiteral("The timed recordings could not be saved to\n%1:\n%2.\n\nThe changes are kept; "
+                              "Save Changes tries again.")
+                   .arg(path, error));
+        return false;
+    }
+    modified_ = false;
+    RaisePropertyChanged("Modified");
+    return true;
+}
+
+void ScheduledEventsViewModel::ResetEvents() {
+    LoadEvents();
+    modified_ = false;
+    RaisePropertyChanged("Modified");
+}
+
+void ScheduledEventsViewModel::LoadProfiles() {
+    ProfilesViewModel* module = ProfilesModule();
+    if (!module) {
+        return;
+    }
+    profiles_.clear();
+    auto none = std::make_shared<ProfilesModel>();
+    none->SetName(std::string(kNoProfile));
+    profiles_.push_back(std::move(none));
+    const ScheduledEventModel* event = Selected();
+    const bool iqOnly = event && event->StartEvent() == StartEventTypes::RecordingIQ;
+    for (const auto& profile : module->Profiles()) {
+        if (profile && (!iqOnly || IqDeviceType(profile->Type()))) {
+            profiles_.push_back(profile);
+        }
+    }
+    RaisePropertyChanged("ProfilesList");
+}
+
+void ScheduledEventsViewModel::UpdateProfileList() {
+    const ScheduledEventModel* event = Selected();
+    if (!event) {
+        return;
+    }
+    int found = -1;
+    const auto& name = event->ProfileName();
+    if (name && !name->empty() && *name != kNoProfile && profiles_.size() > 1) {
+        for (size_t i = 0; i < profiles_.size(); ++i) {
+            if (profiles_[i]->Name() == name) {
+                found = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    if (found >= 0) {
+        selectedProfileIndex_ = found;
+        profileSummary_ = ProfilesViewModel::GenerateSummary(profiles_[static_cast<size_t>(found)].get());
+    } else {
+        selectedProfileIndex_ = 0;
+        profileSummary_.clear();
+    }
+    RaisePropertyNames("SelectedProfileIndex ProfileSummary");
+}
+
+void ScheduledEventsViewModel::UpdateEventList() {
+    if (const ScheduledEventModel* event = Selected()) {
+        titleField_ = ToQString(event->Title());
+        eventStartDay_ = event->StartDateTime().DayNumber();
+        eventStartTime_ = event->StartDateTime().TimeOfDayTicks();
+        eventDuration_ = static_cast<double>(event->Duration().TotalMinutes());
+        startEventTypeIndex_ = static_cast<int>(event->StartEvent());
+        endEventTypeIndex_ = static_cast<int>(event->EndEvent());
+        UpdateProfileList();
+        RaisePropertyNames(
+            "TitleField EventStartDate EventStartTime EventDuration StartEventTypeIndex EndEventTypeIndex");
+    }
+    RaisePropertyChanged("EventSelected");
+}
+
+void ScheduledEventsViewModel::UpdateSources() {
+    if (moduleController_ && !Controller(selectedSourceName_.toStdString())) {
+        const auto sources = moduleController_->ActiveSources();
+        if (!sources.empty() && Controller(sources.front())) {
+            selectedSourceName_ = QString::fromStdString(sources.front());
+            selectedSourceIndex_ = 0;
+            RaisePropertyNames("SelectedSourceIndex SelectedSourceName");
+        }
+    }
+    RaisePropertyChanged("ActiveSources");
+}
+
+void ScheduledEventsViewModel::EnableTimer() {
+    if (events_.empty()) {
+        timer_.stop();
+    } else if (!timer_.isActive()) {
+        timer_.start();
+    }
+}
+
+// --- scheduler ---
+
+void ScheduledEventsViewModel::OnTimerElapsed() {
+    if (events_.empty()) {
+        return;
+    }
+    const DateTime now = Now();
+    // While the user runs a source that timed recordings may not take over, nothing new is armed or
+    // started; an event already running still ends, or it would record until the disk is full.
+    const bool blocked = !override_ && started_ && !startAuto_;
+    for (size_t i = 0; i < events_.size(); ++i) {
+        const auto event = events_[i];
+        const int index = static_cast<int>(i);
+        if (!blocked && Covers(ArmFrom(*event), ArmUntil(*event), now) && !event->ProfileLoaded() &&
+            !event->InProgress() && sourceReady_) {
+            StopAnyCurrentRecordings();
+            event->SetInProgress(true);
+            if (!started_) {
+                startAuto_ = true;
+            }
+            SetProfile(index);
+            event->SetProfileLoaded(true);
+        }
+        if (!blocked && Covers(event->StartDateTime(), event->EndDateTime(), now) && event->InProgress() &&
+            event->ProfileLoaded()) {
+            event->SetProfileLoaded(false);
+            StartEvent(index);
+        }
+        if (event->InProgress() && now.Ticks() >= event->EndDateTime().Ticks()) {
+            StopEvent(index);
+            event->SetInProgress(false);
+            if (startAuto_) {
+                PostStopStream();
+                startAuto_ = false;
+            }
+        }
+    }
+}
+
+void ScheduledEventsViewModel::StopAnyCurrentRecordings() {
+    for (size_t j = 0; j < events_.size(); ++j) {
+        const auto event = events_[j];
+        if (event->Running()) {
+            StopEvent(static_cast<int>(j));
+            event->SetInProgress(false);
+        }
+    }
+}
+
+void ScheduledEventsViewModel::SetProfile(int index) {
+    ProfilesViewModel* profiles = ProfilesModule();
+    if (!profiles || !IsRow(index)) {
+        return;
+    }
+    const auto event = events_[static_cast<size_t>(index)];
+    if (IsNoProfile(event->ProfileName())) {
+        if (!started_) {
+            IRadioDeviceController* controller = Controller(selectedSourceName_.toStdString());
+            if (controller && controller->SelectedDeviceIndex() >= 0) {
+                controller->Start(controller->SelectedDeviceIndex());
+            }
+        }
+        event->SetProfileLoaded(true);
+        return;
+    }
+    if (const auto profile = profiles->FindProfile(*event->ProfileName())) {
+        profiles->ApplyProfileSettings(profile);
+    }
+}
+
+void ScheduledEventsViewModel::StartEvent(int index) {
+    if (!IsRow(index) || !moduleController_) {
+        return;
+    }
+    const auto& event = *events_[static_cast<size_t>(index)];
+    ModuleRecordingEvent::RecordingType type{};
+    switch (event.StartEvent()) {
+        case StartEventTypes::RecordingAudio:
+            type = ModuleRecordingEvent::RecordingType::Audio;
+            break;
+        case StartEventTypes::RecordingIQ:
+            type = ModuleRecordingEvent::RecordingType::IQ;
+            break;
+        default:
+            return;
+    }
+    moduleController_->PostScheduledEvent(ModuleRecordingEvent(type, event.Source().value_or(std::string()),
+                                                               event.Title().value_or(std::string())));
+}
+
+void ScheduledEventsViewModel::StopEvent(int index) {
+    if (!IsRow(index) || !moduleController_) {
+        return;
+    }
+    switch (events_[static_cast<size_t>(index)]->EndEvent()) {
+        case EndEventTypes::RecordingEnd:
+            PostStopRecording();
+            break;
+        case EndEventTypes::CloseApplication:
+            // The recording is closed first, so that its file is complete before the program goes.
+            PostStopRecording();
+            if (started_) {
+                StopSelectedSource();
+            }
+            moduleController_->OnRequestToClose().Raise();
+            break;
+        default:
+            break;
+    }
+}
+
+void ScheduledEventsViewModel::CutShort(const ScheduledEventModel& event, bool wasRunning, bool) {
+    const bool known = event.EndEvent() == EndEventTypes::RecordingEnd ||
+                       event.EndEvent() == EndEventTypes::CloseApplication;
+    // Editing or deleting an event stops its recording, and never closes the program.
+    if (wasRunning && known) {
+        PostStopRecording();
+    }
+    if (!startAuto_) {
+        return;
+    }
+    for (const auto& other : events_) {
+        if (other->InProgress()) {
+            return;
+        }
+    }
+    PostStopStream();
+    startAuto_ = false;
+}
+
+void ScheduledEventsViewModel::PostStopRecording() {
+    if (moduleController_) {
+        moduleController_->PostScheduledEvent(ModuleScheduledEvent(ModuleScheduledEvent::EventType::Recording,
+                                                                   ModuleScheduledEvent::EventAction::End));
+    }
+}
+
+void ScheduledEventsViewModel::PostStopStream() {
+    if (moduleController_) {
+        moduleController_->PostScheduledEvent(ModuleScheduledEvent(ModuleScheduledEvent::EventType::Stream,
+                                                                   ModuleScheduledEvent::EventAction::End));
+    }
+}
+
+void ScheduledEventsViewModel::StopSelectedSource() {
+    if (IRadioDeviceController* controller = Controller(selectedSourceName_.toStdString())) {
+        controller->Stop();
+    }
+}
+
+// --- IModule ---
+
+void ScheduledEventsViewModel::OnModuleControllerEvent(const IModuleControllerEvent& ev) {
+    switch (ev.Type()) {
+        case IModuleControllerEvent::EventType::VrxAdded:
+        case IModuleControllerEvent::EventType::VrxRemoved:
+        case IModuleControllerEvent::EventType::SourceChanged:
+            UpdateSources();
+            break;
+        case IModuleControllerEvent::EventType::SourceReady:
+            sourceReady_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void ScheduledEventsViewModel::OnModuleScheduledEvent(const ModuleScheduledEvent& ev) {
+    if (ev.Type() == ModuleScheduledEvent::EventType::Stream &&
+        ev.Action() == ModuleScheduledEvent::EventAction::End) {
+        // A device already stopped (by a close-application end) is left alone.
+        IRadioDeviceController* controller = Controller(selectedSourceName_.toStdString());
+        if (controller && controller->Started()) {
+            controller->Stop();
+        }
+    }
+}
+
+void ScheduledEventsViewModel::OnReceiverPropertyChanged(DeviceIdentifier, VrxIdentifier,
+                                                         const std::string& displayName,
+                                                         const std::string& propertyName) {
+    if (propertyName != "Started" || !moduleController_) {
+        return;
+    }
+    IRadioDeviceController* controller = Controller(displayName);
+    if (!controller) {
+        return;
+    }
+    // A virtual receiver runs while its device does.
+    if (controller->VrxId() != VrxIdentifier::None) {
+        for (const auto& name : moduleController_->ActiveSources()) {
+            IRadioDeviceController* candidate = Controller(name);
+            if (candidate && candidate->VrxId() == VrxIdentifier::None &&
+                candidate->DeviceId() == controller->DeviceId()) {
+                controller = candidate;
+                break;
+            }
+        }
+    }
+    started_ = controller->Started();
+    RaisePropertyChanged("Started");
+}
+
+void ScheduledEventsViewModel::SetModuleController(IModuleController* value) {
+    if (value == moduleController_) {
+        return;
+    }
+    if (moduleController_) {
+        moduleController_->UnregisterMenu(this);
+        moduleController_->Unregister(this);
+    }
+    moduleController_ = value;
+    UpdateModuleController();
+}
+
+void ScheduledEventsViewModel::UpdateModuleController() {
+    if (!moduleController_) {
+        registered_ = false;
+        return;
+    }
+    moduleController_->Register(this);
+    moduleController_->RegisterMenu(this, MenuHeader);
+    pathName_ = QString::fromStdString(moduleController_->GetSettingsPath());
+    override_ = moduleController_->Get(OverrideSetting, true);
+    profilesViewModel_ = dynamic_cast<ProfilesViewModel*>(moduleController_->GetModuleByName("Profiles"));
+    if (IRadioDeviceController* primary = Controller(PrimarySourceName)) {
+        started_ = primary->Started();
+    }
+    registered_ = true;
+    LoadEvents();
+}
+
+IRadioDeviceController* ScheduledEventsViewModel::Controller(const std::string& name) const {
+    return moduleController_ ? (*moduleController_)[name] : nullptr;
+}
+
+ProfilesViewModel* ScheduledEventsViewModel::ProfilesModule() {
+    return profilesViewModel_;
+}
+
+void ScheduledEventsViewModel::Report(const QString& message) {
+    if (reporter_) {
+        reporter_(message);
+        return;
+    }
+    // From the event loop: a problem found while the layout is built would otherwise open its
+    // window before the main window, which then covers it.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [message] {
+            (void)MessageBox::Show(nullptr, QStringLiteral("Timed Recordings"), message,
+                                   MessageBoxButtons::Ok, MessageBoxIcon::Warning);
+        },
+        Qt::QueuedConnection);
+}
+
+// --- the editor window ---
+
+void ScheduledEventsViewModel::Execute(Completion done) {
+    QWindow* owner = DialogService::MainWindow();
+    if (!owner || editor_) {
+        if (done) {
+            done(nullptr);
+        }
+        return;
+    }
+    LoadProfiles();
+    UpdateProfileList();
+    auto* editor = new ScheduledEventsEditor(this);
+    auto dialog = DialogService::Show(
+        QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/ScheduledEvents/Views/ScheduledEventsView.qml")), editor,
+        owner);
+    if (!dialog.window) {
+        if (done) {
+            done(nullptr);
+        }
+        return;
+    }
+    editor_ = dialog.window.data();
+    QWindow* window = dialog.window.data();
+    QObject::connect(editor, &ScheduledEventsEditor::CloseApproved, window, [window] {
+        window->setProperty("closeApproved", true);
+        window->close();
+    });
+    dialog.closed.then(this, [done](const QVariant&) {
+        if (done) {
+            done(nullptr);
+        }
+    });
+}
+
+QWindow* ScheduledEventsViewModel::EditorWindow() const {
+    return editor_.data();
+}
+
+void ScheduledEventsEditor::SetBusy(bool value) {
+    if (value != busy_) {
+        busy_ = value;
+        emit BusyChanged();
+    }
+}
+
+void ScheduledEventsEditor::SaveButton() {
+    if (!model_ || busy_) {
+        return;
+    }
+    if (model_->CheckForEmptyEntries()) {
+        SetBusy(true);
+        MessageBox::Show(
+            nullptr, QStringLiteral("Empty Event Fields"),
+            QStringLiteral("At least one event field is empty. All event entries must be complete "
+                           "before saving."),
+            MessageBoxButtons::Ok, MessageBoxIcon::Error)
+            .then(this, [this](MessageBoxResult) { SetBusy(false); })
+            .onFailed(this, [this] { SetBusy(false); });
+        return;
+    }
+    if (model_->CheckAllEvents()) {
+        model_->SaveEvents();
+        return;
+    }
+    SetBusy(true);
+    MessageBox::Show(
+        nullptr, QStringLiteral("Event Clash!"),
+        QStringLiteral("Two or more events clash. Do you want to continue to save the event list?"),
+        MessageBoxButtons::YesNo, MessageBoxIcon::Warning)
+        .then(this,
+              [this](MessageBoxResult result) {
+                  SetBusy(false);
+                  if (result == MessageBoxResult::Yes && model_) {
+                      model_->SaveEvents();
+                  }
+              })
+        .onFailed(this, [this] { SetBusy(false); });
+}
+
+void ScheduledEventsEditor::CloseClick() {
+    if (busy_) {
+        return;
+    }
+    if (!model_ || !model_->Modified()) {
+        emit CloseApproved();
+        return;
+    }
+    SetBusy(true);
+    MessageBox::Show(nullptr, QStringLiteral("Unsaved Changes"),
+                     QStringLiteral("Are you sure you want to close the editor and lose any changes?"),
+                     MessageBoxButtons::YesNo, MessageBoxIcon::Warning)
+        .then(this,
+              [this](MessageBoxResult result) {
+                  SetBusy(false);
+                  if (result == MessageBoxResult::Yes) {
+                      if (model_) {
+                          model_->ResetEvents();
+                      }
+                      emit CloseApproved();
+                  }
+              })
+        .onFailed(this, [this] { SetBusy(false); });
+}
