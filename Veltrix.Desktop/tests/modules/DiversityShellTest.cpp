@@ -23,13 +23,7 @@ constexpr int kWaitMs = 60000;
 
 std::filesystem::path MakeShortRecording(const std::filesystem::path& folder) {
     const auto path = folder / "Veltrix_IQ_20240315_120000_7100000HZ.wav";
-    QProcess maker;
-    maker.start(QStringLiteral(VELTRIX_MAKE_IQ_RECORDING),
-                {QString::fromStdString(path.string()), "7100000", "2000000", "20", "am:0:1000:0"});
-    if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
-        throw std::runtime_error("the recording could not be made: " +
-                                 maker.readAllStandardError().toStdString());
-    }
+    shell_steps::MakeRecording(path, 7100000, 2000000, 20, {"am:0:1000:0"});
     return path;
 }
 

@@ -35,16 +35,9 @@ constexpr int kWaitMs = 60000;
 
 // 2 MS/s, 60 s, one AM station at the centre: 500 Hz, 1500 Hz from 30 s; 20 dB weaker from 50 s.
 std::filesystem::path MakeRecording(const std::filesystem::path& folder, const char* name = kName,
-                                    const char* seconds = "60") {
+                                    double seconds = 60) {
     const auto path = folder / name;
-    QProcess maker;
-    maker.start(QStringLiteral(VELTRIX_MAKE_IQ_RECORDING),
-                {QString::fromStdString(path.string()), "7100000", "2000000", seconds,
-                 "am:0:500:0:tone=1500@30:level=-20@50"});
-    if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
-        throw std::runtime_error("the recording could not be made: " +
-                                 maker.readAllStandardError().toStdString());
-    }
+    shell_steps::MakeRecording(path, 7100000, 2000000, seconds, {"am:0:500:0:tone=1500@30:level=-20@50"});
     return path;
 }
 
@@ -292,9 +285,9 @@ TEST(IqPlaybackInTheProgram, RefusesFilesThatAreNoRecordingAndSwitchesThroughIts
     options.windowSize = QSize(1600, 1000);
     ShellHarness shell(options);
     const auto folder = ShellHarness::Home().Path();
-    const auto good = MakeRecording(folder, "Veltrix_IQ_20240315_143005_7100000HZ.wav", "20");
-    const auto second = MakeRecording(folder, "Veltrix_IQ_20240101_120000_7100000HZ.wav", "20");
-    const auto half = MakeRecording(folder, "Veltrix_IQ_20240102_120000_7100000HZ.wav", "0.5");
+    const auto good = MakeRecording(folder, "Veltrix_IQ_20240315_143005_7100000HZ.wav", 20);
+    const auto second = MakeRecording(folder, "Veltrix_IQ_20240101_120000_7100000HZ.wav", 20);
+    const auto half = MakeRecording(folder, "Veltrix_IQ_20240102_120000_7100000HZ.wav", 0.5);
     const auto text = folder / "Veltrix_IQ_20240103_120000_7100000HZ.wav";
     std::ofstream(text) << "These are notes, no recording.\n";
     // The header of a 20 s recording with only its first 64 KiB of samples.
@@ -403,7 +396,7 @@ TEST(IqPlaybackInTheProgram, AgcProfileOutsideTheSliderRangesShowsAsStoredAndThe
     options.route = veltrix::testing::AlsaRoute::PacedWavFile;
     options.windowSize = QSize(1600, 1000);
     ShellHarness shell(options);
-    const auto recording = MakeRecording(ShellHarness::Home().Path(), kName, "20");
+    const auto recording = MakeRecording(ShellHarness::Home().Path(), kName, 20);
     MainRadioViewModel* pane = shell.Application().MainPane();
     ASSERT_NE(pane, nullptr);
     ASSERT_NO_FATAL_FAILURE(PlayThroughThePanePicker(shell, *pane, recording.string()));

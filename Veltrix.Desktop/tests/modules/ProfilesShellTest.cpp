@@ -37,14 +37,7 @@ constexpr uint64_t kThreeKilohertzStation = kCentre - 250000;
 
 std::filesystem::path MakeRecording(const std::filesystem::path& folder) {
     const auto path = folder / "two-stations.wav";
-    QProcess maker;
-    maker.start(QStringLiteral(VELTRIX_MAKE_IQ_RECORDING),
-                {QString::fromStdString(path.string()), QString::number(kCentre), "1000000", "90",
-                 "200000:1000:0", "-250000:3000:0"});
-    if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
-        throw std::runtime_error("the recording could not be made: " +
-                                 maker.readAllStandardError().toStdString());
-    }
+    shell_steps::MakeRecording(path, kCentre, 1000000, 90, {"200000:1000:0", "-250000:3000:0"});
     return path;
 }
 

@@ -2,15 +2,30 @@
 #include "ShellSteps.h"
 
 #include <gtest/gtest.h>
+#include <QtCore/QProcess>
 #include <QtTest/QTest>
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "App.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 
 namespace shell_steps {
+
+void MakeRecording(const std::filesystem::path& path, int64_t centre, int rate, double seconds,
+                   const QStringList& stations) {
+    QProcess maker;
+    maker.start(QStringLiteral(VELTRIX_MAKE_IQ_RECORDING),
+                QStringList{QString::fromStdString(path.string()), QString::number(centre),
+                            QString::number(rate), QString::number(seconds)} +
+                    stations);
+    if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
+        throw std::runtime_error("the recording could not be made: " +
+                                 maker.readAllStandardError().toStdString());
+    }
+}
 
 using veltrix::testing::ShellHarness;
 

@@ -5,7 +5,10 @@
 
 #include <QtCore/QObject>
 
+#include <QtCore/QStringList>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,12 @@
 class MainRadioViewModel;
 
 namespace shell_steps {
+
+// Writes a generated recording of `seconds` at `rate` samples a second around `centre` with the
+// recording maker, each station as the maker takes it ("offset:tone:level", "am:…"); throws with
+// the maker's own message when it fails.
+void MakeRecording(const std::filesystem::path& path, int64_t centre, int rate, double seconds,
+                   const QStringList& stations);
 
 // The program's file dialog while it shows, or null.
 QObject* VisibleFileDialog(veltrix::testing::ShellHarness& shell);

@@ -27,14 +27,7 @@ constexpr int kWaitMs = 60000;
 // with a 1 kHz tone, one 20 dB weaker at -300 kHz with a 3 kHz tone.
 std::filesystem::path MakeRecording(const std::filesystem::path& folder) {
     const auto path = folder / "Veltrix_IQ_20240315_120000_100000000HZ.wav";
-    QProcess maker;
-    maker.start(QStringLiteral(VELTRIX_MAKE_IQ_RECORDING),
-                {QString::fromStdString(path.string()), "100000000", "1000000", "45", "400000:1000:0",
-                 "-300000:3000:-20"});
-    if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
-        throw std::runtime_error("the recording could not be made: " +
-                                 maker.readAllStandardError().toStdString());
-    }
+    shell_steps::MakeRecording(path, 100000000, 1000000, 45, {"400000:1000:0", "-300000:3000:-20"});
     return path;
 }
 

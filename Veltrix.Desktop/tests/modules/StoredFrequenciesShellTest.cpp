@@ -32,14 +32,7 @@ constexpr int kWaitMs = 60000;
 // with a 3 kHz tone.
 std::filesystem::path MakeFmRecording(const std::filesystem::path& folder) {
     const auto path = folder / "Veltrix_IQ_20240315_120000_100000000HZ.wav";
-    QProcess maker;
-    maker.start(QStringLiteral(VELTRIX_MAKE_IQ_RECORDING),
-                {QString::fromStdString(path.string()), "100000000", "1000000", "120", "400000:1000:0",
-                 "-300000:3000:-20"});
-    if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
-        throw std::runtime_error("the recording could not be made: " +
-                                 maker.readAllStandardError().toStdString());
-    }
+    shell_steps::MakeRecording(path, 100000000, 1000000, 120, {"400000:1000:0", "-300000:3000:-20"});
     return path;
 }
 

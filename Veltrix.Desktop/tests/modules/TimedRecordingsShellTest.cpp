@@ -92,12 +92,7 @@ TEST(TimedRecordingsInTheProgram, RecordAnEventFromTheStoppedFileDeviceAndCloseT
     options.route = veltrix::testing::AlsaRoute::PacedWavFile;
     ShellHarness shell(options);
     const auto source = ShellHarness::Home().Path() / "Veltrix_IQ_20240315_120000_100000000HZ.wav";
-    QProcess maker;
-    maker.start(QStringLiteral(VELTRIX_MAKE_IQ_RECORDING),
-                {QString::fromStdString(source.string()), QString::number(kCentre), "2000000", "40",
-                 "300000:1000:0"});
-    ASSERT_TRUE(maker.waitForFinished(600000) && maker.exitCode() == 0)
-        << maker.readAllStandardError().toStdString();
+    shell_steps::MakeRecording(source, kCentre, 2000000, 40, {"300000:1000:0"});
 
     RecordingViewModel* recording =
         dynamic_cast<RecordingViewModel*>(ModuleControllerSingleton::Instance().GetModuleByName("Recording"));
