@@ -529,6 +529,11 @@ struct CarrierLevelCase {
     bool overCeiling;
 };
 
+// Names the case in test listings (the default would print the name's address).
+void PrintTo(const CarrierLevelCase& level, std::ostream* os) {
+    *os << level.name;
+}
+
 class AmLevelWithAgcOff : public TempHomeTest, public ::testing::WithParamInterface<CarrierLevelCase> {};
 
 TEST_P(AmLevelWithAgcOff, AudioFollowsTheCarrierAndTheVolumeUpToTheOutputCeiling) {
