@@ -27,6 +27,7 @@
 #include "Veltrix/Models/GlobalSettingsProviderSingleton.h"
 #include "Veltrix/Models/WindowConfigController.h"
 #include "Veltrix/Shell/MessageBox.h"
+#include "Veltrix/Themes/ThemeRegistry.h"
 #include "Veltrix/Views/ApplicationDialogs.h"
 #include "Veltrix/Views/MessageBoxWindowPresenter.h"
 
@@ -73,6 +74,7 @@ App::App(veltrix::ICoreRadioBackend& backend, QObject* parent)
 }
 
 App::~App() {
+    // The theme stays current until it goes itself, after the engine and its views.
     MainRadioViewModel::SetApplicationShell(nullptr);
     MessageBox::SetPresenter(nullptr);
     if (signalNotifier_) {
@@ -82,6 +84,10 @@ App::~App() {
 }
 
 bool App::Start() {
+    // The theme exists before the first view asks it for a key; the palette follows it.
+    theme_.Populate();
+    ThemeApplication::SetCurrent(&theme_);
+    ThemeRegistry::FollowWithPalette(theme_);
     // Everything made below reaches the engine through these two holders.
     SettingsSectionStoreSingleton::Set(&store_);
     veltrix::ICoreRadioBackendSingleton::Initialise(&backend_);

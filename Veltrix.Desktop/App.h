@@ -11,6 +11,7 @@
 #include "BackendSettingsStore.h"
 #include "DesktopLayoutProvider.h"
 #include "Veltrix/Models/WindowConfigModel.h"
+#include "Veltrix/Themes/ThemeResources.h"
 #include "Veltrix/ViewModels/IApplicationShell.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "Veltrix/ViewModels/MainWindowViewModel.h"
@@ -72,6 +73,8 @@ private:
     std::vector<MenuItem> DefaultMenu();
 
     veltrix::ICoreRadioBackend& backend_;
+    // The application's theme: built before any view, searched by every key lookup.
+    ThemeApplication theme_;
     BackendSettingsStore store_;
     DesktopLayoutProvider layoutProvider_;
     std::unique_ptr<MainWindowViewModel> viewModel_;

@@ -35,7 +35,13 @@ public:
     QQuickView& Window() { return view_; }
 
     QQuickItem* Item(const char* objectName) const {
-        return view_.rootObject()->findChild<QQuickItem*>(QString::fromLatin1(objectName));
+        const QString name = QString::fromLatin1(objectName);
+        if (auto* found = view_.rootObject()->findChild<QQuickItem*>(name)) {
+            return found;
+        }
+        // Delegates of tables, tab bars and the like are visual children only, and pop-ups live in
+        // the window's overlay beside the view.
+        return InTree(view_.contentItem(), name);
     }
     QQuickItem& Required(const char* objectName) const {
         QQuickItem* item = Item(objectName);
@@ -64,6 +70,21 @@ public:
     }
 
 private:
+    static QQuickItem* InTree(QQuickItem* item, const QString& name) {
+        if (!item) {
+            return nullptr;
+        }
+        if (item->objectName() == name) {
+            return item;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = InTree(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
     QQuickView view_;
 };
 

@@ -8,6 +8,8 @@ import Veltrix.Ui
 // waterfall's gain and contrast. The two lists show only while the pop-up is open, so their
 // drop-downs never outlive it. The slider limits are the ranges the source accepts.
 SettingsPopup {
+    // The pane's pop-ups open left-aligned under their toggle.
+    x: 0
     id: popup
     objectName: "DisplayPopup"
     borderName: "DisplaySettingsPopupBorder"

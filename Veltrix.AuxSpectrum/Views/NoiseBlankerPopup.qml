@@ -7,6 +7,8 @@ import Veltrix.Ui
 // The narrowband noise blanker of the selected receiver: on or off, and its threshold, which
 // can be moved only while the blanker is on and the source runs.
 SettingsPopup {
+    // The pane's pop-ups open left-aligned under their toggle.
+    x: 0
     id: popup
     objectName: "NoiseBlankerPopup"
     borderName: "NoiseBlankerPopupBorder"

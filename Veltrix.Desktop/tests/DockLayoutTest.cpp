@@ -300,6 +300,33 @@ TEST(DefaultLayout, FloatingAPaneAgainFromItsFloatingWindowLeavesNoEmptyWindow) 
     EXPECT_THAT(Ids(*recording), ElementsAre("Recording", "Diversity", "IqPlayback", "Profiles", "AGC"));
 }
 
+// Floated out of the main column, an added receiver's pane takes its dock with it: an emptied dock
+// left there kept its share of the column as a blank frame beside the main pane until a restart.
+TEST(DefaultLayout, AnAddedReceiversPaneFloatedOutOfTheMainColumnLeavesNoEmptyDockThere) {
+    Shell shell;
+    shell.factory.DeserialiseLayout("null");
+    DockBaseNode* column = shell.factory.FindOwner(shell.factory.FindOwner(shell.factory.Locate("MainSP")));
+    ASSERT_NE(column, nullptr);
+    const std::vector<DockNode*> beforeAdding = column->VisibleDockables;
+    auto* pane = shell.factory.Make<ReceiverPaneNode>();
+    ToolDockNode* dock = shell.factory.AddDockable(pane, "VRX-MainSP-0", "Primary SP - VRX0", true);
+    ASSERT_NE(dock, nullptr);
+    ASSERT_EQ(shell.factory.FindOwner(dock), column);
+
+    DockWindowNode* window = shell.factory.FloatDockable(pane, 48, 348, 400, 300);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(column->VisibleDockables, beforeAdding) << "the emptied dock or its splitter stayed";
+    EXPECT_EQ(shell.factory.Locate("VRX-MainSP-0"), pane);
+
+    // Docked back beside the recording tools, the main column stays as it was before "+".
+    shell.factory.DockBack(window);
+    auto* recording = shell.factory.FindOwner(shell.factory.Locate("Recording"));
+    ASSERT_NE(recording, nullptr);
+    EXPECT_EQ(shell.factory.FindOwner(pane), recording);
+    EXPECT_EQ(column->VisibleDockables, beforeAdding);
+    EXPECT_TRUE(shell.factory.Root()->Windows.empty());
+}
+
 namespace module_pane_seam_test {
 
 // A module's view model as the seam sees it: a QObject module that notes its host.

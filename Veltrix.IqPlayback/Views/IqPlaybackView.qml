@@ -82,6 +82,8 @@ IqPlaybackViewBase {
 
                                 SettingsPopup {
                                     id: popup
+                                    // The pane's pop-ups open left-aligned under their toggle.
+                                    x: 0
                                     objectName: "PlaybackPopup"
                                     borderName: "PlaybackSettingsPopupBorder"
                                     toggle: settingsButton

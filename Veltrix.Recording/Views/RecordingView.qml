@@ -83,6 +83,8 @@ Item {
 
                             SettingsPopup {
                                 id: popup
+                                // The pane's pop-ups open left-aligned under their toggle.
+                                x: 0
                                 objectName: "RecordingPopup"
                                 borderName: "RecordingSettingsPopupBorder"
                                 toggle: settingsButton

@@ -196,7 +196,7 @@ Window {
                                     Layout.preferredWidth: 150
                                     horizontalAlignment: TextInput.AlignHCenter
                                     wholeNumbers: true
-                                    steppersVisible: false
+                                    showSteppers: false
                                     minimum: 1
                                     maximum: 9999
                                     increment: 1

@@ -202,6 +202,9 @@ public:
     void StoreBuffer(const std::vector<StoredFrequencyRef>& entries);
     Q_INVOKABLE int MoveBuffer();
     void ReloadFrequencies();
+    // The filtered view reads the entries again at once (the grid after an operation that changed
+    // them, before the save that follows has reported back).
+    void RefreshFiltered() { RaiseFiltered(); }
     Q_INVOKABLE bool GetColumnVisibility(int column) const;
     Q_INVOKABLE void UpdateColumnVisibility(int column, bool visible);
     Q_INVOKABLE void TuneInCurrentSource();

@@ -4,7 +4,9 @@ import Veltrix.Themes
 
 // A two-line toggle button: the main text over a smaller second line. A click runs the context's
 // FrameBandCommand, when the context has one, with the main text; a toggle by the user is written
-// back into buttonChecked.
+// back into buttonChecked. The rounded outer border draws no outline and sits `margin` inside the
+// control, so a placing view's margin counts twice; the inner toggle button shows its own
+// pointer-over, pressed and checked looks from the theme.
 Item {
     id: control
     property string buttonText: "Band X"
@@ -12,16 +14,23 @@ Item {
     property bool buttonChecked: false
     // The view model whose FrameBandCommand a click runs: QML has no inherited data context.
     property var context: null
+    property real margin: 0
     // After the user toggled: a placing view that binds buttonChecked one-way binds it again here.
     signal userToggled
 
-    readonly property color backgroundColour: Theme.color("Color/Button.Background")
-    readonly property color checkedColour: Theme.color("Brush/ControlBackgroundPressed")
-    readonly property color pressedColour: Theme.color("Brush/ControlBackgroundPressed")
-    readonly property color hoverColour: Theme.color("Brush/ControlBackgroundPointerOver")
-    readonly property color disabledColour: Theme.color("Brush/ControlBackgroundDisabled")
-    readonly property color borderColour: Theme.color("Color/Control.Border")
-    readonly property color disabledTextColour: Theme.color("Brush/ControlForegroundDisabled")
+    // The control's own state looks name keys the applied theme leaves undefined: where one gives
+    // nothing, the control keeps its base look.
+    readonly property color baseBackground: Theme.ref("Color/Button.Background") ?? "transparent"
+    readonly property var stateBackground: !enabled ? Theme.ref("Brush/ControlBackgroundDisabled")
+                                         : toggle.pressed ? Theme.ref("Brush/ControlBackgroundPressed")
+                                         : toggle.hovered ? Theme.ref("Brush/ControlBackgroundPointerOver")
+                                         : undefined
+    readonly property var stateForeground: !enabled ? Theme.ref("Brush/ControlForegroundDisabled")
+                                         : toggle.pressed || toggle.hovered ? Theme.ref("Brush/ControlForeground")
+                                         : undefined
+    readonly property color background: stateBackground ?? baseBackground
+    readonly property color foreground: stateForeground ?? "#FFFFFFFF"
+    readonly property color borderBrush: Theme.ref("Color/Control.Border") ?? "transparent"
 
     implicitWidth: 60
     implicitHeight: 50
@@ -30,15 +39,17 @@ Item {
         id: root
         objectName: "Root"
         anchors.fill: parent
+        anchors.margins: control.margin
         radius: 8
-        color: !control.enabled ? control.disabledColour : toggle.checked ? control.checkedColour : toggle.pressed ? control.pressedColour : toggle.hovered ? control.hoverColour : control.backgroundColour
-        border.color: control.borderColour
-        border.width: 1
+        color: control.background
+        border.color: control.borderBrush
+        border.width: 0
 
         AbstractButton {
             id: toggle
             objectName: "Toggle"
             anchors.fill: parent
+            padding: 5
             checkable: true
             checked: control.buttonChecked
             enabled: control.enabled
@@ -53,6 +64,22 @@ Item {
                     command.execute(control.buttonText);
                 }
             }
+            background: Rectangle {
+                objectName: "ToggleBackground"
+                radius: 4
+                color: {
+                    if (!toggle.enabled)
+                        return toggle.checked ? Theme.ref("ToggleButtonBackgroundCheckedDisabled") ?? control.background
+                                              : Theme.ref("ToggleButtonBackgroundDisabled") ?? control.background;
+                    if (toggle.checked)
+                        return toggle.pressed ? Theme.ref("ToggleButtonBackgroundCheckedPressed") ?? control.background
+                             : toggle.hovered ? Theme.ref("ToggleButtonBackgroundCheckedPointerOver") ?? control.background
+                             : Theme.ref("ToggleButtonBackgroundChecked") ?? control.background;
+                    return toggle.pressed ? Theme.ref("ToggleButtonBackgroundPressed") ?? control.background
+                         : toggle.hovered ? Theme.ref("ToggleButtonBackgroundPointerOver") ?? control.background
+                         : control.background;
+                }
+            }
             contentItem: Item {
                 Column {
                     anchors.centerIn: parent
@@ -63,7 +90,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         text: control.buttonText
                         textFormat: Text.PlainText
-                        color: control.enabled ? "#FFFFFFFF" : control.disabledTextColour
+                        color: toggle.enabled ? control.foreground : Theme.ref("TextControlForegroundDisabled") ?? control.foreground
                         font.pixelSize: 13
                     }
                     Text {
@@ -72,7 +99,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         text: control.altButtonText
                         textFormat: Text.PlainText
-                        color: control.enabled ? "#FFFFFFFF" : control.disabledTextColour
+                        color: toggle.enabled ? control.foreground : Theme.ref("TextControlForegroundDisabled") ?? control.foreground
                         font.pixelSize: 9
                     }
                 }

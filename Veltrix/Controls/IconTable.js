@@ -31,6 +31,13 @@ const icons = {
     "fa-thin fa-filter": [{ d: "M2.5 7h6.5l3 10.5 3-10.5h6.5", filled: false, width: 1.4 }],
     "fa-solid fa-chart-column": [{ d: "M3.5 3.5v17h17", filled: false, width: 2 }, { d: "M7 11h3v7h-3Z", filled: true, width: 0 }, { d: "M12 6h3v12h-3Z", filled: true, width: 0 }, { d: "M17 9h3v9h-3Z", filled: true, width: 0 }],
     "fa-thin fa-table-columns": [{ d: "M3 4h18v16h-18Z", filled: false, width: 1.4 }, { d: "M3 8.5h18M12 8.5V20", filled: false, width: 1.4 }],
+    "fa-solid fa-star": [{ d: "M12 2.8l2.75 5.9 6.45.75-4.8 4.4 1.3 6.35L12 17l-5.7 3.2 1.3-6.35-4.8-4.4 6.45-.75Z", filled: true, width: 0 }],
+    "fa-solid fa-trash-can": [{ d: "M9 3h6l1 2h4v2.2H4V5h4Z", filled: true, width: 0 }, { d: "M5.5 8.5h13l-1 12.5h-11Z", filled: true, width: 0 }],
+    "fa-solid fa-file-import": [{ d: "M9 2.5h6.5l4.5 4.5v14.5H9v-6h2v4h7V8h-4V4.5h-3v5H9Z", filled: true, width: 0 }, { d: "M2.5 12h9M8.5 9l3 3-3 3", filled: false, width: 2 }],
+    "fa-solid fa-lock": [{ d: "M8 10.5V7.5a4 4 0 0 1 8 0v3", filled: false, width: 2.2 }, { d: "M5 10.5h14v10.5H5Z", filled: true, width: 0 }],
+    "fa-solid fa-unlock": [{ d: "M8 10.5V7.5a4 4 0 0 1 7.8-1.2", filled: false, width: 2.2 }, { d: "M5 10.5h14v10.5H5Z", filled: true, width: 0 }],
+    "fa-thin fa-square-xmark": [{ d: "M4 4h16v16H4Z", filled: false, width: 1.3 }, { d: "M8.5 8.5l7 7M15.5 8.5l-7 7", filled: false, width: 1.3 }],
+    "fa-solid fa-caret-down": [{ d: "M6 9.5h12l-6 7Z", filled: true, width: 0 }],
     "fa-light fa-ellipsis": [{ d: "M3.8 12A1.7 1.7 0 1 0 7.2 12A1.7 1.7 0 1 0 3.8 12Z", filled: true, width: 0 }, { d: "M10.3 12A1.7 1.7 0 1 0 13.7 12A1.7 1.7 0 1 0 10.3 12Z", filled: true, width: 0 }, { d: "M16.8 12A1.7 1.7 0 1 0 20.2 12A1.7 1.7 0 1 0 16.8 12Z", filled: true, width: 0 }]
 }
 

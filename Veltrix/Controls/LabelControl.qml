@@ -7,7 +7,7 @@ Rectangle {
     id: control
     property string labelText: "Warning"
 
-    color: Theme.color("DefaultLabelBrush")
+    color: Theme.ref("DefaultLabelBrush") ?? "transparent"
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
 
@@ -15,10 +15,14 @@ Rectangle {
         id: label
         objectName: "Label"
         anchors.verticalCenter: parent.verticalCenter
+        anchors.left: parent.left
+        anchors.right: parent.right
+        horizontalAlignment: Text.AlignHCenter
         padding: 5
         text: control.labelText
         textFormat: Text.PlainText
         color: "#FFFFFFFF"
         font.pixelSize: 12
+        background: Rectangle { color: control.color }
     }
 }

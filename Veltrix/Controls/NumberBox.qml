@@ -16,9 +16,13 @@ TextField {
     property var maximum: undefined
     // Typed and not yet committed: a value arriving meanwhile does not overwrite the typing.
     property bool editing: false
-    // Whole numbers only: a typed fraction is refused like any other text that is no number.
+    property bool showSteppers: true
+    // Whole numbers only, kept exactly (a frequency in hertz does not fit single precision); a
+    // typed fraction is refused like any other text that is no number.
     property bool wholeNumbers: false
-    property bool steppersVisible: true
+    // False where the owner decides what a typed text means (an in-place editor that refuses
+    // values): the box then neither commits nor puts its value back when editing finishes.
+    property bool autoCommit: true
 
     signal valueModified(real value)
 
@@ -31,7 +35,7 @@ TextField {
     }
     function showValue() {
         editing = false
-        text = NumberBoxText.format(value)
+        text = wholeNumbers ? Math.round(value).toFixed(0) : NumberBoxText.format(value)
     }
     function commit() {
         const parsed = wholeNumbers ? NumberBoxText.parseWhole(text) : NumberBoxText.parse(text)
@@ -45,7 +49,8 @@ TextField {
     function stepBy(steps) {
         if (!enabled || !isFinite(increment) || increment <= 0)
             return
-        const v = NumberBoxText.toSingle(limited(value + steps * increment))
+        const v = wholeNumbers ? limited(Math.round(value + steps * increment))
+                               : NumberBoxText.toSingle(limited(value + steps * increment))
         if (v !== value)
             valueModified(v)
         showValue()
@@ -53,17 +58,17 @@ TextField {
 
     inputMethodHints: Qt.ImhFormattedNumbersOnly
     selectByMouse: true
-    rightPadding: steppersVisible ? steppers.width + 4 : leftPadding
+    rightPadding: showSteppers ? steppers.width + 4 : leftPadding
     onValueChanged: if (!editing) showValue()
     onTextEdited: editing = true
-    onEditingFinished: commit()
+    onEditingFinished: if (autoCommit) commit()
     Component.onCompleted: showValue()
     Keys.onUpPressed: stepBy(1)
     Keys.onDownPressed: stepBy(-1)
 
     Column {
         id: steppers
-        visible: control.steppersVisible
+        visible: control.showSteppers
         anchors.right: parent.right
         anchors.rightMargin: 2
         anchors.verticalCenter: parent.verticalCenter

@@ -2,20 +2,23 @@ import QtQuick
 import QtQuick.Controls
 import Veltrix.Themes
 
-// A one-line push button that runs its own command. While the pointer is over it the frame takes
-// hoverOverBrush, the theme's pointer-over brush unless the placing view gives another; a
-// transparent brush keeps the key's background.
+// A one-line push button that runs its own command, inside a rounded border that draws no outline.
+// While the pointer is over it the border takes hoverOverBrush; the theme's key for it is
+// undefined in the applied theme, so an unset brush clears the border's background on hover and
+// the button inside keeps its own look.
 Item {
     id: control
     property string buttonText: "1"
     property var buttonCommand: null
-    property color hoverOverBrush: Theme.color("Brush/ControlBackgroundPointerOver")
+    property var hoverOverBrush: Theme.ref("Brush/ControlBackgroundPointerOver")
+    property real margin: 0
+    // A local background (the keypad's Enter and unit keys) replaces the theme's.
+    property var background: undefined
 
-    readonly property color backgroundColour: Theme.color("Color/Button.Background")
-    readonly property color pressedColour: Theme.color("Brush/ControlBackgroundPressed")
-    readonly property color disabledColour: Theme.color("Brush/ControlBackgroundDisabled")
-    readonly property color borderColour: Theme.color("Color/Control.Border")
-    readonly property color disabledTextColour: Theme.color("Brush/ControlForegroundDisabled")
+    readonly property color baseBackground: background ?? Theme.ref("Color/Button.Background") ?? "transparent"
+    readonly property var pressedBackground: button.pressed ? Theme.ref("Brush/ControlBackgroundPressed") : undefined
+    readonly property color effectiveBackground: pressedBackground ?? baseBackground
+    readonly property color foreground: (button.pressed ? Theme.ref("Brush/ControlForeground") : undefined) ?? "#FFFFFFFF"
 
     implicitWidth: 60
     implicitHeight: 50
@@ -24,10 +27,13 @@ Item {
         id: root
         objectName: "Root"
         anchors.fill: parent
+        anchors.margins: control.margin
         radius: 8
-        color: !control.enabled ? control.disabledColour : button.pressed ? control.pressedColour : button.hovered && control.hoverOverBrush.a > 0 ? control.hoverOverBrush : control.backgroundColour
-        border.color: control.borderColour
-        border.width: 1
+        border.width: 0
+        border.color: Theme.ref("Color/Control.Border") ?? "transparent"
+        color: !control.enabled ? (Theme.ref("Brush/ControlBackgroundPointerOver") ?? control.effectiveBackground)
+             : button.hovered ? (control.hoverOverBrush ?? "transparent")
+             : control.effectiveBackground
 
         AbstractButton {
             id: button
@@ -40,6 +46,14 @@ Item {
                     control.buttonCommand.execute();
                 }
             }
+            background: Rectangle {
+                objectName: "ButtonBackground"
+                radius: 4
+                color: !button.enabled ? Theme.ref("ButtonBackgroundDisabled") ?? control.effectiveBackground
+                     : button.pressed ? Theme.ref("ButtonBackgroundPressed") ?? control.effectiveBackground
+                     : button.hovered ? Theme.ref("ButtonBackgroundPointerOver") ?? control.effectiveBackground
+                     : control.effectiveBackground
+            }
             contentItem: Item {
                 Column {
                     anchors.centerIn: parent
@@ -50,7 +64,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         text: control.buttonText
                         textFormat: Text.PlainText
-                        color: control.enabled ? "#FFFFFFFF" : control.disabledTextColour
+                        color: button.enabled ? control.foreground : Theme.ref("TextControlForegroundDisabled") ?? control.foreground
                         font.pixelSize: 13
                     }
                 }

@@ -14,10 +14,11 @@ Button {
 
     flat: true
     focusPolicy: Qt.NoFocus
-    padding: Theme.toolBarPadding
-    implicitWidth: Theme.toolBarButtonSize
-    implicitHeight: Theme.toolBarButtonSize
-    opacity: enabled ? 1.0 : 0.4
+    // The theme's tool-bar button: its size, its padding and the disabled icon's opacity.
+    padding: (Theme.ref("Thickness/ToolBar.Button.Padding") ?? { left: 2 }).left
+    implicitWidth: Theme.ref("Double/ToolBar.Button.Size") ?? 32
+    implicitHeight: Theme.ref("Double/ToolBar.Button.Size") ?? 32
+    opacity: enabled ? 1.0 : Theme.ref("Double/Icon.Opacity.Disabled") ?? 0.4
 
     ToolTip.visible: hovered && toolTipText.length > 0
     ToolTip.text: toolTipText
@@ -30,8 +31,9 @@ Button {
     }
     background: Rectangle {
         radius: 4
-        color: control.down ? Theme.color("Brush/ControlBackgroundPressed")
-             : control.hovered ? Theme.color("Brush/ControlBackgroundPointerOver") : "transparent"
+        color: control.down ? Theme.ref("Brush/ToolBar.Button.Background.Pressed") ?? "transparent"
+             : control.hovered ? Theme.ref("Brush/ToolBar.Button.Background.PointerOver") ?? "transparent"
+             : "transparent"
     }
 
     onClicked: if (command) command.execute()

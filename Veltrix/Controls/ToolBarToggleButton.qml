@@ -24,10 +24,12 @@ ToolBarButton {
 
     background: Rectangle {
         radius: 4
-        color: control.down ? Theme.color("Brush/ControlBackgroundPressed")
-             : control.checked ? Theme.color("Brush/ToolBar.Checked")
-             : control.hovered ? Theme.color("Brush/ControlBackgroundPointerOver") : "transparent"
-        border.width: control.checked ? 1 : 0
-        border.color: Theme.color("Color/Control.Border")
+        // Checked, the toggle shows the theme's checked toggle-button look.
+        color: control.checked ? (control.down ? Theme.ref("ToggleButtonBackgroundCheckedPressed")
+                                  : control.hovered ? Theme.ref("ToggleButtonBackgroundCheckedPointerOver")
+                                  : Theme.ref("ToggleButtonBackgroundChecked")) ?? "transparent"
+             : control.down ? Theme.ref("Brush/ToolBar.Button.Background.Pressed") ?? "transparent"
+             : control.hovered ? Theme.ref("Brush/ToolBar.Button.Background.PointerOver") ?? "transparent"
+             : "transparent"
     }
 }

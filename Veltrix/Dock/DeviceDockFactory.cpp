@@ -266,18 +266,7 @@ bool DeviceDockFactory::RemoveDockable(DockNode* item) {
     if (owner) {
         Detach(owner->VisibleDockables, item);
         FixActive(*owner);
-        // An emptied dock collapses out of its parent when it may.
-        while (owner && owner->VisibleDockables.empty() && owner->IsCollapsable &&
-               owner->Kind() != DockNodeKind::RootDock) {
-            DockBaseNode* parent = FindOwner(owner);
-            if (!parent) {
-                break;
-            }
-            Detach(parent->VisibleDockables, owner);
-            TidySplitters(*parent);
-            FixActive(*parent);
-            owner = parent;
-        }
+        CollapseEmptied(owner);
     }
     if (!hasLocator_ || !item->IsPane()) {
         return false;
@@ -289,6 +278,20 @@ bool DeviceDockFactory::RemoveDockable(DockNode* item) {
     }
     locator_.erase(it);
     return true;
+}
+
+void DeviceDockFactory::CollapseEmptied(DockBaseNode* owner) {
+    while (owner && owner->VisibleDockables.empty() && owner->IsCollapsable &&
+           owner->Kind() != DockNodeKind::RootDock) {
+        DockBaseNode* parent = FindOwner(owner);
+        if (!parent) {
+            return;
+        }
+        Detach(parent->VisibleDockables, owner);
+        TidySplitters(*parent);
+        FixActive(*parent);
+        owner = parent;
+    }
 }
 
 void DeviceDockFactory::RemoveDockableById(const std::string& id) {
@@ -364,6 +367,9 @@ DockWindowNode* DeviceDockFactory::FloatDockable(DockPaneNode* pane, double x, d
     }
     Detach(owner->VisibleDockables, pane);
     FixActive(*owner);
+    // An added receiver's dock emptied in the main column would keep its share there as a blank
+    // frame.
+    CollapseEmptied(owner);
     if (from && !HoldsPane(from->Layout)) {
         auto& windows = root_->Windows;
         windows.erase(std::remove(windows.begin(), windows.end(), from), windows.end());

@@ -76,6 +76,9 @@ public:
     std::function<void(DockWindowNode*)> OnWindowClosed;
 
 private:
+    // Takes a dock left without items out of its parent, and so on up, as far as the docks may
+    // collapse.
+    void CollapseEmptied(DockBaseNode* owner);
     void CreateController();
     ProportionalDockNode* FindMainColumn() const;
     void BindReceiverPane(ReceiverPaneNode& pane);

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
+import Veltrix.Themes
 
 // Shows one dock node and, through further hosts, everything below it: a proportional dock as a
 // split view, a tool dock as tabs, a pane as its view.
@@ -121,6 +122,8 @@ Item {
                     // the first tab of a narrow dock scrolls it half out of view.)
                     contentItem: ListView {
                         id: tabRow
+                        // Tabs past the row's edge stay under it, not under the tab-list button.
+                        clip: true
                         model: tabs.contentModel
                         currentIndex: tabs.currentIndex
                         spacing: tabs.spacing
@@ -220,7 +223,7 @@ Item {
         Rectangle {
             id: pane
             objectName: "DockPane_" + host.dock.dockId
-            color: "#1e1e1e"
+            color: Theme.ref("Brush/WorkingArea.Background") ?? "black"
             // The pane's view, found by its view model's name; text in its place without one.
             readonly property var located: host.dock.viewModel ? ViewLocator.locate(host.dock.viewModel) : ({})
             Loader {
@@ -234,7 +237,7 @@ Item {
                 visible: paneView.status !== Loader.Ready
                 text: host.dock.placeholderText
                 textFormat: Text.PlainText
-                color: "#a0a0a0"
+                color: Theme.ref("Brush/Dialog.TextBlock.Foreground.Description") ?? Theme.textColor
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Veltrix.Themes
 
 // A floating dock window: a window of its own over the main window. Closing it docks its panes
 // back into the layout.
@@ -8,7 +9,7 @@ Window {
     property var dockWindow: null
     objectName: "DockWindow_" + (dockWindow ? dockWindow.title : "")
     title: dockWindow ? dockWindow.title : ""
-    color: "#1e1e1e"
+    color: Theme.ref("Color/Window.Background") ?? "black"
     flags: Qt.Tool | (dockWindow && dockWindow.topmost ? Qt.WindowStaysOnTopHint : 0)
     visible: true
     x: dockWindow ? dockWindow.x : 0

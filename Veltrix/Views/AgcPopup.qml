@@ -7,6 +7,8 @@ import Veltrix.Ui
 // The AGC pop-up: the five parameters of the front end's IF AGC, to the right of its toggle. Its
 // owner decides when it is open.
 SettingsPopup {
+    // The pane's pop-ups open left-aligned under their toggle.
+    x: 0
     id: popup
     objectName: "AGCPopup"
     borderName: "AGCSettingsPopupBorder"

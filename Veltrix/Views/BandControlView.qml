@@ -90,6 +90,8 @@ Rectangle {
                         Layout.minimumWidth: 60
                         Layout.minimumHeight: 50
                         Layout.margins: 3
+                        // The control repeats its margin inside, around its border.
+                        margin: 3
                         context: view.viewModel
                         buttonText: view.buttonProperty(index, "Text", "")
                         altButtonText: view.buttonProperty(index, "AltText", "")

@@ -9,6 +9,8 @@ import Veltrix.Ui
 // Every setting that changes the shared front end needs exclusive control of it: a client that
 // only shares the device may neither restart it (diversity) nor move its frequency correction.
 SettingsPopup {
+    // The pane's pop-ups open left-aligned under their toggle.
+    x: 0
     id: popup
     objectName: "DevicePopup"
     borderName: "DeviceSettingsPopupBorder"

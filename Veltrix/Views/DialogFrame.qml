@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix.Themes
 
 // The common frame of the program's dialogs: 550 wide, fixed size, content over a button row.
 Window {
@@ -21,13 +22,13 @@ Window {
     maximumWidth: 550
     minimumHeight: shownHeight
     maximumHeight: shownHeight
-    color: "#1e1e1e"
-    palette.window: "#1e1e1e"
-    palette.windowText: "#e0e0e0"
-    palette.base: "#2d2d2d"
-    palette.text: "#e0e0e0"
-    palette.button: "#2d2d2d"
-    palette.buttonText: "#e0e0e0"
+    color: Theme.ref("Color/Window.Background") ?? "black"
+    palette.window: color
+    palette.windowText: Theme.textColor
+    palette.base: Theme.ref("TextControlBackground") ?? "black"
+    palette.text: Theme.textColor
+    palette.button: Theme.ref("Color/Button.Background") ?? "black"
+    palette.buttonText: Theme.textColor
 
     ColumnLayout {
         anchors.fill: parent
@@ -42,7 +43,7 @@ Window {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: buttonRow.implicitHeight + 20
-            color: "#252526"
+            color: Theme.ref("Brush/Dialog.ControlButtonsPanel.Background") ?? "black"
             RowLayout {
                 id: buttonRow
                 anchors.centerIn: parent

@@ -9,6 +9,8 @@ import Veltrix.Ui
 // "Waterfall Gain" edits the member the waterfall takes as its gain, DisplayWaterfallContrast, and
 // "Waterfall Con." the one it takes as its contrast, DisplayWaterfallGain: the stored names cross.
 SettingsPopup {
+    // The pane's pop-ups open left-aligned under their toggle.
+    x: 0
     id: popup
     objectName: "DisplayPopup"
     borderName: "DisplaySettingsPopupBorder"

@@ -39,9 +39,9 @@ Column {
             }
         }
         background: Rectangle {
-            color: header.down ? Theme.color("Brush/ControlBackgroundPressed")
-                 : header.hovered ? Theme.color("Brush/ControlBackgroundPointerOver")
-                 : Theme.color("Color/Control.Background")
+            color: header.down ? (Theme.ref("ButtonBackgroundPressed") ?? "transparent")
+                 : header.hovered ? (Theme.ref("ButtonBackgroundPointerOver") ?? "transparent")
+                 : (Theme.ref("Color/Button.Background") ?? "transparent")
         }
         onClicked: {
             const open = !expander.expanded
@@ -58,7 +58,7 @@ Column {
         width: expander.width
         height: expander.expanded ? body.implicitHeight + 16 : 0
         visible: expander.expanded
-        color: Theme.color("ExpanderDropDownBackground")
+        color: (Theme.ref("ExpanderDropDownBackground") ?? "transparent")
 
         Column {
             id: body

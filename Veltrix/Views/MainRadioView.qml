@@ -18,7 +18,7 @@ MainRadioViewBase {
 
     Rectangle {
         anchors.fill: parent
-        color: Theme.color("Brush/Window.Background")
+        color: (Theme.ref("Brush/Window.Background") ?? "transparent")
     }
 
     ColumnLayout {
@@ -33,7 +33,7 @@ MainRadioViewBase {
             objectName: "ToolBar"
             Layout.fillWidth: true
             implicitHeight: Math.max(toolBarLeft.implicitHeight, toolBarRightSlot.implicitHeight) + 10
-            color: Theme.color("Brush/ToolBar.Background")
+            color: (Theme.ref("Brush/ToolBar.Background") ?? "transparent")
             clip: true
 
             ToolBarLeft {
@@ -91,7 +91,7 @@ MainRadioViewBase {
                 Layout.preferredWidth: 320
                 Layout.minimumWidth: 320
                 Layout.maximumWidth: 320
-                color: Theme.color("Brush/WorkingArea.Panel.Background")
+                color: (Theme.ref("Brush/WorkingArea.Panel.Background") ?? "transparent")
                 visible: view.vm ? view.vm.SidebarIsVisible : false
 
                 ScrollView {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import Veltrix.Themes
 
 // The main window: the application menu (Linux shows no native one) over the main view.
 ApplicationWindow {
@@ -17,13 +18,13 @@ ApplicationWindow {
     // Never larger than the screen (without a window manager nothing maximises the window).
     width: Math.min(1024, Math.max(minimumWidth, Screen.desktopAvailableWidth))
     height: Math.min(700, Math.max(minimumHeight, Screen.desktopAvailableHeight))
-    color: "#1e1e1e"
-    palette.window: "#1e1e1e"
-    palette.windowText: "#e0e0e0"
-    palette.base: "#2d2d2d"
-    palette.text: "#e0e0e0"
-    palette.button: "#2d2d2d"
-    palette.buttonText: "#e0e0e0"
+    color: Theme.ref("Color/Window.Background") ?? "black"
+    palette.window: color
+    palette.windowText: Theme.textColor
+    palette.base: Theme.ref("TextControlBackground") ?? "black"
+    palette.text: Theme.textColor
+    palette.button: Theme.ref("Color/Button.Background") ?? "black"
+    palette.buttonText: Theme.textColor
 
     menuBar: MenuBar {
         objectName: "ApplicationMenuBar"
@@ -49,7 +50,7 @@ ApplicationWindow {
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width
                             height: 1
-                            color: "#5a5a5a"
+                            color: Theme.ref("Brush/Separator.Background") ?? "gray"
                         }
                         Text {
                             id: entryText
@@ -58,7 +59,7 @@ ApplicationWindow {
                             anchors.verticalCenter: parent.verticalCenter
                             text: menuEntry.text
                             font: menuEntry.font
-                            color: menuEntry.enabled ? "#e0e0e0" : "#808080"
+                            color: menuEntry.enabled ? Theme.textColor : Theme.ref("TextControlForegroundDisabled") ?? "gray"
                         }
                         Text {
                             id: entryKey
@@ -68,7 +69,7 @@ ApplicationWindow {
                             anchors.verticalCenter: parent.verticalCenter
                             text: menuEntry.modelData.shortcut ? menuEntry.modelData.shortcut : ""
                             font: menuEntry.font
-                            color: "#a0a0a0"
+                            color: Theme.ref("Brush/Dialog.TextBlock.Foreground.Description") ?? Theme.textColor
                         }
                     }
                     onTriggered: window.application.triggerMenuItem(index)

@@ -6,6 +6,8 @@ import Veltrix.Themes
 // The Network Information pop-up: what a remote device reports of its link, users and queue, and
 // the received bit rate and round trip where the device measures them.
 SettingsPopup {
+    // The pane's pop-ups open left-aligned under their toggle.
+    x: 0
     id: popup
     objectName: "NetworkInformatioPopup"
     borderName: "NetworkInformationPopupBorder"

@@ -31,7 +31,7 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width
                         height: 1
-                        color: Theme.color("Brush/ToolBar.Separator")
+                        color: (Theme.ref("Brush/Separator.Background") ?? "transparent")
                     }
                 }
             }

@@ -3,6 +3,8 @@
 #include <QMetaClassInfo>
 #include <QMutex>
 
+#include "Veltrix/Themes/ThemeResources.h"
+
 namespace {
 
 QString ClassInfo(const QMetaObject* meta, const char* name) {
@@ -84,7 +86,12 @@ QVariantMap ViewLocator::locate(QObject* data) const {
     return {{QStringLiteral("view"), located.view}};
 }
 
-std::optional<QUrl> ViewLoader::TryLoad(const QString& locator) {
+std::optional<ViewLoader::Loaded> ViewLoader::TryLoad(const QString& locator) {
+    for (const QString& path : ThemeLoader::ThemePaths()) {
+        if (locator.compare(path, Qt::CaseInsensitive) == 0) {
+            return Loaded{{}, std::shared_ptr<ThemeNode>(ThemeLoader::Load(path))};
+        }
+    }
     static const char* const views[] = {
         "qrc:/qt/qml/Veltrix/BandControlView.qml",
         "qrc:/qt/qml/Veltrix/FrequencyView.qml",
@@ -97,7 +104,7 @@ std::optional<QUrl> ViewLoader::TryLoad(const QString& locator) {
     };
     for (const char* view : views) {
         if (locator.compare(QLatin1String(view), Qt::CaseInsensitive) == 0) {
-            return QUrl(QString::fromLatin1(view));
+            return Loaded{QUrl(QString::fromLatin1(view)), nullptr};
         }
     }
     return std::nullopt;

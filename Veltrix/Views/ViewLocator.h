@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <map>
+#include <memory>
 #include <optional>
 
 // Finds a view model's view by name: the view model's assembly-qualified name with every
@@ -38,8 +39,15 @@ public:
     Q_INVOKABLE QVariantMap locate(QObject* data) const;
 };
 
-// Creates the main part's views from their resource locators (compared ignoring case).
+class ThemeNode;
+
+// Creates the main part's views from their resource locators, and the root of a theme file from
+// its path (a fresh resource dictionary or style list, filled); both compared ignoring case.
 class ViewLoader {
 public:
-    static std::optional<QUrl> TryLoad(const QString& locator);
+    struct Loaded {
+        QUrl view;                         // a view's component
+        std::shared_ptr<ThemeNode> theme;  // or a theme file's root
+    };
+    static std::optional<Loaded> TryLoad(const QString& locator);
 };

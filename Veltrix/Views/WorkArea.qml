@@ -14,14 +14,14 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Theme.color("Brush/WorkingArea.Background")
+        color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
     }
 
     Rectangle {
         id: centerPanel
         objectName: "CenterPanelGrid"
         anchors.fill: parent
-        color: Theme.color("Brush/WorkingArea.Background")
+        color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
 
         readonly property real splitterHeight: 6
         // The row's height while the splitter is dragged; negative otherwise.
@@ -208,7 +208,7 @@ Item {
             y: spectrumRow.height
             width: parent.width
             height: centerPanel.splitterHeight
-            color: Theme.color("Brush/WorkingArea.Panel.Background")
+            color: (Theme.ref("Brush/WorkingArea.Panel.Background") ?? "transparent")
             visible: area.vm ? area.vm.WaterfallIsVisible : true
 
             MouseArea {
@@ -243,7 +243,7 @@ Item {
             y: spectrumRow.height + centerPanel.splitterHeight
             width: parent.width
             height: Math.max(0, parent.height - y)
-            color: Theme.color("Brush/WorkingArea.Background")
+            color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
 
             Waterfall {
                 id: waterfall

@@ -106,7 +106,7 @@ TEST(StoredFrequenciesInTheProgram, StoresImportsAndTunesStationsOnTheMainAndANe
     MainRadioViewModel* pane = shell.Application().MainPane();
     ASSERT_NE(pane, nullptr);
 
-    // The Frequencies pane still shows its stand-in text, over the live module.
+    // The live module behind the Frequencies pane.
     auto* model = dynamic_cast<StoredFrequenciesViewModel*>(
         ModuleControllerSingleton::Instance().GetModuleByName("StoredFrequencies"));
     ASSERT_NE(model, nullptr);

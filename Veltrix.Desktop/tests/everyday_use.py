@@ -1,0 +1,416 @@
+#!/usr/bin/env python3
+"""The program in everyday use under a virtual X server of 1024x768, driven as a person would with
+the pointer and the keys, over a generated recording of three AM stations (each its own tone, at
+whole steps of the default 100 kHz tuning step from the centre) whose sound goes through a paced
+route into WAV files, one per stream:
+
+1. Start asks for the recording in the file picker; the pane is switched to synchronous AM with
+   an 8 kHz filter and the display to another FFT rate.
+2. Zoomed in, a frequency typed into the digits outside the view is tuned: its station's tone.
+3. "+" adds a receiver with a pane of its own; unmuted and tuned by a click on its own waterfall,
+   its stream carries its station's tone while the first receiver's keeps its own.
+4. That pane is floated and docked back (its window closed); Stop, then Start asks for the
+   recording again and the first receiver plays the same station.
+5. Ctrl+Q ends the program cleanly and stores the frequency, mode, filter, zoom, display rate and
+   device (the recording, chosen below a known server's entries); a second start opens the
+   recording at Start and plays that station again, and stores the same again.
+
+Run inside xvfb-run:
+
+    everyday_use.py <Veltrix.Desktop> <grab-screen> <make-iq-recording> <measure-tone> <alsa-pacer>
+
+The controls are found where the default layout puts them at 1024x768 (the play button by its
+colour). With VELTRIX_EVERYDAY_KEEP set, the work folder (recording, home, grabs, output) is kept.
+"""
+
+import fcntl
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+from desktop_under_x import (  # noqa: E402
+    Screen,
+    changed_share,
+    close_window,
+    find_colour,
+    main_window,
+    output_tail,
+    wait_for,
+    wait_for_display,
+    window_id,
+)
+
+PROGRAM, GRAB, MAKE_IQ, MEASURE, PACER = sys.argv[1:6]
+DEADLINE = 180.0
+CENTRE = 100_000_000
+RATE = 1_000_000
+# The program plays the recording over and over: a short one does.
+SECONDS = 10
+AUDIO_RATE = 48000
+PLAY_GREEN = (0x00, 0x80, 0x00)
+# The first receiver's station before "+", the added receiver's, the one typed while zoomed.
+TYPED = (CENTRE + 300_000, 3000)
+ADDED = (CENTRE - 200_000, 2000)
+STATIONS = [f"am:{CENTRE + 100_000 - CENTRE}:1000:0", f"am:{ADDED[0] - CENTRE}:{ADDED[1]}:0",
+            f"am:{TYPED[0] - CENTRE}:{TYPED[1]}:0"]
+ZOOM_CLICKS = 5
+SAM = 7
+# A tone heard clean stands this far above everything else in its stream.
+CLEAN_DB = 20.0
+# Where the default layout at 1024x768 puts things, from the main window's corner: the main pane's
+# zoom-in button, mode and filter lists and digits; the added pane's float button and waterfall strip (the pane
+# takes the lower half of the main column); the spectrum's plot, which spans the whole recording
+# before zooming.
+ZOOM_IN = (609, 105)
+MODE_LIST = (656, 200)
+FILTER_LIST = (656, 248)
+DIGITS = (255, 167)
+# Boxes (x, y, width, height) where the open lists lie, and the digits and the frequency axis.
+DEVICE_POPUP = (48, 128, 220, 156)
+MODE_POPUP = (588, 220, 138, 280)
+FILTER_POPUP = (588, 268, 138, 160)
+DIGITS_BOX = (125, 145, 265, 45)
+AXIS = (0, 240, 440, 30)
+ADDED_FLOAT = (138, 328)
+ADDED_WATERFALL_Y = 549
+PLOT_LEFT, PLOT_WIDTH = 8, 430
+# The distances from the play button to the device list, to "+" and to the display settings in
+# the pane's tool bar, and the FFT rate slider's (light) track in those settings.
+ADD_FROM_PLAY = 306
+DEVICE_FROM_PLAY = 122
+DISPLAY_FROM_PLAY = 377
+FFT_RATE_TRACK = (590, 255)
+DEFAULT_FFT_RATE = 25
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+
+def click(x, y, repeat=1):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(repeat), "1"], check=True)
+
+
+def prepare_home(home):
+    """The default PCM through the pacer: each stream the program opens goes to a file of its own
+    (out.wav, out-1.wav, ...), written at the sound card's pace."""
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        f.write(f"""pcm.!default {{
+    type plug
+    slave {{
+        pcm "everyday_paced"
+        format S16_LE
+        rate {AUDIO_RATE}
+        channels 2
+    }}
+}}
+pcm.everyday_paced {{
+    type file
+    slave.pcm {{
+        type null
+    }}
+    file "|{PACER} {os.path.join(home, 'out.wav')} {AUDIO_RATE} 2"
+    format "raw"
+}}
+""")
+
+
+def streams(home):
+    """The sound files of the streams open now: a pacer holds a lock on its file while its stream
+    is open."""
+    names = sorted(n for n in os.listdir(home) if n.startswith("out") and n.endswith(".wav"))
+    held = []
+    for name in names:
+        path = os.path.join(home, name)
+        with open(path, "rb") as f:
+            try:
+                fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                fcntl.flock(f, fcntl.LOCK_UN)
+            except BlockingIOError:
+                held.append(path)
+    return held
+
+
+def frames(path):
+    try:
+        with wave.open(path, "rb") as w:
+            return w.getnframes()
+    except (OSError, EOFError, wave.Error):
+        return 0
+
+
+class Run:
+    """One start of the program in the shared home."""
+
+    def __init__(self, work, home, name):
+        self.work, self.home = work, home
+        self.log = os.path.join(work, f"output-{name}.log")
+        env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="xcb")
+        env.pop("WAYLAND_DISPLAY", None)
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen([PROGRAM], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
+        _, self.window = self.wait("the main window", main_window)
+        x0, y0, w, h = self.window
+        assert w == 1024, f"the places of the controls are those of a 1024-wide window, not of {self.window}"
+        self.toolbar = (x0, y0, 400, 160)
+
+    def wait(self, what, condition, timeout=DEADLINE):
+        return wait_for(what, condition, timeout, self.process)
+
+    def at(self, point):
+        return self.window[0] + point[0], self.window[1] + point[1]
+
+    def grab(self):
+        return Screen(GRAB, self.work)
+
+    def play_button(self):
+        return find_colour(self.grab(), self.toolbar, PLAY_GREEN)
+
+    def box(self, box):
+        return self.window[0] + box[0], self.window[1] + box[1], box[2], box[3]
+
+    def choose(self, what, at, popup, *keys):
+        """Opens a drop-down list by a click, moves in it by keys and takes the entry by Return,
+        each step once the list has answered the one before (popup: where the open list lies)."""
+        before = self.grab()
+        click(*at)
+        self.wait(f"{what} to open", lambda: changed_share(before, self.grab(), self.box(popup)) > 0.2)
+        opened = self.grab()
+        key(*keys, "Return")
+        self.wait(f"{what} to close", lambda: changed_share(opened, self.grab(), self.box(popup)) > 0.2)
+
+    def picker_shown(self):
+        """The file picker is up: light bands (its title, path field and chosen row) cover a tenth
+        of the window's middle, where the program's own views are dark."""
+        screen = self.grab()
+        x0, y0, w, h = self.window
+        light = total = 0
+        for y in range(y0 + h // 5, y0 + 4 * h // 5, 4):
+            for x in range(x0 + w // 5, x0 + 4 * w // 5, 4):
+                total += 1
+                light += min(screen.at(x, y)) >= 200
+        return light >= 0.1 * total
+
+    def start_through_the_picker(self, recording):
+        """Start, as the green button, answered in the picker by the recording's path."""
+        play = self.wait("the green play button", self.play_button)
+        click(*play)
+        self.wait("the file picker after Start", self.picker_shown)
+        key("ctrl+l")
+        subprocess.run(["xdotool", "type", "--delay", "20", recording], check=True)
+        key("Return")
+        self.wait("the recording to play", lambda: self.play_button() is None and streams(self.home))
+        self.stop_at = play
+
+    def stop(self):
+        # The stop button stands where the play button did.
+        click(*self.stop_at)
+        self.wait("the pane to stop", self.play_button)
+
+    def quit(self):
+        key("ctrl+q")
+        self.process.wait(timeout=DEADLINE)
+        if self.process.returncode != 0:
+            raise SystemExit(f"exit {self.process.returncode}:\n{output_tail(self.log)}")
+        with open(os.path.join(self.home, ".veltrix", "config.json")) as f:
+            return json.load(f)
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=DEADLINE)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def measure(path, tone_hz, start_s, end_s):
+    out = subprocess.run([MEASURE, path, str(tone_hz), f"{start_s:.3f}", f"{end_s:.3f}"],
+                         capture_output=True, text=True, check=True).stdout
+    return json.loads(out)["snr_db"]
+
+
+def tone_snr(run, path, tone_hz, want_clean=True):
+    """The tone's SNR in a stream over two seconds, read from a second after now and, until the
+    tone is heard clean (or, with want_clean false, not heard), a second later each time for up
+    to five seconds: a click goes through the window system, the view and the engine first. A
+    stream opened again starts its file again."""
+    first = frames(path) / AUDIO_RATE + 1.0
+    start = first
+    while True:
+        run.wait(f"two seconds of {os.path.basename(path)}",
+                 lambda: frames(path) >= (start + 2.0) * AUDIO_RATE or frames(path) < (start - 1.0) * AUDIO_RATE)
+        if frames(path) < (start - 1.0) * AUDIO_RATE:
+            first = start = 1.0
+            continue
+        snr = measure(path, tone_hz, start, start + 2.0)
+        if (snr >= CLEAN_DB) == want_clean or start - first >= 5.0:
+            return snr
+        start += 1.0
+
+
+def the_stream_with(run, tone_hz):
+    """(path, SNR) of the open stream that carries the tone clean, or of the best one."""
+    results = []
+    for path in streams(run.home):
+        results.append((tone_snr(run, path, tone_hz), path))
+        if results[-1][0] >= CLEAN_DB:
+            break
+    snr, path = max(results)
+    return path, snr
+
+
+def stored(config):
+    """What the program stores of the receiver and the device for the next start."""
+    state = config["application_state"]
+    devices = {k: v for k, v in config.items() if k.startswith("device_")}
+    return {
+        "frequency": state.get("DeviceTunedFrequency"),
+        "mode": state.get("Demodulator"),
+        "bandwidth": state.get("FilterBandwidth"),
+        "zoom": state.get("ViewZoom"),
+        "fft rate": state.get("DisplayFftRate"),
+        "device": state.get("LastDeviceName"),
+        "device section frequency": sorted(v.get("DeviceTunedFrequency") for v in devices.values()),
+    }
+
+
+def first_run(work, home, recording, figures):
+    run = Run(work, home, "first")
+    try:
+        # The server's three entries come first in the device list; the recording is the fourth.
+        play = run.wait("the green play button", run.play_button)
+        run.choose("the device list", (play[0] + DEVICE_FROM_PLAY, play[1]), DEVICE_POPUP, "Down", "Down", "Down")
+        run.start_through_the_picker(recording)
+        # Where the stop button now stands: the tool bar's row while playing.
+        play = run.stop_at
+
+        # Synchronous AM with its 8 kHz filter: neither the pane's first AM with 6 kHz nor the
+        # broadcast FM the band suggests, so a start that loses them is heard. SAM stands two below
+        # WFM in the list, 8K one below 6K.
+        run.choose("the mode list", run.at(MODE_LIST), MODE_POPUP, "Down", "Down")
+        run.choose("the filter list", run.at(FILTER_LIST), FILTER_POPUP, "Down")
+
+        # The display's FFT rate off its default of 25 by a click on its slider's track.
+        track_shown = lambda: min(run.grab().at(*run.at(FFT_RATE_TRACK))) >= 180  # noqa: E731
+        click(play[0] + DISPLAY_FROM_PLAY, play[1])
+        run.wait("the display settings", track_shown)
+        click(*run.at(FFT_RATE_TRACK))
+        key("Escape")
+        run.wait("the display settings to close", lambda: not track_shown())
+
+        # Zoomed in on the centre, the typed station lies outside the view. Typed into the digits
+        # after a double click (in kilohertz, then Enter).
+        before = run.grab()
+        click(*run.at(ZOOM_IN), repeat=ZOOM_CLICKS)
+        run.wait("the view to zoom", lambda: changed_share(before, run.grab(), run.box(AXIS)) > 0.05)
+        before = run.grab()
+        click(*run.at(DIGITS), repeat=2)
+        run.wait("the digits to take a frequency", lambda: changed_share(before, run.grab(), run.box(DIGITS_BOX)) > 0.05)
+        before = run.grab()
+        subprocess.run(["xdotool", "type", "--delay", "50", str(TYPED[0] // 1000)], check=True)
+        key("Return")
+        run.wait("the digits to show the typed frequency",
+                 lambda: changed_share(before, run.grab(), run.box(DIGITS_BOX)) > 0.05)
+        main_stream, snr = the_stream_with(run, TYPED[1])
+        figures["typed while zoomed"] = snr
+        assert snr >= CLEAN_DB, f"the typed station's {TYPED[1]} Hz tone stands only {snr:.1f} dB above the rest"
+
+        # "+": a pane of its own below the main one, playing through a stream of its own.
+        before = run.grab()
+        click(play[0] + ADD_FROM_PLAY, play[1])
+        run.wait("the added receiver's pane",
+                 lambda: changed_share(before, run.grab(), (0, 320, 440, 230)) > 0.3)
+        run.wait("the added receiver's stream", lambda: len(streams(home)) >= 2)
+        x = PLOT_LEFT + round((ADDED[0] - (CENTRE - RATE / 2)) / RATE * PLOT_WIDTH)
+        click(*run.at((x, ADDED_WATERFALL_Y)))
+        added_stream = [p for p in streams(home) if p != main_stream][0]
+        figures["added receiver, its station"] = tone_snr(run, added_stream, ADDED[1])
+        figures["first receiver, its station beside it"] = tone_snr(run, main_stream, TYPED[1])
+        figures["first receiver, the added one's tone"] = tone_snr(run, main_stream, ADDED[1], want_clean=False)
+        assert figures["added receiver, its station"] >= CLEAN_DB, figures
+        assert figures["first receiver, its station beside it"] >= CLEAN_DB, figures
+        assert figures["first receiver, the added one's tone"] < CLEAN_DB - 10, figures
+
+        # Floated: a window of its own; closed, the pane docks back into the main window.
+        title = "Primary SP - VRX0"
+        click(*run.at(ADDED_FLOAT))
+        floating = run.wait("the floating pane", lambda: window_id(lambda line: f'"{title}"' in line))
+        close_window(floating)
+        run.wait("the pane to dock back", lambda: window_id(lambda line: f'"{title}"' in line) is None)
+
+        # Stop, then Start asks for the recording again; the same station plays.
+        run.stop()
+        run.start_through_the_picker(recording)
+        _, snr = the_stream_with(run, TYPED[1])
+        figures["after Stop and Start"] = snr
+        assert snr >= CLEAN_DB, f"after Stop and Start the {TYPED[1]} Hz tone stands only {snr:.1f} dB above the rest"
+
+        config = run.quit()
+    finally:
+        run.end()
+    return stored(config)
+
+
+def second_run(work, home, recording, figures):
+    run = Run(work, home, "second")
+    try:
+        run.start_through_the_picker(recording)
+        _, snr = the_stream_with(run, TYPED[1])
+        figures["second start"] = snr
+        assert snr >= CLEAN_DB, f"after a restart the {TYPED[1]} Hz tone stands only {snr:.1f} dB above the rest"
+        config = run.quit()
+    finally:
+        run.end()
+    return stored(config)
+
+
+def main():
+    wait_for_display()
+    work = tempfile.mkdtemp(prefix="veltrix-everyday-")
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    figures = {}
+    try:
+        recording = os.path.join(work, "am-100MHz.wav")
+        subprocess.run([MAKE_IQ, recording, str(CENTRE), str(RATE), str(SECONDS), *STATIONS], check=True)
+        prepare_home(home)
+        # A remote server known from before (nothing listens on its port): its entries head the
+        # device list, so a start that does not select the last device used would try it first.
+        os.mkdir(os.path.join(home, ".veltrix"), 0o700)
+        with open(os.path.join(home, ".veltrix", "config.json"), "w") as f:
+            json.dump({"networkserver_sources": [{"ip_address": "127.0.0.1", "port": 9, "display_name": "Shack"}]}, f)
+
+        first = first_run(work, home, recording, figures)
+        print(f"stored after the first run: {first}", flush=True)
+        assert first["frequency"] == TYPED[0] and first["device section frequency"] == [TYPED[0]], first
+        assert first["mode"] == SAM and first["bandwidth"] == 8000 and first["device"] == "IQ File", first
+        assert first["zoom"] == ZOOM_CLICKS and first["fft rate"] != DEFAULT_FFT_RATE, first
+
+        for path in streams(home):
+            os.remove(path)
+        second = second_run(work, home, recording, figures)
+        print(f"stored after the second run: {second}", flush=True)
+        assert second == first, f"{second} != {first}"
+    except BaseException:
+        for name in sorted(os.listdir(work)):
+            if name.startswith("output-"):
+                print(f"{name}:\n{output_tail(os.path.join(work, name))}", file=sys.stderr)
+        raise
+    finally:
+        print("tone SNR (dB): " + ", ".join(f"{k} {v:.1f}" for k, v in figures.items()), flush=True)
+        if os.environ.get("VELTRIX_EVERYDAY_KEEP"):
+            print(f"kept {work}", flush=True)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
