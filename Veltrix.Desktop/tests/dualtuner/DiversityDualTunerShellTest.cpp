@@ -2,7 +2,7 @@
 // TolvanE receives AM stations (1 kHz tone) on both tuners, tuner B 60 degrees behind tuner A at
 // the same level. The combining is set on the pane as a user does and is heard in the sound: the
 // pad's point at 240 degrees cancels the station that the point at 60 brings into line, on the
-// centre frequency and 200 kHz off it.
+// centre frequency and 200 kHz off it, and amplitude 0 (tuner A alone) halves the receiver's audio.
 #include <gtest/gtest.h>
 #include <QtTest/QTest>
 
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -17,7 +18,9 @@
 #include <vector>
 
 #include "App.h"
+#include "Veltrix.Module/IModule.h"
 #include "Veltrix/Controllers/IRadioDeviceController.h"
+#include "Veltrix/Controllers/ModuleControllerSingleton.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "testing/ShellHarness.h"
 #include "testing/SignalMeasure.h"
@@ -98,6 +101,76 @@ std::optional<double> ToneAfter(size_t after, size_t& frames) {
     }
 }
 
+// The receiver's audio as the modules get it: the blocks the receiver made, as the volume made
+// them, before the sound card's -1 dBFS ceiling. The sound itself cannot show the combining's
+// level: the volume law lifts the engine's audio by at least 70 dB, which puts these stations far
+// past the ceiling at any volume, so the sound plays at the ceiling (a sine of amplitude 0.89)
+// whatever the combined stream's level. Registered with the program's module host while it lives.
+class ReceiverAudioTap : public IModule {
+public:
+    ReceiverAudioTap() { ModuleControllerSingleton::Instance().Register(this); }
+    ~ReceiverAudioTap() override { ModuleControllerSingleton::Instance().Unregister(this); }
+    ReceiverAudioTap(const ReceiverAudioTap&) = delete;
+    ReceiverAudioTap& operator=(const ReceiverAudioTap&) = delete;
+
+    void OnReceiverAudioAvailable(DeviceIdentifier, VrxIdentifier, std::span<const float> samples,
+                                  bool) override {
+        std::vector<float> left;
+        for (size_t k = 0; k + 1 < samples.size(); k += 2) {
+            left.push_back(samples[k]);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        starts_.push_back(frames_);
+        frames_ += left.size();
+        blocks_.push_back(std::move(left));
+    }
+    void OnDeviceIqAvailable(DeviceIdentifier, std::span<const float>) override {}
+    void OnModuleControllerEvent(const IModuleControllerEvent&) override {}
+    void OnModuleScheduledEvent(const ModuleScheduledEvent&) override {}
+    void OnReceiverPropertyChanged(DeviceIdentifier, VrxIdentifier, const std::string&,
+                                   const std::string&) override {}
+    void OnGlobalSettingsPropertyChanged(const std::string&) override {}
+    void SetModuleController(IModuleController*) override {}
+    std::string Name() const override { return "ReceiverAudioTap"; }
+
+    // The tone's level (ToneLevelDb's scale) in 0.5 s of audio from 1 s after what has come so far
+    // (the setting has reached the audio by then). A block the program dropped on its way to the
+    // modules would break a tone measured across it, so each block is measured on its own and
+    // their powers averaged by length.
+    double SteadyTone() {
+        constexpr size_t kRate = 48000;
+        const size_t from = Frames() + kRate;
+        const size_t until = from + kRate / 2;
+        EXPECT_TRUE(ShellHarness::WaitFor([&] { return Frames() >= until; }, kWaitMs))
+            << "the receiver's audio stopped at " << Frames() << " frames";
+        std::lock_guard<std::mutex> lock(mutex_);
+        double power = 0.0;
+        size_t measured = 0;
+        for (size_t k = 0; k < blocks_.size(); ++k) {
+            if (starts_[k] >= from && starts_[k] < until && !blocks_[k].empty()) {
+                const double amplitude = veltrix::testing::ToneAmplitude(blocks_[k], kRate, 1000);
+                power += amplitude * amplitude * static_cast<double>(blocks_[k].size());
+                measured += blocks_[k].size();
+            }
+        }
+        if (measured == 0) {
+            return -999;
+        }
+        return 10.0 * std::log10(std::max(power / static_cast<double>(measured), 1e-30) / 2.0);
+    }
+
+private:
+    size_t Frames() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return frames_;
+    }
+
+    std::mutex mutex_;
+    std::vector<std::vector<float>> blocks_;
+    std::vector<size_t> starts_;
+    size_t frames_ = 0;
+};
+
 double SteadyTone() {
     size_t frames = 0;
     (void)ToneAfter(0, frames);
@@ -146,15 +219,17 @@ TEST(DiversityOnADualTunerFrontEnd, SwitchedOnInTheDevicePopupThePadAndBoxesSetT
     path->SetDeviceCenterFrequency(kStationHz);
     path->SetDeviceTunedFrequency(kStationHz);
     pane->SetDemodulatorIndex(0);
-    // Fixed gains and no limiter, so that the sound's level follows the combined signal's. At the
-    // 59 dB of gain reduction the front end starts with, the stations would reach the converters
-    // below their step (-78 dBFS): nothing but rounding residue, with no phase relation between
-    // the tuners. At 20 dB they reach them at -50 dBFS (the program makes up the reduction, so the
-    // sound's level does not depend on it).
+    // Fixed gains, no AGC and no limiter, so that the receiver's audio follows the combined
+    // signal's level (the sound does so only below the sound card's ceiling). At the 59 dB of gain
+    // reduction the front end starts with, the stations would reach the converters below their
+    // step (-78 dBFS): nothing but rounding residue, with no phase relation between the tuners. At
+    // 20 dB they reach them at -50 dBFS.
     path->SetDeviceAgcEnable(false);
     path->SetIfGr(20);
     path->SetAgcEnabled(false);
     path->SetAudioLimitersEnabled(false);
+    ReceiverAudioTap tap;
+    path->SetAudioCallbackReferences(path->AudioCallbackReferences() + 1);
 
     shell.ShowPane("Diversity");
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return Shown(shell, "DiversityNotEnabledMessage"); }, kWaitMs))
@@ -190,10 +265,15 @@ TEST(DiversityOnADualTunerFrontEnd, SwitchedOnInTheDevicePopupThePadAndBoxesSetT
     EXPECT_NEAR(shell.Text("DiversityAmplitudeBox").toDouble(), 1.0, 0.05);
     EXPECT_NEAR(shell.Text("DiversityPhaseBox").toDouble(), 60.0, 1.0);
     const double at60 = SteadyTone();
+    const double tapAt60 = tap.SteadyTone();
+    ::testing::Test::RecordProperty("receiver_audio_tone_at_60_db", std::to_string(tapAt60));
+    ::testing::Test::RecordProperty("sound_tone_at_60_db", std::to_string(at60));
 
     shell.ClickAt(window, PadPoint(shell, 1, 240));
     EXPECT_NEAR(shell.Text("DiversityPhaseBox").toDouble(), 240.0, 1.0);
     const double at240 = SteadyTone();
+    ::testing::Test::RecordProperty("receiver_audio_tone_240_against_60_db",
+                                    std::to_string(tap.SteadyTone() - tapAt60));
     ::testing::Test::RecordProperty("tone_240_against_60_db", std::to_string(at240 - at60));
     EXPECT_LE(at240 - at60, -20.0) << "at 60: " << at60 << " dB, at 240: " << at240 << " dB";
 
@@ -205,9 +285,13 @@ TEST(DiversityOnADualTunerFrontEnd, SwitchedOnInTheDevicePopupThePadAndBoxesSetT
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->DiversityAmplitude() == 0.0f; }, kWaitMs));
     const double alone = SteadyTone();
     ::testing::Test::RecordProperty("tone_tuner_a_alone_against_60_db", std::to_string(alone - at60));
-    // Not checked here: in the sound both settings come out at one fixed level (a sine of
-    // amplitude 0.89), although the stream halves; the halving is checked on the engine's
-    // combined stream.
+    // The receiver's audio halves with the combined stream (the AGC is off); the sound does not
+    // (both at the ceiling).
+    const double tapAlone = tap.SteadyTone();
+    ::testing::Test::RecordProperty("receiver_audio_tuner_a_alone_against_60_db",
+                                    std::to_string(tapAlone - tapAt60));
+    EXPECT_NEAR(tapAlone - tapAt60, -6.02, 1.5)
+        << "at 60: " << tapAt60 << " dB, tuner A alone: " << tapAlone << " dB";
 
     // The station 200 kHz above the centre: the same two points.
     path->SetDeviceTunedFrequency(kOffCentreStationHz);
@@ -228,6 +312,7 @@ TEST(DiversityOnADualTunerFrontEnd, SwitchedOnInTheDevicePopupThePadAndBoxesSetT
     shell.ClickAt(window, PadPoint(shell, 1.5, 200));
     EXPECT_NEAR(path->DiversityAmplitude(), 1.5, 0.05);
     EXPECT_EQ(path->DiversityPhase(), phase);
+    path->SetAudioCallbackReferences(path->AudioCallbackReferences() - 1);
     EXPECT_TRUE(shell.Quit());
 }
 

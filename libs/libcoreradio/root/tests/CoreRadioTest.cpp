@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -61,11 +62,12 @@ constexpr uint32_t kFileBlock = 100008;       // the file source's block: 50 ms 
 constexpr uint64_t kTotal = 20 * kFileBlock;  // 1 s: the shortest recording the file source plays
 constexpr uint64_t kHalf = kTotal / 2;
 
-// A 2 MS/s 16-bit recording of the generator's stations, centre in its auxi chunk.
-void WriteRecording(const std::string& path, SignalGenerator& generator, uint64_t total = kTotal) {
+// A 2 MS/s recording (16-bit unless told) of the generator's stations, centre in its auxi chunk.
+void WriteRecording(const std::string& path, SignalGenerator& generator, uint64_t total = kTotal,
+                    veltrix::testing::WavSampleFormat format = veltrix::testing::WavSampleFormat::S16) {
     veltrix::testing::IqWavOptions options;
     options.sampleRate = static_cast<uint32_t>(kRate);
-    options.format = veltrix::testing::WavSampleFormat::S16;
+    options.format = format;
     options.centreFrequencyHz = kCentre;
     veltrix::testing::IqWavWriter writer(path, options);
     for (uint64_t done = 0; done < total; done += kFileBlock) {
@@ -515,6 +517,123 @@ TEST_P(SoundCardLevel, EverySampleWithinFullScaleAndEveryBlockTheTone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gains, SoundCardLevel, ::testing::Values(25u, 50u, 100u));
+
+// AM receivers with the AGC and the limiter off: two stations 6 dB apart and a third receiver on
+// the louder one at a volume 10 points lower. What the receivers report (the samples as the output
+// gain made them) follows the carrier and the volume in every case. What the sound card plays
+// follows them only while the gain law leaves it under the -1 dBFS ceiling; above it, every
+// station and every volume plays at the ceiling.
+struct CarrierLevelCase {
+    const char* name;
+    double amplitude;  // of the louder station's carrier, of full scale
+    bool overCeiling;
+};
+
+// Names the case in test listings (the default would print the name's address).
+void PrintTo(const CarrierLevelCase& level, std::ostream* os) {
+    *os << level.name;
+}
+
+class AmLevelWithAgcOff : public TempHomeTest, public ::testing::WithParamInterface<CarrierLevelCase> {};
+
+TEST_P(AmLevelWithAgcOff, AudioFollowsTheCarrierAndTheVolumeUpToTheOutputCeiling) {
+    const CarrierLevelCase level = GetParam();
+    constexpr uint32_t kVolume = 11;
+    constexpr uint32_t kLowerVolume = 1;  // the gain law: 0.7 dB a point, +70.7 dB at 1 %
+    const double offsets[] = {-200'000.0, 200'000.0, -200'000.0};
+    const uint32_t volumes[] = {kVolume, kVolume, kLowerVolume};
+    RouteAlsaToCaptures(Home(), 3);
+    const std::string path = Home().File("two-levels.wav").string();
+    {
+        SignalGenerator generator(kRate);
+        generator.AddAm(offsets[0], level.amplitude, 1000.0, 0.5);
+        generator.AddAm(offsets[1], level.amplitude / 2, 1000.0, 0.5);
+        generator.AddNoise(-100.0);
+        // Floats: the quiet stations lie below a 16-bit recording's step.
+        WriteRecording(path, generator, kLevelTotal, veltrix::testing::WavSampleFormat::F32);
+    }
+
+    Gate gate({kFileBlock, kLevelTotal / 2, kLevelTotal});
+    Receivers receivers;
+    std::vector<std::vector<float>> reported;
+    {
+        CoreRadio root;
+        uint64_t handle = 0;
+        ASSERT_EQ(root.OpenDevice("FILE", CoreRadioDeviceTypeIq, path, 0, &handle), 0u);
+        ICoreRadioDevice* device = root.GetDevice(handle);
+        ASSERT_NE(device, nullptr);
+        device->GetSource()->iqListeners.Register(&gate);
+        const std::vector<std::string> outputs = root.GetAudioManager()->GetDeviceList();
+        for (uint32_t volume : volumes) {
+            receiverid_t id = 0;
+            ASSERT_TRUE(device->AddReceiver(&id));
+            ASSERT_TRUE(device->SetReceiverDemodulator(id, ICoreRadioReceiver::Am));
+            ASSERT_TRUE(device->SetReceiverAgcEnable(id, false));
+            ASSERT_TRUE(device->SetReceiverAudioLimitersEnable(id, false));
+            ASSERT_TRUE(device->SetReceiverAudioVolume(id, volume));
+            ASSERT_TRUE(device->SetReceiverAudioMute(id, false));
+            receivers.captures.push_back(std::make_unique<veltrix::devicetest::AudioCapture>());
+            device->GetReceiver(id)->SetAudioCallback(receivers.captures.back().get());
+            receivers.ids.push_back(id);
+        }
+        PlayRecording(
+            *device, gate, receivers, std::vector<double>(std::begin(offsets), std::end(offsets)),
+            [&] {
+                for (size_t k = 0; k < receivers.ids.size(); ++k) {
+                    const int output =
+                        IndexOf(outputs, "veltrix_capture" + std::to_string(k + 1) + " [ALSA]");
+                    ASSERT_GT(output, 0) << "capture device " << k + 1 << " not listed";
+                    ASSERT_TRUE(device->SetReceiverAudioOutputDevice(receivers.ids[k], output));
+                }
+            },
+            kLevelTotal);
+        for (auto& capture : receivers.captures) {
+            ASSERT_TRUE(capture->WaitForFrames(LeastFramesFor(kLevelTotal)));
+            reported.push_back(capture->Left());
+        }
+        gate.Open();
+        EXPECT_TRUE(root.CloseDevice(handle));
+    }
+
+    std::vector<double> reportedDb;
+    std::vector<double> playedDb;
+    for (size_t k = 0; k < receivers.ids.size(); ++k) {
+        reportedDb.push_back(veltrix::testing::ToneLevelDb(
+            veltrix::testing::SkipSeconds(reported[k], 48000.0, 0.5), 48000.0, 1000.0));
+        const WavFile wav =
+            veltrix::testing::ReadWav(Home().File("capture" + std::to_string(k + 1) + ".wav").string());
+        std::vector<float> played = PlayedLeft(wav);
+        played.resize(std::min(played.size(), LeastFramesFor(kLevelTotal / 2)));
+        ASSERT_GT(played.size(), static_cast<size_t>(0.5 * 48000.0));
+        playedDb.push_back(veltrix::testing::ToneLevelDb(veltrix::testing::SkipSeconds(played, 48000.0, 0.25),
+                                                         48000.0, 1000.0));
+    }
+    SCOPED_TRACE(::testing::Message() << level.name << ": reported " << reportedDb[0] << ", " << reportedDb[1]
+                                      << ", " << reportedDb[2] << " dB; played " << playedDb[0] << ", "
+                                      << playedDb[1] << ", " << playedDb[2] << " dB");
+    for (size_t k = 0; k < playedDb.size(); ++k) {
+        RecordProperty("reported_db_" + std::to_string(k + 1), std::to_string(reportedDb[k]));
+        RecordProperty("played_db_" + std::to_string(k + 1), std::to_string(playedDb[k]));
+    }
+    EXPECT_NEAR(reportedDb[1] - reportedDb[0], -6.02, 1.0);
+    EXPECT_NEAR(reportedDb[2] - reportedDb[0], -0.7 * (kVolume - kLowerVolume), 1.0);
+    // A sine at the ceiling reads 20 log10(0.891) - 3.01 = -4.0 dB.
+    const double ceilingDb = 20.0 * std::log10(CoreRadioAudioInput::kOutputCeiling) - 3.01;
+    if (level.overCeiling) {
+        for (double db : playedDb) {
+            EXPECT_NEAR(db, ceilingDb, 1.0);
+        }
+    } else {
+        EXPECT_LT(playedDb[0], ceilingDb - 3.0);
+        EXPECT_NEAR(playedDb[1] - playedDb[0], -6.02, 1.0);
+        EXPECT_NEAR(playedDb[2] - playedDb[0], -0.7 * (kVolume - kLowerVolume), 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, AmLevelWithAgcOff,
+                         ::testing::Values(CarrierLevelCase{"quiet", 1e-4, false},
+                                           CarrierLevelCase{"strong", 0.1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A source whose Open answers the option as its result code; counts the live sources.
 class ScriptedSource : public veltrix::testing::SyntheticIqSource {
