@@ -204,6 +204,8 @@ StoredFrequenciesViewBase {
         anchors.fill: parent
         anchors.topMargin: 50
         anchors.bottomMargin: 50
+        // A pane shorter than its tool bar and tabs shows no grid rather than a header over the tabs.
+        clip: true
 
         readonly property int visibleColumns: {
             let n = 0
