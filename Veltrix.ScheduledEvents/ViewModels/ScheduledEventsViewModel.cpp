@@ -638,7 +638,7 @@ void ScheduledEventsViewModel::SetProfile(int index) {
         if (!started_) {
             IRadioDeviceController* controller = Controller(selectedSourceName_.toStdString());
             if (controller && controller->SelectedDeviceIndex() >= 0) {
-                controller->Start(controller->SelectedDeviceIndex());
+                controller->StartUnattended(controller->SelectedDeviceIndex());
             }
         }
         event->SetProfileLoaded(true);

@@ -51,6 +51,13 @@ public:
 
     virtual void RefreshDeviceList() = 0;
     virtual void Start(int32_t deviceIndex) = 0;
+    // Start for a caller nobody watches (a timed event): a stopped or played recording starts
+    // again with its own file rather than asking for one, and a running device stays running.
+    virtual void StartUnattended(int32_t deviceIndex) {
+        if (!Started()) {
+            Start(deviceIndex);
+        }
+    }
     virtual void Open() = 0;
     virtual void Stop() = 0;
     virtual void Close() = 0;

@@ -103,6 +103,7 @@ public:
     // --- device list and lifecycle ---
     void RefreshDeviceList() override;
     void Start(int32_t deviceIndex) override;
+    void StartUnattended(int32_t deviceIndex) override;
     void Open() override {}
     void Stop() override;
     void Close() override;
@@ -381,6 +382,8 @@ private:
     uint64_t _receiverHandle = 0;
     // A Start that waits for the file dialog or the version query; a second one does nothing.
     bool startPending_ = false;
+    // Set while a start nobody watches runs: no file dialog is raised.
+    bool unattended_ = false;
     // The recording the last open played: a Start on it asks which one to play next, while a
     // recording chosen since (or set by a caller) plays without a second question.
     std::string playedIqFile_;

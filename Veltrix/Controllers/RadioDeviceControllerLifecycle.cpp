@@ -125,7 +125,7 @@ void RadioDeviceController::Start(int32_t deviceIndex) {
         return;
     }
     if (_deviceHandle != 0) {
-        if (FileDeviceOpen() && onRequestIqFileDialog_.HasSubscribers()) {
+        if (FileDeviceOpen() && onRequestIqFileDialog_.HasSubscribers() && !unattended_) {
             RestartStoppedFile();
             return;
         }
@@ -133,6 +133,15 @@ void RadioDeviceController::Start(int32_t deviceIndex) {
         return;
     }
     StartClosed(deviceIndex);
+}
+
+void RadioDeviceController::StartUnattended(int32_t deviceIndex) {
+    if (Started_) {
+        return;
+    }
+    unattended_ = true;
+    Start(deviceIndex);
+    unattended_ = false;
 }
 
 bool RadioDeviceController::FileDeviceOpen() const {
@@ -199,7 +208,7 @@ void RadioDeviceController::StartClosed(int32_t index) {
     if (type == kFileSource) {
         // A recording that was played (or none yet) is asked for again: Start is how another one
         // is opened. One just chosen in the device list plays at once.
-        if (onRequestIqFileDialog_.HasSubscribers() &&
+        if (!unattended_ && onRequestIqFileDialog_.HasSubscribers() &&
             (IQFilename_.empty() || IQFilename_ == playedIqFile_)) {
             AskForIqFile([this, picked](std::optional<std::string> path) {
                 // A cancelled dialog opens nothing.

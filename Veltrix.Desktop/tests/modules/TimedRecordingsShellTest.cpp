@@ -104,13 +104,10 @@ TEST(TimedRecordingsInTheProgram, RecordAnEventFromTheStoppedFileDeviceAndCloseT
     MainRadioViewModel* pane = shell.Application().MainPane();
     ASSERT_NE(pane, nullptr);
 
-    // The FILE device with the recording chosen but closed, as a program start leaves it: a
-    // device that was stopped by hand asks for its file again when started, which no one would
-    // answer at a timed start.
+    // The FILE device with its recording played and stopped by hand: a timed start plays it again
+    // without the file dialog that a start from the pane raises.
     ASSERT_NO_FATAL_FAILURE(shell_steps::PlayThroughThePanePicker(shell, *pane, source.string()));
     primary->Stop();
-    primary->Close();
-    primary->UpdateIqFileName(source.string());
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return !primary->Started() && !timed->Started(); }, kWaitMs));
 
     DateTime now = Today(9, 0);
@@ -175,8 +172,7 @@ TEST(TimedRecordingsInTheProgram, RecordAnEventFromTheStoppedFileDeviceAndCloseT
         deviceAtClose = primary->Started();
         headerAtClose = HeaderMatchesFile(folder / recording->OutputFileName().toStdString(), headerDetail);
     });
-    primary->Close();
-    primary->UpdateIqFileName(source.string());
+    // The device the first event stopped starts again for the second one.
     now = Today(10, 59, 55);
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return primary->Started(); }, kWaitMs));
     now = Today(11, 0, 0);

@@ -347,6 +347,41 @@ TEST(RadioDeviceControllerFaults, ASecondStartWhileTheFirstWaitsForTheFileOpensN
     EXPECT_TRUE(path.controller->ShowFileControls());
 }
 
+TEST(RadioDeviceControllerFaults, AnUnattendedStartPlaysThePlayedRecordingAgainWithoutAsking) {
+    Path path({}, {FileEntry()});
+    std::vector<IRadioDeviceController::IqFileDialogCompletion> dialogs;
+    path.controller->OnRequestIqFileDialog().Subscribe(
+        [&](const IRadioDeviceController::IqFileDialogCompletion& done) { dialogs.push_back(done); });
+    path.controller->Start(0);
+    ASSERT_EQ(dialogs.size(), 1u);
+    dialogs.front()(std::string("/data/recording.wav"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return path.controller->Started(); }, kWaitMs));
+
+    // Stopped by hand, the device open: started again as it was.
+    path.controller->Stop();
+    ASSERT_FALSE(path.controller->Started());
+    path.controller->StartUnattended(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return path.controller->Started(); }, kWaitMs));
+    // A running device stays running.
+    path.controller->StartUnattended(0);
+    EXPECT_TRUE(path.controller->Started());
+
+    // Closed after playing: opened again with the same file.
+    path.controller->Stop();
+    path.controller->Close();
+    path.controller->StartUnattended(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return path.controller->Started(); }, kWaitMs));
+    EXPECT_EQ(dialogs.size(), 1u) << "nobody is there to answer a dialog";
+    EXPECT_EQ(path.backend.CallsTo("OpenDevice("),
+              (std::vector<std::string>{"OpenDevice(FILE, 1, /data/recording.wav, 0, 0)",
+                                        "OpenDevice(FILE, 1, /data/recording.wav, 0, 0)"}));
+
+    // A watched start still asks, as before.
+    path.controller->Stop();
+    path.controller->Start(0);
+    EXPECT_EQ(dialogs.size(), 2u);
+}
+
 TEST(RadioDeviceControllerFaults, AnIqFileNameReachesOnlyAFileEntry) {
     Path empty({}, {});
     empty.controller->UpdateIqFileName("/data/a.wav");
