@@ -67,6 +67,8 @@ function(veltrix_test_compile_options target)
 endfunction()
 
 # veltrix_add_test(<target> SOURCES file... [LIBS target...] [PROPERTIES name value...])
+# (gtest_discover_tests hands its PROPERTIES on as one flat list, so an ENVIRONMENT given there can
+# hold one variable only; the Qt test mains choose the offscreen platform themselves.)
 # A GoogleTest program linked with the shared test support; its cases are registered with CTest,
 # each with the given test properties.
 function(veltrix_add_test target)
