@@ -212,12 +212,20 @@ TEST(DisplayFft, NoiseFloorIsMeasuredOnEveryRow) {
     {
         // White noise at -20 dB and a strong carrier the estimate leaves out. Per bin the noise
         // reads -20 - 10 log10(1024) + 10 log10(mean(w^2) c^2) = -47.7 dB in power; the mean of its
-        // levels in dB is 2.5 dB lower.
+        // levels in dB is 2.5 dB lower, and leaving out the levels more than 6 dB above that mean
+        // (the top 11 % of the noise) takes it 0.9 dB lower again: -51.1 dB. One row strays by up
+        // to a dB (neighbouring bins of a windowed frame are not independent), so each row is held
+        // to a wide band and the mean of ten rows to a narrow one.
         Feeder feeder(fft, kRate, 1 << 16, {{50'000.0, 0.5}}, -20.0);
         std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(condition.wait_for(lock, kTimeout, [&] { return floors.size() >= 5; }));
-        EXPECT_EQ(floors.back().second, 1024u);
-        EXPECT_NEAR(floors.back().first, -50.2, 1.5);
+        ASSERT_TRUE(condition.wait_for(lock, kTimeout, [&] { return floors.size() >= 10; }));
+        double sum = 0.0;
+        for (size_t i = 0; i < 10; ++i) {
+            EXPECT_EQ(floors[i].second, 1024u);
+            EXPECT_NEAR(floors[i].first, -51.1, 2.5) << "row " << i;
+            sum += floors[i].first;
+        }
+        EXPECT_NEAR(sum / 10.0, -51.1, 0.8);
     }
     ASSERT_TRUE(fft.Stop());
 }
