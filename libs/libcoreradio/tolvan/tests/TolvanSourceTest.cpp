@@ -367,38 +367,58 @@ TEST_F(TolvanSourceTest, RateChangesWhileStreamingMoveTheCarrierWithTheReportedR
 // ---- Confirmation of frequency changes ----
 
 TEST_F(TolvanSourceTest, AFrequencyChangeWaitsForThePreviousOneToBeConfirmedOrCancelled) {
-    // Unscaled: the front end confirms after a count of packets, the source gives up after wall
-    // time, and on a loaded machine (or under a sanitizer) the stream lags the clock. At a fifth
-    // of the waits a 20 ms confirmation often missed the 140 ms bound, the source cancelled it and
-    // the late toggle then confirmed the next change.
-    constexpr double kScale = 1.0;
+    // The front end confirms after a count of packets, the source gives up after wall time. A
+    // loaded machine (or a sanitizer) makes the simulated stream lag the clock by several times
+    // and then catch up in a burst, so the source's waits are stretched fourfold here while the
+    // confirmation stays at 100 ms of packets, and the order of events is read from the log rather
+    // than the clock. (Unstretched, a confirmation that came after the source gave up was taken for
+    // the next change's, and that change's own confirmation for the one after.)
+    constexpr double kScale = 4.0;
     constexpr double kPacing = 2e6;
     auto device = bus->Add(SimTolvanBus::kB, "B0005", kPacing);
     IqCapture capture;
     Source source = Make(kB);
     OpenAndStart(*source, "B0005", kB, capture);
     quensa_SetTimeScale(kScale);
+    struct ScaleBack {
+        ~ScaleBack() { quensa_SetTimeScale(1.0); }
+    } scaleBack;
     ASSERT_EQ(quensa_api_DebugEnable(source->GetDeviceRecord().dev, quensa_api_Log_Detail),
               quensa_api_Success);
     const double packetsPerSecond = kPacing / 504.0;
+    const auto lineOf = [&](const std::string& text) {
+        const auto lines = sink->lines();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].text.find(text) != std::string::npos) {
+                return static_cast<long>(i);
+            }
+        }
+        return -1L;
+    };
 
-    // Confirmed after a scaled 100 ms: the next change is held that long.
-    const auto confirmAfter = std::chrono::duration<double>(0.1 * kScale);
-    device->setToggleDelay(SimTolvanFrontEnd::Toggle::Rf, uint64_t(confirmAfter.count() * packetsPerSecond));
-    auto start = std::chrono::steady_clock::now();
+    // Confirmed after 100 ms of packets: the next change goes out only after the confirmation.
+    device->setToggleDelay(SimTolvanFrontEnd::Toggle::Rf, uint64_t(0.1 * packetsPerSecond));
+    sink->clear();
     ASSERT_TRUE(source->SetCenterFrequency(101000000));
     ASSERT_TRUE(source->SetCenterFrequency(102000000));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, confirmAfter);
+    ASSERT_TRUE(WaitUntil([&] { return sink->contains("Rf update confirmed: Rf=103579999.9Hz"); }, kLong));
+    const long firstConfirmed = lineOf("Rf update confirmed: Rf=102579999.9Hz");
+    const long secondSent = lineOf("=102000000.0+");
+    EXPECT_GE(firstConfirmed, 0);
+    EXPECT_GT(secondSent, firstConfirmed);
+    EXPECT_EQ(sink->count("resetUpdateFlags rf reset"), 0u);
     ASSERT_TRUE(capture.WaitBlocks(4));
 
-    // Never confirmed: the next change goes out after a scaled 700 ms, the first one cancelled.
+    // Never confirmed: the next change goes out after the source's (stretched) 700 ms, the first
+    // one cancelled.
     device->setToggleDelay(SimTolvanFrontEnd::Toggle::Rf, SimTolvanFrontEnd::kNever);
     sink->clear();
     ASSERT_TRUE(source->SetCenterFrequency(103000000));
-    start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(source->SetCenterFrequency(104000000));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::duration<double>(0.7 * kScale));
     EXPECT_EQ(sink->count("resetUpdateFlags rf reset"), 1u);
+    EXPECT_GT(lineOf("=104000000.0+"), lineOf("resetUpdateFlags rf reset"));
     EXPECT_TRUE(source->Close());
 }
 
