@@ -55,6 +55,7 @@ void SpectrumBins::Push(std::span<const uint8_t> row) {
     if (_pendingCount == _pendingRows.size()) {
         _pendingFirst = (_pendingFirst + 1) % _pendingRows.size();
         --_pendingCount;
+        ++_rowsPassedOver;
     }
     _pendingRows[(_pendingFirst + _pendingCount) % _pendingRows.size()].assign(_bins.begin(), _bins.end());
     ++_pendingCount;
@@ -69,6 +70,7 @@ void SpectrumBins::KeepPendingRows(size_t rows) {
     // Pending rows keep their order in the new ring; the oldest give way when it is smaller.
     std::vector<std::vector<float>> ring(rows);
     const size_t kept = std::min(_pendingCount, rows);
+    _rowsPassedOver += _pendingCount - kept;
     for (size_t k = 0; k < kept; ++k) {
         ring[k] = std::move(_pendingRows[(_pendingFirst + _pendingCount - kept + k) % _pendingRows.size()]);
     }
@@ -98,6 +100,7 @@ bool SpectrumBins::Resize(size_t newWidth) {
     _peakHoldBins = std::move(peakHold);
     // Rows still pending were made for the old width: the resampled row stands for them.
     if (_pendingCount > 0) {
+        _rowsPassedOver += _pendingCount - 1;
         _pendingFirst = 0;
         _pendingCount = 1;
         _pendingRows[0].assign(_bins.begin(), _bins.end());

@@ -40,6 +40,12 @@ public:
     // since the last take are kept, in order, each as averaged when it came (1, the default,
     // keeps only the newest).
     void KeepPendingRows(size_t rows);
+    // Pending rows that were never taken: given way in a full ring, made for a width since changed,
+    // or passed over by a take.
+    uint64_t RowsPassedOver() const {
+        std::lock_guard lock(_lock);
+        return _rowsPassedOver;
+    }
 
     // Calls take(bins) under the lock for each pending row, oldest first; take returns whether it
     // used the row. A row it cannot use is passed over when a newer one waits, else it stays
@@ -54,6 +60,8 @@ public:
                 ++used;
             } else if (_pendingCount == 1) {
                 break;
+            } else {
+                ++_rowsPassedOver;
             }
             _pendingFirst = (_pendingFirst + 1) % _pendingRows.size();
             --_pendingCount;
@@ -71,6 +79,7 @@ private:
     std::vector<std::vector<float>> _pendingRows = std::vector<std::vector<float>>(1);
     size_t _pendingFirst = 0;
     size_t _pendingCount = 0;
+    uint64_t _rowsPassedOver = 0;
     float _averaging = 0.45f;
     std::atomic<bool> _peakHoldEnabled{false};
 };

@@ -95,6 +95,8 @@ public:
     // Rows received and rows written into the history (rows arriving between frames fold into one).
     uint64_t RowsReceived() const { return _rowsReceived.load(); }
     uint64_t RowsDrawn() const { return _rowsDrawn.load(); }
+    // Rows never drawn: more came between two frames than are kept, or the width changed.
+    uint64_t RowsDropped() const { return _bins.RowsPassedOver(); }
 
     QString plotWaterfallPaletteKey() const { return _paletteKey; }
     void setPlotWaterfallPaletteKey(const QString& value);

@@ -78,6 +78,7 @@ public:
     Waterfall* WaterfallControl() const { return _waterfall; }
     // The rows the waterfall has drawn so far (rows that came faster than frames merge).
     uint64_t WaterfallRowsDrawn() const;
+    uint64_t WaterfallRowsDropped() const;
 
 signals:
     void viewModelChanged();

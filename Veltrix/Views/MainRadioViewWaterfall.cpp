@@ -43,3 +43,7 @@ void MainRadioView::SetWaterfallPalette(const std::array<uint32_t, 256>& palette
 uint64_t MainRadioView::WaterfallRowsDrawn() const {
     return _waterfall ? _waterfall->RowsDrawn() : 0;
 }
+
+uint64_t MainRadioView::WaterfallRowsDropped() const {
+    return _waterfall ? _waterfall->RowsDropped() : 0;
+}

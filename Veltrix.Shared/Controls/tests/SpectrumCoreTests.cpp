@@ -246,6 +246,30 @@ TEST(SpectrumBins, ResizingTakesTheNearestColumn) {
     EXPECT_TRUE(Copy(bins).empty()) << "an empty row gives an empty trace";
 }
 
+// Every row pushed is either taken by a frame or counted as passed over: given way in a full
+// ring, folded into one by a change of width, or refused by the take while a newer one waits.
+TEST(SpectrumBins, EveryPendingRowIsTakenOrCountedAsPassedOver) {
+    SpectrumBins bins;
+    bins.KeepPendingRows(4);
+    const std::vector<uint8_t> row(8, 100);
+    for (int i = 0; i < 6; ++i) {
+        bins.Push(row);
+    }
+    EXPECT_EQ(bins.RowsPassedOver(), 2u);
+    EXPECT_EQ(bins.TakePending([](std::span<const float>) { return true; }), 4u);
+
+    for (int i = 0; i < 3; ++i) {
+        bins.Push(row);
+    }
+    ASSERT_TRUE(bins.Resize(16));
+    EXPECT_EQ(bins.RowsPassedOver(), 4u);
+    bins.Push(std::vector<uint8_t>(16, 50));
+    // A take that uses only the newest row.
+    int seen = 0;
+    EXPECT_EQ(bins.TakePending([&](std::span<const float>) { return ++seen == 2; }), 1u);
+    EXPECT_EQ(bins.RowsPassedOver(), 5u);
+}
+
 TEST(SpectrumPeakDetector, PeaksAreElevenColumnsApartAndShowAfterLingering20Frames) {
     std::vector<float> row(200, 10.0f);
     row[50] = 200;

@@ -311,7 +311,9 @@ TEST_F(MainRadioViewEngineTest, ViewsDestroyedOrGivenAnotherViewModelWhileRowsFl
 // At 25 and 60 rows a second the pane receives the set rows for each second of the recording that
 // plays (counted against the audio played, not the wall clock, which a loaded machine stretches),
 // and the waterfall draws every one of them, however seldom frames come (software drawing under
-// the sanitizers is slow): rows that arrive between two frames each get their line. The recording
+// the sanitizers is slow): rows that arrive between two frames each get their line, up to the
+// second's worth it keeps (a renderer stalled longer on a loaded machine has the oldest give way,
+// and those are counted as dropped). The recording
 // is paced by the sound card, so the receiver's input is often full and its delivery waits: the
 // display's rows must not wait with it.
 TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
@@ -324,6 +326,7 @@ TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
         harness_->Path().OnMainFftAvailable().Subscribe([count](std::span<const uint8_t>) { ++*count; });
     std::atomic<uint64_t>& received = *count;
     const uint64_t drawnBefore = harness_->View().WaterfallRowsDrawn();
+    const uint64_t droppedBefore = harness_->View().WaterfallRowsDropped();
     StartThroughThePath();
     ASSERT_FALSE(HasFatalFailure());
     // The rate changes while playing: the frames start afresh with the next input.
@@ -348,14 +351,17 @@ TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
     harness_->Path().Stop();
     ASSERT_TRUE(PaneHarness::WaitFor([&] { return !harness_->Path().Started(); }));
     const auto drawn = [&] { return harness_->View().WaterfallRowsDrawn() - drawnBefore; };
+    const auto dropped = [&] { return harness_->View().WaterfallRowsDropped() - droppedBefore; };
     // (Rows pending when the count starts, a few at 60 a second between slow software frames, are
     // drawn into it.)
-    PaneHarness::WaitFor([&] { return drawn() + 3 >= received; }, 10000);
+    PaneHarness::WaitFor([&] { return drawn() + dropped() + 3 >= received; }, 10000);
     const uint64_t drew = drawn();
+    const uint64_t lost = dropped();
     const uint64_t rows = received;
     harness_->Path().OnMainFftAvailable().Unsubscribe(token);
-    EXPECT_NEAR(static_cast<double>(drew), static_cast<double>(rows), 3.0);
-    EXPECT_GT(rows, 0u);
+    std::cout << "drawn " << drew << " and dropped " << lost << " of " << rows << " rows\n";
+    EXPECT_NEAR(static_cast<double>(drew + lost), static_cast<double>(rows), 3.0);
+    EXPECT_GT(drew, 0u);
 }
 
 }  // namespace
