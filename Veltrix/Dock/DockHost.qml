@@ -178,7 +178,9 @@ Item {
                     visible: tabRow.contentWidth > tabRow.width + 1
                     text: "\u25BE"
                     implicitWidth: 24
-                    Layout.fillHeight: true
+                    // As tall as the tabs: a button that fills the row's height makes the row a
+                    // filler of the column too, and the row then takes half the dock from the pane.
+                    Layout.preferredHeight: tabs.height
                     ToolTip.visible: hovered
                     ToolTip.text: qsTr("All tabs")
                     onClicked: tabListMenu.popup(tabListButton, 0, tabListButton.height)

@@ -89,6 +89,15 @@ TEST(DockTabs, EveryTabOfAnOverflowingRowIsOneClickAwayInTheTabList) {
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, dialogs_test::kWaitMs))
         << "the list button shows while tabs lie past the edge";
+    // The button stands in the tab row and the row stays a row: the pane below keeps the rest of
+    // the dock (a button that filled the row's height once made the row take half the dock and
+    // left the pane a strip under it).
+    auto* pane = dialogs_test::FindItem(window->contentItem(), QStringLiteral("DockPane_tab0"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_LE(list->height(), 48.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->height() >= window->height() - list->height() - 2; },
+                                dialogs_test::kWaitMs))
+        << "pane " << pane->height() << " of " << window->height() << ", list button " << list->height();
     dialogs_test::Click(window, "DockTabList");
 
     QQuickItem* item = nullptr;
