@@ -141,6 +141,8 @@ StoredFrequenciesViewBase {
 
                     SettingsPopup {
                         id: settingsPopup
+                        // The pane's pop-ups open left-aligned under their toggle.
+                        x: 0
                         objectName: "FrequencySettingsPopup"
                         borderName: "FrequencySettingsPopupBorder"
                         toggle: settingsButton
