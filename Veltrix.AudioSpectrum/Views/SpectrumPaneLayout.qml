@@ -15,7 +15,7 @@ Rectangle {
     property bool darkened: true
     property string message: ""
 
-    color: Theme.color("Brush/WorkingArea.Background")
+    color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
 
     Spectrum {
         objectName: "Spectrum"

@@ -20,7 +20,7 @@ AuxSpectrumViewBase {
     Rectangle {
         objectName: "AuxSpectrumMain"
         anchors.fill: parent
-        color: Theme.color("Brush/WorkingArea.Background")
+        color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
 
         ColumnLayout {
             anchors.fill: parent
@@ -32,7 +32,7 @@ AuxSpectrumViewBase {
                 Layout.fillWidth: true
                 implicitHeight: tools.implicitHeight + 2 * Theme.toolBarPadding
                     + (toolScroller.ScrollBar.horizontal.visible ? toolScroller.ScrollBar.horizontal.height : 0)
-                color: Theme.color("Brush/ToolBar.Background")
+                color: (Theme.ref("Brush/ToolBar.Background") ?? "transparent")
 
                 // A pane narrower than its tools scrolls them sideways rather than piling them up.
                 ScrollView {
@@ -173,7 +173,7 @@ AuxSpectrumViewBase {
                     y: spectrum.height
                     width: parent.width
                     height: workArea.splitterHeight
-                    color: Theme.color("Brush/WorkingArea.Panel.Background")
+                    color: (Theme.ref("Brush/WorkingArea.Panel.Background") ?? "transparent")
 
                     MouseArea {
                         anchors.fill: parent

@@ -18,7 +18,7 @@ DiversityViewBase {
 
     Rectangle {
         anchors.fill: parent
-        color: Theme.color("Brush/WorkingArea.Background")
+        color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
 
         ScrollView {
             id: scroller
@@ -37,7 +37,7 @@ DiversityViewBase {
                     objectName: "DiversityWorkingPanel"
                     anchors.fill: parent
                     implicitHeight: editing.anchors.topMargin + editing.implicitHeight + editing.anchors.bottomMargin
-                    color: Theme.color("Brush/WorkingArea.Background")
+                    color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
 
                     Rectangle {
                         id: toolBar
@@ -46,7 +46,7 @@ DiversityViewBase {
                         anchors.right: parent.right
                         anchors.top: parent.top
                         height: tools.implicitHeight + 2 * Theme.toolBarPadding
-                        color: Theme.color("Brush/ToolBar.Background")
+                        color: (Theme.ref("Brush/ToolBar.Background") ?? "transparent")
 
                         RowLayout {
                             id: tools

@@ -18,7 +18,7 @@ IqPlaybackViewBase {
 
     Rectangle {
         anchors.fill: parent
-        color: Theme.color("Brush/WorkingArea.Background")
+        color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
 
         ScrollView {
             id: scroller
@@ -37,7 +37,7 @@ IqPlaybackViewBase {
                     objectName: "PlaybackWorkingPanel"
                     anchors.fill: parent
                     implicitHeight: playback.visible ? playback.y + playback.implicitHeight + 10 : toolBar.height
-                    color: Theme.color("Brush/WorkingArea.Background")
+                    color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
 
                     Rectangle {
                         id: toolBar
@@ -46,7 +46,7 @@ IqPlaybackViewBase {
                         anchors.right: parent.right
                         anchors.top: parent.top
                         height: tools.implicitHeight + 2 * Theme.toolBarPadding
-                        color: Theme.color("Brush/ToolBar.Background")
+                        color: (Theme.ref("Brush/ToolBar.Background") ?? "transparent")
 
                         RowLayout {
                             id: tools
@@ -146,7 +146,7 @@ IqPlaybackViewBase {
                                     height: 50
                                     totalTimeSeconds: view.vm !== null ? view.vm.TotalTimeSeconds : 0
                                     currentTimeSeconds: view.vm !== null ? view.vm.CurrentTimeSeconds : 0
-                                    Component.onCompleted: fillColor = Theme.color("Brush/Accent")
+                                    Component.onCompleted: fillColor = Theme.ref("Brush/Accent") ?? fillColor
                                     onPositionPicked: seconds => view.onPositionPicked(seconds)
                                 }
                                 RowLayout {

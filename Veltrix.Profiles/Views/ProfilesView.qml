@@ -35,7 +35,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Theme.color("Brush/WorkingArea.Background")
+        color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
 
         Rectangle {
             id: toolBar
@@ -44,7 +44,7 @@ Item {
             anchors.right: parent.right
             anchors.top: parent.top
             height: tools.implicitHeight + 2 * Theme.toolBarPadding
-            color: Theme.color("Brush/ToolBar.Background")
+            color: (Theme.ref("Brush/ToolBar.Background") ?? "transparent")
 
             Row {
                 id: tools
@@ -154,7 +154,7 @@ Item {
                         required property string modelData
                         width: grid.width
                         height: 24
-                        color: index === grid.currentIndex ? Theme.color("Brush/Accent") : "black"
+                        color: index === grid.currentIndex ? (Theme.ref("Brush/Accent") ?? "transparent") : "black"
                         border.color: "#FF555555"
 
                         Text {

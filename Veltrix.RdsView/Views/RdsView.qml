@@ -61,7 +61,7 @@ RdsViewBase {
     Rectangle {
         objectName: "RdsPanel"
         anchors.fill: parent
-        color: Theme.color("Brush/WorkingArea.Background")
+        color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
 
         ScrollView {
             id: scroller

@@ -17,7 +17,7 @@ Item {
     Rectangle {
         objectName: "RecordingWorkingPanel"
         anchors.fill: parent
-        color: Theme.color("Brush/WorkingArea.Background")
+        color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
 
         ScrollView {
             id: scroller
@@ -38,7 +38,7 @@ Item {
                     anchors.right: parent.right
                     anchors.top: parent.top
                     height: tools.implicitHeight + 2 * Theme.toolBarPadding
-                    color: Theme.color("Brush/ToolBar.Background")
+                    color: (Theme.ref("Brush/ToolBar.Background") ?? "transparent")
 
                     RowLayout {
                         id: tools
@@ -291,7 +291,7 @@ Item {
                 width: bar.visualPosition * parent.width
                 height: parent.height
                 radius: 2
-                color: Theme.color("Brush/Accent")
+                color: (Theme.ref("Brush/Accent") ?? "transparent")
             }
         }
     }

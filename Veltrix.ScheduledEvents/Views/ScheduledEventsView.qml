@@ -26,15 +26,16 @@ Window {
     maximumWidth: 820
     minimumHeight: 630
     maximumHeight: 630
-    color: Theme.color("Color/Window.Background")
-    palette.window: "#1e1e1e"
-    palette.windowText: "#e0e0e0"
-    palette.base: "#2d2d2d"
-    palette.text: "#e0e0e0"
-    palette.button: "#2d2d2d"
-    palette.buttonText: "#e0e0e0"
-    palette.highlight: "#0e639c"
-    palette.highlightedText: "#ffffff"
+    // The window's background is taken once, as the window is built; the controls follow the theme.
+    Component.onCompleted: color = Theme.ref("Color/Window.Background") ?? color
+    palette.window: color
+    palette.windowText: Theme.textColor
+    palette.base: Theme.ref("TextControlBackground") ?? "black"
+    palette.text: Theme.textColor
+    palette.button: Theme.ref("Color/Button.Background") ?? "black"
+    palette.buttonText: Theme.textColor
+    palette.highlight: Theme.ref("Brush/Accent") ?? "blue"
+    palette.highlightedText: "#FFFFFFFF"
 
     // The title bar's close button takes the path of "Close", with its question about unsaved edits.
     // When the program ends (its main window has gone) the window goes without a question: a
@@ -109,10 +110,11 @@ Window {
                             onClicked: window.vm.SelectedEventIndex = index
                             // The style's own highlight is light, under a light text.
                             background: Rectangle {
-                                color: parent.highlighted ? "#0e639c" : (parent.hovered ? "#2a2d2e" : "transparent")
+                                color: parent.highlighted ? (Theme.ref("Brush/Accent") ?? "transparent")
+                                     : parent.hovered ? (Theme.ref("SystemListLowColor") ?? "transparent") : "transparent"
                             }
                         }
-                        Rectangle { anchors.fill: parent; color: "transparent"; border.color: "#3c3c3c" }
+                        Rectangle { anchors.fill: parent; color: "transparent"; border.color: Theme.ref("Brush/Control.Border") ?? "transparent" }
                     }
                     RowLayout {
                         Layout.leftMargin: 50
@@ -254,7 +256,7 @@ Window {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: buttons.implicitHeight + 20
-            color: "#252526"
+            color: Theme.ref("Brush/Dialog.ControlButtonsPanel.Background") ?? "black"
             RowLayout {
                 id: buttons
                 anchors.centerIn: parent

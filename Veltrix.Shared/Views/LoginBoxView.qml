@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix.Themes
 
 // The in-window login panel of a remote device.
 Item {
@@ -12,7 +13,8 @@ Item {
         width: 300
         height: Math.max(250, content.implicitHeight)
         radius: 6
-        color: "#2d2d2d"
+        objectName: "LoginBoxPanel"
+        color: Theme.ref("Brush/WorkingArea.Panel.Background") ?? "black"
 
         ColumnLayout {
             id: content

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix.Themes
 
 // The free-standing message window: title line, icon, text with at most one link, buttons.
 // Nothing wraps; the window takes the size of its content.
@@ -14,7 +15,11 @@ Window {
     flags: Qt.Dialog
     // The window manager's title bar (and the task list) name the box as its title line does.
     title: viewModel ? viewModel.Title : ""
-    color: "#1e1e1e"
+    color: Theme.ref("Color/Window.Background") ?? "black"
+    palette.window: color
+    palette.windowText: Theme.textColor
+    palette.button: Theme.ref("Color/Button.Background") ?? "black"
+    palette.buttonText: Theme.textColor
     width: content.implicitWidth
     height: content.implicitHeight
     minimumWidth: width
@@ -41,7 +46,7 @@ Window {
                 objectName: "Title"
                 text: box.viewModel ? box.viewModel.Title : ""
                 textFormat: Text.PlainText
-                color: "#e0e0e0"
+                color: Theme.textColor
                 font.pixelSize: 16
                 Layout.bottomMargin: 25
             }
@@ -61,7 +66,7 @@ Window {
                     visible: box.viewModel ? !box.viewModel.HasLink : false
                     text: box.viewModel ? box.viewModel.Text : ""
                     textFormat: Text.PlainText
-                    color: "#e0e0e0"
+                    color: Theme.textColor
                     font.pixelSize: 14
                     wrapMode: Text.NoWrap
                     Layout.alignment: Qt.AlignCenter
@@ -74,7 +79,7 @@ Window {
                         objectName: "TextBeforeURL"
                         text: (box.viewModel ? box.viewModel.TextBeforeURL : "") + " "
                         textFormat: Text.PlainText
-                        color: "#e0e0e0"
+                        color: Theme.textColor
                         font.pixelSize: 14
                         Layout.alignment: Qt.AlignBottom
                     }
@@ -85,7 +90,7 @@ Window {
                         text: box.viewModel ? box.viewModel.UrlText : ""
                         font.pixelSize: 14
                         font.underline: true
-                        palette.buttonText: "#4aa3ff"
+                        palette.buttonText: Theme.ref("SystemAccentColorLight2") ?? Theme.textColor
                         Layout.alignment: Qt.AlignBottom
                         onClicked: box.viewModel.OpenLink()
                     }
@@ -93,7 +98,7 @@ Window {
                         objectName: "TextAfterURL"
                         text: " " + (box.viewModel ? box.viewModel.TextAfterURL : "")
                         textFormat: Text.PlainText
-                        color: "#e0e0e0"
+                        color: Theme.textColor
                         font.pixelSize: 14
                         Layout.alignment: Qt.AlignBottom
                     }
@@ -105,7 +110,8 @@ Window {
             Layout.fillWidth: true
             implicitHeight: buttons.implicitHeight + 20
             implicitWidth: buttons.implicitWidth + 20
-            color: "#252526"
+            objectName: "ButtonsPanel"
+            color: Theme.ref("Brush/Dialog.ControlButtonsPanel.Background") ?? "black"
             RowLayout {
                 id: buttons
                 objectName: "Buttons"

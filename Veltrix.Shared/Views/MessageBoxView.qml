@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix.Themes
 
 // The in-window message panel. The link shows only a web address; any other marked word stays
 // plain text.
@@ -13,7 +14,8 @@ Item {
         width: content.implicitWidth
         height: content.implicitHeight
         radius: 6
-        color: "#2d2d2d"
+        objectName: "MessageBoxPanel"
+        color: Theme.ref("Brush/WorkingArea.Panel.Background") ?? "black"
 
         ColumnLayout {
             id: content
@@ -44,7 +46,7 @@ Item {
                     readonly property bool isLink: view.viewModel && view.viewModel.Url.toString() !== ""
                     text: view.viewModel ? view.viewModel.UrlText : ""
                     textFormat: Text.PlainText
-                    color: isLink ? "#4aa3ff" : palette.windowText
+                    color: isLink ? (Theme.ref("SystemAccentColorLight2") ?? palette.windowText) : palette.windowText
                     font.underline: isLink
                     MouseArea {
                         anchors.fill: parent

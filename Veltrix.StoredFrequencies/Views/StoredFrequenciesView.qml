@@ -19,7 +19,7 @@ StoredFrequenciesViewBase {
 
     Rectangle {
         anchors.fill: parent
-        color: Theme.color("Brush/WorkingArea.Background")
+        color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
     }
 
     // ---- Tool bar ----
@@ -30,7 +30,7 @@ StoredFrequenciesViewBase {
         anchors.right: parent.right
         anchors.top: parent.top
         height: tools.implicitHeight + 2 * Theme.toolBarPadding
-        color: Theme.color("Brush/ToolBar.Background")
+        color: (Theme.ref("Brush/ToolBar.Background") ?? "transparent")
 
         Flickable {
             anchors.fill: parent
@@ -90,8 +90,8 @@ StoredFrequenciesViewBase {
                         padding: 1
                         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                         background: Rectangle {
-                            color: Theme.color("Brush/Popup.Background")
-                            border.color: Theme.color("Brush/Popup.Border")
+                            color: (Theme.ref("Brush/Menu.Background") ?? "transparent")
+                            border.color: (Theme.ref("MenuFlyoutPresenterBorderBrush") ?? "transparent")
                         }
                         contentItem: ListView {
                             id: dropList
@@ -141,6 +141,8 @@ StoredFrequenciesViewBase {
 
                     SettingsPopup {
                         id: settingsPopup
+                        // The pane's pop-ups open left-aligned under their toggle.
+                        x: 0
                         objectName: "FrequencySettingsPopup"
                         borderName: "FrequencySettingsPopupBorder"
                         toggle: settingsButton
@@ -323,7 +325,7 @@ StoredFrequenciesViewBase {
                 required property bool cellEditing
                 objectName: "Cell_" + row + "_" + column
                 clip: true
-                color: rowSelected ? Theme.color("Brush/Accent") : (row % 2 === 0 ? "#ff262626" : "#ff2b2b2b")
+                color: rowSelected ? (Theme.ref("Brush/Accent") ?? "transparent") : (row % 2 === 0 ? "#ff262626" : "#ff2b2b2b")
 
                 // Grid lines, right and bottom.
                 Rectangle {
@@ -524,7 +526,7 @@ StoredFrequenciesViewBase {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: 50
-        color: Theme.color("Brush/WorkingArea.Background")
+        color: (Theme.ref("Brush/WorkingArea.Background") ?? "transparent")
 
         Flickable {
             anchors.fill: parent
@@ -567,7 +569,9 @@ StoredFrequenciesViewBase {
                         ToolTip.text: "New List"
 
                         background: Rectangle {
-                            color: tab.checked ? "#ff3a3a3a" : "#ff2d2d2d"
+                            // The tab control's own #FF2D2D2D shows through an unselected tab.
+                            color: tab.checked ? (Theme.ref("Color/TabItem.Header.Background.Selected") ?? "transparent")
+                                               : (Theme.ref("Brush/TabItem.Header.Background") ?? "transparent")
                             border.width: tab.checked ? 1 : 0
                             border.color: "#ff707070"
                             radius: 2
@@ -687,7 +691,7 @@ StoredFrequenciesViewBase {
         background: Rectangle {
             implicitWidth: 200
             implicitHeight: 30
-            color: entry.highlighted ? Theme.color("Brush/ControlBackgroundPointerOver") : "transparent"
+            color: entry.highlighted ? (Theme.ref("ButtonBackgroundPointerOver") ?? "transparent") : "transparent"
         }
     }
 }

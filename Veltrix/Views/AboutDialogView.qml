@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix.Themes
 
 // About Veltrix: name, version, notices, the licence and the acknowledgements.
 DialogFrame {
@@ -29,7 +30,7 @@ DialogFrame {
                     Layout.preferredWidth: 60
                     Layout.preferredHeight: 60
                     radius: 12
-                    color: "#2a6db0"
+                    color: Theme.ref("Brush/Accent") ?? "transparent"
                     Label { anchors.centerIn: parent; text: "V"; font.pixelSize: 36; font.bold: true }
                 }
                 ColumnLayout {
@@ -43,14 +44,14 @@ DialogFrame {
                     }
                 }
             }
-            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#3c3c3c" }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.ref("Brush/Separator.Background") ?? "transparent" }
             Label { text: "Copyright \u00A9 2026 the Veltrix developers. All rights reserved."; font.pixelSize: 12 }
             Label { text: "Veltrix is provided as is, without warranty of any kind."; font.pixelSize: 12 }
-            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#3c3c3c" }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.ref("Brush/Separator.Background") ?? "transparent" }
             Label { text: "Information"; font.pixelSize: 18; font.bold: true }
             Label { text: "License"; font.pixelSize: 14; font.bold: true }
             AboutText { objectName: "License"; text: dialog.viewModel ? dialog.viewModel.License : " " }
-            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#3c3c3c" }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.ref("Brush/Separator.Background") ?? "transparent" }
             Label { text: "Acknowledgements"; font.pixelSize: 18; font.bold: true }
             Label { text: "Fonts"; font.pixelSize: 14; font.bold: true }
             AboutText { objectName: "AttribFonts"; text: dialog.viewModel ? dialog.viewModel.AttribFonts : " " }

@@ -41,6 +41,7 @@ Window {
             Layout.margins: 20
         }
         Rectangle {
+            objectName: "ControlButtonsPanel"
             Layout.fillWidth: true
             implicitHeight: buttonRow.implicitHeight + 20
             color: Theme.ref("Brush/Dialog.ControlButtonsPanel.Background") ?? "black"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix.Themes
 
 // Remote Devices: the stored servers, edited whole and saved whole.
 DialogFrame {
@@ -54,7 +55,7 @@ DialogFrame {
                         highlighted: dialog.vm ? index === dialog.vm.SelectedServerIndex : false
                         onClicked: dialog.vm.SelectedServerIndex = index
                     }
-                    Rectangle { anchors.fill: parent; color: "transparent"; border.color: "#3c3c3c" }
+                    Rectangle { anchors.fill: parent; color: "transparent"; border.color: Theme.ref("Brush/Control.Border") ?? "transparent" }
                 }
                 RowLayout {
                     Button {
@@ -175,7 +176,7 @@ DialogFrame {
     component FieldError: Label {
         Layout.fillWidth: true
         visible: text !== ""
-        color: "#ff6060"
+        color: Theme.ref("Brush/Icon.Error") ?? "red"
         wrapMode: Text.WordWrap
         textFormat: Text.PlainText
     }

@@ -424,7 +424,6 @@ TEST_F(AppliedTheme, QmlReadsLiveValuesOrNothing) {
             property real padding: Theme.ref("Thickness/ToolBar.Padding").left
             property real radius: Theme.ref("OverlayCornerRadius").topLeft
             property var gradient: Theme.ref("ButtonBorderBrush")
-            property color legacy: Theme.color("Brush/Popup.Border")
             property color text: Theme.textColor
         })",
                       QUrl());
@@ -436,7 +435,6 @@ TEST_F(AppliedTheme, QmlReadsLiveValuesOrNothing) {
     EXPECT_EQ(object->property("padding").toDouble(), 3);
     EXPECT_EQ(object->property("radius").toDouble(), 8);
     EXPECT_EQ(object->property("gradient").toMap().value("stops").toList().size(), 2);
-    EXPECT_EQ(object->property("legacy").value<QColor>(), Argb(0x1EFFFFFF));
     EXPECT_EQ(object->property("text").value<QColor>(), Argb(0xFFFFFFFF));
 
     DarkColours().Set(QStringLiteral("Color/Button.Background"), Argb(0xFF445566));
@@ -451,7 +449,7 @@ TEST_F(AppliedTheme, EveryKeyTheProgramsViewsAskForResolves) {
         "Brush/ControlBackgroundPressed",     "Brush/ControlForeground",
         "Brush/ControlBackgroundPointerOver",
     };
-    static const QRegularExpression reference(QStringLiteral(R"(Theme\.(?:ref|color)\(\s*"([^"]+)\"\s*\))"));
+    static const QRegularExpression reference(QStringLiteral(R"(Theme\.ref\(\s*"([^"]+)\"\s*\))"));
     int asked = 0;
     QStringList unresolved;
     QDirIterator files(QStringLiteral(VELTRIX_SOURCE_DIR), {QStringLiteral("*.qml")}, QDir::Files,
@@ -465,13 +463,8 @@ TEST_F(AppliedTheme, EveryKeyTheProgramsViewsAskForResolves) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         for (auto match = reference.globalMatch(text); match.hasNext();) {
-            const auto m = match.next();
-            const bool legacy = m.captured(0).startsWith(QLatin1String("Theme.color"));
-            if (legacy) {
-                continue;  // the older face forwards its own names; listed in the report
-            }
             ++asked;
-            const QString key = m.captured(1);
+            const QString key = match.next().captured(1);
             if (!application_.Find(key).Found() && !leftUndefined.contains(key)) {
                 unresolved << path.mid(QStringLiteral(VELTRIX_SOURCE_DIR).size()) + u' ' + key;
             }

@@ -1,0 +1,326 @@
+// The program's looks under both variants of the theme, end to end: the whole program over the
+// real engine plays a generated recording with a settings pop-up and the About dialog open; it is
+// grabbed with the dark theme applied, the light theme is put in its place, and it is grabbed
+// again. Named places show their keys' colours in each grab, and the chrome recolours everywhere.
+#include <gtest/gtest.h>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "App.h"
+#include "ShellSteps.h"
+#include "Veltrix/Themes/ThemeResources.h"
+#include "Veltrix/ViewModels/MainRadioViewModel.h"
+#include "testing/ShellHarness.h"
+
+namespace theme_variants_shell_test {
+
+using veltrix::testing::ShellHarness;
+
+constexpr int kWaitMs = 60000;
+
+bool Near(QColor a, QColor b, int tolerance = 2) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+std::string Hex(QColor c) {
+    return c.name(QColor::HexArgb).toStdString();
+}
+
+// A key's colour as the application resolves it now; invalid when it gives none.
+QColor KeyColour(const char* key) {
+    ThemeApplication* theme = ThemeApplication::Current();
+    const ThemeLookup found = theme ? theme->Find(QLatin1String(key)) : ThemeLookup{};
+    return found.Found() ? ThemeHub::ColourOf(found) : QColor();
+}
+
+// A translucent colour painted over an opaque one.
+QColor Over(QColor top, QColor under) {
+    const double a = top.alphaF();
+    auto mix = [&](int t, int u) { return int(std::lround(t * a + u * (1 - a))); };
+    return QColor(mix(top.red(), under.red()), mix(top.green(), under.green()),
+                  mix(top.blue(), under.blue()));
+}
+
+// A named place and the key whose colour shows there: at a share of the element's size plus
+// `inset` units (clear of its content).
+struct Probe {
+    const char* place;
+    const char* element;
+    const char* key;
+    double xShare = 0;
+    double yShare = 0;
+    QPointF inset{2, 2};
+    // A translucent key shows over this one.
+    const char* under = nullptr;
+    // The element's child of that name is the place (a pop-up's panel inside its border).
+    const char* child = nullptr;
+    // What shows through a translucent element is seen this far beside the place.
+    QPointF beside{};
+    // The key of the element's disabled look.
+    const char* disabledKey = nullptr;
+};
+
+const Probe kProbes[] = {
+    {"window", "MainView", "Color/Window.Background", 0, 0.5, {-2, 0}},
+    {"working area", "CenterPanelGrid", "Brush/WorkingArea.Background", 0, 0, {2, 2}},
+    {"panel", "SideBar", "Brush/WorkingArea.Panel.Background", 1, 1, {-4, -4}},
+    {"tool bar", "ToolBar", "Brush/ToolBar.Background", 1, 0, {-3, 1}},
+    {"separator",
+     "DeviceSeparator",
+     "Brush/Separator.Background",
+     0.5,
+     0.5,
+     {0, 0},
+     "Brush/ToolBar.Background"},
+    {"pop-up",
+     "RecordingSettingsPopupBorder",
+     "ComboBoxDropDownBackground",
+     0,
+     0,
+     {4, 6},
+     nullptr,
+     "PopupPanel",
+     {-8, 0}},
+    {"band button",
+     "BandButton0",
+     "Color/Button.Background",
+     0,
+     0.5,
+     {8, 0},
+     nullptr,
+     nullptr,
+     {},
+     "ToggleButtonBackgroundDisabled"},
+    {"module pane", "FrequenciesToolBar", "Brush/ToolBar.Background", 1, 1, {-3, -3}},
+    {"dialog", "AboutDialogView", "Color/Window.Background", 0, 0, {3, 3}},
+    {"dialog buttons", "ControlButtonsPanel", "Brush/Dialog.ControlButtonsPanel.Background", 0, 0, {3, 3}},
+};
+
+struct Seen {
+    QColor colour;
+    QColor expected;
+};
+
+// The element a probe names (a window's root for a dialog's own window).
+QQuickItem* ProbeItem(ShellHarness& shell, const Probe& probe) {
+    QQuickItem* item = shell.Item(probe.element);
+    if (!item) {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->objectName() == QLatin1String(probe.element)) {
+                return static_cast<QQuickWindow*>(window)->contentItem();
+            }
+        }
+        return nullptr;
+    }
+    if (probe.child) {
+        return item->findChild<QQuickItem*>(QLatin1String(probe.child));
+    }
+    return item;
+}
+
+// Every probe's colour in a fresh grab of its window and its key's colour now.
+std::vector<Seen> Look(ShellHarness& shell) {
+    std::vector<Seen> seen;
+    for (const Probe& probe : kProbes) {
+        QQuickItem* item = ProbeItem(shell, probe);
+        if (!item || !item->window()) {
+            ADD_FAILURE() << probe.place << ": no element " << probe.element;
+            seen.push_back({});
+            continue;
+        }
+        const QImage grab = shell.Grab(item->window());
+        const QPointF at = item->mapToScene(QPointF(item->width() * probe.xShare + probe.inset.x(),
+                                                    item->height() * probe.yShare + probe.inset.y()));
+        const QPoint pixel(int(at.x() * grab.width() / item->window()->width()),
+                           int(at.y() * grab.height() / item->window()->height()));
+        QColor expected = KeyColour(probe.disabledKey && !item->isEnabled() ? probe.disabledKey : probe.key);
+        double opacity = 1;
+        for (QQuickItem* up = item; up; up = up->parentItem()) {
+            opacity *= up->opacity();
+        }
+        expected.setAlphaF(expected.alphaF() * opacity);
+        if (probe.under && expected.isValid()) {
+            expected = Over(expected, KeyColour(probe.under));
+        } else if (!probe.beside.isNull() && expected.isValid()) {
+            const QPointF aside = at + probe.beside;
+            expected =
+                Over(expected, grab.pixelColor(int(aside.x() * grab.width() / item->window()->width()),
+                                               int(aside.y() * grab.height() / item->window()->height())));
+        }
+        seen.push_back({grab.pixelColor(pixel), expected});
+    }
+    return seen;
+}
+
+// The drawn displays (spectra, waterfall, digits, meters, pads, level bars): what they show is
+// the signal's.
+std::vector<QRect> Displays(QQuickItem* root) {
+    std::vector<QRect> found;
+    std::vector<QQuickItem*> stack{root};
+    while (!stack.empty()) {
+        QQuickItem* item = stack.back();
+        stack.pop_back();
+        if (!item->isVisible()) {
+            continue;
+        }
+        const QString type = QString::fromLatin1(item->metaObject()->className());
+        if (item->inherits("QQuickPaintedItem") || item->inherits("QQuickProgressBar") ||
+            type.startsWith(QLatin1String("Waterfall"))) {
+            found.push_back(
+                item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect());
+            continue;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            stack.push_back(child);
+        }
+    }
+    return found;
+}
+
+// The name of the topmost visible element at a point of the window, for the failure report.
+std::string NameAt(QQuickItem* item, QPointF scene) {
+    const auto children = item->childItems();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        QQuickItem* child = *it;
+        if (child->isVisible() && child->opacity() > 0 && !child->inherits("QQuickOverlay") &&
+            child->contains(child->mapFromScene(scene))) {
+            return NameAt(child, scene);
+        }
+    }
+    const QString name = item->objectName();
+    return (name.isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : name).toStdString();
+}
+
+// One colour throughout the 8x8 block at (x, y), or nothing (text, icons, edges).
+std::optional<QColor> Plain(const QImage& image, int x, int y) {
+    const QColor first = image.pixelColor(x, y);
+    for (int dy = 0; dy < 8; ++dy) {
+        for (int dx = 0; dx < 8; ++dx) {
+            if (!Near(image.pixelColor(x + dx, y + dy), first)) {
+                return std::nullopt;
+            }
+        }
+    }
+    return first;
+}
+
+// Where the theme gives no colour of its own: the layouts' literal colours (the cards #FF333333,
+// the tab strip #FF2D2D2D, the profile grid's black, the progress track #FF5C5C5C), and the
+// toolkit's dark layer, which putting another theme in place does not change (the pop-up's panel,
+// the accent of the checked toggles).
+std::vector<QColor> StaysByDesign() {
+    return {QColor::fromRgba(0xFF333333),
+            QColor::fromRgba(0xFF2D2D2D),
+            QColor::fromRgba(0xFF000000),
+            QColor::fromRgba(0xFF5C5C5C),
+            KeyColour("ComboBoxDropDownBackground"),
+            KeyColour("ToggleButtonBackgroundChecked")};
+}
+
+TEST(ThemedProgram, TheDarkAndTheLightThemeShowTheirKeysAndRecolourAllTheChrome) {
+    ShellHarness::Options options;
+    options.windowSize = QSize(1400, 900);
+    ShellHarness shell(options);
+    const auto recording = ShellHarness::Home().Path() / "station.wav";
+    shell_steps::MakeRecording(recording, 100000000, 1000000, 60, {"200000:1000:0"});
+    MainRadioViewModel* pane = shell.Application().MainPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NO_FATAL_FAILURE(shell_steps::PlayThroughThePanePicker(shell, *pane, recording.string()));
+
+    // The band buttons, a settings pop-up of a module pane and a dialog in view.
+    shell.Click("BandsExpanderHeader");
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] { return shell.Item("BandButton0") && shell.Required("BandButton0").isVisible(); }, kWaitMs));
+    shell.Click("RecordingSettingsButton");
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] {
+            return shell.Item("RecordingSettingsPopupBorder") &&
+                   shell.Required("RecordingSettingsPopupBorder").isVisible();
+        },
+        kWaitMs));
+    shell.Application().OpenAboutDialog();
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] { return shell.Item("OkButton") && shell.Required("OkButton").isVisible(); }, kWaitMs));
+
+    const std::vector<Seen> dark = Look(shell);
+    const QImage darkGrab = shell.Grab();
+    const std::vector<QColor> stays = StaysByDesign();
+
+    ThemeApplication* theme = ThemeApplication::Current();
+    ASSERT_NE(theme, nullptr);
+    ASSERT_TRUE(theme->ReplaceTheme(QStringLiteral("/Themes/Dark"),
+                                    ThemeLoader::LoadStyleList(QStringLiteral("/Themes/Light"))));
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] {
+            return Near(shell.Grab(&shell.WindowOf("OkButton")).pixelColor(2, 2),
+                        QColor::fromRgba(0xFFF0F0F0));
+        },
+        kWaitMs))
+        << "the window did not take the light theme";
+    const std::vector<Seen> light = Look(shell);
+    const QImage lightGrab = shell.Grab();
+
+    for (std::size_t i = 0; i < std::size(kProbes); ++i) {
+        const Probe& probe = kProbes[i];
+        EXPECT_TRUE(dark[i].expected.isValid() && Near(dark[i].colour, dark[i].expected))
+            << probe.place << " dark: " << Hex(dark[i].colour) << " for " << probe.key << " "
+            << Hex(dark[i].expected);
+        EXPECT_TRUE(light[i].expected.isValid() && Near(light[i].colour, light[i].expected))
+            << probe.place << " light: " << Hex(light[i].colour) << " for " << probe.key << " "
+            << Hex(light[i].expected);
+        // The pop-up's panel is the toolkit's dark layer in both; it shows the colours under it.
+        if (std::string(probe.place) != "pop-up") {
+            EXPECT_FALSE(Near(dark[i].colour, light[i].colour))
+                << probe.place << " stayed " << Hex(dark[i].colour);
+        }
+    }
+
+    // Every block of plain chrome recolours, outside the displays and where the layouts write
+    // their own colours.
+    ASSERT_EQ(darkGrab.size(), lightGrab.size());
+    const double scale = double(darkGrab.width()) / shell.MainWindow().width();
+    const auto displays = Displays(shell.MainWindow().contentItem());
+    std::ostringstream stayed;
+    int plain = 0;
+    int unchanged = 0;
+    for (int y = 0; y + 8 <= darkGrab.height(); y += 8) {
+        for (int x = 0; x + 8 <= darkGrab.width(); x += 8) {
+            const QRect block(int(x / scale), int(y / scale), int(std::ceil(8 / scale)),
+                              int(std::ceil(8 / scale)));
+            bool onDisplay = false;
+            for (const QRect& display : displays) {
+                onDisplay = onDisplay || display.intersects(block);
+            }
+            const auto before = Plain(darkGrab, x, y);
+            const auto after = Plain(lightGrab, x, y);
+            if (onDisplay || !before || !after) {
+                continue;
+            }
+            bool literal = false;
+            for (const QColor& colour : stays) {
+                literal = literal || Near(*before, colour);
+            }
+            if (literal) {
+                continue;
+            }
+            ++plain;
+            if (Near(*before, *after)) {
+                if (++unchanged <= 60) {
+                    stayed << "\n  (" << x << "," << y << ") " << Hex(*before) << " "
+                           << NameAt(shell.MainWindow().contentItem(), QPointF(x / scale + 4, y / scale + 4));
+                }
+            }
+        }
+    }
+    EXPECT_GT(plain, 1000);
+    EXPECT_EQ(unchanged, 0) << "blocks that kept their colour:" << stayed.str();
+}
+
+}  // namespace theme_variants_shell_test
