@@ -81,6 +81,22 @@ Item {
                 }
                 return orientation === Qt.Vertical ? total : tallest
             }
+            // The filling child (the receivers' own column) keeps what it needs first; the others
+            // share the rest of the split in proportion to their needs.
+            readonly property real neededShare: {
+                let fill = 0
+                let rest = 0
+                for (let i = 0; i < splitChildren.count; ++i) {
+                    const child = splitChildren.itemAt(i)
+                    if (!child)
+                        continue
+                    if (i === fillIndex)
+                        fill = child.neededExtent
+                    else
+                        rest += child.neededExtent
+                }
+                return rest > 0 ? Math.min(1, Math.max(0, extent - fill) / rest) : 1
+            }
             readonly property int fillIndex: {
                 const items = host.dock.items
                 for (let i = items.length - 1; i >= 0; --i) {
@@ -116,11 +132,10 @@ Item {
                     SplitView.fillWidth: split.orientation === Qt.Horizontal && index === split.fillIndex
                     SplitView.fillHeight: split.orientation === Qt.Vertical && index === split.fillIndex
                     SplitView.minimumWidth: 40
-                    // A stored or default share too small for a pane's needs gives way to them, but
-                    // never past half the split: the filling child (the receiver's own column) keeps
-                    // the rest on a small screen.
+                    // A stored or default share too small for a pane's needs gives way to them, as
+                    // far as the filling child's own needs leave room.
                     SplitView.minimumHeight: split.orientation === Qt.Vertical && index !== split.fillIndex
-                                             ? Math.min(neededExtent, Math.max(40, split.extent / 2)) : 40
+                                             ? Math.max(40, neededExtent * split.neededShare) : 40
                     source: "DockHost.qml"
                     onLoaded: item.dock = modelData
                 }

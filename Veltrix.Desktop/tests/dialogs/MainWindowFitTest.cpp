@@ -530,7 +530,7 @@ double RowHeight(QQuickItem* grid) {
 
 }  // namespace main_window_fit
 
-TEST_F(MainWindowFit, TheDefaultLayoutShowsFourFrequencyRowsAndLeavesTheReceiverHalfItsColumn) {
+TEST_F(MainWindowFit, TheDefaultLayoutShowsFourFrequencyRowsWhereTheReceiverKeepsTheRoomItNeeds) {
     App& app = *app_;
     QQuickWindow* window = app.Window();
     ASSERT_NE(window, nullptr);
@@ -538,7 +538,7 @@ TEST_F(MainWindowFit, TheDefaultLayoutShowsFourFrequencyRowsAndLeavesTheReceiver
         QSize size;
         int rows;  // the least number of whole grid rows in view
     };
-    // The smallest screen keeps the receiver's half of the column first: three rows fit there.
+    // The smallest screen keeps the receiver's room first: three rows fit there.
     for (const Case& c : {Case{QSize(800, 600), 3}, Case{QSize(1024, 768), 4}, Case{QSize(1600, 1000), 4}}) {
         SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
         window->showNormal();
@@ -549,6 +549,7 @@ TEST_F(MainWindowFit, TheDefaultLayoutShowsFourFrequencyRowsAndLeavesTheReceiver
         QQuickItem* frequencies = nullptr;
         double rowHeight = 0;
         double shownRows = 0;
+        double receiverNeeds = 0;
         // The docks settle once the split views have passed over the new height.
         const bool settled = QTest::qWaitFor(
             [&] {
@@ -569,12 +570,15 @@ TEST_F(MainWindowFit, TheDefaultLayoutShowsFourFrequencyRowsAndLeavesTheReceiver
                 rowHeight = RowHeight(grid);
                 const QRectF shown = ShownRect(grid, QRectF(0, 0, grid->width(), grid->height()), window);
                 shownRows = rowHeight > 0 ? shown.height() / rowHeight : 0;
-                return shownRows >= c.rows && receiver->height() >= frequencies->height() - 12;
+                QQuickItem* receiverView = Named(window, "MainRadioView");
+                receiverNeeds = receiverView ? receiverView->property("neededHeight").toDouble() : 0;
+                return shownRows >= c.rows && receiver->height() >= receiverNeeds;
             },
             kWaitMs);
         EXPECT_TRUE(settled) << "the grid shows " << shownRows << " rows of " << rowHeight
                              << " px; the receiver's pane is " << (receiver ? receiver->height() : -1)
-                             << " px tall, the Frequencies pane " << (frequencies ? frequencies->height() : -1);
+                             << " px tall (it needs " << receiverNeeds << "), the Frequencies pane "
+                             << (frequencies ? frequencies->height() : -1);
         std::printf("%dx%d: %.1f frequency rows in view, receiver pane %.0f px, Frequencies pane %.0f px\n",
                     c.size.width(), c.size.height(), shownRows, receiver ? receiver->height() : -1.0,
                     frequencies ? frequencies->height() : -1.0);
