@@ -17,8 +17,9 @@ Run inside xvfb-run:
 
     frequencies_in_use.py <Veltrix.Desktop> <grab-screen> <make-iq-recording> <measure-tone> <alsa-pacer>
 
-The pane is found in the grab by its grid's header band and its list tabs' strip; its controls lie
-at the places its own fixed layout gives them from the pane's corner. With VELTRIX_FREQUENCIES_KEEP
+The pane is found in the grab by its own dark ground and its grid's header band; its controls lie
+at the places its own fixed layout gives them from the pane's corner, the list's tab label and the
+waterfall's stations where their pixels are. With VELTRIX_FREQUENCIES_KEEP
 set, the work folder (recording, home, grabs, output) is kept.
 """
 
@@ -468,17 +469,18 @@ def first_run(work, home, recording, mvb, figures):
     return shown
 
 
-def second_run(work, home, first, figures):
+def second_run(work, home, first):
     run = Run(work, home, "second")
     try:
         def same_as_before():
-            pane = Pane.find(run.grab(), run.window)
+            screen = run.grab()
+            pane = Pane.find(screen, run.window)
             if not pane:
                 return None
-            screen = run.grab()
             rows = [pane.cell_mask(screen, 0), pane.cell_mask(screen, 1)]
             # The selection is not kept: the rows' text is compared, whatever their tint.
-            same_rows = all(len(r) > 20 and any(alike(r, f) for f in first["rows"]) for r in rows)
+            same_rows = all(len(r) > 20 and any(alike(r, f) for f in first["rows"]) for r in rows) \
+                and not alike(rows[0], rows[1])
             return same_rows and alike(pane.tab_mask(screen), first["tab"]) and not pane.cell_mask(screen, 2)
 
         run.wait("the stored rows and the title after a restart", same_as_before)
@@ -508,7 +510,7 @@ def main():
         kept = sorted(e.get("FrequencyHz") for e in entries(document) if e.get("ListId") == lists[0].get("Id"))
         assert kept == sorted([STORED[0], IMPORTED[0]]), f"the list holds {kept}"
 
-        second_run(work, home, first, figures)
+        second_run(work, home, first)
     except BaseException:
         for name in sorted(os.listdir(work)):
             if name.startswith("output-"):
