@@ -16,6 +16,12 @@ StoredFrequenciesViewBase {
     readonly property bool anyLists: vm !== null && vm.AnyLists
     readonly property bool unlocked: vm !== null && vm.FieldEditEnabled
     readonly property color gridLine: "#ff404040"
+    readonly property int headerHeight: 28
+    readonly property int rowHeight: 26
+    // The dock keeps the pane this tall: the tool bar, the header, four rows and the list tabs. Less
+    // shows a grid without a single entry under its header.
+    readonly property real neededHeight: gridArea.anchors.topMargin + headerHeight + 4 * rowHeight
+                                         + gridArea.anchors.bottomMargin
 
     Rectangle {
         anchors.fill: parent
@@ -232,7 +238,7 @@ StoredFrequenciesViewBase {
                 required property string display
                 objectName: "Header_" + column
                 implicitWidth: 80
-                implicitHeight: 28
+                implicitHeight: view.headerHeight
                 color: "#ff2d2d2d"
                 Rectangle {
                     anchors.right: parent.right
@@ -290,7 +296,7 @@ StoredFrequenciesViewBase {
             boundsBehavior: Flickable.StopAtBounds
             model: view.gridModel
             columnWidthProvider: column => view.columnVisible[column] ? gridArea.columnShare : 0
-            rowHeightProvider: () => 26
+            rowHeightProvider: () => view.rowHeight
             onWidthChanged: forceLayout()
             Connections {
                 target: gridArea

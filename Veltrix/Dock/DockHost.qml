@@ -9,8 +9,13 @@ import Veltrix.Themes
 Item {
     id: host
     property var dock: null
+    // How tall this dock must be for its panes to be usable: a pane's view may say so by a
+    // `neededHeight` of its own (a grid that must show some rows under its tool bar); docks add
+    // their tab rows and stack their children. The split views keep each child at least this tall.
+    readonly property real neededHeight: content.item ? content.item.neededHeight : 0
 
     Loader {
+        id: content
         anchors.fill: parent
         sourceComponent: {
             if (!host.dock)
@@ -31,6 +36,7 @@ Item {
     Component {
         id: rootComponent
         Loader {
+            readonly property real neededHeight: item ? item.neededHeight : 0
             source: "DockHost.qml"
             onLoaded: item.dock = Qt.binding(() => host.dock.items.length > 0 ? host.dock.items[0] : null)
         }
@@ -62,6 +68,35 @@ Item {
                 }
                 return unset > 0 ? Math.max(0, 1 - sizedTotal) / unset : 0
             }
+            // Stacked children need their heights together; side by side, the tallest need is the
+            // split's.
+            readonly property real neededHeight: {
+                let total = 0
+                let tallest = 0
+                for (let i = 0; i < splitChildren.count; ++i) {
+                    const child = splitChildren.itemAt(i)
+                    const need = child ? child.neededExtent : 0
+                    total += need
+                    tallest = Math.max(tallest, need)
+                }
+                return orientation === Qt.Vertical ? total : tallest
+            }
+            // The filling child (the receivers' own column) keeps what it needs first; the others
+            // share the rest of the split in proportion to their needs.
+            readonly property real neededShare: {
+                let fill = 0
+                let rest = 0
+                for (let i = 0; i < splitChildren.count; ++i) {
+                    const child = splitChildren.itemAt(i)
+                    if (!child)
+                        continue
+                    if (i === fillIndex)
+                        fill = child.neededExtent
+                    else
+                        rest += child.neededExtent
+                }
+                return rest > 0 ? Math.min(1, Math.max(0, extent - fill) / rest) : 1
+            }
             readonly property int fillIndex: {
                 const items = host.dock.items
                 for (let i = items.length - 1; i >= 0; --i) {
@@ -82,6 +117,7 @@ Item {
             }
 
             Repeater {
+                id: splitChildren
                 model: host.dock.items
                 delegate: Loader {
                     id: childHost
@@ -90,12 +126,16 @@ Item {
                     readonly property var dock: modelData
                     readonly property real share: isNaN(modelData.proportion) ? split.unsetShare
                                                   : modelData.proportion / Math.max(1, split.sizedTotal)
+                    readonly property real neededExtent: Math.max(40, item ? item.neededHeight : 0)
                     SplitView.preferredWidth: split.orientation === Qt.Horizontal ? share * split.extent : -1
                     SplitView.preferredHeight: split.orientation === Qt.Vertical ? share * split.extent : -1
                     SplitView.fillWidth: split.orientation === Qt.Horizontal && index === split.fillIndex
                     SplitView.fillHeight: split.orientation === Qt.Vertical && index === split.fillIndex
                     SplitView.minimumWidth: 40
-                    SplitView.minimumHeight: 40
+                    // A stored or default share too small for a pane's needs gives way to them, as
+                    // far as the filling child's own needs leave room.
+                    SplitView.minimumHeight: split.orientation === Qt.Vertical && index !== split.fillIndex
+                                             ? Math.max(40, neededExtent * split.neededShare) : 40
                     source: "DockHost.qml"
                     onLoaded: item.dock = modelData
                 }
@@ -109,7 +149,18 @@ Item {
             spacing: 0
             // A tab row wider than its dock scrolls inside it rather than over its neighbours.
             clip: true
+            // The tab row over the neediest pane: switching tabs never needs more room.
+            readonly property real neededHeight: {
+                let most = 0
+                for (let i = 0; i < stackedPanes.count; ++i) {
+                    const pane = stackedPanes.itemAt(i)
+                    if (pane && pane.item)
+                        most = Math.max(most, pane.item.neededHeight)
+                }
+                return most > 0 ? tabHeader.implicitHeight + most : 0
+            }
             RowLayout {
+                id: tabHeader
                 Layout.fillWidth: true
                 spacing: 0
                 TabBar {
@@ -209,6 +260,7 @@ Item {
                 Layout.fillHeight: true
                 currentIndex: tabs.currentIndex
                 Repeater {
+                    id: stackedPanes
                     model: host.dock.items
                     delegate: Loader {
                         required property var modelData
@@ -225,6 +277,8 @@ Item {
         Rectangle {
             id: pane
             objectName: "DockPane_" + host.dock.dockId
+            readonly property real neededHeight: paneView.item && paneView.item.neededHeight !== undefined
+                                                 ? paneView.item.neededHeight : 0
             color: Theme.ref("Brush/WorkingArea.Background") ?? "black"
             // The pane's view, found by its view model's name; text in its place without one.
             readonly property var located: host.dock.viewModel ? ViewLocator.locate(host.dock.viewModel) : ({})

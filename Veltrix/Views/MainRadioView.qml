@@ -15,6 +15,9 @@ MainRadioViewBase {
 
     implicitWidth: 1000
     implicitHeight: 600
+    // What the dock keeps for the pane before its neighbours: the tool bar over the spectrum at the
+    // least height its splitter allows (140) and a strip of waterfall.
+    readonly property real neededHeight: toolBar.implicitHeight + 200
 
     Rectangle {
         anchors.fill: parent

@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -516,5 +517,70 @@ TEST_F(MainWindowFit, AtEachScreenSizeTheNamedControlsAnswerAClick) {
         ASSERT_NE(preferences, nullptr) << "Preferences did not open";
         dialogs_test::Click(preferences, "OkButton");
         ASSERT_TRUE(WaitGone(QStringLiteral("GlobalSettingsView")));
+    }
+}
+
+namespace main_window_fit {
+
+// The height the grid gives its rows, from its own provider.
+double RowHeight(QQuickItem* grid) {
+    QJSValue provider = grid->property("rowHeightProvider").value<QJSValue>();
+    return provider.isCallable() ? provider.call({QJSValue(0)}).toNumber() : 0.0;
+}
+
+}  // namespace main_window_fit
+
+TEST_F(MainWindowFit, TheDefaultLayoutShowsFourFrequencyRowsWhereTheReceiverKeepsTheRoomItNeeds) {
+    App& app = *app_;
+    QQuickWindow* window = app.Window();
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        QSize size;
+        int rows;  // the least number of whole grid rows in view
+    };
+    // The smallest screen keeps the receiver's room first: three rows fit there.
+    for (const Case& c : {Case{QSize(800, 600), 3}, Case{QSize(1024, 768), 4}, Case{QSize(1600, 1000), 4}}) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+        window->showNormal();
+        window->resize(c.size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == c.size; }, kWaitMs));
+        QQuickItem* grid = nullptr;
+        QQuickItem* receiver = nullptr;
+        QQuickItem* frequencies = nullptr;
+        double rowHeight = 0;
+        double shownRows = 0;
+        double receiverNeeds = 0;
+        // The docks settle once the split views have passed over the new height.
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                grid = Named(window, "DataGridStoredFrequencies");
+                receiver = Named(window, "DockPane_MainSP");
+                frequencies = Named(window, "DockPane_Frequencies");
+                QQuickItem* docks = Named(window, "DockHost");
+                if (!grid || !receiver || !frequencies || !docks) {
+                    return false;
+                }
+                // The docks reach down to the window's new bottom, and the last pane of the column
+                // ends where they do once the split views have passed over the new height.
+                const double bottom = SceneRect(docks).bottom();
+                if (bottom > window->height() || bottom < window->height() - 40 ||
+                    std::abs(SceneRect(frequencies).bottom() - bottom) > 2) {
+                    return false;
+                }
+                rowHeight = RowHeight(grid);
+                const QRectF shown = ShownRect(grid, QRectF(0, 0, grid->width(), grid->height()), window);
+                shownRows = rowHeight > 0 ? shown.height() / rowHeight : 0;
+                QQuickItem* receiverView = Named(window, "MainRadioView");
+                receiverNeeds = receiverView ? receiverView->property("neededHeight").toDouble() : 0;
+                return shownRows >= c.rows && receiver->height() >= receiverNeeds;
+            },
+            kWaitMs);
+        EXPECT_TRUE(settled) << "the grid shows " << shownRows << " rows of " << rowHeight
+                             << " px; the receiver's pane is " << (receiver ? receiver->height() : -1)
+                             << " px tall (it needs " << receiverNeeds << "), the Frequencies pane "
+                             << (frequencies ? frequencies->height() : -1);
+        std::printf("%dx%d: %.1f frequency rows in view, receiver pane %.0f px, Frequencies pane %.0f px\n",
+                    c.size.width(), c.size.height(), shownRows, receiver ? receiver->height() : -1.0,
+                    frequencies ? frequencies->height() : -1.0);
     }
 }
