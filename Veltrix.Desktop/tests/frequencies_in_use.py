@@ -58,7 +58,6 @@ STATIONS = [f"{STORED[0] - CENTRE}:{STORED[1]}:0", f"{IMPORTED[0] - CENTRE}:{IMP
 TITLE = "Evening FM"
 PLAY_GREEN = (0x00, 0x80, 0x00)
 # A message window's light button (below its texts, which are nearly as light).
-BUTTON_GREY = (0xE0, 0xE0, 0xE0)
 # A tone heard clean stands this far above everything else in its stream.
 CLEAN_DB = 20.0
 
@@ -79,6 +78,25 @@ IMPORT_X = 150
 CELL_X = (5, 95)
 TAB_LABEL_X = (4, 80)
 
+
+
+def button_in(screen, box):
+    """The centre of the one button in a message window's button bar: the commonest colour there
+    other than the bar's own (read at its lower left corner), the theme's whichever it is."""
+    x0, y0, w, h = box
+    bar = screen.at(x0 + 3, y0 + h - 3)
+    counts = {}
+    for y in range(y0, min(y0 + h, screen.height), 2):
+        for x in range(x0, min(x0 + w, screen.width), 2):
+            c = screen.at(x, y)
+            if max(abs(c[i] - bar[i]) for i in range(3)) > 8:
+                counts[c] = counts.get(c, 0) + 1
+    if not counts:
+        return None
+    fill = max(counts, key=counts.get)
+    if counts[fill] < 100:
+        return None
+    return find_colour(screen, box, fill, tolerance=4)
 
 def key(*keys):
     subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
@@ -431,7 +449,7 @@ def first_run(work, home, recording, mvb, figures):
         _, box = run.wait("the import's report", lambda: viewable_window(lambda line: '"Frequencies"' in line))
         bx, by, bw, bh = box
         buttons = (bx, by + 2 * bh // 3, bw, bh - 2 * bh // 3)
-        ok = run.wait("the report's Ok button", lambda: find_colour(run.grab(), buttons, BUTTON_GREY, tolerance=6))
+        ok = run.wait("the report's Ok button", lambda: button_in(run.grab(), buttons))
         click(*ok)
         run.wait("the report to close", lambda: viewable_window(lambda line: '"Frequencies"' in line) is None)
         run.wait("the grid's second row", lambda: len(pane.cell_mask(run.grab(), 1)) > 20)
