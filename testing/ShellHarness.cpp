@@ -238,8 +238,39 @@ void ShellHarness::Drag(QQuickWindow& window, QPoint from, QPoint to) {
 }
 
 void ShellHarness::ShowPane(const std::string& dockId) {
+    // As a user does: a click on what shows of the tab (a row wider than its dock clips the tabs
+    // at its edge, and a tab's middle may lie under the all-tabs button), or, for a tab wholly
+    // out of view, its entry in the all-tabs list.
     const std::string tab = "DockTab_" + dockId;
-    Click(tab.c_str());
+    QQuickItem& item = Required(tab.c_str());
+    QRectF shown = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+    QQuickItem* row = nullptr;
+    for (QQuickItem* parent = item.parentItem(); parent; parent = parent->parentItem()) {
+        if (parent->clip()) {
+            shown &= parent->mapRectToScene(QRectF(0, 0, parent->width(), parent->height()));
+            if (!row) {
+                row = parent;
+            }
+        }
+    }
+    if (shown.width() >= 4 && shown.height() >= 4) {
+        ClickAt(WindowOf(tab.c_str()), shown.center().toPoint());
+    } else {
+        QQuickItem* list = nullptr;
+        for (QQuickItem* parent = row; parent && !list; parent = parent->parentItem()) {
+            list = FindItem(parent, QStringLiteral("DockTabList"));
+        }
+        if (!list) {
+            throw std::runtime_error("the tab is out of view and its row has no tab list: " + tab);
+        }
+        QQuickWindow& window = *list->window();
+        ClickAt(window, list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint());
+        const std::string entry = "DockTabListItem_" + dockId;
+        if (!WaitFor([&] { return Item(entry.c_str()) && Item(entry.c_str())->isVisible(); }, 10000)) {
+            throw std::runtime_error("the tab list shows no entry " + entry);
+        }
+        Click(entry.c_str());
+    }
     QCoreApplication::processEvents();
 }
 
