@@ -300,6 +300,13 @@ TEST(InWindowOverlays, EachBoxIsShownReadAndAnsweredAndThePaneTakesTheNextClick)
     ASSERT_GE(file, 0);
     const fs::path corrupt = engine.Home().File("corrupt.wav");
     std::ofstream(corrupt, std::ios::binary) << "RIFF\x24\0\0\0WAVEnot a recording at all";
+    // A recording nobody can open: the tests may run as root, who reads a file of any mode, so the
+    // name is a link that leads to itself. And a folder that carries a recording's name.
+    const fs::path unreadable = engine.Home().File("unreadable.wav");
+    fs::remove(unreadable);
+    fs::create_symlink(unreadable.filename(), unreadable);
+    const fs::path folder = engine.Home().File("folder.wav");
+    fs::create_directories(folder);
     const QString trustedFolder =
         QString::fromStdString((fs::path(engine.Backend().GetSettingsPath()) / "trusted-servers").string());
 
@@ -309,14 +316,16 @@ TEST(InWindowOverlays, EachBoxIsShownReadAndAnsweredAndThePaneTakesTheNextClick)
         QString title;
         QStringList says;
     };
+    const auto open = [&](const fs::path& recording) {
+        return [&path, file, recording] {
+            path.SetIQFilename(recording.string());
+            path.Start(file);
+        };
+    };
     const std::vector<Row> rows{
-        {"open failure",
-         [&] {
-             path.SetIQFilename(corrupt.string());
-             path.Start(file);
-         },
-         "Open Failed",
-         {"File format is invalid"}},
+        {"open failure", open(corrupt), "Open Failed", {"File format is invalid"}},
+        {"unreadable recording", open(unreadable), "Open Failed", {"File I/O error"}},
+        {"folder named as a recording", open(folder), "Open Failed", {"File I/O error"}},
         {"disconnect", [&] { path.OnDeviceDisconnectedReady(0); }, "Disconnect", {"Device was disconnected"}},
         {"untrusted server",
          [&] { path.OnDeviceDisconnectedReady(veltrix::ICoreRadioBackend::kDisconnectServerNotTrusted); },
@@ -327,6 +336,7 @@ TEST(InWindowOverlays, EachBoxIsShownReadAndAnsweredAndThePaneTakesTheNextClick)
         SCOPED_TRACE(row.name);
         row.raise();
         ASSERT_TRUE(WaitForMessage(app, row.title)) << Text(app.Window(), "MessageBoxTitle").toStdString();
+        std::cout << "[ message  ] " << row.name << ": " << MessageText(app).toStdString() << "\n";
         for (const QString& part : row.says) {
             EXPECT_TRUE(MessageText(app).contains(part)) << MessageText(app).toStdString();
         }
@@ -346,6 +356,14 @@ TEST(InWindowOverlays, EachBoxIsShownReadAndAnsweredAndThePaneTakesTheNextClick)
         EXPECT_FALSE(path.Started());
         ExpectThePaneTakesAClick(app);
     }
+
+    // After the refused files, a good recording plays with no restart of the program.
+    path.SetIQFilename(WriteStation(engine.Home().File("good.wav")).string());
+    path.Start(file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return path.Started(); }, kWaitMs)) << MessageText(app).toStdString();
+    EXPECT_FALSE(OverlayShown(app));
+    path.Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !path.Started(); }, kWaitMs));
 
     // The login box after a refused login: Ok with empty fields keeps it, Cancel closes it.
     path.OnAuthenticationRequired().Raise(true);

@@ -137,9 +137,24 @@ protected:
 };
 
 TEST_F(AdditionalReceiverPanesTest, AddVrxPlacesAClosableStartedPaneAndClosingItFreesTheIdentifier) {
+    const int usb = MainRadioViewModel::DemodulatorToIndex(Demodulator::USB);
+    main_->SetDemodulatorIndex(usb);
+    main_->SetFilterSizeItem(QStringLiteral("2.8K"));
+    ASSERT_EQ(path_->FilterBandwidth(), 2800u);
+
     main_->AddVrxCommand()->execute({});
     MainRadioViewModel* vrxPane = PaneAt("VRX-MainSP-VRX0");
     ASSERT_NE(vrxPane, nullptr);
+    // The added receiver starts on the main one's choices and then goes its own way in its own
+    // pane; the main pane keeps showing what its receiver runs.
+    EXPECT_EQ(vrxPane->DemodulatorIndex(), usb);
+    vrxPane->SetDemodulatorIndex(MainRadioViewModel::DemodulatorToIndex(Demodulator::AM));
+    vrxPane->SetFilterSizeItem(QStringLiteral("6K"));
+    EXPECT_EQ(vrxPane->FilterSizeItem(), QStringLiteral("6K"));
+    EXPECT_EQ(main_->DemodulatorIndex(), usb);
+    EXPECT_EQ(main_->FilterSizeItem(), QStringLiteral("2.8K"));
+    EXPECT_EQ(path_->Demodulator(), Demodulator::USB);
+    EXPECT_EQ(path_->FilterBandwidth(), 2800u);
     EXPECT_EQ(vrxPane->Title(), "Primary SP - VRX0");
     EXPECT_EQ(vrxPane->VirtualReceiverOwner(), main_);
     EXPECT_EQ(vrxPane->DockFactory(), &Factory());

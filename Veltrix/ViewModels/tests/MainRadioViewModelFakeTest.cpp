@@ -780,6 +780,8 @@ TEST_F(PaneOverFakeTest, TheLastSessionsDeviceAndReceiverStateAreShownAndKeptAcr
     EXPECT_EQ(pane_->DemodulatorIndex(), MainRadioViewModel::DemodulatorToIndex(Demodulator::USB));
     EXPECT_EQ(pane_->FilterSizeItem(), "2.8K");
     EXPECT_EQ(path_->FilterBandwidth(), 2800u);
+    // The stored mode comes with its own tuning step, as any change of mode does.
+    EXPECT_EQ(MainRadioViewModel::IndexToStepSize(pane_->StepSizeIndex()), 100.0);
 
     picker_->answer = "/tmp/other.wav";
     pane_->Start();
