@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QQuickWindow>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -127,15 +128,11 @@ bool ScheduledEventsViewModel::EditSelected(const std::function<void(ScheduledEv
     selectedEventIndex_ = index;
     UpdateEventList();
     modified_ = true;
-    // The edit puts the event back to idle. One that still covers now is armed and started again
-    // by the next tick; one that no longer does would leave its recording running for good.
-    if (wasRunning || wasArmed) {
-        const DateTime now = Now();
-        const bool stillCovers = wasRunning ? Covers(record->StartDateTime(), record->EndDateTime(), now)
-                                            : Covers(ArmFrom(*record), record->EndDateTime(), now);
-        if (!stillCovers) {
-            CutShort(*record, wasRunning, wasArmed);
-        }
+    // The edit puts the event back to idle. One that the next tick arms again is started and ended
+    // as before; one that it does not (moved away from now, in the last seconds before its end, or
+    // while ticks may not take over the user's source) would leave its recording running for good.
+    if ((wasRunning || wasArmed) && !ArmedAgainAt(*record, Now())) {
+        CutShort(wasRunning && KnownEnd(*record));
     }
     RaisePropertyChanged("SelectedEventIndex");
     RaisePropertyChanged(propertyName);
@@ -379,7 +376,7 @@ void ScheduledEventsViewModel::DeleteEvent() {
     }
     // A deleted event that was under way would otherwise record until the disk is full.
     if (removed->InProgress()) {
-        CutShort(*removed, removed->Running(), removed->Armed());
+        CutShort(removed->Running() && KnownEnd(*removed));
     }
     UpdateEventList();
     modified_ = true;
@@ -418,6 +415,14 @@ void ScheduledEventsViewModel::LoadEvents() {
         return;
     }
     LoadProfiles();
+    // Reading the file again (discarding edits) leaves every event idle: what was under way is
+    // ended below unless a read event takes it over at the next tick.
+    bool wasUnderWay = false;
+    bool stopRecording = false;
+    for (const auto& event : events_) {
+        wasUnderWay = wasUnderWay || event->InProgress();
+        stopRecording = stopRecording || (event->Running() && KnownEnd(*event));
+    }
     events_.clear();
     emit EventsChanged();
     const QString path = FilePath();
@@ -447,6 +452,14 @@ void ScheduledEventsViewModel::LoadEvents() {
                 }
                 emit EventsChanged();
             }
+        }
+    }
+    if (wasUnderWay) {
+        const DateTime now = Now();
+        const bool takenOver = std::any_of(events_.begin(), events_.end(),
+                                           [&](const auto& event) { return ArmedAgainAt(*event, now); });
+        if (!takenOver) {
+            CutShort(stopRecording);
         }
     }
     EnableTimer();
@@ -588,7 +601,7 @@ void ScheduledEventsViewModel::OnTimerElapsed() {
     const DateTime now = Now();
     // While the user runs a source that timed recordings may not take over, nothing new is armed or
     // started; an event already running still ends, or it would record until the disk is full.
-    const bool blocked = !override_ && started_ && !startAuto_;
+    const bool blocked = TicksBlocked();
     for (size_t i = 0; i < events_.size(); ++i) {
         const auto event = events_[i];
         const int index = static_cast<int>(i);
@@ -690,11 +703,22 @@ void ScheduledEventsViewModel::StopEvent(int index) {
     }
 }
 
-void ScheduledEventsViewModel::CutShort(const ScheduledEventModel& event, bool wasRunning, bool) {
-    const bool known = event.EndEvent() == EndEventTypes::RecordingEnd ||
-                       event.EndEvent() == EndEventTypes::CloseApplication;
+bool ScheduledEventsViewModel::TicksBlocked() const {
+    return !override_ && started_ && !startAuto_;
+}
+
+bool ScheduledEventsViewModel::ArmedAgainAt(const ScheduledEventModel& event, const DateTime& now) const {
+    return sourceReady_ && !TicksBlocked() && Covers(ArmFrom(event), ArmUntil(event), now);
+}
+
+bool ScheduledEventsViewModel::KnownEnd(const ScheduledEventModel& event) {
+    return event.EndEvent() == EndEventTypes::RecordingEnd ||
+           event.EndEvent() == EndEventTypes::CloseApplication;
+}
+
+void ScheduledEventsViewModel::CutShort(bool stopRecording) {
     // Editing or deleting an event stops its recording, and never closes the program.
-    if (wasRunning && known) {
+    if (stopRecording) {
         PostStopRecording();
     }
     if (!startAuto_) {

@@ -191,12 +191,19 @@ private:
     bool IsRow(int index) const { return index >= 0 && index < static_cast<int>(events_.size()); }
     ScheduledEventModel* Selected() const;
     // Steps 2 to 5 of every field edit: change the selected event, put it back to idle, and end
-    // what it had under way when the edit leaves it no longer covering now.
+    // what it had under way when the next tick would not arm it again.
     bool EditSelected(const std::function<void(ScheduledEventModel&)>& change, const char* propertyName);
     void EditEvent(int index, std::shared_ptr<ScheduledEventModel> record);
-    // An event taken away from under the scheduler (deleted, or edited out of now): its recording
-    // is stopped and a device the scheduler started is stopped once nothing else is under way.
-    void CutShort(const ScheduledEventModel& event, bool wasRunning, bool wasArmed);
+    // While the user runs a source that timed recordings may not take over, ticks do nothing.
+    bool TicksBlocked() const;
+    // Whether a tick at `now` would arm `event`, were it idle.
+    bool ArmedAgainAt(const ScheduledEventModel& event, const DateTime& now) const;
+    // An end action the scheduler carries out (stop recording, close application).
+    static bool KnownEnd(const ScheduledEventModel& event);
+    // An event taken away from under the scheduler (deleted, edited, or dropped by reading the file
+    // again) that no tick takes over: its recording is stopped when `stopRecording`, and a device
+    // the scheduler started is stopped once nothing else is under way.
+    void CutShort(bool stopRecording);
     void PostStopRecording();
     void PostStopStream();
     void StopSelectedSource();

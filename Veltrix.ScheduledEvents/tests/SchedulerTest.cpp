@@ -158,6 +158,54 @@ TEST(Scheduler, RunsEachTimeLineAsTheClockGives) {
                EXPECT_EQ(f.log, kStopAndStopDevice);
            }},
           {Today(10, 30, 0), kNothing}}},
+        // The next tick would not arm it again (its arming ended five seconds before its end).
+        {"a running event edited in its last seconds is stopped at once",
+         news,
+         {{Today(9, 59, 55), {"start device 1"}},
+          {Today(10, 0, 0), {"record audio Primary SP \"News\""}},
+          {Today(10, 29, 57), kNothing,
+           [](ModuleFixture& f) {
+               f.log.clear();
+               f.model->SetSelectedEventIndex(0);
+               f.model->SetTitleField("Renamed");
+               EXPECT_EQ(f.log, kStopAndStopDevice);
+           }},
+          {Today(10, 30, 0), kNothing},
+          {Today(10, 31, 0), kNothing}}},
+        {"override off while the user runs the device: an edit of the running event stops its recording",
+         news,
+         {{Today(9, 59, 55), kNothing},
+          {Today(10, 0, 0), {"record audio Primary SP \"News\""}},
+          {Today(10, 10, 0), kNothing,
+           [](ModuleFixture& f) {
+               f.model->SetOverride(false);
+               f.log.clear();
+               f.model->SetSelectedEventIndex(0);
+               f.model->SetTitleField("Renamed");
+               EXPECT_EQ(f.log, Log{"stop recording"});
+           }},
+          {Today(10, 30, 0), kNothing}},
+         true},
+        {"reading the file again while an event runs: it runs on while the file holds it, else it is stopped",
+         news,
+         {{Today(9, 59, 55), {"start device 1"}},
+          {Today(10, 0, 0), {"record audio Primary SP \"News\""}},
+          // Armed and started again at once; the Recording pane keeps its file.
+          {Today(10, 5, 0),
+           {"record audio Primary SP \"News\""},
+           [](ModuleFixture& f) {
+               f.log.clear();
+               f.model->ResetEvents();
+               EXPECT_EQ(f.log, kNothing);
+           }},
+          {Today(10, 10, 0), kNothing,
+           [](ModuleFixture& f) {
+               f.StoreEvents({});
+               f.log.clear();
+               f.model->ResetEvents();
+               EXPECT_EQ(f.log, kStopAndStopDevice);
+           }},
+          {Today(10, 30, 0), kNothing}}},
     };
     for (const auto& line : lines) {
         RunTimeLine(line);

@@ -6,6 +6,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
 #include <cstdint>
@@ -111,7 +113,12 @@ TEST(TimedRecordingsInTheProgram, RecordAnEventFromTheStoppedFileDeviceAndCloseT
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return !primary->Started() && !timed->Started(); }, kWaitMs));
 
     DateTime now = Today(9, 0);
-    timed->SetClock([&now] { return now; });
+    // Each tick reads the clock once: the count tells the ticks that have run.
+    int clockReads = 0;
+    timed->SetClock([&now, &clockReads] {
+        ++clockReads;
+        return now;
+    });
     {
         std::ofstream(EventsFile(), std::ios::binary) << JsonEventModel::ToJson(
             {0,
@@ -182,7 +189,9 @@ TEST(TimedRecordingsInTheProgram, RecordAnEventFromTheStoppedFileDeviceAndCloseT
     now = Today(11, 30, 0);
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return closeRequests > 0; }, kWaitMs));
     // A few more ticks: the request is made once.
-    QTest::qWait(2500);
+    const int readsAtClose = clockReads;
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return clockReads >= readsAtClose + 3; }, kWaitMs))
+        << "no ticks after the close request";
     EXPECT_EQ(closeRequests, 1);
     EXPECT_FALSE(recordingAtClose) << "the stop was posted before the close request";
     EXPECT_FALSE(deviceAtClose);
@@ -202,6 +211,26 @@ QWindow* MessageBoxWindow() {
         }
     }
     return nullptr;
+}
+
+// The text of the message box now showing.
+QString MessageBoxMessage() {
+    auto* box = qobject_cast<QQuickWindow*>(MessageBoxWindow());
+    std::vector<QQuickItem*> items;
+    if (box) {
+        items.push_back(box->contentItem());
+    }
+    while (!items.empty()) {
+        QQuickItem* item = items.back();
+        items.pop_back();
+        if (item->objectName() == QLatin1String("Text")) {
+            return item->property("text").toString();
+        }
+        for (QQuickItem* child : item->childItems()) {
+            items.push_back(child);
+        }
+    }
+    return {};
 }
 
 void Answer(ShellHarness& shell, const char* title, const char* button) {
@@ -283,6 +312,32 @@ TEST(TimedRecordingsEditor, OpensFromTheMenuAndAsksBeforeSavingOrDroppingEdits) 
     const std::string saved = ReadAll(EventsFile());
     EXPECT_NE(saved.find("\"Morning\""), std::string::npos);
     EXPECT_NE(saved.find("\"Evening\""), std::string::npos);
+
+    // A save that cannot write the file (a folder stands in its place) says why; the edits, the
+    // Save button and the window stay.
+    std::filesystem::remove(EventsFile());
+    std::filesystem::create_directory(EventsFile());
+    TypeInto(shell, "TitleTextBox", "Late");
+    shell.Click("SaveButton");
+    ASSERT_TRUE(ShellHarness::WaitFor([] { return MessageBoxWindow() != nullptr; }, kWaitMs));
+    EXPECT_EQ(MessageBoxWindow()->title(), "Event Clash!");
+    shell.Click("MessageBoxButton_Yes");
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [] {
+            QWindow* box = MessageBoxWindow();
+            return box && box->title() == QLatin1String("Timed Recordings");
+        },
+        kWaitMs))
+        << "the failed save was not reported";
+    const QString reason = MessageBoxMessage();
+    ASSERT_NO_FATAL_FAILURE(Answer(shell, "Timed Recordings", "Ok"));
+    EXPECT_NE(reason.indexOf("could not be saved"), -1) << reason.toStdString();
+    EXPECT_TRUE(model->Modified());
+    EXPECT_TRUE(shell.Required("SaveButton").isEnabled());
+    EXPECT_NE(model->EditorWindow(), nullptr);
+    EXPECT_EQ(model->Events()[1]->Title(), std::string("Late"));
+    std::filesystem::remove(EventsFile());
+    std::ofstream(EventsFile(), std::ios::binary) << saved;
 
     // The duration box takes whole numbers within 1..9999.
     struct Row {
