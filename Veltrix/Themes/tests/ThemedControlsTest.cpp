@@ -190,8 +190,14 @@ TEST(ThemedControls, SettingsPopupTakesThePopupStyleAndPlacement) {
     const int bottom = top + int(border.height()) - 1;
     EXPECT_TRUE(Near(image.pixelColor(midX, bottom), outline));
     EXPECT_TRUE(Near(image.pixelColor(midX, bottom - 2), panel));
-    // Radius 8: the very corner stays the window's.
+    // Radius 8: the window shows through a pixel in from the corner, and the panel a little
+    // further along the diagonal (a radius of 4 or 16 fails one of the two).
+    EXPECT_EQ(w.Item("PopupOutline").property("radius").toDouble(), 8);
     EXPECT_TRUE(Near(image.pixelColor(left, top), sentinel));
+    EXPECT_TRUE(Near(image.pixelColor(left + 1, top + 1), sentinel))
+        << image.pixelColor(left + 1, top + 1).name().toStdString();
+    EXPECT_FALSE(Near(image.pixelColor(left + 3, top + 3), sentinel, 40))
+        << image.pixelColor(left + 3, top + 3).name().toStdString();
 
     // A press outside closes it and releases the toggle.
     QTest::mouseClick(&w.Window(), Qt::LeftButton, {}, QPoint(380, 280));
