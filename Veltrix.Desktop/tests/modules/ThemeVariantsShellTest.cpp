@@ -159,28 +159,39 @@ std::vector<Seen> Look(ShellHarness& shell) {
     return seen;
 }
 
-// The drawn displays (spectra, waterfall, digits, meters, pads, level bars): what they show is
-// the signal's.
-std::vector<QRect> Displays(QQuickItem* root) {
-    std::vector<QRect> found;
+QRect SceneRect(QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+}
+
+// Visits every visible element under root; `visit` returns whether to go on into its children.
+template <typename Visit>
+void EachVisible(QQuickItem* root, Visit visit) {
     std::vector<QQuickItem*> stack{root};
     while (!stack.empty()) {
         QQuickItem* item = stack.back();
         stack.pop_back();
-        if (!item->isVisible()) {
-            continue;
-        }
-        const QString type = QString::fromLatin1(item->metaObject()->className());
-        if (item->inherits("QQuickPaintedItem") || item->inherits("QQuickProgressBar") ||
-            type.startsWith(QLatin1String("Waterfall"))) {
-            found.push_back(
-                item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect());
+        if (!item->isVisible() || !visit(item)) {
             continue;
         }
         for (QQuickItem* child : item->childItems()) {
             stack.push_back(child);
         }
     }
+}
+
+// The drawn displays (spectra, waterfall, digits, meters, pads, level bars): what they show is
+// the signal's.
+std::vector<QRect> Displays(QQuickItem* root) {
+    std::vector<QRect> found;
+    EachVisible(root, [&](QQuickItem* item) {
+        const QString type = QString::fromLatin1(item->metaObject()->className());
+        if (item->inherits("QQuickPaintedItem") || item->inherits("QQuickProgressBar") ||
+            type.startsWith(QLatin1String("Waterfall"))) {
+            found.push_back(SceneRect(item));
+            return false;
+        }
+        return true;
+    });
     return found;
 }
 
@@ -212,16 +223,41 @@ std::optional<QColor> Plain(const QImage& image, int x, int y) {
 }
 
 // Where the theme gives no colour of its own: the layouts' literal colours (the cards #FF333333,
-// the tab strip #FF2D2D2D, the profile grid's black, the progress track #FF5C5C5C), and the
-// toolkit's dark layer, which putting another theme in place does not change (the pop-up's panel,
-// the accent of the checked toggles).
+// the profile grid's black, the progress track #FF5C5C5C), and the accent of the checked toggles,
+// which putting another theme in place does not change.
 std::vector<QColor> StaysByDesign() {
-    return {QColor::fromRgba(0xFF333333),
-            QColor::fromRgba(0xFF2D2D2D),
-            QColor::fromRgba(0xFF000000),
-            QColor::fromRgba(0xFF5C5C5C),
-            KeyColour("ComboBoxDropDownBackground"),
+    return {QColor::fromRgba(0xFF333333), QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFF5C5C5C),
             KeyColour("ToggleButtonBackgroundChecked")};
+}
+
+// A colour that stays by design only inside the elements named so: the frequency list's tab strip
+// and grid headers, whose literal #FF2D2D2D is also the dark button background, and the pop-ups'
+// panels in the toolkit's dark layer (#FF2B2B2B, within the tolerance of that too). Anywhere else
+// a block of these colours that kept it bypasses the theme.
+struct LiteralPlace {
+    const char* namePrefix;
+    QColor colour;
+};
+
+std::vector<LiteralPlace> LiteralPlaces() {
+    return {{"ListTabControl", QColor::fromRgba(0xFF2D2D2D)},
+            {"Header_", QColor::fromRgba(0xFF2D2D2D)},
+            {"PopupPanel", KeyColour("ComboBoxDropDownBackground")}};
+}
+
+// The scene rectangles of the visible elements of the literal places, each with its colour.
+std::vector<std::pair<QRect, QColor>> LiteralAreas(QQuickItem* root,
+                                                   const std::vector<LiteralPlace>& places) {
+    std::vector<std::pair<QRect, QColor>> found;
+    EachVisible(root, [&](QQuickItem* item) {
+        for (const LiteralPlace& place : places) {
+            if (item->objectName().startsWith(QLatin1String(place.namePrefix))) {
+                found.emplace_back(SceneRect(item), place.colour);
+            }
+        }
+        return true;
+    });
+    return found;
 }
 
 TEST(ThemedProgram, TheDarkAndTheLightThemeShowTheirKeysAndRecolourAllTheChrome) {
@@ -252,6 +288,7 @@ TEST(ThemedProgram, TheDarkAndTheLightThemeShowTheirKeysAndRecolourAllTheChrome)
     const std::vector<Seen> dark = Look(shell);
     const QImage darkGrab = shell.Grab();
     const std::vector<QColor> stays = StaysByDesign();
+    const auto literalAreas = LiteralAreas(shell.MainWindow().contentItem(), LiteralPlaces());
 
     ThemeApplication* theme = ThemeApplication::Current();
     ASSERT_NE(theme, nullptr);
@@ -306,6 +343,9 @@ TEST(ThemedProgram, TheDarkAndTheLightThemeShowTheirKeysAndRecolourAllTheChrome)
             bool literal = false;
             for (const QColor& colour : stays) {
                 literal = literal || Near(*before, colour);
+            }
+            for (const auto& [area, colour] : literalAreas) {
+                literal = literal || (area.contains(block) && Near(*before, colour));
             }
             if (literal) {
                 continue;

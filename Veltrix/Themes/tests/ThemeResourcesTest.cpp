@@ -5,6 +5,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
@@ -84,6 +85,14 @@ TEST_F(AppliedTheme, KeysResolveToTheDarkSetOverTheBaseAndTheStandardLayer) {
     }
     EXPECT_EQ(Find(QStringLiteral("ExpanderForeground")).value.metaType(), QMetaType::fromType<QColor>());
 
+    // The base file's own entry under the colour sets' "ExpanderDropDownBackground": the button
+    // background at half opacity, reached only from inside the base file.
+    ThemeBrush* baseDropDown = BaseColours().FindOwn(QStringLiteral("ExpanderDropDownBackground")).Brush();
+    ASSERT_NE(baseDropDown, nullptr);
+    EXPECT_EQ(baseDropDown->Colour(), Argb(0xFF2D2D2D));
+    EXPECT_DOUBLE_EQ(baseDropDown->Opacity(), 0.5);
+    EXPECT_NE(Brush(QStringLiteral("ExpanderDropDownBackground")), baseDropDown);
+
     // Half the accent: the opacity stays on the brush and reaches QML in the alpha.
     ThemeBrush* focused = Brush(QStringLiteral("Brush/Dialog.TextBlock.Background.Focused"));
     EXPECT_EQ(focused->Colour(), Argb(0xFF0078D7));
@@ -136,7 +145,9 @@ TEST_F(AppliedTheme, SizesTimesAndDeferredValues) {
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->Names(), (QStringList{"Consolas", "Courier New"}));
     EXPECT_EQ(font->BaseLocation(), QStringLiteral("/Themes/Base-Others"));
-    EXPECT_FALSE(font->Resolved().isEmpty());
+    // Where neither listed face is installed the family used is still one the font database has.
+    EXPECT_TRUE(QFontDatabase::families().contains(font->Resolved(), Qt::CaseInsensitive))
+        << font->Resolved().toStdString();
 }
 
 TEST_F(AppliedTheme, KeysOnlyTheUnappliedSheetsDefineYieldNothing) {
@@ -321,6 +332,38 @@ TEST_F(AppliedTheme, ThemesLoadedTwiceByPathAreIndependentAndLeaveTheAppliedThem
     EXPECT_FALSE(ViewLoader::TryLoad(QStringLiteral("/Standard")).has_value());
 }
 
+TEST_F(AppliedTheme, EveryThemePathLoadsAsItsKindAndNothingElseDoes) {
+    const char* const dictionaries[] = {"/Themes/Base-Colors", "/Themes/Base-Dimensions",
+                                        "/Themes/Base-Others", "/Themes/Dark-Colors", "/Themes/Light-Colors"};
+    const char* const styleLists[] = {"/Themes/Base",
+                                      "/Themes/Base-Styles",
+                                      "/Themes/Dark",
+                                      "/Themes/Light",
+                                      "/Controls/ButtonControl",
+                                      "/Controls/LabelControl",
+                                      "/Controls/PushButtonControl",
+                                      "/Styles/Base",
+                                      "/Styles/Controls",
+                                      "/Styles/Dark",
+                                      "/Styles/Popup"};
+    for (const char* path : dictionaries) {
+        const auto loaded = ViewLoader::TryLoad(QLatin1String(path));
+        ASSERT_TRUE(loaded && loaded->theme) << path;
+        const auto* dictionary = dynamic_cast<ResourceDictionary*>(loaded->theme.get());
+        ASSERT_NE(dictionary, nullptr) << path;
+        EXPECT_GT(dictionary->OwnCount(), 0) << path;
+    }
+    for (const char* path : styleLists) {
+        const auto loaded = ViewLoader::TryLoad(QLatin1String(path));
+        ASSERT_TRUE(loaded && loaded->theme) << path;
+        EXPECT_NE(dynamic_cast<StyleList*>(loaded->theme.get()), nullptr) << path;
+    }
+    // The program's own layers and near misses are no theme files.
+    for (const char* path : {"/Application", "/Standard", "/Themes", "/Themes/Dark-Colors/", "Themes/Dark"}) {
+        EXPECT_FALSE(ViewLoader::TryLoad(QLatin1String(path)).has_value()) << path;
+    }
+}
+
 TEST_F(AppliedTheme, PuttingTheLightThemeInPlaceRecoloursTheLiveBrushesAndThePalette) {
     ThemeRegistry::FollowWithPalette(application_);
     ThemeBrush* window = Brush(QStringLiteral("Brush/Window.Background"));
@@ -365,7 +408,11 @@ TEST(ThemeData, TheBuildCheckerFailsOnABadFileNamingFileAndLine) {
     const QString bad = dir.filePath(QStringLiteral("Bad.theme"));
     for (const auto& [name, text] :
          {std::pair(good, QByteArray("dictionary\nColor/A = #FF000000\n")),
-          std::pair(bad, QByteArray("dictionary\nBrush/B = alias Color/A\nBrush/C = alias Color/Z\n"))}) {
+          std::pair(bad, QByteArray("dictionary\n"
+                                    "Brush/B = alias Color/A\n"        // 2: sound
+                                    "Brush/C = alias Color/Z\n"        // 3: target found nowhere
+                                    "Color/D = #FF00000G\n"            // 4: malformed colour
+                                    "Brush/B = alias Color/A\n"))}) {  // 5: twice
         QFile file(name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
@@ -382,8 +429,11 @@ TEST(ThemeData, TheBuildCheckerFailsOnABadFileNamingFileAndLine) {
     ASSERT_TRUE(checker.waitForFinished(60000));
     EXPECT_EQ(checker.exitCode(), 1);
     const QString report = QString::fromLocal8Bit(checker.readAllStandardError());
-    EXPECT_TRUE(report.contains(bad + QStringLiteral(":3:"))) << report.toStdString();
+    for (const char* line : {":3:", ":4:", ":5:"}) {
+        EXPECT_TRUE(report.contains(bad + QLatin1String(line))) << line << "\n" << report.toStdString();
+    }
     EXPECT_FALSE(report.contains(bad + QStringLiteral(":2:"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(good)) << report.toStdString();
 }
 
 TEST_F(AppliedTheme, AMissingAliasTargetIsALookupErrorAndOtherThreadsAreRefused) {
@@ -401,6 +451,24 @@ TEST_F(AppliedTheme, AMissingAliasTargetIsALookupErrorAndOtherThreadsAreRefused)
     EXPECT_EQ(lost.status, ThemeLookup::Status::Failed);
     EXPECT_TRUE(lost.error.contains(QStringLiteral("Brush/Found.Nowhere"))) << lost.error.toStdString();
     EXPECT_FALSE(dictionary.IsBuilt(QStringLiteral("Brush/Lost")));
+
+    // Two aliases of each other: a clean error, again at the next lookup, and nothing built.
+    for (const auto& [key, target] :
+         {std::pair("Brush/Ping", "Brush/Pong"), std::pair("Brush/Pong", "Brush/Ping")}) {
+        ThemeEntryDecl circular;
+        circular.key = QLatin1String(key);
+        circular.value.kind = ThemeValueDecl::Kind::Alias;
+        circular.value.key = QLatin1String(target);
+        ASSERT_TRUE(dictionary.Add(circular));
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const ThemeLookup circular = dictionary.Find(QStringLiteral("Brush/Ping"));
+        EXPECT_EQ(circular.status, ThemeLookup::Status::Failed) << attempt;
+        EXPECT_TRUE(circular.error.contains(QStringLiteral("refers to itself")))
+            << circular.error.toStdString();
+        EXPECT_FALSE(dictionary.IsBuilt(QStringLiteral("Brush/Ping")));
+        EXPECT_FALSE(dictionary.IsBuilt(QStringLiteral("Brush/Pong")));
+    }
 
     ThemeLookup fromWorker;
     std::thread worker([&] { fromWorker = application_.Find(QStringLiteral("ButtonBackground")); });

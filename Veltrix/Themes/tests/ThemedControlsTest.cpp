@@ -2,8 +2,10 @@
 // real controls in an offscreen window, clicked and hovered with QTest, checked by pixel probes.
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -17,6 +19,8 @@ class ThemedWindow {
 public:
     explicit ThemedWindow(const QByteArray& qml) {
         engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QObject::connect(&engine_, &QQmlEngine::warnings,
+                         [this](const QList<QQmlError>& warnings) { warnings_ += warnings; });
         QQmlComponent component(&engine_);
         component.setData(qml, QUrl(QStringLiteral("qrc:/themed_controls_test.qml")));
         root_.reset(component.create());
@@ -48,9 +52,18 @@ public:
     QPointF Scene(const char* name, QPointF at = {}) { return Item(name).mapToScene(at); }
     QImage Grab() { return window_->grabWindow(); }
     QObject& Root() { return *root_; }
+    // What the views' scripts reported, errors thrown in their handlers among them.
+    QString Warnings() const {
+        QStringList texts;
+        for (const QQmlError& warning : warnings_) {
+            texts << warning.toString();
+        }
+        return texts.join(u'\n');
+    }
 
 private:
     QQmlEngine engine_;
+    QList<QQmlError> warnings_;
     std::unique_ptr<QObject> root_;
     QQuickWindow* window_ = nullptr;
 };
@@ -130,6 +143,59 @@ TEST(ThemedControls, BandButtonAndKeypadKeyFollowTheirTemplates) {
     EXPECT_TRUE(Eventually([&] { return keyRoot->property("color").value<QColor>().alpha() == 0; }));
 }
 
+const QByteArray kDefaultsQml = R"(
+import QtQuick
+import Veltrix.Ui
+Window {
+    width: 300; height: 120
+    color: "#FF00FF00"
+    ButtonControl { objectName: "NoContext"; x: 0; y: 0; width: 90; height: 50 }
+    ButtonControl { objectName: "NoCommand"; x: 100; y: 0; width: 90; height: 50; context: ({}) }
+    PushButtonControl { objectName: "Enter"; x: 200; y: 0; width: 90; height: 50; buttonText: "Enter"; background: "#FF3366CC" }
+    LabelControl { objectName: "Note"; x: 0; y: 60; width: 120; height: 40 }
+}
+)";
+
+TEST(ThemedControls, OwnControlsWithoutCommandTextOrThemeBackgroundKeepWorking) {
+    ThemedWindow w(kDefaultsQml);
+    ASSERT_TRUE(w.Ready());
+    QTest::mouseMove(&w.Window(), QPoint(295, 115));
+
+    // A band button whose context has no band command still toggles, on and off, and its click
+    // throws nothing.
+    for (const char* name : {"NoContext", "NoCommand"}) {
+        QTest::mouseClick(&w.Window(), Qt::LeftButton, {}, w.Centre(name));
+        EXPECT_TRUE(w.Item(name).property("buttonChecked").toBool()) << name;
+        QTest::mouseClick(&w.Window(), Qt::LeftButton, {}, w.Centre(name));
+        EXPECT_FALSE(w.Item(name).property("buttonChecked").toBool()) << name;
+    }
+    EXPECT_TRUE(w.Warnings().isEmpty()) << w.Warnings().toStdString();
+    // Its two lines: the band over the mode, the second smaller.
+    QQuickItem* main = w.Item("NoContext").findChild<QQuickItem*>(QStringLiteral("MainText"));
+    QQuickItem* alt = w.Item("NoContext").findChild<QQuickItem*>(QStringLiteral("AltText"));
+    ASSERT_TRUE(main && alt);
+    EXPECT_EQ(main->property("text").toString(), QStringLiteral("Band X"));
+    EXPECT_EQ(alt->property("text").toString(), QStringLiteral("AM"));
+    EXPECT_LT(main->mapToScene({}).y(), alt->mapToScene({}).y());
+    EXPECT_EQ(alt->property("font").value<QFont>().pixelSize(), 9);
+
+    // A local background reaches both the rounded border and the button inside it.
+    QTest::mouseMove(&w.Window(), QPoint(295, 115));
+    QQuickItem* enterRoot = w.Item("Enter").findChild<QQuickItem*>(QStringLiteral("Root"));
+    QQuickItem* enterButton = w.Item("Enter").findChild<QQuickItem*>(QStringLiteral("ButtonBackground"));
+    ASSERT_TRUE(enterRoot && enterButton);
+    EXPECT_EQ(enterRoot->property("color").value<QColor>(), QColor::fromRgba(0xFF3366CC));
+    EXPECT_EQ(enterButton->property("color").value<QColor>(), QColor::fromRgba(0xFF3366CC));
+
+    // A label with no text of its own says "Warning" at size 12 on the label background.
+    QQuickItem* label = w.Item("Note").findChild<QQuickItem*>(QStringLiteral("Label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("Warning"));
+    EXPECT_EQ(label->property("font").value<QFont>().pixelSize(), 12);
+    ASSERT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(2, 62), QColor::fromRgba(0xFF2D2D2D)); }))
+        << w.Grab().pixelColor(2, 62).name().toStdString();
+}
+
 const QByteArray kPopupQml = R"(
 import QtQuick
 import QtQuick.Controls
@@ -190,8 +256,14 @@ TEST(ThemedControls, SettingsPopupTakesThePopupStyleAndPlacement) {
     const int bottom = top + int(border.height()) - 1;
     EXPECT_TRUE(Near(image.pixelColor(midX, bottom), outline));
     EXPECT_TRUE(Near(image.pixelColor(midX, bottom - 2), panel));
-    // Radius 8: the very corner stays the window's.
+    // Radius 8: the window shows through a pixel in from the corner, and the panel a little
+    // further along the diagonal (a radius of 4 or 16 fails one of the two).
+    EXPECT_EQ(w.Item("PopupOutline").property("radius").toDouble(), 8);
     EXPECT_TRUE(Near(image.pixelColor(left, top), sentinel));
+    EXPECT_TRUE(Near(image.pixelColor(left + 1, top + 1), sentinel))
+        << image.pixelColor(left + 1, top + 1).name().toStdString();
+    EXPECT_FALSE(Near(image.pixelColor(left + 3, top + 3), sentinel, 40))
+        << image.pixelColor(left + 3, top + 3).name().toStdString();
 
     // A press outside closes it and releases the toggle.
     QTest::mouseClick(&w.Window(), Qt::LeftButton, {}, QPoint(380, 280));
