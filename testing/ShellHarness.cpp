@@ -224,6 +224,18 @@ void ShellHarness::Click(const char* objectName, Qt::MouseButton button) {
     ClickAt(WindowOf(objectName), At(objectName), button);
 }
 
+void ShellHarness::ClickWhenEnabled(const char* objectName, int timeoutMs) {
+    if (!WaitFor(
+            [&] {
+                QQuickItem* item = Item(objectName);
+                return item && item->isVisible() && item->isEnabled();
+            },
+            timeoutMs)) {
+        throw std::runtime_error(std::string("the element never became usable: ") + objectName);
+    }
+    Click(objectName);
+}
+
 void ShellHarness::ClickAt(QQuickWindow& window, QPoint point, Qt::MouseButton button) {
     QTest::mouseClick(&window, button, Qt::NoModifier, point);
 }

@@ -71,6 +71,10 @@ public:
     QString Text(const char* objectName) const;
 
     void Click(const char* objectName, Qt::MouseButton button = Qt::LeftButton);
+    // As a user waits for a control to become usable before pressing it (Start stays disabled
+    // while the device list is being refreshed, which a loaded machine makes slow); throws when
+    // it does not within the time-out.
+    void ClickWhenEnabled(const char* objectName, int timeoutMs = 60000);
     void ClickAt(QQuickWindow& window, QPoint point, Qt::MouseButton button = Qt::LeftButton);
     void Drag(QQuickWindow& window, QPoint from, QPoint to);
     // Brings a pane of the dock layout to the front by its tab ("IqPlayback", "AGC", ...).

@@ -406,7 +406,7 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
     ::testing::Test::RecordProperty("tone_drop_above_upper_edge_db", std::to_string(before - level));
 
     // Stopped, the pane darkens without a word and its tool bar refuses input.
-    shell.Click("StartStopButton");
+    shell.ClickWhenEnabled("StartStopButton");
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return !model->Started(); }, kWaitMs));
     EXPECT_TRUE(shell.Required("AuxDarkening").isVisible());
     EXPECT_FALSE(shell.Required("AuxUnavailableText").isVisible());

@@ -63,7 +63,7 @@ TEST(DiversityInTheProgram, FileSourceIsVeiledAsUnsupportedWhilePlayingAndPlainl
     EXPECT_TRUE(Shown(shell, "DiversityVeil"));
     EXPECT_TRUE(Shown(shell, "DiversityNotSupportedMessage"));
 
-    shell.Click("StartStopButton");
+    shell.ClickWhenEnabled("StartStopButton");
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return !path->Started(); }, kWaitMs));
     ASSERT_TRUE(
         ShellHarness::WaitFor([&] { return !Shown(shell, "DiversityNotSupportedMessage"); }, kWaitMs));

@@ -313,17 +313,17 @@ TEST(IqPlaybackInTheProgram, RefusesFilesThatAreNoRecordingAndSwitchesThroughIts
             pane->SetSelectedDeviceIndex(fileIndex);
             if (!ShellHarness::WaitFor([&] { return shell_steps::VisibleFileDialog(shell) != nullptr; },
                                        5000)) {
-                shell.Click("StartStopButton");
+                shell.ClickWhenEnabled("StartStopButton");
             }
             first = false;
         } else {
             // The message is read and dismissed, as a user does before trying again.
             ASSERT_NO_FATAL_FAILURE(DismissMessage(shell));
-            shell.Click("StartStopButton");
+            shell.ClickWhenEnabled("StartStopButton");
         }
         ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(shell, bad.string()));
         if (!pane->Started() && OverlayMessage(shell).isEmpty()) {
-            shell.Click("StartStopButton");
+            shell.ClickWhenEnabled("StartStopButton");
         }
         ASSERT_TRUE(ShellHarness::WaitFor([&] { return !OverlayMessage(shell).isEmpty(); }, kWaitMs))
             << "no open failure shown";
@@ -336,7 +336,7 @@ TEST(IqPlaybackInTheProgram, RefusesFilesThatAreNoRecordingAndSwitchesThroughIts
 
     // A good file plays afterwards.
     ASSERT_NO_FATAL_FAILURE(DismissMessage(shell));
-    shell.Click("StartStopButton");
+    shell.ClickWhenEnabled("StartStopButton");
     ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(shell, good.string()));
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane->Started(); }, kWaitMs))
         << "the good file did not play";

@@ -179,7 +179,7 @@ TEST(ProfilesInTheProgram, StoresAProfileAndAppliesItToARunningAndToAStoppedDevi
     // Elsewhere, and the device stopped: the double click starts it and applies after "Started".
     path->SetDeviceTunedFrequency(kThreeKilohertzStation);
     path->SetDemodulator(Demodulator::AM);
-    shell.Click("StartStopButton");
+    shell.ClickWhenEnabled("StartStopButton");
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return !pane->Started(); }, kWaitMs));
     const size_t beforeRestart = PlayedCount();
     DoubleClickRow(shell, "ProfileRowText0");

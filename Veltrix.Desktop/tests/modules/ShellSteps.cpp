@@ -69,7 +69,7 @@ void PlayThroughThePanePicker(ShellHarness& shell, MainRadioViewModel& pane, con
     // Choosing the file entry asks for the file; with the entry chosen already, Start does.
     pane.SetSelectedDeviceIndex(fileIndex);
     if (!ShellHarness::WaitFor([&] { return openDialog() != nullptr; }, 5000)) {
-        shell.Click("StartStopButton");
+        shell.ClickWhenEnabled("StartStopButton");
     }
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return openDialog() != nullptr; }, kWaitMs))
         << "no file dialog; device " << pane.SelectedDeviceIndex() << " of " << fileIndex << ", overlay " <<
@@ -86,7 +86,7 @@ void PlayThroughThePanePicker(ShellHarness& shell, MainRadioViewModel& pane, con
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return openDialog() == nullptr; }, kWaitMs));
     if (!pane.Started()) {
-        shell.Click("StartStopButton");
+        shell.ClickWhenEnabled("StartStopButton");
     }
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return pane.Started(); }, kWaitMs))
         << "the recording did not start";
