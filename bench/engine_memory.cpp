@@ -7,9 +7,10 @@
 //
 // Each case runs once; memory that the C library keeps after a close is handed back (malloc_trim)
 // before the next, so the cases can share a process, but for exact figures run one case alone:
-//     build/release/bench/bench_engine_memory --benchmark_filter='/32768$'
+//     build/release/bench/bench_engine_memory --benchmark_filter=/32768/
 // or under heaptrack for the allocations that hold it:
-//     heaptrack build/release/bench/bench_engine_memory --benchmark_filter='/32768$'
+//     heaptrack build/release/bench/bench_engine_memory --benchmark_filter=/32768/
+// (the cases are named OneWfmReceiver/<size>/iterations:1/real_time).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

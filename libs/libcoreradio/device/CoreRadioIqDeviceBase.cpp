@@ -151,21 +151,22 @@ bool CoreRadioIqDeviceBase::StartDevice() {
     _mainDisplayFft.SetInputSampleRate(fs, _audioBufferLength);
     _widebandBlanker.Reset(fs);
 
+    // The full-IQ block is handed on only once it is filled anew, so it is never cleared: a host
+    // that takes no full IQ (the desktop does not) never writes it, and its pages never become
+    // resident.
     const uint32_t length = CalculateBlockLength(fs, _audioBufferLength);
     if (length != _fullIqLength) {
         _fullIqBlock.Free();
         _fullIqLength = 0;
         if (length > 0) {
             try {
-                _fullIqBlock.Resize(length);
+                _fullIqBlock.data = CoreRadioAllocateBlock<complex_t>(length);
+                _fullIqBlock.length = length;
                 _fullIqLength = length;
             } catch (const std::bad_alloc&) {
                 _fullIqLength = 0;
             }
         }
-    }
-    if (_fullIqBlock.data != nullptr && _fullIqLength > 0) {
-        std::memset(static_cast<void*>(_fullIqBlock.data), 0, _fullIqLength * sizeof(complex_t));
     }
     _fullIqFill = 0;
 

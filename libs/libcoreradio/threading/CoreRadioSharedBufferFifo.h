@@ -155,13 +155,15 @@ public:
     }
 
 private:
-    // The release function of every block (called without the block's mutex). A block that is
-    // already on the free list (given back twice) is not queued again, so it is never filled
-    // twice at once.
+    // The release function of every block (called without the block's mutex). The block goes to
+    // the front of the free list, to be filled next: a consumer that keeps up keeps only a block
+    // or two out, and the rest of the blocks (room for a consumer's stall) are never written, so
+    // their pages are never mapped in. A block that is already on the free list (given back
+    // twice) is not queued again, so it is never filled twice at once.
     void GiveBack(Buffer* buffer) {
         std::lock_guard<std::mutex> lock(_freeMutex);
         if (std::find(_freeList.begin(), _freeList.end(), buffer) == _freeList.end()) {
-            _freeList.push_back(buffer);
+            _freeList.push_front(buffer);
         }
         _freeCondition.notify_one();
     }

@@ -13,6 +13,11 @@
 // A fixed set of shared blocks that takers borrow and that come back through their release
 // function (the last DropReference, or GiveBack).
 //
+// The block given back last is lent first. A pool is sized for the most blocks that can ever be
+// out at once, while a steady flow keeps only a few of them out: lent in turn, every block would
+// be written and stay resident; lent last-in first-out, the blocks beyond those in flight are
+// never touched, so their pages are never mapped in (and the blocks in use stay in the cache).
+//
 // Stopping: Disable wakes every taker, WaitUntilComplete returns once every block is back; only
 // then may the blocks be destroyed (DestroyBuffers, CreateBuffers or the destructor).
 template <typename T>
@@ -54,9 +59,9 @@ public:
         _enabled = true;
     }
 
-    // Borrows the oldest free block, waiting while the pool is enabled and none is free. Returns
-    // null once the pool is disabled, and at once when the pool has no blocks at all (nothing
-    // could ever come back).
+    // Borrows the free block given back last, waiting while the pool is enabled and none is free.
+    // Returns null once the pool is disabled, and at once when the pool has no blocks at all
+    // (nothing could ever come back).
     //
     // A taker that will want several blocks in a row may ask to wait until leastFree of them are
     // free (at most all of them): it is then woken once for the lot rather than once per block
@@ -81,8 +86,8 @@ public:
         return buffer;
     }
 
-    // Borrows the oldest free block without waiting; null when none is free or the pool is
-    // disabled. For producers that drop data rather than wait.
+    // Borrows the free block given back last without waiting; null when none is free or the pool
+    // is disabled. For producers that drop data rather than wait.
     Buffer* TryTake() {
         std::lock_guard<std::mutex> lock(_mutex);
         if (!_enabled || _free.empty()) {
@@ -135,13 +140,14 @@ public:
     }
 
 private:
-    // The release function of every block (called without the block's mutex). A block that is
-    // already free (given back twice) is not queued again, so it can never be lent twice at once
-    // nor make WaitUntilComplete return while another block is still out.
+    // The release function of every block (called without the block's mutex): the block goes to
+    // the front, to be lent next. A block that is already free (given back twice) is not queued
+    // again, so it can never be lent twice at once nor make WaitUntilComplete return while
+    // another block is still out.
     void GiveBack(Buffer* buffer) {
         std::lock_guard<std::mutex> lock(_mutex);
         if (std::find(_free.begin(), _free.end(), buffer) == _free.end()) {
-            _free.push_back(buffer);
+            _free.push_front(buffer);
         }
         // Nobody waits for fewer free blocks than a taker asked for, nor for less than all of them
         // (WaitUntilComplete), so a smaller count wakes no one.

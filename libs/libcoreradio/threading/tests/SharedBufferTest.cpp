@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <future>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -106,14 +108,16 @@ TEST(SharedBufferPool, ATakerAskingForSeveralFreeBlocksWaitsForThemAll) {
     EXPECT_FALSE(Ready(taker, 0ms));
     held[2]->GiveBack();
     ASSERT_TRUE(Ready(taker));
-    EXPECT_EQ(taker.get(), held[0]);
+    auto* first = taker.get();
+    EXPECT_EQ(first, held[2]);  // the one given back last
     EXPECT_EQ(pool.GetFreeCount(), 2u);
     // With as many free as it asks for it takes one at once.
-    EXPECT_EQ(pool.Take(2), held[1]);
+    auto* second = pool.Take(2);
+    EXPECT_EQ(second, held[1]);
 
     // A count beyond the pool is the whole pool: all four out, then all four back.
-    held[0]->GiveBack();
-    held[1]->GiveBack();
+    first->GiveBack();
+    second->GiveBack();
     held[3]->GiveBack();
     for (auto*& block : held) {
         block = pool.Take();
@@ -144,6 +148,75 @@ TEST(SharedBufferPool, ATakerAskingForSeveralFreeBlocksWaitsForThemAll) {
     EXPECT_EQ(many.get(), nullptr);
     for (auto* block : rest) {
         block->GiveBack();
+    }
+}
+
+// A pool or FIFO has blocks for the longest stall of its consumer; a flow that keeps up uses only
+// the blocks in flight, again and again, and the others are never written (their memory is
+// never made resident). Each row: blocks in the set, blocks a steady flow holds out at once.
+TEST(SharedBufferReuse, ASteadyFlowUsesOnlyTheBlocksItHasInFlight) {
+    struct Case {
+        uint32_t blocks;
+        uint32_t inFlight;
+    };
+    const Case cases[] = {{32, 1}, {32, 2}, {20, 3}, {4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.blocks << " blocks, " << c.inFlight << " in flight");
+        constexpr int kRounds = 200;
+        // Pool: the taker keeps inFlight blocks out and gives back the oldest before each take.
+        {
+            CoreRadioSharedBufferPool<float> pool;
+            pool.CreateBuffers(c.blocks, 16);
+            std::set<CoreRadioSharedBuffer<float>*> used;
+            std::deque<CoreRadioSharedBuffer<float>*> out;
+            for (int i = 0; i < kRounds; ++i) {
+                if (out.size() == c.inFlight) {
+                    out.front()->GiveBack();
+                    out.pop_front();
+                }
+                auto* block = pool.TryTake();
+                ASSERT_NE(block, nullptr);
+                used.insert(block);
+                out.push_back(block);
+            }
+            EXPECT_EQ(used.size(), c.inFlight) << "pool";
+            for (auto* block : out) {
+                block->GiveBack();
+            }
+            EXPECT_EQ(pool.GetFreeCount(), c.blocks);
+        }
+        // FIFO: the consumer holds inFlight full blocks; every sample still comes out in order.
+        {
+            CoreRadioSharedBufferFifo<float> fifo;
+            fifo.Reset(c.blocks, 16);
+            std::set<CoreRadioSharedBuffer<float>*> used;
+            std::deque<CoreRadioSharedBuffer<float>*> out;
+            std::vector<float> block(16);
+            float next = 0.0f;
+            float expected = 0.0f;
+            for (int i = 0; i < kRounds; ++i) {
+                for (float& x : block) {
+                    x = next++;
+                }
+                ASSERT_EQ(fifo.Put(block.data(), 16, false), 16u);
+                auto* full = fifo.TryTake();
+                ASSERT_NE(full, nullptr);
+                for (uint32_t k = 0; k < full->length; ++k) {
+                    ASSERT_EQ(full->data[k], expected++);
+                }
+                used.insert(full);
+                out.push_back(full);
+                if (out.size() == c.inFlight) {
+                    out.front()->GiveBack();
+                    out.pop_front();
+                }
+            }
+            EXPECT_EQ(used.size(), c.inFlight) << "FIFO";
+            for (auto* held : out) {
+                held->GiveBack();
+            }
+            EXPECT_EQ(fifo.GetFreeCount(), c.blocks);
+        }
     }
 }
 
