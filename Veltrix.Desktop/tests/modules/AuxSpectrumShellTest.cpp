@@ -37,19 +37,23 @@ using veltrix::testing::ShellHarness;
 
 constexpr int kWaitMs = 60000;
 constexpr double kTone = 1000;
+// The receiver's channel is the recording's rate halved while it stays above 24 kHz: 1.5 MS/s
+// gives 46.875 kHz (2 MS/s would give 31.25 kHz, whose zoom step 8 shows only +-986 Hz).
+constexpr uint32_t kRecordingRate = 1500000;
+constexpr double kChannelRate = 46875;
 
-// 2 MS/s around 7.1 MHz: a USB station at the centre whose 1 kHz tone lies 1 kHz above it.
+// 1.5 MS/s around 7.1 MHz: a USB station at the centre whose 1 kHz tone lies 1 kHz above it.
 std::filesystem::path MakeUsbRecording(const std::filesystem::path& folder, double seconds) {
     const auto path = folder / "Veltrix_IQ_20240315_120000_7100000HZ.wav";
-    veltrix::testing::SignalGenerator generator(2000000);
+    veltrix::testing::SignalGenerator generator(kRecordingRate);
     generator.AddUsb(0, 0.3, kTone);
     generator.AddNoise(-85);
     veltrix::testing::IqWavOptions options;
-    options.sampleRate = 2000000;
+    options.sampleRate = kRecordingRate;
     options.format = veltrix::testing::WavSampleFormat::S16;
     options.centreFrequencyHz = 7100000;
     veltrix::testing::IqWavWriter writer(path.string(), options);
-    for (size_t left = static_cast<size_t>(seconds * 2000000); left > 0;) {
+    for (size_t left = static_cast<size_t>(seconds * kRecordingRate); left > 0;) {
         const size_t block = std::min<size_t>(left, 1 << 18);
         writer.Write(generator.GenerateComplexT(block));
         left -= block;
@@ -270,16 +274,18 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
         return rows.Peak();
     };
     // Bytes show whole bins, so the maximum lies within a bin (and a column) of the tone's axis
-    // column; zoomed in, a bin spans several columns. Step 8's window is +-986 Hz of the 31.25 kHz
-    // channel (10^1.2 zoom): tuned 500 Hz up, the tone lies at +500 Hz, inside it.
+    // column; zoomed in, a bin spans several columns. Step 8's window is +-1479 Hz of the
+    // 46.875 kHz channel (10^1.2 zoom), so it holds the tone; tuned 500 Hz up, the same step shows
+    // it at +500 Hz.
+    ASSERT_EQ(model->DemodSampleRate(), kChannelRate);
     struct Look {
         int zoom;
         uint64_t tunedHz;
         double toneHz;
     };
-    for (const Look look :
-         {Look{0, 7100000, kTone}, Look{7, 7100000, kTone}, Look{8, 7100500, kTone - 500}}) {
-        SCOPED_TRACE("zoom " + std::to_string(look.zoom));
+    for (const Look look : {Look{0, 7100000, kTone}, Look{7, 7100000, kTone}, Look{8, 7100000, kTone},
+                            Look{8, 7100500, kTone - 500}}) {
+        SCOPED_TRACE("zoom " + std::to_string(look.zoom) + ", tone at " + std::to_string(look.toneHz));
         pane->setProperty("DeviceTunedFrequency", QVariant::fromValue<quint64>(look.tunedHz));
         ASSERT_EQ(path->DeviceTunedFrequency(), look.tunedHz);
         zoomTo(look.zoom);
@@ -290,7 +296,8 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
         const double peak = settledPeak();
         EXPECT_NEAR(peak, expected, columnsPerBin + 1.0)
             << "span " << spectrum->View().GetPlotFrequencySpanScaled() << " of " << model->DemodSampleRate();
-        ::testing::Test::RecordProperty("peak_column_zoom_" + std::to_string(look.zoom),
+        ::testing::Test::RecordProperty("peak_column_zoom_" + std::to_string(look.zoom) + "_tone_" +
+                                            std::to_string(static_cast<int>(look.toneHz)),
                                         std::to_string(peak) + " of " + std::to_string(expected));
     }
     pane->setProperty("DeviceTunedFrequency", QVariant::fromValue<quint64>(7100000));
