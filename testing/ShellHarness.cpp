@@ -36,25 +36,27 @@ Program& Started(const ShellHarness::Options& options) {
         return *program;
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    program = std::make_unique<Program>();
-    program->home.emplace();
+    // Kept only once the engine has started: after a start that threw (an engine library that
+    // does not load), the next harness tries again instead of meeting a program without engine.
+    auto fresh = std::make_unique<Program>();
+    fresh->home.emplace();
     switch (options.route) {
         case AlsaRoute::WavFile:
-            program->home->RouteAlsaToWavFile(options.wav);
+            fresh->home->RouteAlsaToWavFile(options.wav);
             break;
         case AlsaRoute::PacedWavFile:
-            program->home->RouteAlsaToPacedWavFile(options.wav);
+            fresh->home->RouteAlsaToPacedWavFile(options.wav);
             break;
         case AlsaRoute::FailingDevice:
-            program->home->RouteAlsaToFailingDevice();
+            fresh->home->RouteAlsaToFailingDevice();
             break;
         default:
-            program->home->RouteAlsaToNull();
+            fresh->home->RouteAlsaToNull();
             break;
     }
     if (!options.settingsText.empty()) {
         // Where the engine looks for its settings in this HOME.
-        const std::filesystem::path folder = program->home->Path() / ".veltrix";
+        const std::filesystem::path folder = fresh->home->Path() / ".veltrix";
         std::filesystem::create_directories(folder);
         std::ofstream file(folder / "config.json", std::ios::binary | std::ios::trunc);
         file << options.settingsText;
@@ -62,11 +64,12 @@ Program& Started(const ShellHarness::Options& options) {
             throw std::runtime_error("the settings file could not be written");
         }
     }
-    program->backend = std::make_unique<veltrix::native::CoreRadioNativeBackendImpl>(
+    fresh->backend = std::make_unique<veltrix::native::CoreRadioNativeBackendImpl>(
         veltrix::native::QtUiDispatcher::Factory());
-    if (!program->backend->Start()) {
+    if (!fresh->backend->Start()) {
         throw std::runtime_error("the engine did not start");
     }
+    program = std::move(fresh);
     return *program;
 }
 

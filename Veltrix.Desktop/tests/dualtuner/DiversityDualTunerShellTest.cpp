@@ -2,7 +2,7 @@
 // TolvanE receives AM stations (1 kHz tone) on both tuners, tuner B 60 degrees behind tuner A at
 // the same level. The combining is set on the pane as a user does and is heard in the sound: the
 // pad's point at 240 degrees cancels the station that the point at 60 brings into line, on the
-// centre frequency and 200 kHz off it, and amplitude 0 (tuner A alone) halves the receiver's audio.
+// centre frequency and 200 kHz off it, and amplitude 0 (tuner A alone) halves the sound.
 #include <gtest/gtest.h>
 #include <QtTest/QTest>
 
@@ -32,6 +32,9 @@ using veltrix::testing::ShellHarness;
 constexpr int kWaitMs = 60000;
 constexpr uint64_t kStationHz = 100300000;
 constexpr uint64_t kOffCentreStationHz = 100500000;
+// The sound card's -1 dBFS ceiling on the scale of ToneLevelDb: a sine of amplitude 0.891 reads
+// 20 log10(0.891) - 3.01 dB.
+constexpr double kCeilingDb = -4.0;
 
 bool Shown(ShellHarness& shell, const char* name) {
     QQuickItem* item = shell.Item(name);
@@ -102,10 +105,10 @@ std::optional<double> ToneAfter(size_t after, size_t& frames) {
 }
 
 // The receiver's audio as the modules get it: the blocks the receiver made, as the volume made
-// them, before the sound card's -1 dBFS ceiling. The sound itself cannot show the combining's
-// level: the volume law lifts the engine's audio by at least 70 dB, which puts these stations far
-// past the ceiling at any volume, so the sound plays at the ceiling (a sine of amplitude 0.89)
-// whatever the combined stream's level. Registered with the program's module host while it lives.
+// them, before the sound card's -1 dBFS ceiling. The volume law lifts the engine's audio by at
+// least 70 dB, so a station louder than the scene's would play at the ceiling whatever the
+// combined stream's level; these blocks would still show it. Registered with the program's module
+// host while it lives.
 class ReceiverAudioTap : public IModule {
 public:
     ReceiverAudioTap() { ModuleControllerSingleton::Instance().Register(this); }
@@ -185,9 +188,11 @@ TEST(DiversityOnADualTunerFrontEnd, SwitchedOnInTheDevicePopupThePadAndBoxesSetT
     // Read by the engine library as it loads, with the program: an AM station (1 kHz tone) on the
     // centre and another 200 kHz above it, tuner B receiving both 60 degrees behind tuner A at the
     // same level. The levels are those before the front end's gain reduction, the noise is the
-    // converters' own.
+    // converters' own. At the 20 dB of gain reduction set below, the stations reach the
+    // converters at -68 dBFS, 10 dB above their step, and at the lowest volume the sum of both
+    // tuners plays some 8 dB under the sound card's ceiling, so the sound follows its level.
     setenv("VELTRIX_SIM_TOLVAN",
-           "TolvanE,am=100300000:-30:1000:0.5,am=100500000:-30:1000:0.5,b=60:0,noise=-80", 1);
+           "TolvanE,am=100300000:-48:1000:0.5,am=100500000:-48:1000:0.5,b=60:0,noise=-80", 1);
     ShellHarness::Options options;
     options.route = veltrix::testing::AlsaRoute::PacedWavFile;
     options.windowSize = QSize(1600, 1000);
@@ -220,14 +225,15 @@ TEST(DiversityOnADualTunerFrontEnd, SwitchedOnInTheDevicePopupThePadAndBoxesSetT
     path->SetDeviceTunedFrequency(kStationHz);
     pane->SetDemodulatorIndex(0);
     // Fixed gains, no AGC and no limiter, so that the receiver's audio follows the combined
-    // signal's level (the sound does so only below the sound card's ceiling). At the 59 dB of gain
-    // reduction the front end starts with, the stations would reach the converters below their
-    // step (-78 dBFS): nothing but rounding residue, with no phase relation between the tuners. At
-    // 20 dB they reach them at -50 dBFS.
+    // signal's level (the sound does so only below the sound card's ceiling, hence the lowest
+    // volume that is not mute). At the 59 dB of gain reduction the front end starts with, the
+    // stations would reach the converters below their step (-78 dBFS): nothing but rounding
+    // residue, with no phase relation between the tuners.
     path->SetDeviceAgcEnable(false);
     path->SetIfGr(20);
     path->SetAgcEnabled(false);
     path->SetAudioLimitersEnabled(false);
+    path->SetAudioVolumePercent(1);
     ReceiverAudioTap tap;
     path->SetAudioCallbackReferences(path->AudioCallbackReferences() + 1);
 
@@ -268,8 +274,12 @@ TEST(DiversityOnADualTunerFrontEnd, SwitchedOnInTheDevicePopupThePadAndBoxesSetT
     const double tapAt60 = tap.SteadyTone();
     ::testing::Test::RecordProperty("receiver_audio_tone_at_60_db", std::to_string(tapAt60));
     ::testing::Test::RecordProperty("sound_tone_at_60_db", std::to_string(at60));
+    // The loudest setting plays under the ceiling: the levels below are the combining's, not the
+    // output limiter's.
+    EXPECT_LT(at60, kCeilingDb - 3.0) << "the sound is at the ceiling";
 
     shell.ClickAt(window, PadPoint(shell, 1, 240));
+    EXPECT_NEAR(shell.Text("DiversityAmplitudeBox").toDouble(), 1.0, 0.05);
     EXPECT_NEAR(shell.Text("DiversityPhaseBox").toDouble(), 240.0, 1.0);
     const double at240 = SteadyTone();
     ::testing::Test::RecordProperty("receiver_audio_tone_240_against_60_db",
@@ -285,8 +295,8 @@ TEST(DiversityOnADualTunerFrontEnd, SwitchedOnInTheDevicePopupThePadAndBoxesSetT
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->DiversityAmplitude() == 0.0f; }, kWaitMs));
     const double alone = SteadyTone();
     ::testing::Test::RecordProperty("tone_tuner_a_alone_against_60_db", std::to_string(alone - at60));
-    // The receiver's audio halves with the combined stream (the AGC is off); the sound does not
-    // (both at the ceiling).
+    // The sound halves with the combined stream (the AGC is off), and so does the receiver's audio.
+    EXPECT_NEAR(alone - at60, -6.02, 1.5) << "at 60: " << at60 << " dB, tuner A alone: " << alone << " dB";
     const double tapAlone = tap.SteadyTone();
     ::testing::Test::RecordProperty("receiver_audio_tuner_a_alone_against_60_db",
                                     std::to_string(tapAlone - tapAt60));

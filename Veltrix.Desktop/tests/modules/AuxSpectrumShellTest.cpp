@@ -22,6 +22,7 @@
 #include "ShellSteps.h"
 #include "Spectrum.h"
 #include "Veltrix.AuxSpectrum/ViewModels/AuxSpectrumViewModel.h"
+#include "Veltrix.AuxSpectrum/Views/AuxSpectrumView.h"
 #include "Veltrix.Module/IModule.h"
 #include "Veltrix/Controllers/IRadioDeviceController.h"
 #include "Veltrix/Controllers/ModuleControllerSingleton.h"
@@ -37,19 +38,23 @@ using veltrix::testing::ShellHarness;
 
 constexpr int kWaitMs = 60000;
 constexpr double kTone = 1000;
+// The receiver's channel is the recording's rate halved while it stays above 24 kHz: 1.5 MS/s
+// gives 46.875 kHz (2 MS/s would give 31.25 kHz, whose zoom step 8 shows only +-986 Hz).
+constexpr uint32_t kRecordingRate = 1500000;
+constexpr double kChannelRate = 46875;
 
-// 2 MS/s around 7.1 MHz: a USB station at the centre whose 1 kHz tone lies 1 kHz above it.
+// 1.5 MS/s around 7.1 MHz: a USB station at the centre whose 1 kHz tone lies 1 kHz above it.
 std::filesystem::path MakeUsbRecording(const std::filesystem::path& folder, double seconds) {
     const auto path = folder / "Veltrix_IQ_20240315_120000_7100000HZ.wav";
-    veltrix::testing::SignalGenerator generator(2000000);
+    veltrix::testing::SignalGenerator generator(kRecordingRate);
     generator.AddUsb(0, 0.3, kTone);
     generator.AddNoise(-85);
     veltrix::testing::IqWavOptions options;
-    options.sampleRate = 2000000;
+    options.sampleRate = kRecordingRate;
     options.format = veltrix::testing::WavSampleFormat::S16;
     options.centreFrequencyHz = 7100000;
     veltrix::testing::IqWavWriter writer(path.string(), options);
-    for (size_t left = static_cast<size_t>(seconds * 2000000); left > 0;) {
+    for (size_t left = static_cast<size_t>(seconds * kRecordingRate); left > 0;) {
         const size_t block = std::min<size_t>(left, 1 << 18);
         writer.Write(generator.GenerateComplexT(block));
         left -= block;
@@ -66,6 +71,27 @@ std::optional<double> ToneNow() {
         return std::nullopt;
     }
     return veltrix::testing::ToneLevelDb(sound, rate, kTone);
+}
+
+// The tone's level in a second of sound played wholly after the call. The first second in which
+// the tone is heard at all may still reach back to before the sound began and read far low (-59
+// and -48 dB against a steady -26 dB in two runs). None when the sound stops.
+std::optional<double> SettledTone() {
+    uint32_t rate = 0;
+    const auto played = [&rate] {
+        if (!std::filesystem::exists(ShellHarness::Home().AlsaWavPath(0))) {
+            return size_t{0};
+        }
+        const auto wav = ShellHarness::Home().ReadAlsaWav(0);
+        rate = wav.sampleRate;
+        return wav.Channel(0).size();
+    };
+    const size_t from = played();
+    // A second and a tenth: LastSound's second begins after the call.
+    if (rate == 0 || !ShellHarness::WaitFor([&] { return played() >= from + rate * 11 / 10; }, kWaitMs)) {
+        return std::nullopt;
+    }
+    return ToneNow();
 }
 
 // Waits until the tone's level meets the test; the last level seen goes to `level`.
@@ -270,16 +296,18 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
         return rows.Peak();
     };
     // Bytes show whole bins, so the maximum lies within a bin (and a column) of the tone's axis
-    // column; zoomed in, a bin spans several columns. Step 8's window is +-986 Hz of the 31.25 kHz
-    // channel (10^1.2 zoom): tuned 500 Hz up, the tone lies at +500 Hz, inside it.
+    // column; zoomed in, a bin spans several columns. Step 8's window is +-1479 Hz of the
+    // 46.875 kHz channel (10^1.2 zoom), so it holds the tone; tuned 500 Hz up, the same step shows
+    // it at +500 Hz.
+    ASSERT_EQ(model->DemodSampleRate(), kChannelRate);
     struct Look {
         int zoom;
         uint64_t tunedHz;
         double toneHz;
     };
-    for (const Look look :
-         {Look{0, 7100000, kTone}, Look{7, 7100000, kTone}, Look{8, 7100500, kTone - 500}}) {
-        SCOPED_TRACE("zoom " + std::to_string(look.zoom));
+    for (const Look look : {Look{0, 7100000, kTone}, Look{7, 7100000, kTone}, Look{8, 7100000, kTone},
+                            Look{8, 7100500, kTone - 500}}) {
+        SCOPED_TRACE("zoom " + std::to_string(look.zoom) + ", tone at " + std::to_string(look.toneHz));
         pane->setProperty("DeviceTunedFrequency", QVariant::fromValue<quint64>(look.tunedHz));
         ASSERT_EQ(path->DeviceTunedFrequency(), look.tunedHz);
         zoomTo(look.zoom);
@@ -290,7 +318,8 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
         const double peak = settledPeak();
         EXPECT_NEAR(peak, expected, columnsPerBin + 1.0)
             << "span " << spectrum->View().GetPlotFrequencySpanScaled() << " of " << model->DemodSampleRate();
-        ::testing::Test::RecordProperty("peak_column_zoom_" + std::to_string(look.zoom),
+        ::testing::Test::RecordProperty("peak_column_zoom_" + std::to_string(look.zoom) + "_tone_" +
+                                            std::to_string(static_cast<int>(look.toneHz)),
                                         std::to_string(peak) + " of " + std::to_string(expected));
     }
     pane->setProperty("DeviceTunedFrequency", QVariant::fromValue<quint64>(7100000));
@@ -334,6 +363,8 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
 
     double before = 0, level = 0;
     ASSERT_TRUE(ToneBecomes([](double db) { return db > -60; }, before)) << "no tone: " << before;
+    before = SettledTone().value_or(-999);
+    ASSERT_GT(before, -60) << "the sound stopped";
     // The same tone in the audio the modules are given.
     FanOutListener fanOut(*path);
     double fannedBefore = 0, fanned = 0;
@@ -405,13 +436,78 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
         << "tone " << before << " dB, above the edge " << level << " dB";
     ::testing::Test::RecordProperty("tone_drop_above_upper_edge_db", std::to_string(before - level));
 
-    // Stopped, the pane darkens without a word and its tool bar refuses input.
+    // A slider moved in the open display pop-up fades its border until the fade timer's tick
+    // (called here by hand) brings it back; a press outside closes the pop-up and releases its
+    // button.
+    auto* view = qobject_cast<AuxSpectrumView*>(&shell.Required("AuxSpectrumView"));
+    ASSERT_NE(view, nullptr);
+    QQuickWindow& paneWindow = shell.WindowOf("AuxSpectrumView");
+    shell.Click("DisplaySettingsButton");
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] { return shell.Item("AuxTopLevelSlider") && shell.Required("AuxTopLevelSlider").isVisible(); },
+        kWaitMs));
+    EXPECT_TRUE(shell.Required("DisplaySettingsButton").property("checked").toBool());
+    const int topBefore = path->AuxDisplayTopLevel();
+    shell.Drag(paneWindow, shell.At("AuxTopLevelSlider", 0.3, 0.5), shell.At("AuxTopLevelSlider", 0.7, 0.5));
+    EXPECT_NE(path->AuxDisplayTopLevel(), topBefore) << "the slider did not reach the receiver";
+    QQuickItem& border = shell.Required("DisplaySettingsPopupBorder");
+    EXPECT_EQ(border.opacity(), 0.5);
+    EXPECT_TRUE(view->FadeTimer().isActive());
+    view->Timer_Tick();
+    EXPECT_EQ(border.opacity(), 0.85);
+    shell.ClickAt(paneWindow, shell.At("AuxWaterfall", 0.5, 0.8));
+    // Closed, the pop-up's content leaves the window's tree.
+    EXPECT_TRUE(ShellHarness::WaitFor(
+        [&] { return !shell.Item("AuxTopLevelSlider") || !shell.Required("AuxTopLevelSlider").isVisible(); },
+        kWaitMs));
+    EXPECT_FALSE(shell.Required("DisplaySettingsButton").property("checked").toBool());
+
+    // The splitter dragged 60 px down: the controller keeps the spectrum's new height (a stored 0,
+    // as before any drag, shares the work area between the two).
+    const double heightBefore = shell.Required("AuxSpectrum").height();
+    const QPoint splitter = shell.At("AuxSpectrumSplitter");
+    shell.Drag(paneWindow, splitter, splitter + QPoint(0, 60));
+    EXPECT_NEAR(path->AuxDisplaySpectrumViewHeight(), heightBefore + 60, 2);
+    EXPECT_NEAR(shell.Required("AuxSpectrum").height(), path->AuxDisplaySpectrumViewHeight(), 0.5);
+
+    // Stopped, the pane darkens without a word and its tool bar refuses input. The veil is #111111
+    // over 80 % of what lies under it: the tool bar keeps a fifth of its brightness while playing,
+    // on top of the veil's own. The waterfall's rows moved on between the two grabs, so it is
+    // allowed a third; unveiled it would keep all of it.
+    const auto brightness = [&](const QImage& image, const char* where) {
+        const QRect box =
+            shell.Required(where)
+                .mapRectToScene(QRectF(0, 0, shell.Required(where).width(), shell.Required(where).height()))
+                .toRect()
+                .adjusted(2, 2, -2, -2);
+        double sum = 0;
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); y += 3) {
+            for (int x = box.left(); x <= box.right(); x += 3) {
+                const QColor c = image.pixelColor(x, y);
+                sum += std::max({c.red(), c.green(), c.blue()});
+                ++count;
+            }
+        }
+        return count > 0 ? sum / count : -1.0;
+    };
+    const QImage playing = shell.Grab(&paneWindow);
     shell.ClickWhenEnabled("StartStopButton");
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return !model->Started(); }, kWaitMs));
     EXPECT_TRUE(shell.Required("AuxDarkening").isVisible());
     EXPECT_FALSE(shell.Required("AuxUnavailableText").isVisible());
-    EXPECT_FALSE(shell.Required("DisplaySettingsButton").isEnabled());
-    EXPECT_FALSE(shell.Required("ZoomInButton").isEnabled());
+    for (const char* tool : {"DisplaySettingsButton", "NoiseBlankerSettingsButton", "TogglePrefilterButton",
+                             "ToggleAsymFilter", "ToggleNotchEdit", "ZoomInButton", "ZoomOutButton"}) {
+        EXPECT_FALSE(shell.Required(tool).isEnabled()) << tool;
+    }
+    const QImage stopped = shell.Grab(&paneWindow);
+    for (const auto& [where, kept] : {std::pair{"AuxToolBar", 0.2}, std::pair{"AuxWaterfall", 1.0 / 3}}) {
+        const double before = brightness(playing, where);
+        const double after = brightness(stopped, where);
+        EXPECT_LE(after, 0x11 * 0.8 + before * kept + 3) << where << ": " << before << " playing";
+        ::testing::Test::RecordProperty(std::string("brightness_") + where,
+                                        std::to_string(before) + " then " + std::to_string(after));
+    }
 }
 
 }  // namespace aux_spectrum_shell_test
