@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "Veltrix.Module/IModuleControllerEvent.h"
 #include "Veltrix/Controllers/ModuleController.h"
@@ -58,6 +61,17 @@ bool NeedsFirmwareUpdate(const std::string& version) {
     return patch && *patch < 6;
 }
 
+// Device-list refreshes waiting for a pool thread, one per task started.
+std::mutex& RefreshJobsGuard() {
+    static std::mutex guard;
+    return guard;
+}
+
+std::deque<std::function<void()>>& RefreshJobs() {
+    static std::deque<std::function<void()>> jobs;
+    return jobs;
+}
+
 }  // namespace
 
 void RadioDeviceController::RefreshDeviceList() {
@@ -95,20 +109,37 @@ void RadioDeviceController::RefreshDeviceList() {
     }
     // The list comes back through this controller's posted calls rather than a QFuture
     // continuation: that one is handed over inside Qt, where the thread sanitizer cannot see it.
-    QThreadPool::globalInstance()->start([backend, link = refreshLink_, finish] {
-        std::vector<Backend::Device> list;
-        try {
-            backend->RefreshDeviceList(true);
-            list = backend->GetDeviceList();
-        } catch (...) {
-            // An engine that failed to list its devices leaves an empty list, not a refresh that
-            // never ends.
-            list.clear();
+    // For the same reason the job itself goes to the pool thread through a queue of our own: the
+    // task Qt runs captures nothing, so nothing of ours crosses inside Qt's (futex) hand-over.
+    {
+        std::lock_guard lock(RefreshJobsGuard());
+        RefreshJobs().push_back([backend, link = refreshLink_, finish] {
+            std::vector<Backend::Device> list;
+            try {
+                backend->RefreshDeviceList(true);
+                list = backend->GetDeviceList();
+            } catch (...) {
+                // An engine that failed to list its devices leaves an empty list, not a refresh
+                // that never ends.
+                list.clear();
+            }
+            std::lock_guard ownerLock(link->guard);
+            if (link->owner != nullptr) {
+                link->owner->Post([finish, list = std::move(list)] { finish(list); });
+            }
+        });
+    }
+    QThreadPool::globalInstance()->start([] {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(RefreshJobsGuard());
+            if (RefreshJobs().empty()) {
+                return;
+            }
+            job = std::move(RefreshJobs().front());
+            RefreshJobs().pop_front();
         }
-        std::lock_guard lock(link->guard);
-        if (link->owner != nullptr) {
-            link->owner->Post([finish, list = std::move(list)] { finish(list); });
-        }
+        job();
     });
 }
 
