@@ -610,15 +610,19 @@ TEST_F(StoredFrequenciesViewTest, ColumnMenuHidesColumnsAndTheChoiceOutlivesARes
 }
 
 TEST_F(StoredFrequenciesViewTest, ToolBarAndMenusFollowTheModelsState) {
-    // Before the start: store, settings and import wait; delete follows CanDelete alone.
-    EXPECT_FALSE(W().Required("StoreSplitButton").isEnabled());
-    EXPECT_FALSE(W().Required("FrequencySettingsButton").isEnabled());
-    EXPECT_FALSE(W().Required("ImportMorvaneButton").isEnabled());
+    host_.primary.SetSupportsMultipleVrx(true);
+    // Before the start: store, settings, import and the replace switch wait; delete follows
+    // CanDelete alone.
+    const char* waiting[] = {"StoreSplitButton", "FrequencySettingsButton", "ImportMorvaneButton",
+                             "StoreReplacesCurrentSwitch"};
+    for (const char* name : waiting) {
+        EXPECT_FALSE(W().Required(name).isEnabled()) << name;
+    }
     EXPECT_FALSE(W().Required("DeleteMultipleRowsButton").isEnabled());
     Start();
-    EXPECT_TRUE(W().Required("StoreSplitButton").isEnabled());
-    EXPECT_TRUE(W().Required("FrequencySettingsButton").isEnabled());
-    EXPECT_TRUE(W().Required("ImportMorvaneButton").isEnabled());
+    for (const char* name : waiting) {
+        EXPECT_TRUE(W().Required(name).isEnabled()) << name;
+    }
     StoreByStar(100100000);
     StoreByStar(100200000);
     EXPECT_TRUE(W().Required("DeleteMultipleRowsButton").isEnabled());
@@ -650,18 +654,48 @@ TEST_F(StoredFrequenciesViewTest, ToolBarAndMenusFollowTheModelsState) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !W().Required("FrequencySettingsPopupBorder").isVisible(); }, 5000));
     EXPECT_FALSE(settings.property("checked").toBool());
+    EXPECT_FALSE(W().Required("SourceComboBox").isVisible()) << "the source choice shows only while open";
 
-    // Several rows selected: no new receiver from the row menu; without a second device its item is absent.
-    PressCell(0);
-    PressCell(1, Qt::ControlModifier);
-    PressCell(1);
-    ASSERT_TRUE(Model().MultipleRowsSelected());
-    W().Click(CellPoint(1, 0), Qt::RightButton);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return W().Item("TuneMenu") && W().Item("TuneMenu")->isVisible(); }, 5000));
-    EXPECT_FALSE(W().Required("NewVrxPrimaryMenu").isEnabled());
-    EXPECT_FALSE(W().Required("NewVrxSecondaryMenu").isVisible());
-    Key(Qt::Key_Escape);
+    // The row menu's new receivers, on devices that take more than one: offered for one row, for
+    // several rows neither; the secondary one is absent until a second device comes, after the start.
+    struct MenuCase {
+        bool several, secondaryDevice, primaryEnabled, secondaryShown, secondaryEnabled;
+    };
+    const MenuCase menuCases[] = {{false, false, true, false, false},
+                                  {true, false, false, false, false},
+                                  {false, true, true, true, true},
+                                  {true, true, false, true, false}};
+    for (const auto& m : menuCases) {
+        SCOPED_TRACE(std::to_string(m.several) + " " + std::to_string(m.secondaryDevice));
+        if (m.several) {
+            PressCell(0);
+            PressCell(1, Qt::ControlModifier);
+            PressCell(1);
+            ASSERT_TRUE(Model().MultipleRowsSelected());
+        } else {
+            PressCell(0);
+            ASSERT_FALSE(Model().MultipleRowsSelected());
+        }
+        if (m.secondaryDevice && !Model().SecondaryReceiverPresent()) {
+            // It comes in, and only then tells, with the rows as they are, that it takes more receivers.
+            secondary_.SetStarted(true);
+            host_.moduleController.RegisterSource(SecondarySourceName, &secondary_);
+            Model().UpdateSources();
+            secondary_.SetSupportsMultipleVrx(true);
+            Model().OnReceiverPropertyChanged(DeviceIdentifier::Secondary, VrxIdentifier::None,
+                                              SecondarySourceName, "SupportsMultipleVrx");
+        }
+        W().Click(CellPoint(1, 0), Qt::RightButton);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return W().Item("TuneMenu") && W().Item("TuneMenu")->isVisible(); }, 5000));
+        EXPECT_EQ(W().Required("NewVrxPrimaryMenu").isEnabled(), m.primaryEnabled);
+        EXPECT_EQ(W().Required("NewVrxSecondaryMenu").isVisible(), m.secondaryShown);
+        if (m.secondaryShown) {
+            EXPECT_EQ(W().Required("NewVrxSecondaryMenu").isEnabled(), m.secondaryEnabled);
+        }
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !W().Required("TuneMenu").isVisible(); }, 5000));
+    }
 
     // Only the adder left: store and import are off and the strip shows one "+" and no title.
     Model().DeleteAllFreqsInList(Model().AvailableLists()[0]);
