@@ -505,14 +505,29 @@ TEST_F(StoredFrequenciesViewTest, TitlesAndDescriptionsShowAsPlainTextAndReadBac
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, 5000));
         EXPECT_EQ(Cell(row, 1)->property("display").toString(), descriptions[row]);
     }
-    QTest::mouseDClick(Win(), Qt::LeftButton, {}, W().At("ListTitleLabel_0"));
-    QQuickItem& editor = W().Required("ListTitleEditor_0");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isVisible(); }, 5000));
-    editor.setProperty("text", markup);
-    Key(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isVisible(); }, 5000));
-    EXPECT_EQ(W().Text("ListTitleLabel_0"), markup);
-    EXPECT_EQ(W().Required("ListTitleLabel_0").property("textFormat").toInt(), 0) << "Text.PlainText";
+    // The same two texts as list titles: the markup on the first list, the long text on a list
+    // added for it (the strip before it stays narrow enough to reach the new tab).
+    W().Click(W().At("AddListButton"));
+    ASSERT_EQ(Model().AvailableLists().size(), 3u);
+    const QString titles[] = {markup, longText};
+    for (int tab = 0; tab < 2; ++tab) {
+        SCOPED_TRACE(tab);
+        const std::string label = "ListTitleLabel_" + std::to_string(tab);
+        QTest::mouseDClick(Win(), Qt::LeftButton, {}, W().At(label.c_str()));
+        QQuickItem& editor = W().Required(("ListTitleEditor_" + std::to_string(tab)).c_str());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isVisible() && editor.hasActiveFocus(); }, 5000));
+        editor.setProperty("text", titles[tab]);
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isVisible(); }, 5000));
+        EXPECT_EQ(W().Text(label.c_str()), titles[tab]);
+        EXPECT_EQ(W().Required(label.c_str()).property("textFormat").toInt(), 0) << "Text.PlainText";
+        EXPECT_EQ(Model().AvailableLists()[tab]->Title,
+                  std::optional<std::string>(titles[tab].toStdString()));
+    }
+    // Back to the first list, whose cut description is hovered below.
+    W().Click(W().At("ListTitleLabel_0"));
+    ASSERT_EQ(Model().SelectedList(), Model().AvailableLists()[0]);
+    ASSERT_EQ(Shown().size(), 2u);
 
     // Drawn, and with the cut description's tool tip up, nothing is fetched or decoded as an image.
     static QStringList warnings;
@@ -533,11 +548,11 @@ TEST_F(StoredFrequenciesViewTest, TitlesAndDescriptionsShowAsPlainTextAndReadBac
     EXPECT_FALSE(listener.hasPendingConnections());
     ASSERT_TRUE(disk_->WaitForSaves());
     EXPECT_EQ(Python("import json,sys\nd=json.load(open(sys.argv[1]))\n"
-                     "print(d['Lists'][0]['Title']==sys.argv[2], "
-                     "d['StoredFrequencies'][0]['Description']==sys.argv[2],"
+                     "print(d['Lists'][0]['Title']==sys.argv[2], d['Lists'][1]['Title']==sys.argv[3],"
+                     " d['StoredFrequencies'][0]['Description']==sys.argv[2],"
                      " d['StoredFrequencies'][1]['Description']==sys.argv[3])",
                      {dir_.filePath("frequencies.json"), markup, longText}),
-              "True True True");
+              "True True True True");
 }
 
 TEST_F(StoredFrequenciesViewTest, ColumnMenuHidesColumnsAndTheChoiceOutlivesARestart) {
