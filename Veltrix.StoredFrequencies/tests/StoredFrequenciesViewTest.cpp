@@ -265,6 +265,7 @@ TEST_F(StoredFrequenciesViewTest, StoringReplacingAndStoringFromAnotherSource) {
     StoreByStar(100900000);
     EXPECT_EQ(Shown(), (std::vector<uint64_t>{100100000, 100200000, 100900000}));
     EXPECT_EQ(Selected(), (std::vector<int>{2}));
+    EXPECT_EQ(FileFrequencies(), "100100000:0:-3000:3000 100200000:0:-3000:3000 100900000:0:-3000:3000");
 
     // With nothing selected the store appends even in replace mode.
     W().Click(W().At("ListTitleLabel_0"));
@@ -273,6 +274,8 @@ TEST_F(StoredFrequenciesViewTest, StoringReplacingAndStoringFromAnotherSource) {
     StoreByStar(101100000);
     EXPECT_EQ(Shown().size(), 4u);
     EXPECT_EQ(Selected(), (std::vector<int>{3}));
+    EXPECT_EQ(FileFrequencies(),
+              "100100000:0:-3000:3000 100200000:0:-3000:3000 100900000:0:-3000:3000 101100000:0:-3000:3000");
     Model().SetStoreReplacesCurrent(false);
 
     // The drop-down offers every source; choosing one stores from it, and again.
@@ -311,7 +314,10 @@ TEST_F(StoredFrequenciesViewTest, StoringReplacingAndStoringFromAnotherSource) {
     }
     EXPECT_EQ(Shown(),
               (std::vector<uint64_t>{100100000, 100200000, 100900000, 101100000, 14200000, 14200000}));
-    EXPECT_EQ(FileFrequencies().substr(0, 11), "100100000:0");
+    EXPECT_EQ(FileFrequencies(),
+              "100100000:0:-3000:3000 100200000:0:-3000:3000 100900000:0:-3000:3000 101100000:0:-3000:3000 "
+              "14200000:0:0:0 14200000:0:0:0")
+        << "the second source's channel, as its stand-in gives it, twice";
 }
 
 TEST_F(StoredFrequenciesViewTest, LockedPressesTuneKeysDeleteAndMoveEntries) {
