@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QtQuick/QQuickItem>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -625,6 +626,18 @@ TEST_F(StoredFrequenciesViewTest, ColumnMenuHidesColumnsAndTheChoiceOutlivesARes
     EXPECT_FALSE(view_->IsColumnVisible(0));
     EXPECT_FALSE(view_->IsColumnVisible(5));
     EXPECT_TRUE(view_->IsColumnVisible(1));
+    // Drawn so: "Description" starts the header and the four shown share its whole width.
+    const auto left = [](QQuickItem& item) { return item.mapToScene(QPointF(0, 0)).x(); };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QQuickItem* first = W().Item("Header_1");
+            QQuickItem* last = W().Item("Header_4");
+            return first && last && first->width() > 0 &&
+                   std::abs(left(*first) - left(W().Required("GridHeader"))) < 1.0 &&
+                   std::abs(last->width() - first->width()) < 1.0;
+        },
+        5000))
+        << "the frequency and antenna columns take no room";
     ASSERT_TRUE(openMenu());
     EXPECT_FALSE(view_->columnMenuEntries()[4].toMap()["checked"].toBool());
     EXPECT_EQ(view_->columnMenuEntries().size(), 5);
