@@ -348,14 +348,27 @@ void StoredFrequenciesViewModel::OnModuleControllerEvent(const IModuleController
 void StoredFrequenciesViewModel::OnReceiverPropertyChanged(DeviceIdentifier deviceId, VrxIdentifier vrxId,
                                                            const std::string& displayName,
                                                            const std::string& propertyName) {
-    if (deviceId != DeviceIdentifier::Primary || vrxId != VrxIdentifier::None) {
+    if (vrxId != VrxIdentifier::None) {
+        return;
+    }
+    // The pane is built before any device is open, so whether a device takes more receivers is
+    // only known later; the row menu's bindings read it once and need telling.
+    if (propertyName == "SupportsMultipleVrx") {
+        if (deviceId == DeviceIdentifier::Primary) {
+            RaisePropertyChanged("CanAddVrxPrimary");
+        } else if (deviceId == DeviceIdentifier::Secondary) {
+            RaisePropertyChanged("CanAddVrxSecondary");
+        }
+        return;
+    }
+    if (deviceId != DeviceIdentifier::Primary) {
         return;
     }
     if (propertyName == "Started") {
         UpdateSources();
         auto* source = Controller(displayName);
         started_ = source && source->Started();
-        RaisePropertyNames("Started CanTuneOrReplace");
+        RaisePropertyNames("Started CanTuneOrReplace CanAddVrxPrimary");
         auto* primary = Controller(PrimarySourceName);
         stored_frequency_names::SetAvailableAntennas(primary ? ToQStringList(primary->AvailableAntennas())
                                                              : QStringList());
@@ -591,7 +604,7 @@ void StoredFrequenciesViewModel::UpdateSources() {
             RaisePropertyNames("SelectedSourceIndex SelectedSourceName");
         }
     }
-    RaisePropertyNames("ActiveSources SecondaryReceiverPresent");
+    RaisePropertyNames("ActiveSources SecondaryReceiverPresent CanAddVrxPrimary CanAddVrxSecondary");
     BuildDropDownCommandList();
 }
 

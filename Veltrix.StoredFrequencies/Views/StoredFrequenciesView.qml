@@ -236,7 +236,12 @@ StoredFrequenciesViewBase {
                 id: headerCell
                 required property int column
                 required property string display
-                objectName: "Header_" + column
+                // A header kept aside for reuse keeps its place in the tree but is not drawn: it
+                // gives up its name so that only the header shown answers to it.
+                property bool pooled: false
+                TableView.onPooled: pooled = true
+                TableView.onReused: pooled = false
+                objectName: pooled ? "" : "Header_" + column
                 implicitWidth: 80
                 implicitHeight: view.headerHeight
                 color: "#ff2d2d2d"
@@ -329,7 +334,11 @@ StoredFrequenciesViewBase {
                 required property var editValue
                 required property bool rowSelected
                 required property bool cellEditing
-                objectName: "Cell_" + row + "_" + column
+                // As the headers: a cell kept aside for reuse answers to no name.
+                property bool pooled: false
+                TableView.onPooled: pooled = true
+                TableView.onReused: pooled = false
+                objectName: pooled ? "" : "Cell_" + row + "_" + column
                 clip: true
                 color: rowSelected ? (Theme.ref("Brush/Accent") ?? "transparent") : (row % 2 === 0 ? "#ff262626" : "#ff2b2b2b")
 

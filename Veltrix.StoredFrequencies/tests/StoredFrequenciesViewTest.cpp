@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QtQuick/QQuickItem>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,6 +266,7 @@ TEST_F(StoredFrequenciesViewTest, StoringReplacingAndStoringFromAnotherSource) {
     StoreByStar(100900000);
     EXPECT_EQ(Shown(), (std::vector<uint64_t>{100100000, 100200000, 100900000}));
     EXPECT_EQ(Selected(), (std::vector<int>{2}));
+    EXPECT_EQ(FileFrequencies(), "100100000:0:-3000:3000 100200000:0:-3000:3000 100900000:0:-3000:3000");
 
     // With nothing selected the store appends even in replace mode.
     W().Click(W().At("ListTitleLabel_0"));
@@ -273,6 +275,8 @@ TEST_F(StoredFrequenciesViewTest, StoringReplacingAndStoringFromAnotherSource) {
     StoreByStar(101100000);
     EXPECT_EQ(Shown().size(), 4u);
     EXPECT_EQ(Selected(), (std::vector<int>{3}));
+    EXPECT_EQ(FileFrequencies(),
+              "100100000:0:-3000:3000 100200000:0:-3000:3000 100900000:0:-3000:3000 101100000:0:-3000:3000");
     Model().SetStoreReplacesCurrent(false);
 
     // The drop-down offers every source; choosing one stores from it, and again.
@@ -311,7 +315,10 @@ TEST_F(StoredFrequenciesViewTest, StoringReplacingAndStoringFromAnotherSource) {
     }
     EXPECT_EQ(Shown(),
               (std::vector<uint64_t>{100100000, 100200000, 100900000, 101100000, 14200000, 14200000}));
-    EXPECT_EQ(FileFrequencies().substr(0, 11), "100100000:0");
+    EXPECT_EQ(FileFrequencies(),
+              "100100000:0:-3000:3000 100200000:0:-3000:3000 100900000:0:-3000:3000 101100000:0:-3000:3000 "
+              "14200000:0:0:0 14200000:0:0:0")
+        << "the second source's channel, as its stand-in gives it, twice";
 }
 
 TEST_F(StoredFrequenciesViewTest, LockedPressesTuneKeysDeleteAndMoveEntries) {
@@ -505,14 +512,29 @@ TEST_F(StoredFrequenciesViewTest, TitlesAndDescriptionsShowAsPlainTextAndReadBac
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, 5000));
         EXPECT_EQ(Cell(row, 1)->property("display").toString(), descriptions[row]);
     }
-    QTest::mouseDClick(Win(), Qt::LeftButton, {}, W().At("ListTitleLabel_0"));
-    QQuickItem& editor = W().Required("ListTitleEditor_0");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isVisible(); }, 5000));
-    editor.setProperty("text", markup);
-    Key(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isVisible(); }, 5000));
-    EXPECT_EQ(W().Text("ListTitleLabel_0"), markup);
-    EXPECT_EQ(W().Required("ListTitleLabel_0").property("textFormat").toInt(), 0) << "Text.PlainText";
+    // The same two texts as list titles: the markup on the first list, the long text on a list
+    // added for it (the strip before it stays narrow enough to reach the new tab).
+    W().Click(W().At("AddListButton"));
+    ASSERT_EQ(Model().AvailableLists().size(), 3u);
+    const QString titles[] = {markup, longText};
+    for (int tab = 0; tab < 2; ++tab) {
+        SCOPED_TRACE(tab);
+        const std::string label = "ListTitleLabel_" + std::to_string(tab);
+        QTest::mouseDClick(Win(), Qt::LeftButton, {}, W().At(label.c_str()));
+        QQuickItem& editor = W().Required(("ListTitleEditor_" + std::to_string(tab)).c_str());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isVisible() && editor.hasActiveFocus(); }, 5000));
+        editor.setProperty("text", titles[tab]);
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isVisible(); }, 5000));
+        EXPECT_EQ(W().Text(label.c_str()), titles[tab]);
+        EXPECT_EQ(W().Required(label.c_str()).property("textFormat").toInt(), 0) << "Text.PlainText";
+        EXPECT_EQ(Model().AvailableLists()[tab]->Title,
+                  std::optional<std::string>(titles[tab].toStdString()));
+    }
+    // Back to the first list, whose cut description is hovered below.
+    W().Click(W().At("ListTitleLabel_0"));
+    ASSERT_EQ(Model().SelectedList(), Model().AvailableLists()[0]);
+    ASSERT_EQ(Shown().size(), 2u);
 
     // Drawn, and with the cut description's tool tip up, nothing is fetched or decoded as an image.
     static QStringList warnings;
@@ -533,11 +555,11 @@ TEST_F(StoredFrequenciesViewTest, TitlesAndDescriptionsShowAsPlainTextAndReadBac
     EXPECT_FALSE(listener.hasPendingConnections());
     ASSERT_TRUE(disk_->WaitForSaves());
     EXPECT_EQ(Python("import json,sys\nd=json.load(open(sys.argv[1]))\n"
-                     "print(d['Lists'][0]['Title']==sys.argv[2], "
-                     "d['StoredFrequencies'][0]['Description']==sys.argv[2],"
+                     "print(d['Lists'][0]['Title']==sys.argv[2], d['Lists'][1]['Title']==sys.argv[3],"
+                     " d['StoredFrequencies'][0]['Description']==sys.argv[2],"
                      " d['StoredFrequencies'][1]['Description']==sys.argv[3])",
                      {dir_.filePath("frequencies.json"), markup, longText}),
-              "True True True");
+              "True True True True");
 }
 
 TEST_F(StoredFrequenciesViewTest, ColumnMenuHidesColumnsAndTheChoiceOutlivesARestart) {
@@ -604,21 +626,37 @@ TEST_F(StoredFrequenciesViewTest, ColumnMenuHidesColumnsAndTheChoiceOutlivesARes
     EXPECT_FALSE(view_->IsColumnVisible(0));
     EXPECT_FALSE(view_->IsColumnVisible(5));
     EXPECT_TRUE(view_->IsColumnVisible(1));
+    // Drawn so: "Description" starts the header and the four shown share its whole width.
+    const auto left = [](QQuickItem& item) { return item.mapToScene(QPointF(0, 0)).x(); };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QQuickItem* first = W().Item("Header_1");
+            QQuickItem* last = W().Item("Header_4");
+            return first && last && first->width() > 0 &&
+                   std::abs(left(*first) - left(W().Required("GridHeader"))) < 1.0 &&
+                   std::abs(last->width() - first->width()) < 1.0;
+        },
+        5000))
+        << "the frequency and antenna columns take no room";
     ASSERT_TRUE(openMenu());
     EXPECT_FALSE(view_->columnMenuEntries()[4].toMap()["checked"].toBool());
     EXPECT_EQ(view_->columnMenuEntries().size(), 5);
 }
 
 TEST_F(StoredFrequenciesViewTest, ToolBarAndMenusFollowTheModelsState) {
-    // Before the start: store, settings and import wait; delete follows CanDelete alone.
-    EXPECT_FALSE(W().Required("StoreSplitButton").isEnabled());
-    EXPECT_FALSE(W().Required("FrequencySettingsButton").isEnabled());
-    EXPECT_FALSE(W().Required("ImportMorvaneButton").isEnabled());
+    host_.primary.SetSupportsMultipleVrx(true);
+    // Before the start: store, settings, import and the replace switch wait; delete follows
+    // CanDelete alone.
+    const char* waiting[] = {"StoreSplitButton", "FrequencySettingsButton", "ImportMorvaneButton",
+                             "StoreReplacesCurrentSwitch"};
+    for (const char* name : waiting) {
+        EXPECT_FALSE(W().Required(name).isEnabled()) << name;
+    }
     EXPECT_FALSE(W().Required("DeleteMultipleRowsButton").isEnabled());
     Start();
-    EXPECT_TRUE(W().Required("StoreSplitButton").isEnabled());
-    EXPECT_TRUE(W().Required("FrequencySettingsButton").isEnabled());
-    EXPECT_TRUE(W().Required("ImportMorvaneButton").isEnabled());
+    for (const char* name : waiting) {
+        EXPECT_TRUE(W().Required(name).isEnabled()) << name;
+    }
     StoreByStar(100100000);
     StoreByStar(100200000);
     EXPECT_TRUE(W().Required("DeleteMultipleRowsButton").isEnabled());
@@ -650,18 +688,48 @@ TEST_F(StoredFrequenciesViewTest, ToolBarAndMenusFollowTheModelsState) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !W().Required("FrequencySettingsPopupBorder").isVisible(); }, 5000));
     EXPECT_FALSE(settings.property("checked").toBool());
+    EXPECT_FALSE(W().Required("SourceComboBox").isVisible()) << "the source choice shows only while open";
 
-    // Several rows selected: no new receiver from the row menu; without a second device its item is absent.
-    PressCell(0);
-    PressCell(1, Qt::ControlModifier);
-    PressCell(1);
-    ASSERT_TRUE(Model().MultipleRowsSelected());
-    W().Click(CellPoint(1, 0), Qt::RightButton);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return W().Item("TuneMenu") && W().Item("TuneMenu")->isVisible(); }, 5000));
-    EXPECT_FALSE(W().Required("NewVrxPrimaryMenu").isEnabled());
-    EXPECT_FALSE(W().Required("NewVrxSecondaryMenu").isVisible());
-    Key(Qt::Key_Escape);
+    // The row menu's new receivers, on devices that take more than one: offered for one row, for
+    // several rows neither; the secondary one is absent until a second device comes, after the start.
+    struct MenuCase {
+        bool several, secondaryDevice, primaryEnabled, secondaryShown, secondaryEnabled;
+    };
+    const MenuCase menuCases[] = {{false, false, true, false, false},
+                                  {true, false, false, false, false},
+                                  {false, true, true, true, true},
+                                  {true, true, false, true, false}};
+    for (const auto& m : menuCases) {
+        SCOPED_TRACE(std::to_string(m.several) + " " + std::to_string(m.secondaryDevice));
+        if (m.several) {
+            PressCell(0);
+            PressCell(1, Qt::ControlModifier);
+            PressCell(1);
+            ASSERT_TRUE(Model().MultipleRowsSelected());
+        } else {
+            PressCell(0);
+            ASSERT_FALSE(Model().MultipleRowsSelected());
+        }
+        if (m.secondaryDevice && !Model().SecondaryReceiverPresent()) {
+            // It comes in, and only then tells, with the rows as they are, that it takes more receivers.
+            secondary_.SetStarted(true);
+            host_.moduleController.RegisterSource(SecondarySourceName, &secondary_);
+            Model().UpdateSources();
+            secondary_.SetSupportsMultipleVrx(true);
+            Model().OnReceiverPropertyChanged(DeviceIdentifier::Secondary, VrxIdentifier::None,
+                                              SecondarySourceName, "SupportsMultipleVrx");
+        }
+        W().Click(CellPoint(1, 0), Qt::RightButton);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return W().Item("TuneMenu") && W().Item("TuneMenu")->isVisible(); }, 5000));
+        EXPECT_EQ(W().Required("NewVrxPrimaryMenu").isEnabled(), m.primaryEnabled);
+        EXPECT_EQ(W().Required("NewVrxSecondaryMenu").isVisible(), m.secondaryShown);
+        if (m.secondaryShown) {
+            EXPECT_EQ(W().Required("NewVrxSecondaryMenu").isEnabled(), m.secondaryEnabled);
+        }
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !W().Required("TuneMenu").isVisible(); }, 5000));
+    }
 
     // Only the adder left: store and import are off and the strip shows one "+" and no title.
     Model().DeleteAllFreqsInList(Model().AvailableLists()[0]);
