@@ -228,8 +228,11 @@ uint32_t quensa_api_device::Init(const quensa_api_CallbackFnsT* callbacks, void*
         DEVICE_LAST_ERROR("Device already initialised");
         return quensa_api_AlreadyInitialised;
     }
-    _callbacks = *callbacks;
-    _context = cbContext;
+    {
+        std::lock_guard lock(_callbackGuard);
+        _callbacks = *callbacks;
+        _context = cbContext;
+    }
     uint32_t status = 0;
     if (const uint32_t r = SendDeviceCommandAndWaitForResponse(8, status); r != 0) {
         return r;
@@ -342,8 +345,8 @@ uint32_t quensa_api_device::SwapTolvanEActiveTuner(uint32_t* tuner, uint32_t amP
         _log->log(3, __func__, "Uninit() failed %d", int(r));
         return r;
     }
-    const quensa_api_CallbackFnsT callbacks = _callbacks;
-    void* context = _context;
+    const quensa_api_CallbackFnsT callbacks = this->callbacks();
+    void* context = this->context();
     if (_tuner == 1) {
         _log->log(1, __func__, "Swapping Tuner1 -> Tuner2");
         _block->channel[1] = _block->channel[0];
@@ -377,8 +380,8 @@ uint32_t quensa_api_device::SwapTolvanEDualTunerModeSampleRate(double* currentRa
         DEVICE_LAST_ERROR("Invalid state (hwVer=%d, tolvanEMode=%d)", int(_hwVersion), int(_tolvanEMode));
         return quensa_api_InvalidParam;
     }
-    const quensa_api_CallbackFnsT callbacks = _callbacks;
-    void* context = _context;
+    const quensa_api_CallbackFnsT callbacks = this->callbacks();
+    void* context = this->context();
     if (const uint32_t r = Uninit(); r != 0) {
         _log->log(3, __func__, "Uninit() failed %d", int(r));
         return r;
@@ -487,15 +490,22 @@ void quensa_api_device::StreamLoop() {
                       int(slot.blockNumber), int(_expectedBlock));
             _expectedBlock = slot.blockNumber;
         }
+        quensa_api_CallbackFnsT callbacks{};
+        void* context = nullptr;
+        {
+            std::lock_guard lock(_callbackGuard);
+            callbacks = _callbacks;
+            context = _context;
+        }
         try {
-            if (_callbacks.streamCallbackA != nullptr) {
-                _callbacks.streamCallbackA(slot.xiA, slot.xqA, &slot.paramsA, slot.paramsA.sampleCount,
-                                           slot.reset, _context);
+            if (callbacks.streamCallbackA != nullptr) {
+                callbacks.streamCallbackA(slot.xiA, slot.xqA, &slot.paramsA, slot.paramsA.sampleCount,
+                                          slot.reset, context);
             }
             if (_tuner == quensa_api_Tuner_Pair && _tolvanEMode == quensa_api_TolvanEMode_TwoTuners &&
-                _callbacks.streamCallbackB != nullptr) {
-                _callbacks.streamCallbackB(slot.xiB, slot.xqB, &slot.paramsB, slot.paramsB.sampleCount,
-                                           slot.reset, _context);
+                callbacks.streamCallbackB != nullptr) {
+                callbacks.streamCallbackB(slot.xiB, slot.xqB, &slot.paramsB, slot.paramsB.sampleCount,
+                                          slot.reset, context);
             }
         } catch (...) {
             _log->log(3, __func__, "error");
@@ -515,10 +525,17 @@ void quensa_api_device::EventLoop() {
             continue;
         }
         quensa_api_EventSlotT& slot = slots[index];
+        quensa_api_CallbackFnsT callbacks{};
+        void* context = nullptr;
+        {
+            std::lock_guard lock(_callbackGuard);
+            callbacks = _callbacks;
+            context = _context;
+        }
         try {
-            if (_callbacks.eventCallback != nullptr) {
-                _callbacks.eventCallback(quensa_api_EventT(slot.eventId), quensa_api_TunerSelectT(slot.tuner),
-                                         &slot.params, _context);
+            if (callbacks.eventCallback != nullptr) {
+                callbacks.eventCallback(quensa_api_EventT(slot.eventId), quensa_api_TunerSelectT(slot.tuner),
+                                        &slot.params, context);
             }
         } catch (...) {
             _log->log(3, __func__, "error");

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "tolvan/quensa_api/src/quensa_api_types.h"
 
@@ -47,8 +48,14 @@ public:
     void Abandon();
 
     bool initialised() const { return _initialised; }
-    const quensa_api_CallbackFnsT& callbacks() const { return _callbacks; }
-    void* context() const { return _context; }
+    quensa_api_CallbackFnsT callbacks() const {
+        std::lock_guard lock(_callbackGuard);
+        return _callbacks;
+    }
+    void* context() const {
+        std::lock_guard lock(_callbackGuard);
+        return _context;
+    }
     uint8_t hwVersion() const { return _hwVersion; }
 
     quensa_api_TimedErrorInfoT lastError{};
@@ -76,7 +83,8 @@ private:
 
     uint8_t _hwVersion;
     char _rootName[32] = {};
-    uint32_t _tuner;
+    // Swapped by a command while the stream thread reads it for every block.
+    std::atomic<uint32_t> _tuner;
     uint32_t _tolvanEMode;
     quensa_api_log* _log;
     bool _configured = false;
@@ -86,6 +94,9 @@ private:
     quensa_api_DeviceCmdBlockT* _block = nullptr;
     quensa_api_DeviceParamSetT _params{};
     quensa_api_InternalParamsT* _internal = nullptr;
+    // A second Init (a tuner swap) replaces the callbacks while the stream and event threads run:
+    // they take both under this guard and call outside it.
+    mutable std::mutex _callbackGuard;
     quensa_api_CallbackFnsT _callbacks{};
     void* _context = nullptr;
     quensa_thread_t* _streamThread = nullptr;
