@@ -4,12 +4,12 @@
 #include <signal.h>
 
 #include <QGuiApplication>
-#include <QQuickStyle>
 #include <cstdio>
 #include <exception>
 
 #include "App.h"
 #include "CoreRadioBackendSingleton.h"
+#include "VeltrixStyle.h"
 
 bool Program::IsServerMode(const std::vector<std::string>& arguments) {
     return !arguments.empty() && arguments.front() == "--server";
@@ -54,7 +54,7 @@ int Program::Main(int argc, char** argv) {
 
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Veltrix"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    veltrix::styles::Use();
     App app(*backend);
     if (!app.Start()) {
         return 1;

@@ -1,5 +1,6 @@
 // The main of a Qt Quick test program: offscreen unless told otherwise, the Qt Quick file dialog
-// rather than a platform one and the software scene graph, all set before the application.
+// rather than a platform one, the software scene graph and the program's own control style (the
+// tests see the controls as users do), all set before the application.
 // Include it from the one source of a program that defines main.
 #pragma once
 
@@ -7,6 +8,8 @@
 #include <QtCore/QThreadPool>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickWindow>
+
+#include "Veltrix/Styles/VeltrixStyle.h"
 
 // Qt 6.4's software scene graph keeps the textures of the toolkit's own images (the drop-down
 // arrows, the file dialog's icons) in a reference cycle that outlives the window; the allocations
@@ -32,6 +35,7 @@ inline int RunQuickTests(int argc, char** argv, ::testing::Environment* environm
     }
     qputenv("QT_QPA_PLATFORMTHEME", "");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    veltrix::styles::Use();
     QGuiApplication app(argc, argv);
     if (environment != nullptr) {
         ::testing::AddGlobalTestEnvironment(environment);

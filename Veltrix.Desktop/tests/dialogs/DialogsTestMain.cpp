@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "DialogsEngineSupport.h"
+#include "Veltrix/Styles/VeltrixStyle.h"
 
 namespace {
 class EngineEnvironment : public ::testing::Environment {
@@ -14,6 +15,8 @@ public:
 int main(int argc, char** argv) {
     // The dialogs are real windows: the offscreen platform shows them without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's own control style, as users see the dialogs.
+    veltrix::styles::Use();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new EngineEnvironment());

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Templates as T
+import Veltrix.Themes
+
+// A tab header: the selected tab's text in the selected colour, the others' in the plain header
+// colour; a tab that is not selected shows its pointer-over fill under the pointer. Font size 12
+// and padding 8 in every state.
+T.TabButton {
+    id: control
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+
+    readonly property var themePadding: Theme.ref("Thickness/TabItem.Header.Button.Padding") ?? { left: 8, top: 8, right: 8, bottom: 8 }
+    leftPadding: themePadding.left
+    topPadding: themePadding.top
+    rightPadding: themePadding.right
+    bottomPadding: themePadding.bottom
+    spacing: 6
+    font.pixelSize: Theme.ref("Double/TabItem.Header.FontSize") ?? 12
+    icon.width: 16
+    icon.height: 16
+
+    contentItem: ButtonContent {
+        control: control
+        color: control.checked ? Theme.ref("Brush/TabItem.Header.Foreground.Selected") ?? Theme.textColor
+                               : Theme.ref("Brush/TabItem.Header.Foreground") ?? Theme.textColor
+        opacity: control.enabled ? 1 : 0.5
+    }
+
+    background: Rectangle {
+        objectName: "StyleTabBackground"
+        implicitHeight: 32
+        color: !control.checked && control.hovered
+               ? Theme.ref("Brush/TabItem.Header.Background.NotSelectedPointerOver") ?? "transparent"
+               : Theme.ref("Brush/TabItem.Header.Background") ?? "transparent"
+        border.width: 1
+        border.color: control.checked ? Theme.ref("Brush/TabItem.Header.Border.Selected") ?? "transparent"
+                    : control.hovered ? Theme.ref("Brush/TabItem.Header.Border.PointerOver") ?? "transparent"
+                    : Theme.ref("Brush/TabItem.Header.Border") ?? "transparent"
+    }
+}

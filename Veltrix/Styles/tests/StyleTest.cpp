@@ -1,0 +1,305 @@
+// The program's control style: that it is the one the toolkit uses, that each template loads,
+// and the looks that read wrongly under the toolkit's plain style, probed in offscreen grabs of
+// single controls over a sentinel colour.
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQuickControls2/QQuickStyle>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "Veltrix/Styles/VeltrixStyle.h"
+
+// The theme's types are registered by an object nothing else here refers to.
+void qml_register_types_Veltrix_Themes();
+
+namespace style_test {
+
+[[maybe_unused]] volatile auto kKeepThemes = &qml_register_types_Veltrix_Themes;
+
+// What shows where a control draws nothing of its own.
+const QColor kSentinel(0, 255, 0);
+
+class StyledWindow {
+public:
+    explicit StyledWindow(const QByteArray& qml) {
+        // Where the theme's module lives, as the program's engine has it.
+        engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QObject::connect(&engine_, &QQmlEngine::warnings,
+                         [this](const QList<QQmlError>& warnings) { warnings_ += warnings; });
+        QQmlComponent component(&engine_);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/style_test.qml")));
+        root_.reset(component.create());
+        if (!root_) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return;
+        }
+        window_ = qobject_cast<QQuickWindow*>(root_.get());
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_));
+    }
+    ~StyledWindow() { root_.reset(); }
+
+    bool Ready() const { return window_ != nullptr; }
+    QQuickWindow& Window() { return *window_; }
+    QQuickItem* Find(const QString& name) { return root_->findChild<QQuickItem*>(name); }
+    QQuickItem& Item(const char* name) {
+        QQuickItem* item = Find(QString::fromLatin1(name));
+        if (!item) {
+            ADD_FAILURE() << "no element " << name;
+            static QQuickItem none;
+            return none;
+        }
+        return *item;
+    }
+    // The scene point at a share of the element's size.
+    QPoint At(QQuickItem& item, double xShare, double yShare) {
+        return item.mapToScene(QPointF(item.width() * xShare, item.height() * yShare)).toPoint();
+    }
+    QImage Grab() { return window_->grabWindow(); }
+    QColor Key(const char* property) { return root_->property(property).value<QColor>(); }
+    QString Warnings() const {
+        QStringList texts;
+        for (const QQmlError& warning : warnings_) {
+            texts << warning.toString();
+        }
+        return texts.join(u'\n');
+    }
+
+private:
+    QQmlEngine engine_;
+    QList<QQmlError> warnings_;
+    std::unique_ptr<QObject> root_;
+    QQuickWindow* window_ = nullptr;
+};
+
+bool Near(QColor a, QColor b, int tolerance = 2) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A colour with its alpha, painted over an opaque one at a further opacity.
+QColor Over(QColor top, QColor under, double opacity = 1.0) {
+    const double a = top.alphaF() * opacity;
+    auto mix = [&](int t, int u) { return int(std::lround(t * a + u * (1 - a))); };
+    return QColor(mix(top.red(), under.red()), mix(top.green(), under.green()),
+                  mix(top.blue(), under.blue()));
+}
+
+std::string Hex(QColor c) {
+    return c.name(QColor::HexArgb).toStdString();
+}
+
+template <typename Condition>
+bool Eventually(Condition condition) {
+    return QTest::qWaitFor(condition, 20000);
+}
+
+// One of every control the style gives a template, as the views write them.
+const QByteArray kEveryControlQml = R"(
+import QtQuick
+import QtQuick.Controls
+Window {
+    width: 600; height: 400
+    color: "#FF00FF00"
+    Column {
+        Button { objectName: "Button"; text: "Press" }
+        Button { objectName: "Toggle"; text: "Toggle"; checkable: true }
+        ToolButton { objectName: "ToolButton"; text: "Tool" }
+        RoundButton { objectName: "RoundButton"; text: "R" }
+        CheckBox { objectName: "CheckBox"; text: "Check" }
+        Switch { objectName: "Switch" }
+        Slider { objectName: "Slider" }
+        TabBar { objectName: "TabBar"; TabButton { text: "One" } TabButton { text: "Two" } }
+        Label { objectName: "Label"; text: "Label" }
+        ToolSeparator { objectName: "ToolSeparator" }
+    }
+    Menu { objectName: "Menu"; MenuItem { text: "Entry" } MenuSeparator {} }
+    Popup { objectName: "Popup" }
+}
+)";
+
+TEST(ProgramStyle, IsTheToolkitsStyleAndEveryTemplateLoads) {
+    EXPECT_EQ(QQuickStyle::name().toStdString(), veltrix::styles::kStyleName);
+    StyledWindow w(kEveryControlQml);
+    ASSERT_TRUE(w.Ready());
+    EXPECT_TRUE(w.Warnings().isEmpty()) << w.Warnings().toStdString();
+    QQuickItem* background = w.Item("Button").property("background").value<QQuickItem*>();
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->objectName().toStdString(), "StyleButtonBackground");
+    // Our templates, not Basic's, draw the controls the program's faults were seen in.
+    const struct {
+        const char* control;
+        const char* part;
+        const char* name;
+    } kParts[] = {
+        {"Toggle", "background", "StyleButtonBackground"},
+        {"ToolButton", "background", "StyleButtonBackground"},
+        {"Switch", "indicator", "SwitchTrack"},
+        {"Slider", "handle", "SliderThumb"},
+        {"CheckBox", "indicator", "CheckBoxBox"},
+        {"Menu", "background", "StyleMenuBackground"},
+        {"Popup", "background", "StylePopupBackground"},
+    };
+    for (const auto& part : kParts) {
+        QObject* control = w.Find(QString::fromLatin1(part.control));
+        if (!control) {
+            control = w.Window().findChild<QObject*>(QString::fromLatin1(part.control));
+        }
+        ASSERT_NE(control, nullptr) << part.control;
+        QQuickItem* item = control->property(part.part).value<QQuickItem*>();
+        ASSERT_NE(item, nullptr) << part.control;
+        EXPECT_EQ(item->objectName().toStdString(), part.name) << part.control;
+    }
+}
+
+// Switches and sliders as the side bar uses them, with the colours their keys give.
+const QByteArray kTogglesQml = R"(
+import QtQuick
+import QtQuick.Controls
+import Veltrix.Themes
+Window {
+    width: 400; height: 200
+    color: "#FF00FF00"
+    readonly property color accent: Theme.ref("SystemAccentColor")
+    readonly property color outline: Theme.ref("SystemBaseMediumColor")
+    readonly property color knobOn: Theme.ref("SystemBaseHighColor")
+    readonly property color track: Theme.ref("SystemBaseMediumLowColor")
+    Switch { objectName: "On"; x: 0; y: 0; checked: true }
+    Switch { objectName: "Off"; x: 60; y: 0; checked: false }
+    Switch { objectName: "OnDisabled"; x: 120; y: 0; checked: true; enabled: false }
+    Switch { objectName: "OffDisabled"; x: 180; y: 0; checked: false; enabled: false }
+    Slider { objectName: "Slider"; x: 0; y: 60; width: 300; from: 0; to: 100; value: 50 }
+    Slider { objectName: "SliderDisabled"; x: 0; y: 110; width: 300; from: 0; to: 100; value: 50; enabled: false }
+}
+)";
+
+TEST(ProgramStyle, SwitchesShowTheAccentTrackWhenOnAndHalfOpacityWhenDisabled) {
+    StyledWindow w(kTogglesQml);
+    ASSERT_TRUE(w.Ready());
+    EXPECT_TRUE(w.Warnings().isEmpty()) << w.Warnings().toStdString();
+    QTest::mouseMove(&w.Window(), QPoint(390, 190));
+    const QColor accent = w.Key("accent");
+    const QColor outline = w.Key("outline");
+    const QColor knobOn = w.Key("knobOn");
+    ASSERT_TRUE(accent.isValid() && outline.isValid() && knobOn.isValid());
+    // The track's left end (the knob sits right when on), its middle, and the knob's centre.
+    auto track = [&](const char* name, double xShare) {
+        QQuickItem* indicator = w.Item(name).property("indicator").value<QQuickItem*>();
+        return w.At(*indicator, xShare, 0.5);
+    };
+    auto knob = [&](const char* name) {
+        QQuickItem* indicator = w.Item(name).property("indicator").value<QQuickItem*>();
+        return w.At(*indicator->findChild<QQuickItem*>(QStringLiteral("SwitchKnob")), 0.5, 0.5);
+    };
+    ASSERT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(track("On", 0.15)), accent); }))
+        << Hex(w.Grab().pixelColor(track("On", 0.15)));
+    const QImage grab = w.Grab();
+    const struct {
+        const char* place;
+        QPoint at;
+        QColor expected;
+    } kProbes[] = {
+        {"on: the track is the accent", track("On", 0.15), accent},
+        {"on: the knob is light", knob("On"), Over(knobOn, kSentinel)},
+        {"off: the track is empty", track("Off", 0.5), kSentinel},
+        {"off: the knob is the outline's colour", knob("Off"), Over(outline, kSentinel)},
+        {"off: the outline", track("Off", 0.5) - QPoint(0, 10), Over(outline, kSentinel)},
+        {"on, disabled: the track at half opacity", track("OnDisabled", 0.15), Over(accent, kSentinel, 0.5)},
+        {"off, disabled: the knob at half opacity", knob("OffDisabled"), Over(outline, kSentinel, 0.5)},
+    };
+    for (const auto& probe : kProbes) {
+        EXPECT_TRUE(Near(grab.pixelColor(probe.at), probe.expected))
+            << probe.place << ": " << Hex(grab.pixelColor(probe.at)) << " for " << Hex(probe.expected);
+    }
+    // The on and off tracks differ, and a disabled switch differs from the enabled one.
+    EXPECT_FALSE(Near(grab.pixelColor(track("On", 0.15)), grab.pixelColor(track("Off", 0.15)), 40));
+    EXPECT_FALSE(Near(grab.pixelColor(track("On", 0.15)), grab.pixelColor(track("OnDisabled", 0.15)), 20));
+    EXPECT_EQ(w.Item("OnDisabled").opacity(), 0.5);
+}
+
+TEST(ProgramStyle, SlidersFillUpToTheValueInTheAccentAndTheRestFaintly) {
+    StyledWindow w(kTogglesQml);
+    ASSERT_TRUE(w.Ready());
+    QTest::mouseMove(&w.Window(), QPoint(390, 190));
+    const QColor accent = w.Key("accent");
+    const QColor track = w.Key("track");
+    QQuickItem& slider = w.Item("Slider");
+    // The thumb sits in the middle; a quarter and three quarters of the way are clear of it.
+    auto along = [&](QQuickItem& item, double share) {
+        QQuickItem* groove = item.property("background").value<QQuickItem*>();
+        return w.At(*groove, share, 0.5);
+    };
+    ASSERT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(along(slider, 0.25)), accent); }))
+        << Hex(w.Grab().pixelColor(along(slider, 0.25)));
+    const QImage grab = w.Grab();
+    EXPECT_TRUE(Near(grab.pixelColor(along(slider, 0.75)), Over(track, kSentinel)))
+        << Hex(grab.pixelColor(along(slider, 0.75)));
+    // Disabled, the filled part gives up the accent.
+    QQuickItem& disabled = w.Item("SliderDisabled");
+    EXPECT_FALSE(Near(grab.pixelColor(along(disabled, 0.25)), accent, 20))
+        << Hex(grab.pixelColor(along(disabled, 0.25)));
+}
+
+// A menu and a pop-up opened over the sentinel: their panels cover it completely.
+const QByteArray kPopupsQml = R"(
+import QtQuick
+import QtQuick.Controls
+import Veltrix.Themes
+Window {
+    width: 400; height: 300
+    color: "#FF00FF00"
+    readonly property color menu: Theme.ref("Brush/Menu.Background")
+    Menu {
+        id: menu
+        objectName: "Menu"
+        x: 10; y: 10
+        MenuItem { objectName: "First"; text: "First entry" }
+        MenuItem { objectName: "Second"; text: "Second entry" }
+    }
+    Popup {
+        id: popup
+        objectName: "Popup"
+        x: 250; y: 10; width: 120; height: 100
+        Label { text: "Inside" }
+    }
+    Component.onCompleted: { menu.open(); popup.open() }
+}
+)";
+
+TEST(ProgramStyle, MenusAndPopupsAreOpaqueInTheMenuColour) {
+    StyledWindow w(kPopupsQml);
+    ASSERT_TRUE(w.Ready());
+    EXPECT_TRUE(w.Warnings().isEmpty()) << w.Warnings().toStdString();
+    QTest::mouseMove(&w.Window(), QPoint(395, 295));
+    const QColor menu = w.Key("menu");
+    ASSERT_TRUE(menu.isValid());
+    ASSERT_EQ(menu.alpha(), 255);
+    ASSERT_TRUE(Eventually([&] {
+        QQuickItem* second =
+            w.Window().contentItem()->window()->findChild<QQuickItem*>(QStringLiteral("Second"));
+        return second && second->isVisible() && second->width() > 0;
+    }));
+    QQuickItem* first = w.Window().findChild<QQuickItem*>(QStringLiteral("First"));
+    QQuickItem* second = w.Window().findChild<QQuickItem*>(QStringLiteral("Second"));
+    QQuickItem* popup =
+        w.Window().findChild<QObject*>(QStringLiteral("Popup"))->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(first && second && popup);
+    ASSERT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(w.At(*second, 0.95, 0.5)), menu); }))
+        << Hex(w.Grab().pixelColor(w.At(*second, 0.95, 0.5)));
+    // Entries, the gap between them and the pop-up's panel all show the menu colour.
+    const QImage grab = w.Grab();
+    for (const QPoint at : {w.At(*first, 0.95, 0.5), w.At(*first, 0.02, 0.1), w.At(*second, 0.95, 0.95),
+                            w.At(*popup, 0.5, 0.8), w.At(*popup, 0.9, 0.2)}) {
+        EXPECT_TRUE(Near(grab.pixelColor(at), menu))
+            << at.x() << "," << at.y() << ": " << Hex(grab.pixelColor(at));
+    }
+}
+
+}  // namespace style_test
