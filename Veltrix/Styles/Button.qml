@@ -14,10 +14,9 @@ T.Button {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
 
-    leftPadding: 11
-    rightPadding: 11
-    topPadding: 5
-    bottomPadding: 6
+    // Bound to padding, so that a view's own padding reaches every side.
+    padding: 6
+    horizontalPadding: padding + 2
     spacing: 6
     icon.width: 16
     icon.height: 16

@@ -14,10 +14,7 @@ T.TabButton {
                              implicitContentHeight + topPadding + bottomPadding)
 
     readonly property var themePadding: Theme.ref("Thickness/TabItem.Header.Button.Padding") ?? { left: 8, top: 8, right: 8, bottom: 8 }
-    leftPadding: themePadding.left
-    topPadding: themePadding.top
-    rightPadding: themePadding.right
-    bottomPadding: themePadding.bottom
+    padding: themePadding.left
     spacing: 6
     font.pixelSize: Theme.ref("Double/TabItem.Header.FontSize") ?? 12
     icon.width: 16

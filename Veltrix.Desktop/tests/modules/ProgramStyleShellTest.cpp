@@ -90,14 +90,7 @@ TEST(ProgramStyle, TheMenuTheSwitchesAndTheSlidersReadAsTheyShouldInTheRunningPr
         [&] { return Near(shell.Grab().pixelColor(At(*stepTrack, 0.15, 0.5)), accent, 2); }, kWaitMs))
         << Hex(shell.Grab().pixelColor(At(*stepTrack, 0.15, 0.5)));
     // The volume slider's filled part is the accent too.
-    QQuickItem* volume = nullptr;
-    for (QQuickItem* item : shell.MainWindow().contentItem()->findChildren<QQuickItem*>()) {
-        if (item->inherits("QQuickSlider") && item->isVisible() &&
-            item->property("position").toDouble() > 0.2) {
-            volume = item;
-            break;
-        }
-    }
+    QQuickItem* volume = shell.Item("VolumeSlider");
     ASSERT_NE(volume, nullptr);
     QQuickItem* groove = volume->property("background").value<QQuickItem*>();
     const double filled = volume->property("visualPosition").toDouble() / 2;

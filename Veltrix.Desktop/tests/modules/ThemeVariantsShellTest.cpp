@@ -232,7 +232,8 @@ std::vector<QColor> StaysByDesign() {
 
 // A colour that stays by design only inside the elements named so: the frequency list's tab strip
 // and grid headers, whose literal #FF2D2D2D is also the dark button background, and the pop-ups'
-// panels in the toolkit's dark layer (#FF2B2B2B, within the tolerance of that too). Anywhere else
+// panels in the toolkit's dark layer (#FF2B2B2B, within the tolerance of that too), and the stop
+// icon's literal red. Anywhere else
 // a block of these colours that kept it bypasses the theme.
 struct LiteralPlace {
     const char* namePrefix;
@@ -242,7 +243,8 @@ struct LiteralPlace {
 std::vector<LiteralPlace> LiteralPlaces() {
     return {{"ListTabControl", QColor::fromRgba(0xFF2D2D2D)},
             {"Header_", QColor::fromRgba(0xFF2D2D2D)},
-            {"PopupPanel", KeyColour("ComboBoxDropDownBackground")}};
+            {"PopupPanel", KeyColour("ComboBoxDropDownBackground")},
+            {"StopIcon", QColor::fromRgba(0xFFFF0000)}};
 }
 
 // The scene rectangles of the visible elements of the literal places, each with its colour.
@@ -324,6 +326,17 @@ TEST(ThemedProgram, TheDarkAndTheLightThemeShowTheirKeysAndRecolourAllTheChrome)
     ASSERT_EQ(darkGrab.size(), lightGrab.size());
     const double scale = double(darkGrab.width()) / shell.MainWindow().width();
     const auto displays = Displays(shell.MainWindow().contentItem());
+    // The track of a switch that is on shows the accent, which, like the checked toggles', is
+    // no colour of the dark or the light set; seen through a translucent pop-up it matches no
+    // colour of StaysByDesign.
+    std::vector<QRect> onTracks;
+    EachVisible(shell.MainWindow().contentItem(), [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("SwitchTrack") && item->parentItem() &&
+            item->parentItem()->property("checked").toBool()) {
+            onTracks.push_back(SceneRect(item));
+        }
+        return true;
+    });
     std::ostringstream stayed;
     int plain = 0;
     int unchanged = 0;
@@ -346,6 +359,9 @@ TEST(ThemedProgram, TheDarkAndTheLightThemeShowTheirKeysAndRecolourAllTheChrome)
             }
             for (const auto& [area, colour] : literalAreas) {
                 literal = literal || (area.contains(block) && Near(*before, colour));
+            }
+            for (const QRect& track : onTracks) {
+                literal = literal || track.contains(block);
             }
             if (literal) {
                 continue;
