@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "App.h"
 #include "ShellSteps.h"
@@ -117,7 +118,19 @@ TEST(ProgramStyle, TheMenuTheSwitchesAndTheSlidersReadAsTheyShouldInTheRunningPr
     int entries = 0;
     for (int i = 0; i < 30; ++i) {
         const std::string name = "MenuEntry" + std::to_string(i);
-        QQuickItem* entry = shell.Item(name.c_str());
+        // This pane's own entries: other panes have menus of their own.
+        QQuickItem* entry = nullptr;
+        std::vector<QQuickItem*> stack{border};
+        while (!stack.empty() && !entry) {
+            QQuickItem* item = stack.back();
+            stack.pop_back();
+            if (item->objectName() == QString::fromStdString(name)) {
+                entry = item;
+            }
+            for (QQuickItem* child : item->childItems()) {
+                stack.push_back(child);
+            }
+        }
         if (!entry || !entry->isVisible()) {
             continue;
         }
