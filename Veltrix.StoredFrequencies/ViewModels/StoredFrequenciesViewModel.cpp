@@ -1,4 +1,5 @@
 #include "Veltrix.StoredFrequencies/ViewModels/StoredFrequenciesViewModel.h"
+#include "QtCallQueue.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -157,6 +158,7 @@ StoredFrequenciesViewModel::StoredFrequenciesViewModel(QObject* parent)
 
 StoredFrequenciesViewModel::StoredFrequenciesViewModel(Options options, QObject* parent)
     : ObservableObject(parent), options_(std::move(options)) {
+    posted_ = new veltrix::native::QtCallQueue(this);
     table_ = new StoredFrequenciesTableModel(storedFrequencies_, this);
     filtered_ = new StoredFrequenciesFilterModel(*table_, storedFrequencies_, selectedList_, this);
     dropDownCommandList_ = {QStringLiteral("Store from Primary SP")};
@@ -832,9 +834,10 @@ void StoredFrequenciesViewModel::SaveStoredFrequencies() {
         writer_ = std::make_unique<frequency_file::Writer>(
             path,
             [this](uint64_t generation, const std::string& error) {
+                // To this object's thread through a queue of our own: Qt's event queue hands its
+                // data over where the thread sanitizer cannot see it.
                 const QString text = QString::fromStdString(error);
-                QMetaObject::invokeMethod(
-                    this, [this, generation, text] { OnSaveDone(generation, text); }, Qt::QueuedConnection);
+                posted_->Push([this, generation, text] { OnSaveDone(generation, text); });
             },
             options_.write);
     }
