@@ -88,4 +88,19 @@ std::optional<QString> SetAside(const QString& path, QString& error) {
     return target;
 }
 
+QString SetAsideUnreadable(const QString& path, const QString& reason, const QString& startsEmpty,
+                           const QString& notSaved, bool& leftInPlace) {
+    QString asideError;
+    const auto aside = SetAside(path, asideError);
+    leftInPlace = !aside;
+    if (aside) {
+        return QStringLiteral("%1\ncould not be read (%2).\n\nIt has been kept as %3, and %4 starts empty.")
+            .arg(path, reason, QFileInfo(*aside).fileName(), startsEmpty);
+    }
+    return QStringLiteral(
+               "%1 could not be read (%2) and could not be moved aside (%3). It is left as it is; %4 "
+               "not saved until it is moved or removed.")
+        .arg(path, reason, asideError, notSaved);
+}
+
 }  // namespace profiles_file

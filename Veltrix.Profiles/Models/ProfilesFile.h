@@ -9,8 +9,8 @@
 
 // Reading, writing and setting aside the module files (profiles.json here, events.json for the
 // timed recordings): one way to read them with a size limit and any byte-order mark, one atomic
-// save and one name for a file kept aside. Nothing here shows or logs anything: the caller decides
-// what the user is told.
+// save and one name for a file kept aside. Nothing here shows or logs anything: the callers show
+// the messages it words.
 namespace profiles_file {
 
 // Beyond this the file is not the program's own: it is refused before it is read into memory.
@@ -69,5 +69,13 @@ QString Save(const QString& path, const std::string& text);
 // Renames the file to "<name>.unreadable-<yyyyMMdd-HHmmss>" (UTC; "-2", "-3", ... when taken)
 // and returns the new path, or none with the reason in error.
 std::optional<QString> SetAside(const QString& path, QString& error);
+
+// A file a load found unreadable (for `reason`), set aside so that the module starts empty
+// without writing over the user's copy. `leftInPlace` is set when it could not be moved: saves
+// must then move it first. Returns what the user is told, in the words every module file uses:
+// `startsEmpty` names what starts empty ("the profile list"), `notSaved` what waits ("profile
+// changes are").
+QString SetAsideUnreadable(const QString& path, const QString& reason, const QString& startsEmpty,
+                           const QString& notSaved, bool& leftInPlace);
 
 }  // namespace profiles_file
