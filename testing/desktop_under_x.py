@@ -4,12 +4,15 @@ pointer and the keys, reading and probing a screen grab, and the paced sound rou
 streams are heard through.
 """
 
+import contextlib
 import fcntl
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import wave
 
@@ -59,6 +62,28 @@ def print_outputs(work):
     for name in sorted(os.listdir(work)):
         if name.startswith("output-"):
             print(f"{name}:\n{output_tail(os.path.join(work, name))}", file=sys.stderr)
+
+
+@contextlib.contextmanager
+def work_folder(prefix, keep_variable, at_end=None):
+    """(work, home): a fresh work folder in the temporary directory and an empty home in it. On a
+    failure the program's output logs are printed; at the end at_end() runs (the script's figures),
+    and the folder is removed unless keep_variable is set in the environment."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    try:
+        yield work, home
+    except BaseException:
+        print_outputs(work)
+        raise
+    finally:
+        if at_end is not None:
+            at_end()
+        if os.environ.get(keep_variable):
+            print(f"kept {work}", flush=True)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 def viewable_window(matches):

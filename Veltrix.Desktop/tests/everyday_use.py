@@ -25,10 +25,8 @@ colour). With VELTRIX_EVERYDAY_KEEP set, the work folder (recording, home, grabs
 
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 from desktop_under_x import (  # noqa: E402
@@ -40,11 +38,11 @@ from desktop_under_x import (  # noqa: E402
     open_streams,
     output_tail,
     paced_sound_route,
-    print_outputs,
     tone_snr_after_now,
     type_text,
     wait_for_display,
     window_id,
+    work_folder,
 )
 
 PROGRAM, GRAB, MAKE_IQ, MEASURE, PACER = sys.argv[1:6]
@@ -98,7 +96,8 @@ class Run(ProgramRun):
 
     def __init__(self, work, home, name):
         super().__init__(PROGRAM, GRAB, work, home, name, DEADLINE)
-        assert self.window[2] == 1024, f"the places of the controls are those of a 1024-wide window, not of {self.window}"
+        assert self.window[2] == 1024, \
+            f"the places of the controls are those of a 1024-wide window, not of {self.window}"
 
     def at(self, point):
         return self.window[0] + point[0], self.window[1] + point[1]
@@ -268,11 +267,12 @@ def second_run(work, home, recording, figures):
 
 def main():
     wait_for_display()
-    work = tempfile.mkdtemp(prefix="veltrix-everyday-")
-    home = os.path.join(work, "home")
-    os.mkdir(home)
     figures = {}
-    try:
+
+    def at_end():
+        print("tone SNR (dB): " + ", ".join(f"{k} {v:.1f}" for k, v in figures.items()), flush=True)
+
+    with work_folder("veltrix-everyday-", "VELTRIX_EVERYDAY_KEEP", at_end) as (work, home):
         recording = os.path.join(work, "am-100MHz.wav")
         subprocess.run([MAKE_IQ, recording, str(CENTRE), str(RATE), str(SECONDS), *STATIONS], check=True)
         prepare_home(home)
@@ -293,15 +293,6 @@ def main():
         second = second_run(work, home, recording, figures)
         print(f"stored after the second run: {second}", flush=True)
         assert second == first, f"{second} != {first}"
-    except BaseException:
-        print_outputs(work)
-        raise
-    finally:
-        print("tone SNR (dB): " + ", ".join(f"{k} {v:.1f}" for k, v in figures.items()), flush=True)
-        if os.environ.get("VELTRIX_EVERYDAY_KEEP"):
-            print(f"kept {work}", flush=True)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

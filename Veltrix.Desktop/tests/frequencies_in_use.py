@@ -29,7 +29,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
@@ -41,12 +40,12 @@ from desktop_under_x import (  # noqa: E402
     open_streams,
     output_tail,
     paced_sound_route,
-    print_outputs,
     tone_snr_after_now,
     type_text,
     viewable_window,
     waterfall_rows,
     wait_for_display,
+    work_folder,
 )
 
 PROGRAM, GRAB, MAKE_IQ, MEASURE, PACER = sys.argv[1:6]
@@ -387,11 +386,13 @@ def second_run(work, home, first):
 def main():
     began = time.monotonic()
     wait_for_display()
-    work = tempfile.mkdtemp(prefix="veltrix-frequencies-")
-    home = os.path.join(work, "home")
-    os.mkdir(home)
     figures = {}
-    try:
+
+    def at_end():
+        print("tone SNR (dB): " + ", ".join(f"{k} {v:.1f}" for k, v in figures.items()), flush=True)
+        print(f"run time {time.monotonic() - began:.0f} s", flush=True)
+
+    with work_folder("veltrix-frequencies-", "VELTRIX_FREQUENCIES_KEEP", at_end) as (work, home):
         recording = os.path.join(work, "fm-100MHz.wav")
         subprocess.run([MAKE_IQ, recording, str(CENTRE), str(RATE), str(SECONDS), *STATIONS], check=True)
         prepare_home(home)
@@ -405,16 +406,6 @@ def main():
         assert kept == sorted([STORED[0], IMPORTED[0]]), f"the list holds {kept}"
 
         second_run(work, home, first)
-    except BaseException:
-        print_outputs(work)
-        raise
-    finally:
-        print("tone SNR (dB): " + ", ".join(f"{k} {v:.1f}" for k, v in figures.items()), flush=True)
-        print(f"run time {time.monotonic() - began:.0f} s", flush=True)
-        if os.environ.get("VELTRIX_FREQUENCIES_KEEP"):
-            print(f"kept {work}", flush=True)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
