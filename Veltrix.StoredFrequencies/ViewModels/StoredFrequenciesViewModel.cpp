@@ -825,6 +825,8 @@ void StoredFrequenciesViewModel::SaveStoredFrequencies() {
         RaiseFiltered();
         return;
     }
+    // The grid shows the change now; only the notifications wait for the write.
+    table_->Reset();
     JsonFrequencyModel document;
     document.Version = version_;
     document.Lists = availableLists_;
@@ -856,6 +858,7 @@ void StoredFrequenciesViewModel::OnSaveDone(uint64_t generation, const QString& 
                 .arg(error));
     }
     emit saveFinished(error);
-    RaisePropertyNames("CanDelete AnyLists");
-    RaiseFiltered();
+    // Nothing in the entries changed with the write: the rows are not rebuilt, so a cell the user
+    // has begun editing since keeps its editor and the typing in it.
+    RaisePropertyNames("CanDelete AnyLists StoredFrequenciesFiltered");
 }
