@@ -9,6 +9,7 @@
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -51,11 +52,25 @@ public:
         return *item;
     }
     // A point of the element, as a share of its width and height, in window coordinates.
-    QPoint At(const char* objectName, double xShare = 0.5, double yShare = 0.5) const {
+    // Laid out first, as the next frame shows it: a press lands where the user sees the element,
+    // not where it stood before a change the layouts have yet to follow.
+    QPoint At(const char* objectName, double xShare = 0.5, double yShare = 0.5) {
+        Settle();
         QQuickItem& item = Required(objectName);
         return item.mapToScene(QPointF(item.width() * xShare, item.height() * yShare)).toPoint();
     }
     QString Text(const char* objectName) const { return Required(objectName).property("text").toString(); }
+
+    // Waits for one frame: items whose layout is pending are polished before it is drawn.
+    void Settle() {
+        std::atomic<bool> drawn{false};
+        const auto c = QObject::connect(
+            &view_, &QQuickWindow::afterSynchronizing, &view_, [&drawn] { drawn = true; },
+            Qt::DirectConnection);
+        view_.update();
+        (void)QTest::qWaitFor([&] { return drawn.load(); }, 60000);
+        QObject::disconnect(c);
+    }
 
     void Click(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(&view_, button, {}, p);

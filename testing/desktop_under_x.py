@@ -1,11 +1,23 @@
 """Helpers for the scripts that drive the desktop program under a virtual X server as a person
-would: waiting on a condition, finding a window in the X window tree, and reading and probing a
-screen grab.
+would: waiting on a condition, starting the program, finding a window in the X window tree, the
+pointer and the keys, reading and probing a screen grab, and the paced sound route the program's
+streams are heard through.
 """
 
+import contextlib
+import fcntl
+import json
 import os
+import shutil
+import signal
 import subprocess
+import sys
+import tempfile
 import time
+import wave
+
+# The play button's fill while the pane is stopped.
+PLAY_GREEN = (0x00, 0x80, 0x00)
 
 
 def wait_for(what, condition, timeout=120.0, process=None, interval=0.2):
@@ -35,6 +47,43 @@ def output_tail(path):
         lines = f.read().decode(errors="replace").splitlines(keepends=True)
     noise = ("ALSA lib", "Cannot connect to server", "jack server", "JackShm", "pcm.c:")
     return "".join(line for line in lines if not line.startswith(noise))[-12000:]
+
+
+def program_environment(home):
+    """The environment a program under test starts in: its own home, and Qt on the X server even
+    where the session around the script is a Wayland one."""
+    env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="xcb")
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def print_outputs(work):
+    """The tails of the program's output logs (output-*.log in work), for a failure's report."""
+    for name in sorted(os.listdir(work)):
+        if name.startswith("output-"):
+            print(f"{name}:\n{output_tail(os.path.join(work, name))}", file=sys.stderr)
+
+
+@contextlib.contextmanager
+def work_folder(prefix, keep_variable, at_end=None):
+    """(work, home): a fresh work folder in the temporary directory and an empty home in it. On a
+    failure the program's output logs are printed; at the end at_end() runs (the script's figures),
+    and the folder is removed unless keep_variable is set in the environment."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    try:
+        yield work, home
+    except BaseException:
+        print_outputs(work)
+        raise
+    finally:
+        if at_end is not None:
+            at_end()
+        if os.environ.get(keep_variable):
+            print(f"kept {work}", flush=True)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 def viewable_window(matches):
@@ -159,3 +208,167 @@ def window_id(matches):
         if matches(line) and viewable_window(lambda other: other == line):
             return int(line.split()[0], 16)
     return None
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+
+def click(x, y, repeat=1, delay_ms=None):
+    """Presses the left button at (x, y), repeat times (xdotool's own pause between presses unless
+    delay_ms is given)."""
+    presses = ["--repeat", str(repeat)] if repeat != 1 else []
+    if delay_ms is not None:
+        presses += ["--delay", str(delay_ms)]
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", *presses, "1"], check=True)
+
+
+def type_text(text, delay_ms=20):
+    subprocess.run(["xdotool", "type", "--delay", str(delay_ms), text], check=True)
+
+
+def colourful(pixel):
+    return max(pixel) - min(pixel) > 60
+
+
+def waterfall_rows(screen, box):
+    """The rows of waterfall drawn so far: scanning up from the box's bottom, the first band of rows
+    that are mostly colour (the program's own controls are grey, the waterfall's unfilled part
+    black)."""
+    x0, y0, w, h = box
+    rows = []
+    for y in range(y0 + h - 1, y0, -1):
+        lit = sum(1 for x in range(x0, x0 + w, 2) if colourful(screen.at(x, y)))
+        if lit * 2 >= 0.25 * w:
+            rows.append(y)
+        elif rows:
+            break
+    return rows if len(rows) >= 8 else None
+
+
+def picker_shown(screen, window):
+    """A file picker is up: light bands (its title, path field and chosen row) cover a tenth of the
+    window's middle, where the program's own views are dark."""
+    x0, y0, w, h = window
+    lit = total = 0
+    for y in range(y0 + h // 5, y0 + 4 * h // 5, 4):
+        for x in range(x0 + w // 5, x0 + 4 * w // 5, 4):
+            total += 1
+            lit += min(screen.at(x, y)) >= 200
+    return lit >= 0.1 * total
+
+
+class ProgramRun:
+    """One start of the program under test in a home of its own (or one shared with other starts),
+    its output in work/output-<name>.log, once its main window is shown."""
+
+    def __init__(self, program, grab_tool, work, home, name, deadline):
+        self.grab_tool, self.work, self.home, self.deadline = grab_tool, work, home, deadline
+        self.log = os.path.join(work, f"output-{name}.log")
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen([program], cwd=work, env=program_environment(home), stdout=log,
+                                            stderr=subprocess.STDOUT)
+        _, self.window = self.wait("the main window", main_window)
+        x0, y0, w, h = self.window
+        # Where the pane's play button stands, at the window's top left.
+        self.toolbar = (x0, y0, min(w, 400), min(h, 160))
+
+    def wait(self, what, condition, timeout=None):
+        return wait_for(what, condition, self.deadline if timeout is None else timeout, self.process)
+
+    def grab(self):
+        return Screen(self.grab_tool, self.work)
+
+    def play_button(self):
+        return find_colour(self.grab(), self.toolbar, PLAY_GREEN)
+
+    def picker_shown(self):
+        return picker_shown(self.grab(), self.window)
+
+    def end(self, signal_first=False):
+        """Ends the program if it still runs: with signal_first, by SIGTERM before a kill."""
+        if self.process.poll() is not None:
+            return
+        if signal_first:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=self.deadline)
+                return
+            except subprocess.TimeoutExpired:
+                pass
+        self.process.kill()
+        self.process.wait()
+
+
+def paced_sound_route(home, pacer, name, wav, rate):
+    """Writes home/.asoundrc: the default PCM, as 16-bit stereo at rate, goes through the pacer into
+    the WAV file wav, at the sound card's pace; each further stream the program opens at once gets a
+    file of its own beside it (out.wav, out-1.wav, ...)."""
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        f.write(f"""pcm.!default {{
+    type plug
+    slave {{
+        pcm "{name}"
+        format S16_LE
+        rate {rate}
+        channels 2
+    }}
+}}
+pcm.{name} {{
+    type file
+    slave.pcm {{
+        type null
+    }}
+    file "|{pacer} {wav} {rate} 2"
+    format "raw"
+}}
+""")
+
+
+def open_streams(home):
+    """The sound files (home/out*.wav) of the streams open now: a pacer holds a lock on its file
+    while its stream is open."""
+    held = []
+    for name in sorted(n for n in os.listdir(home) if n.startswith("out") and n.endswith(".wav")):
+        path = os.path.join(home, name)
+        with open(path, "rb") as f:
+            try:
+                fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                fcntl.flock(f, fcntl.LOCK_UN)
+            except BlockingIOError:
+                held.append(path)
+    return held
+
+
+def wav_frames(path):
+    """The frames a WAV file holds so far; none while it is missing or its header unwritten."""
+    try:
+        with wave.open(path, "rb") as w:
+            return w.getnframes()
+    except (OSError, EOFError, wave.Error):
+        return 0
+
+
+def tone_snr_db(measure_tool, path, tone_hz, start_s, end_s):
+    out = subprocess.run([measure_tool, path, str(tone_hz), f"{start_s:.3f}", f"{end_s:.3f}"],
+                         capture_output=True, text=True, check=True).stdout
+    return json.loads(out)["snr_db"]
+
+
+def tone_snr_after_now(wait, measure_tool, path, tone_hz, clean_db, patience_s, audio_rate, want_clean=True):
+    """The tone's SNR in a stream over two seconds, read from a second after now and, until the tone
+    is heard clean (or, with want_clean false, not heard), a second later each time for up to
+    patience_s seconds: a click goes through the window system, the view and the engine first. A
+    stream opened again starts its file again. wait is the run's wait(what, condition)."""
+    first = start = wav_frames(path) / audio_rate + 1.0
+    while True:
+        wait(f"two seconds of {os.path.basename(path)}",
+             lambda: wav_frames(path) >= (start + 2.0) * audio_rate or wav_frames(path) < (start - 1.0) * audio_rate)
+        if wav_frames(path) < (start - 1.0) * audio_rate:
+            first = start = 1.0
+            continue
+        snr = tone_snr_db(measure_tool, path, tone_hz, start, start + 2.0)
+        print(f"{tone_hz} Hz in {os.path.basename(path)} from {start:.1f} s: {snr:.1f} dB", flush=True)
+        if (snr >= clean_db) == want_clean or start - first >= patience_s:
+            return snr
+        start += 1.0

@@ -23,27 +23,26 @@ The controls are found where the default layout puts them at 1024x768 (the play 
 colour). With VELTRIX_EVERYDAY_KEEP set, the work folder (recording, home, grabs, output) is kept.
 """
 
-import fcntl
 import json
 import os
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
-import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 from desktop_under_x import (  # noqa: E402
-    Screen,
+    ProgramRun,
     changed_share,
+    click,
     close_window,
-    find_colour,
-    main_window,
+    key,
+    open_streams,
     output_tail,
-    wait_for,
+    paced_sound_route,
+    tone_snr_after_now,
+    type_text,
     wait_for_display,
     window_id,
+    work_folder,
 )
 
 PROGRAM, GRAB, MAKE_IQ, MEASURE, PACER = sys.argv[1:6]
@@ -53,7 +52,6 @@ RATE = 1_000_000
 # The program plays the recording over and over: a short one does.
 SECONDS = 10
 AUDIO_RATE = 48000
-PLAY_GREEN = (0x00, 0x80, 0x00)
 # The first receiver's station before "+", the added receiver's, the one typed while zoomed.
 TYPED = (CENTRE + 300_000, 3000)
 ADDED = (CENTRE - 200_000, 2000)
@@ -89,88 +87,20 @@ FFT_RATE_TRACK = (590, 255)
 DEFAULT_FFT_RATE = 25
 
 
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
-
-
-def click(x, y, repeat=1):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(repeat), "1"], check=True)
-
-
 def prepare_home(home):
-    """The default PCM through the pacer: each stream the program opens goes to a file of its own
-    (out.wav, out-1.wav, ...), written at the sound card's pace."""
-    with open(os.path.join(home, ".asoundrc"), "w") as f:
-        f.write(f"""pcm.!default {{
-    type plug
-    slave {{
-        pcm "everyday_paced"
-        format S16_LE
-        rate {AUDIO_RATE}
-        channels 2
-    }}
-}}
-pcm.everyday_paced {{
-    type file
-    slave.pcm {{
-        type null
-    }}
-    file "|{PACER} {os.path.join(home, 'out.wav')} {AUDIO_RATE} 2"
-    format "raw"
-}}
-""")
+    paced_sound_route(home, PACER, "everyday_paced", os.path.join(home, "out.wav"), AUDIO_RATE)
 
 
-def streams(home):
-    """The sound files of the streams open now: a pacer holds a lock on its file while its stream
-    is open."""
-    names = sorted(n for n in os.listdir(home) if n.startswith("out") and n.endswith(".wav"))
-    held = []
-    for name in names:
-        path = os.path.join(home, name)
-        with open(path, "rb") as f:
-            try:
-                fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                fcntl.flock(f, fcntl.LOCK_UN)
-            except BlockingIOError:
-                held.append(path)
-    return held
-
-
-def frames(path):
-    try:
-        with wave.open(path, "rb") as w:
-            return w.getnframes()
-    except (OSError, EOFError, wave.Error):
-        return 0
-
-
-class Run:
+class Run(ProgramRun):
     """One start of the program in the shared home."""
 
     def __init__(self, work, home, name):
-        self.work, self.home = work, home
-        self.log = os.path.join(work, f"output-{name}.log")
-        env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="xcb")
-        env.pop("WAYLAND_DISPLAY", None)
-        with open(self.log, "wb") as log:
-            self.process = subprocess.Popen([PROGRAM], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
-        _, self.window = self.wait("the main window", main_window)
-        x0, y0, w, h = self.window
-        assert w == 1024, f"the places of the controls are those of a 1024-wide window, not of {self.window}"
-        self.toolbar = (x0, y0, 400, 160)
-
-    def wait(self, what, condition, timeout=DEADLINE):
-        return wait_for(what, condition, timeout, self.process)
+        super().__init__(PROGRAM, GRAB, work, home, name, DEADLINE)
+        assert self.window[2] == 1024, \
+            f"the places of the controls are those of a 1024-wide window, not of {self.window}"
 
     def at(self, point):
         return self.window[0] + point[0], self.window[1] + point[1]
-
-    def grab(self):
-        return Screen(GRAB, self.work)
-
-    def play_button(self):
-        return find_colour(self.grab(), self.toolbar, PLAY_GREEN)
 
     def box(self, box):
         return self.window[0] + box[0], self.window[1] + box[1], box[2], box[3]
@@ -185,27 +115,15 @@ class Run:
         key(*keys, "Return")
         self.wait(f"{what} to close", lambda: changed_share(opened, self.grab(), self.box(popup)) > 0.2)
 
-    def picker_shown(self):
-        """The file picker is up: light bands (its title, path field and chosen row) cover a tenth
-        of the window's middle, where the program's own views are dark."""
-        screen = self.grab()
-        x0, y0, w, h = self.window
-        light = total = 0
-        for y in range(y0 + h // 5, y0 + 4 * h // 5, 4):
-            for x in range(x0 + w // 5, x0 + 4 * w // 5, 4):
-                total += 1
-                light += min(screen.at(x, y)) >= 200
-        return light >= 0.1 * total
-
     def start_through_the_picker(self, recording):
         """Start, as the green button, answered in the picker by the recording's path."""
         play = self.wait("the green play button", self.play_button)
         click(*play)
         self.wait("the file picker after Start", self.picker_shown)
         key("ctrl+l")
-        subprocess.run(["xdotool", "type", "--delay", "20", recording], check=True)
+        type_text(recording)
         key("Return")
-        self.wait("the recording to play", lambda: self.play_button() is None and streams(self.home))
+        self.wait("the recording to play", lambda: self.play_button() is None and open_streams(self.home))
         self.stop_at = play
 
     def stop(self):
@@ -222,44 +140,19 @@ class Run:
             return json.load(f)
 
     def end(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=DEADLINE)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-
-
-def measure(path, tone_hz, start_s, end_s):
-    out = subprocess.run([MEASURE, path, str(tone_hz), f"{start_s:.3f}", f"{end_s:.3f}"],
-                         capture_output=True, text=True, check=True).stdout
-    return json.loads(out)["snr_db"]
+        super().end(signal_first=True)
 
 
 def tone_snr(run, path, tone_hz, want_clean=True):
-    """The tone's SNR in a stream over two seconds, read from a second after now and, until the
-    tone is heard clean (or, with want_clean false, not heard), a second later each time for up
-    to five seconds: a click goes through the window system, the view and the engine first. A
-    stream opened again starts its file again."""
-    first = frames(path) / AUDIO_RATE + 1.0
-    start = first
-    while True:
-        run.wait(f"two seconds of {os.path.basename(path)}",
-                 lambda: frames(path) >= (start + 2.0) * AUDIO_RATE or frames(path) < (start - 1.0) * AUDIO_RATE)
-        if frames(path) < (start - 1.0) * AUDIO_RATE:
-            first = start = 1.0
-            continue
-        snr = measure(path, tone_hz, start, start + 2.0)
-        if (snr >= CLEAN_DB) == want_clean or start - first >= 5.0:
-            return snr
-        start += 1.0
+    """The tone's SNR in a stream, heard clean (or, with want_clean false, not heard) within five
+    seconds of now."""
+    return tone_snr_after_now(run.wait, MEASURE, path, tone_hz, CLEAN_DB, 5.0, AUDIO_RATE, want_clean)
 
 
 def the_stream_with(run, tone_hz):
     """(path, SNR) of the open stream that carries the tone clean, or of the best one."""
     results = []
-    for path in streams(run.home):
+    for path in open_streams(run.home):
         results.append((tone_snr(run, path, tone_hz), path))
         if results[-1][0] >= CLEAN_DB:
             break
@@ -315,7 +208,7 @@ def first_run(work, home, recording, figures):
         click(*run.at(DIGITS), repeat=2)
         run.wait("the digits to take a frequency", lambda: changed_share(before, run.grab(), run.box(DIGITS_BOX)) > 0.05)
         before = run.grab()
-        subprocess.run(["xdotool", "type", "--delay", "50", str(TYPED[0] // 1000)], check=True)
+        type_text(str(TYPED[0] // 1000), delay_ms=50)
         key("Return")
         run.wait("the digits to show the typed frequency",
                  lambda: changed_share(before, run.grab(), run.box(DIGITS_BOX)) > 0.05)
@@ -328,10 +221,10 @@ def first_run(work, home, recording, figures):
         click(play[0] + ADD_FROM_PLAY, play[1])
         run.wait("the added receiver's pane",
                  lambda: changed_share(before, run.grab(), (0, 320, 440, 230)) > 0.3)
-        run.wait("the added receiver's stream", lambda: len(streams(home)) >= 2)
+        run.wait("the added receiver's stream", lambda: len(open_streams(home)) >= 2)
         x = PLOT_LEFT + round((ADDED[0] - (CENTRE - RATE / 2)) / RATE * PLOT_WIDTH)
         click(*run.at((x, ADDED_WATERFALL_Y)))
-        added_stream = [p for p in streams(home) if p != main_stream][0]
+        added_stream = [p for p in open_streams(home) if p != main_stream][0]
         figures["added receiver, its station"] = tone_snr(run, added_stream, ADDED[1])
         figures["first receiver, its station beside it"] = tone_snr(run, main_stream, TYPED[1])
         figures["first receiver, the added one's tone"] = tone_snr(run, main_stream, ADDED[1], want_clean=False)
@@ -374,11 +267,12 @@ def second_run(work, home, recording, figures):
 
 def main():
     wait_for_display()
-    work = tempfile.mkdtemp(prefix="veltrix-everyday-")
-    home = os.path.join(work, "home")
-    os.mkdir(home)
     figures = {}
-    try:
+
+    def at_end():
+        print("tone SNR (dB): " + ", ".join(f"{k} {v:.1f}" for k, v in figures.items()), flush=True)
+
+    with work_folder("veltrix-everyday-", "VELTRIX_EVERYDAY_KEEP", at_end) as (work, home):
         recording = os.path.join(work, "am-100MHz.wav")
         subprocess.run([MAKE_IQ, recording, str(CENTRE), str(RATE), str(SECONDS), *STATIONS], check=True)
         prepare_home(home)
@@ -394,22 +288,11 @@ def main():
         assert first["mode"] == SAM and first["bandwidth"] == 8000 and first["device"] == "IQ File", first
         assert first["zoom"] == ZOOM_CLICKS and first["fft rate"] != DEFAULT_FFT_RATE, first
 
-        for path in streams(home):
+        for path in open_streams(home):
             os.remove(path)
         second = second_run(work, home, recording, figures)
         print(f"stored after the second run: {second}", flush=True)
         assert second == first, f"{second} != {first}"
-    except BaseException:
-        for name in sorted(os.listdir(work)):
-            if name.startswith("output-"):
-                print(f"{name}:\n{output_tail(os.path.join(work, name))}", file=sys.stderr)
-        raise
-    finally:
-        print("tone SNR (dB): " + ", ".join(f"{k} {v:.1f}" for k, v in figures.items()), flush=True)
-        if os.environ.get("VELTRIX_EVERYDAY_KEEP"):
-            print(f"kept {work}", flush=True)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

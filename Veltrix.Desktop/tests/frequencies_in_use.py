@@ -23,26 +23,29 @@ waterfall's stations where their pixels are. With VELTRIX_FREQUENCIES_KEEP
 set, the work folder (recording, home, grabs, output) is kept.
 """
 
-import fcntl
 import json
 import os
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
-import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 from desktop_under_x import (  # noqa: E402
-    Screen,
+    ProgramRun,
+    click,
     find_colour,
-    main_window,
+    key,
+    open_streams,
     output_tail,
+    paced_sound_route,
+    tone_snr_after_now,
+    type_text,
     viewable_window,
-    wait_for,
+    waterfall_rows,
     wait_for_display,
+    work_folder,
 )
 
 PROGRAM, GRAB, MAKE_IQ, MEASURE, PACER = sys.argv[1:6]
@@ -56,7 +59,6 @@ STORED = (CENTRE + 400_000, 1000)
 IMPORTED = (CENTRE - 300_000, 3000)
 STATIONS = [f"{STORED[0] - CENTRE}:{STORED[1]}:0", f"{IMPORTED[0] - CENTRE}:{IMPORTED[1]}:-6"]
 TITLE = "Evening FM"
-PLAY_GREEN = (0x00, 0x80, 0x00)
 # A message window's light button (below its texts, which are nearly as light).
 # A tone heard clean stands this far above everything else in its stream.
 CLEAN_DB = 20.0
@@ -98,68 +100,12 @@ def button_in(screen, box):
         return None
     return find_colour(screen, box, fill, tolerance=4)
 
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
-
-
-def click(x, y):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
-
-
 def double_click(x, y):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1"],
-                   check=True)
+    click(x, y, repeat=2, delay_ms=80)
 
 
 def prepare_home(home):
-    """The default PCM through the pacer: each stream the program opens goes to a file of its own
-    (out.wav, out-1.wav, ...), written at the sound card's pace."""
-    with open(os.path.join(home, ".asoundrc"), "w") as f:
-        f.write(f"""pcm.!default {{
-    type plug
-    slave {{
-        pcm "frequencies_paced"
-        format S16_LE
-        rate {AUDIO_RATE}
-        channels 2
-    }}
-}}
-pcm.frequencies_paced {{
-    type file
-    slave.pcm {{
-        type null
-    }}
-    file "|{PACER} {os.path.join(home, 'out.wav')} {AUDIO_RATE} 2"
-    format "raw"
-}}
-""")
-
-
-def streams(home):
-    """The sound files of the streams open now: a pacer holds a lock on its file while its stream
-    is open."""
-    held = []
-    for name in sorted(n for n in os.listdir(home) if n.startswith("out") and n.endswith(".wav")):
-        path = os.path.join(home, name)
-        with open(path, "rb") as f:
-            try:
-                fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                fcntl.flock(f, fcntl.LOCK_UN)
-            except BlockingIOError:
-                held.append(path)
-    return held
-
-
-def frames(path):
-    try:
-        with wave.open(path, "rb") as w:
-            return w.getnframes()
-    except (OSError, EOFError, wave.Error):
-        return 0
+    paced_sound_route(home, PACER, "frequencies_paced", os.path.join(home, "out.wav"), AUDIO_RATE)
 
 
 def stored_file(home):
@@ -186,24 +132,6 @@ def grey(pixel, colour, tolerance=3):
 def light(pixel):
     """A pixel of text: the program draws its texts light on dark grounds."""
     return min(pixel) >= 150
-
-
-def colourful(pixel):
-    return max(pixel) - min(pixel) > 60
-
-
-def waterfall_rows(screen, box):
-    """The rows of waterfall drawn so far: scanning up from the box's bottom, the first band of rows
-    that are mostly colour (the panes' own controls are grey, the waterfall's unfilled part black)."""
-    x0, y0, w, h = box
-    rows = []
-    for y in range(y0 + h - 1, y0, -1):
-        lit = sum(1 for x in range(x0, x0 + w, 2) if colourful(screen.at(x, y)))
-        if lit * 2 >= 0.25 * w:
-            rows.append(y)
-        elif rows:
-            break
-    return rows if len(rows) >= 8 else None
 
 
 def stations(screen, box):
@@ -313,46 +241,17 @@ def alike(a, b):
     return len(a ^ b) <= 0.1 * max(len(a), len(b), 1)
 
 
-class Run:
+class Run(ProgramRun):
     """One start of the program in the shared home."""
 
     def __init__(self, work, home, name):
-        self.work, self.home = work, home
-        self.log = os.path.join(work, f"output-{name}.log")
-        env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="xcb")
-        env.pop("WAYLAND_DISPLAY", None)
-        with open(self.log, "wb") as log:
-            self.process = subprocess.Popen([PROGRAM], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
-        _, self.window = self.wait("the main window", main_window)
-        x0, y0, w, h = self.window
-        self.toolbar = (x0, y0, min(w, 400), min(h, 160))
-
-    def wait(self, what, condition, timeout=DEADLINE):
-        return wait_for(what, condition, timeout, self.process)
-
-    def grab(self):
-        return Screen(GRAB, self.work)
+        super().__init__(PROGRAM, GRAB, work, home, name, DEADLINE)
 
     def keep(self, name):
         shutil.copy(os.path.join(self.work, "screen.ppm"), os.path.join(self.work, name))
 
-    def play_button(self):
-        return find_colour(self.grab(), self.toolbar, PLAY_GREEN)
-
     def pane(self):
         return self.wait("the Frequencies pane's header and tabs", lambda: Pane.find(self.grab(), self.window))
-
-    def picker_shown(self):
-        """A file picker is up: light bands (its title, path field and chosen row) cover a tenth of
-        the window's middle, where the program's own views are dark."""
-        screen = self.grab()
-        x0, y0, w, h = self.window
-        lit = total = 0
-        for y in range(y0 + h // 5, y0 + 4 * h // 5, 4):
-            for x in range(x0 + w // 5, x0 + 4 * w // 5, 4):
-                total += 1
-                lit += min(screen.at(x, y)) >= 200
-        return lit >= 0.1 * total
 
     def answer_picker(self, path):
         self.wait("the file picker", self.picker_shown)
@@ -365,7 +264,7 @@ class Run:
         play = self.wait("the green play button", self.play_button)
         click(*play)
         self.answer_picker(recording)
-        self.wait("the recording to play", lambda: self.play_button() is None and streams(self.home))
+        self.wait("the recording to play", lambda: self.play_button() is None and open_streams(self.home))
 
     def terminate(self):
         self.process.send_signal(signal.SIGTERM)
@@ -378,35 +277,11 @@ class Run:
         if self.process.returncode != 0:
             raise SystemExit(f"exit {self.process.returncode} after SIGTERM:\n{output_tail(self.log)}")
 
-    def end(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-
-def measure(path, tone_hz, start_s, end_s):
-    out = subprocess.run([MEASURE, path, str(tone_hz), f"{start_s:.3f}", f"{end_s:.3f}"],
-                         capture_output=True, text=True, check=True).stdout
-    return json.loads(out)["snr_db"]
-
 
 def tone_snr(run, tone_hz):
-    """The tone's SNR in the open stream over two seconds, read from a second after now and, until
-    it is heard clean, a second later each time for up to eight seconds: a click goes through the
-    window system, the view and the engine first. A stream opened again starts its file again."""
-    path = run.wait("an open sound stream", lambda: (streams(run.home) or [None])[0])
-    first = start = frames(path) / AUDIO_RATE + 1.0
-    while True:
-        run.wait(f"two seconds of {os.path.basename(path)}",
-                 lambda: frames(path) >= (start + 2.0) * AUDIO_RATE or frames(path) < (start - 1.0) * AUDIO_RATE)
-        if frames(path) < (start - 1.0) * AUDIO_RATE:
-            first = start = 1.0
-            continue
-        snr = measure(path, tone_hz, start, start + 2.0)
-        print(f"{tone_hz} Hz in {os.path.basename(path)} from {start:.1f} s: {snr:.1f} dB", flush=True)
-        if snr >= CLEAN_DB or start - first >= 8.0:
-            return snr
-        start += 1.0
+    """The tone's SNR in the open stream, heard clean within eight seconds of now."""
+    path = run.wait("an open sound stream", lambda: (open_streams(run.home) or [None])[0])
+    return tone_snr_after_now(run.wait, MEASURE, path, tone_hz, CLEAN_DB, 8.0, AUDIO_RATE)
 
 
 def first_run(work, home, recording, mvb, figures):
@@ -511,11 +386,13 @@ def second_run(work, home, first):
 def main():
     began = time.monotonic()
     wait_for_display()
-    work = tempfile.mkdtemp(prefix="veltrix-frequencies-")
-    home = os.path.join(work, "home")
-    os.mkdir(home)
     figures = {}
-    try:
+
+    def at_end():
+        print("tone SNR (dB): " + ", ".join(f"{k} {v:.1f}" for k, v in figures.items()), flush=True)
+        print(f"run time {time.monotonic() - began:.0f} s", flush=True)
+
+    with work_folder("veltrix-frequencies-", "VELTRIX_FREQUENCIES_KEEP", at_end) as (work, home):
         recording = os.path.join(work, "fm-100MHz.wav")
         subprocess.run([MAKE_IQ, recording, str(CENTRE), str(RATE), str(SECONDS), *STATIONS], check=True)
         prepare_home(home)
@@ -529,18 +406,6 @@ def main():
         assert kept == sorted([STORED[0], IMPORTED[0]]), f"the list holds {kept}"
 
         second_run(work, home, first)
-    except BaseException:
-        for name in sorted(os.listdir(work)):
-            if name.startswith("output-"):
-                print(f"{name}:\n{output_tail(os.path.join(work, name))}", file=sys.stderr)
-        raise
-    finally:
-        print("tone SNR (dB): " + ", ".join(f"{k} {v:.1f}" for k, v in figures.items()), flush=True)
-        print(f"run time {time.monotonic() - began:.0f} s", flush=True)
-        if os.environ.get("VELTRIX_FREQUENCIES_KEEP"):
-            print(f"kept {work}", flush=True)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -24,16 +24,24 @@ import subprocess
 import sys
 import tempfile
 import time
-import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 from desktop_under_x import (  # noqa: E402
+    PLAY_GREEN,
     Screen,
     changed_share,
+    click,
+    colourful,
     find_colour,
+    key,
     main_window,
     output_tail,
+    paced_sound_route,
+    program_environment,
+    type_text,
     wait_for,
+    waterfall_rows,
+    wav_frames,
 )
 
 GRAB, MAKE_IQ, MEASURE, PACER = sys.argv[1:5]
@@ -48,30 +56,10 @@ RATE = 2_000_000
 # Long enough to try three stations before the recording ends.
 SECONDS = 40
 AUDIO_RATE = 48000
-PLAY_GREEN = (0x00, 0x80, 0x00)
 
 
 def grab(folder):
     return Screen(GRAB, folder)
-
-
-def colourful(pixel):
-    return max(pixel) - min(pixel) > 60
-
-
-def waterfall_rows(screen, box):
-    """The rows of waterfall drawn so far: scanning up from the window's bottom, the first band of
-    rows that are mostly colour (the rest of the window is grey, the waterfall's unfilled part
-    black)."""
-    x0, y0, w, h = box
-    rows = []
-    for y in range(y0 + h - 1, y0, -1):
-        lit = sum(1 for x in range(x0, x0 + w, 2) if colourful(screen.at(x, y)))
-        if lit * 2 >= 0.25 * w:
-            rows.append(y)
-        elif rows:
-            break
-    return rows if len(rows) >= 8 else None
 
 
 def waterfall_stations(screen, box):
@@ -105,50 +93,14 @@ def waterfall_stations(screen, box):
     return [(x, row) for x in stations]
 
 
-def audio_frames(path):
-    try:
-        with wave.open(path, "rb") as w:
-            return w.getnframes()
-    except (OSError, EOFError, wave.Error):
-        return 0
-
-
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
-
-
-def click(x, y):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
-
-
 def prepare_home(home):
     wav = os.path.join(home, "alsa-out.wav")
-    with open(os.path.join(home, ".asoundrc"), "w") as f:
-        f.write(f"""# The default PCM, converted to 16-bit stereo, goes through a pacer into a WAV file.
-pcm.!default {{
-    type plug
-    slave {{
-        pcm "newcomer_paced"
-        format S16_LE
-        rate {AUDIO_RATE}
-        channels 2
-    }}
-}}
-pcm.newcomer_paced {{
-    type file
-    slave.pcm {{
-        type null
-    }}
-    file "|{PACER} {wav} {AUDIO_RATE} 2"
-    format "raw"
-}}
-""")
+    paced_sound_route(home, PACER, "newcomer_paced", wav, AUDIO_RATE)
     return wav
 
 
 def start(home, work):
-    env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="xcb")
-    env.pop("WAYLAND_DISPLAY", None)
+    env = program_environment(home)
     # The output goes to a file: a build says far more than a pipe holds while nobody reads it.
     log = open(os.path.join(work, "output.log"), "wb")
     if PROGRAM:
@@ -192,17 +144,17 @@ def main():
         # The picker covers much of the window once it is up.
         wait_for("the file picker", lambda: changed_share(before, grab(work), window) > 0.2, process=process)
         key("ctrl+l")
-        subprocess.run(["xdotool", "type", "--delay", "20", recording], check=True)
+        type_text(recording)
         key("Return")
         # Playing: the stop button replaces the play button, and sound flows.
         wait_for("the recording to play", lambda: find_colour(grab(work), toolbar, PLAY_GREEN) is None
-                 and audio_frames(audio) > AUDIO_RATE // 2, process=process)
+                 and wav_frames(audio) > AUDIO_RATE // 2, process=process)
 
         stations = wait_for("a station in the waterfall",
                             lambda: waterfall_stations(grab(work), window), process=process)
         shutil.copy(os.path.join(work, "screen.ppm"), os.path.join(work, "before-click.ppm"))
         for column, row in stations:
-            clicked_at = audio_frames(audio)
+            clicked_at = wav_frames(audio)
             click(column, row)
             # The tune takes effect once the click has gone through the window system, the view and
             # the engine: on a loaded two-core machine that can take longer than a second. So the
@@ -212,7 +164,7 @@ def main():
             start_s = first_s
             while True:
                 wait_for("the sound after the click",
-                         lambda: audio_frames(audio) >= (start_s + 3.0) * AUDIO_RATE, process=process)
+                         lambda: wav_frames(audio) >= (start_s + 3.0) * AUDIO_RATE, process=process)
                 measured = subprocess.run([MEASURE, audio, "1000", str(start_s), str(start_s + 3.0)],
                                           capture_output=True, text=True, check=True).stdout
                 report = json.loads(measured)

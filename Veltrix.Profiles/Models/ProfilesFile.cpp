@@ -29,43 +29,32 @@ std::optional<QByteArray> DecodeText(const QByteArray& bytes, QString& error) {
     return body.toUtf8();
 }
 
-LoadResult Load(const QString& path) {
-    LoadResult result;
+std::optional<QByteArray> ReadText(const QString& path, LoadStatus& status, QString& error) {
     QFile file(path);
     if (!file.exists()) {
-        return result;
+        status = LoadStatus::Missing;
+        return std::nullopt;
     }
-    result.status = LoadResult::Status::Unreadable;
+    status = LoadStatus::Unreadable;
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
+        error = file.errorString();
+        return std::nullopt;
     }
     if (file.size() > MaxFileBytes) {
-        result.error = QStringLiteral("the file is larger than 16 MiB");
-        return result;
+        error = QStringLiteral("the file is larger than 16 MiB");
+        return std::nullopt;
     }
     // Read one byte past the limit, in case the file grew after the size was taken.
     const QByteArray bytes = file.read(MaxFileBytes + 1);
     if (bytes.size() > MaxFileBytes) {
-        result.error = QStringLiteral("the file is larger than 16 MiB");
-        return result;
+        error = QStringLiteral("the file is larger than 16 MiB");
+        return std::nullopt;
     }
     if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        return result;
+        error = file.errorString();
+        return std::nullopt;
     }
-    const auto text = DecodeText(bytes, result.error);
-    if (!text) {
-        return result;
-    }
-    try {
-        result.document = JsonProfileModel::FromJson(std::string_view(text->constData(), text->size()));
-    } catch (const SettingsJsonError& e) {
-        result.error = QString::fromUtf8(e.what());
-        return result;
-    }
-    result.status = LoadResult::Status::Loaded;
-    return result;
+    return DecodeText(bytes, error);
 }
 
 QString Save(const QString& path, const std::string& text) {
@@ -97,6 +86,21 @@ std::optional<QString> SetAside(const QString& path, QString& error) {
         return std::nullopt;
     }
     return target;
+}
+
+QString SetAsideUnreadable(const QString& path, const QString& reason, const QString& startsEmpty,
+                           const QString& notSaved, bool& leftInPlace) {
+    QString asideError;
+    const auto aside = SetAside(path, asideError);
+    leftInPlace = !aside;
+    if (aside) {
+        return QStringLiteral("%1\ncould not be read (%2).\n\nIt has been kept as %3, and %4 starts empty.")
+            .arg(path, reason, QFileInfo(*aside).fileName(), startsEmpty);
+    }
+    return QStringLiteral(
+               "%1 could not be read (%2) and could not be moved aside (%3). It is left as it is; %4 "
+               "not saved until it is moved or removed.")
+        .arg(path, reason, asideError, notSaved);
 }
 
 }  // namespace profiles_file

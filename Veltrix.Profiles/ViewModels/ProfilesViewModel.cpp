@@ -314,22 +314,15 @@ void ProfilesViewModel::LoadProfiles() {
     }
     auto result = profiles_file::Load(path);
     if (result.status == profiles_file::LoadResult::Status::Unreadable) {
-        QString asideError;
-        if (const auto aside = profiles_file::SetAside(path, asideError)) {
-            unreadableFileInPlace_ = false;
-            fileText_ = JsonProfileModel::ToJson({version_, {}});
-            Report(
-                QStringLiteral("%1\ncould not be read (%2).\n\nIt has been kept as %3, and the profile list "
-                               "starts empty.")
-                    .arg(path, result.error, QFileInfo(*aside).fileName()));
-        } else {
-            unreadableFileInPlace_ = true;
+        const QString message =
+            profiles_file::SetAsideUnreadable(path, result.error, QStringLiteral("the profile list"),
+                                              QStringLiteral("profile changes are"), unreadableFileInPlace_);
+        if (unreadableFileInPlace_) {
             fileText_.reset();
-            Report(
-                QStringLiteral("%1 could not be read (%2) and could not be moved aside (%3). It is left as "
-                               "it is; profile changes are not saved until it is moved or removed.")
-                    .arg(path, result.error, asideError));
+        } else {
+            fileText_ = JsonProfileModel::ToJson({version_, {}});
         }
+        Report(message);
         return;
     }
     if (result.status == profiles_file::LoadResult::Status::Loaded && result.document) {

@@ -27,7 +27,7 @@ void Constellation::PointsReady(std::span<const float> points) {
         }
         points_.assign(points.begin(), points.end());
     }
-    redraw_.Request(this);
+    redraw_.Request();
 }
 
 size_t Constellation::PointCount() const {

@@ -33,6 +33,6 @@ public:
 private:
     mutable std::mutex pointsLock_;
     std::vector<float> points_;
-    CoalescedUpdate redraw_;
+    CoalescedUpdate redraw_{this};
     std::atomic<size_t> drawnSquares_{0};
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "QtCallQueue.h"
 #include "Veltrix.Module/IModuleController.h"
 #include "Veltrix.Module/ModuleRecordingEvent.h"
 #include "Veltrix/Controllers/IRadioDeviceController.h"
@@ -16,19 +17,17 @@ RecordingViewModel::RecordingViewModel(Recording::WriterFactory writerFactory, Q
     : ObservableObject(parent),
       recorder_(writerFactory ? std::make_unique<Recording>(std::move(writerFactory))
                               : std::make_unique<Recording>()) {
-    // The worker thread raises these: each is handed to this object's thread, and one that
-    // arrives after this object is gone is dropped by Qt.
-    recorder_->OnOutputSizeChanged().Subscribe([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { OnRecorderProgress(); }, Qt::QueuedConnection);
-    });
+    // The worker thread raises these: each is handed to this object's thread through a queue of
+    // our own (Qt's event queue hands its data over where the thread sanitizer cannot see it), and
+    // one that arrives after this object is gone goes with the queue.
+    posted_ = new veltrix::native::QtCallQueue(this);
+    recorder_->OnOutputSizeChanged().Subscribe([this] { posted_->Push([this] { OnRecorderProgress(); }); });
     recorder_->OnRecordingAborted().Subscribe([this](const std::string& reason) {
         // The file names the recording: an abort that arrives after the user has started the next
         // one must not end that one.
         const QString text = QString::fromStdString(reason);
         const std::string file = recorder_->FileName();
-        QMetaObject::invokeMethod(
-            this, [this, text, file] { OnRecorderAborted(text, file); }, Qt::QueuedConnection);
+        posted_->Push([this, text, file] { OnRecorderAborted(text, file); });
     });
     recorder_->OnPrerollFillLevelChanged().Subscribe([this] { RaisePropertyChanged("PrerollFillLevel"); });
 }

@@ -18,6 +18,10 @@ class IRadioDeviceController;
 // the next file, the pre-roll and squelch options, and the running recording's facts. It keeps the
 // per-source reference counts that make the controllers deliver audio and IQ. The recorder's
 // events come on its worker thread and are handled here on the user-interface thread.
+namespace veltrix::native {
+class QtCallQueue;
+}
+
 class RecordingViewModel : public ObservableObject, public IModule {
     Q_OBJECT
     QML_ELEMENT
@@ -141,6 +145,7 @@ private:
     void OnRecorderProgress();
     void OnRecorderAborted(const QString& reason, const std::string& fileName);
 
+    veltrix::native::QtCallQueue* posted_ = nullptr;
     std::unique_ptr<Recording> recorder_;
     ::RecordingType recordType_ = ::RecordingType::Audio;
     int selectedTypeIndex_ = 0;

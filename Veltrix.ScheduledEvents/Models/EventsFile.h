@@ -1,22 +1,19 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
+#include "Veltrix.Profiles/Models/ProfilesFile.h"
 #include "Veltrix.ScheduledEvents/Models/ScheduledEventModel.h"
 
-// Reading events.json. Writing and setting an unreadable file aside are the module files' shared
-// routines (profiles_file::Save, profiles_file::SetAside). Nothing here shows anything.
+// Reading events.json, as the other module files are read (profiles_file::LoadDocument); writing
+// and setting an unreadable file aside are theirs too (profiles_file::Save, profiles_file::SetAside).
+// Nothing here shows anything.
 namespace events_file {
 
-struct LoadResult {
-    enum class Status { Missing, Loaded, Unreadable };
-    Status status = Status::Missing;
-    // None also for a file holding `null`.
-    std::optional<JsonEventModel> document;
-    QString error;
-};
+using LoadResult = profiles_file::DocumentLoadResult<JsonEventModel>;
 
-LoadResult Load(const QString& path);
+inline LoadResult Load(const QString& path) {
+    return profiles_file::LoadDocument<JsonEventModel>(path);
+}
 
 }  // namespace events_file

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
 #include <QQuickWindow>
 #include <QUrl>
 #include <algorithm>
@@ -429,20 +428,9 @@ void ScheduledEventsViewModel::LoadEvents() {
     if (!path.isEmpty()) {
         auto result = events_file::Load(path);
         if (result.status == events_file::LoadResult::Status::Unreadable) {
-            QString asideError;
-            if (const auto aside = profiles_file::SetAside(path, asideError)) {
-                unreadableFileInPlace_ = false;
-                Report(QStringLiteral(
-                           "%1\ncould not be read (%2).\n\nIt has been kept as %3, and the list of timed "
-                           "recordings starts empty.")
-                           .arg(path, result.error, QFileInfo(*aside).fileName()));
-            } else {
-                unreadableFileInPlace_ = true;
-                Report(QStringLiteral(
-                           "%1 could not be read (%2) and could not be moved aside (%3). It is left as it "
-                           "is; the timed recordings are not saved until it is moved or removed.")
-                           .arg(path, result.error, asideError));
-            }
+            Report(profiles_file::SetAsideUnreadable(
+                path, result.error, QStringLiteral("the list of timed recordings"),
+                QStringLiteral("the timed recordings are"), unreadableFileInPlace_));
         } else {
             unreadableFileInPlace_ = false;
             if (result.document) {

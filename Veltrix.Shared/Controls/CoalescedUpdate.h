@@ -1,27 +1,60 @@
 #pragma once
 
-#include <QtCore/QMetaObject>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QObject>
 #include <QtQuick/QQuickItem>
 #include <atomic>
+#include <mutex>
 
 // Asks for a redraw of an item from any thread, queued to the item's thread without waiting.
 // While one request is pending, further ones add nothing, so rows that arrive faster than the
 // screen draws merge into fewer redraws.
-class CoalescedUpdate {
+//
+// The request travels as a bare event to this object, made on the item's own thread with the item
+// it redraws; the event itself is made and read under a guard of ours. Qt's own hand-over of a
+// posted event happens under Qt's locks, which the thread sanitizer cannot see, so nothing the
+// requesting thread writes may be read on the item's thread without an ordering of our own (a
+// queued functor carried values written on the row's thread).
+class CoalescedUpdate final : public QObject {
 public:
-    void Request(QQuickItem* item) {
+    explicit CoalescedUpdate(QQuickItem* item) : _item(item) {}
+
+    void Request() {
         if (_pending.exchange(true)) {
             return;
         }
-        QMetaObject::invokeMethod(
-            item,
-            [this, item] {
-                _pending.store(false);
-                item->update();
-            },
-            Qt::QueuedConnection);
+        QEvent* request = nullptr;
+        {
+            // Made under the guard that the item's thread takes before it reads the event.
+            std::lock_guard lock(_guard);
+            request = new QEvent(EventType());
+        }
+        QCoreApplication::postEvent(this, request);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        bool request = false;
+        {
+            std::lock_guard lock(_guard);
+            request = event->type() == EventType();
+        }
+        if (!request) {
+            return QObject::event(event);
+        }
+        _pending.store(false);
+        _item->update();
+        return true;
     }
 
 private:
+    static QEvent::Type EventType() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    QQuickItem* _item;
     std::atomic<bool> _pending{false};
+    std::mutex _guard;
 };

@@ -84,7 +84,7 @@ Spectrum::~Spectrum() = default;
 
 void Spectrum::OnBinsReady(std::span<const uint8_t> row) {
     _bins.Push(row);
-    _redraw.Request(this);
+    _redraw.Request();
 }
 
 void Spectrum::Redraw() {

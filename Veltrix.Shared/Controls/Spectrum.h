@@ -355,7 +355,7 @@ private:
     SpectrumBins _bins;
     SpectrumPeakDetector _peaks;
     SpectrumFrequencyAxis _axis;
-    CoalescedUpdate _redraw;
+    CoalescedUpdate _redraw{this};
 
     QImage _background;
     BackgroundKey _backgroundKey;

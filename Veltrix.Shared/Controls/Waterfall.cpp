@@ -150,7 +150,7 @@ Waterfall::~Waterfall() = default;
 void Waterfall::OnBinsReady(std::span<const uint8_t> row) {
     _bins.Push(row);
     ++_rowsReceived;
-    _redraw.Request(this);
+    _redraw.Request();
 }
 
 void Waterfall::SetPaletteGradient(const WaterfallPaletteTable& palette) {

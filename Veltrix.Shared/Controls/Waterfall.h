@@ -184,7 +184,7 @@ private:
     WaterfallOverlay* _overlay = nullptr;
     SpectrumBins _bins;
     WaterfallHistory _history;
-    CoalescedUpdate _redraw;
+    CoalescedUpdate _redraw{this};
     std::atomic<uint64_t> _rowsReceived{0};
     std::atomic<uint64_t> _rowsDrawn{0};
     WaterfallPaletteTable _palette;

@@ -1,4 +1,5 @@
 #include "Veltrix.StoredFrequencies/ViewModels/StoredFrequenciesViewModel.h"
+#include "QtCallQueue.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -157,6 +158,7 @@ StoredFrequenciesViewModel::StoredFrequenciesViewModel(QObject* parent)
 
 StoredFrequenciesViewModel::StoredFrequenciesViewModel(Options options, QObject* parent)
     : ObservableObject(parent), options_(std::move(options)) {
+    posted_ = new veltrix::native::QtCallQueue(this);
     table_ = new StoredFrequenciesTableModel(storedFrequencies_, this);
     filtered_ = new StoredFrequenciesFilterModel(*table_, storedFrequencies_, selectedList_, this);
     dropDownCommandList_ = {QStringLiteral("Store from Primary SP")};
@@ -823,6 +825,8 @@ void StoredFrequenciesViewModel::SaveStoredFrequencies() {
         RaiseFiltered();
         return;
     }
+    // The grid shows the change now; only the notifications wait for the write.
+    table_->Reset();
     JsonFrequencyModel document;
     document.Version = version_;
     document.Lists = availableLists_;
@@ -832,9 +836,10 @@ void StoredFrequenciesViewModel::SaveStoredFrequencies() {
         writer_ = std::make_unique<frequency_file::Writer>(
             path,
             [this](uint64_t generation, const std::string& error) {
+                // To this object's thread through a queue of our own: Qt's event queue hands its
+                // data over where the thread sanitizer cannot see it.
                 const QString text = QString::fromStdString(error);
-                QMetaObject::invokeMethod(
-                    this, [this, generation, text] { OnSaveDone(generation, text); }, Qt::QueuedConnection);
+                posted_->Push([this, generation, text] { OnSaveDone(generation, text); });
             },
             options_.write);
     }
@@ -853,6 +858,7 @@ void StoredFrequenciesViewModel::OnSaveDone(uint64_t generation, const QString& 
                 .arg(error));
     }
     emit saveFinished(error);
-    RaisePropertyNames("CanDelete AnyLists");
-    RaiseFiltered();
+    // Nothing in the entries changed with the write: the rows are not rebuilt, so a cell the user
+    // has begun editing since keeps its editor and the typing in it.
+    RaisePropertyNames("CanDelete AnyLists StoredFrequenciesFiltered");
 }

@@ -71,6 +71,10 @@ private:
 // storing a receiver's channel, replacing and deleting entries, a clipboard of entries, tuning an
 // entry on a receiver or on a new virtual receiver, and importing memory files. Everything runs
 // on the user-interface thread; only the writing of the file runs on a thread of its own.
+namespace veltrix::native {
+class QtCallQueue;
+}
+
 class StoredFrequenciesViewModel : public ObservableObject, public IModule {
     Q_OBJECT
     QML_ELEMENT
@@ -309,6 +313,7 @@ private:
     uint64_t lastSaveStarted_ = 0;
     uint64_t lastSaveReported_ = 0;
     // Last, so that it is joined (its last write finished) before anything it reports to goes.
+    veltrix::native::QtCallQueue* posted_ = nullptr;
     std::unique_ptr<frequency_file::Writer> writer_;
 };
 

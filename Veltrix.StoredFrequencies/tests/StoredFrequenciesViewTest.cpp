@@ -24,6 +24,10 @@ void qml_register_types_Veltrix_StoredFrequencies();
 
 namespace stored_frequencies_view_test {
 
+// Generous: a loaded machine (a full test run on every core) can take seconds over one commit's
+// save and relayout, and a wait only lasts as long as its condition stays false.
+constexpr int kWaitMs = 60000;
+
 using namespace stored_frequencies_test;
 using module_pane_host::Host;
 
@@ -109,7 +113,7 @@ protected:
                 item = W().Item(name.c_str());
                 return item && item->isVisible() && item->width() > 0;
             },
-            5000);
+            kWaitMs);
         return item;
     }
     QPoint CellPoint(int row, int column) {
@@ -180,7 +184,7 @@ TEST_F(StoredFrequenciesViewTest, ListTabsRenameAddAndDeleteWithConfirmation) {
         SCOPED_TRACE(c.typed);
         QTest::mouseDClick(Win(), Qt::LeftButton, {}, W().At("ListTitleLabel_0"));
         QQuickItem& editor = W().Required("ListTitleEditor_0");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isVisible() && editor.hasActiveFocus(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isVisible() && editor.hasActiveFocus(); }, kWaitMs));
         EXPECT_FALSE(W().Required("ListTitleLabel_0").isVisible());
         const QString before = editor.property("text").toString();
         EXPECT_EQ(editor.property("selectedText").toString(), before) << "the whole title is selected";
@@ -195,7 +199,7 @@ TEST_F(StoredFrequenciesViewTest, ListTabsRenameAddAndDeleteWithConfirmation) {
             W().Click(W().At("FrequenciesToolBar", 0.9, 0.5));
             editor.setFocus(false);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isVisible(); }, kWaitMs));
         EXPECT_EQ(W().Text("ListTitleLabel_0"), QString::fromLatin1(c.expected));
         EXPECT_EQ(Model().AvailableLists()[0]->Title, std::optional<std::string>(c.expected));
         EXPECT_EQ(FileTitles(), std::string(c.expected) + "|+");
@@ -237,7 +241,7 @@ TEST_F(StoredFrequenciesViewTest, ListTabsRenameAddAndDeleteWithConfirmation) {
             presenter_.messages.back(),
             "Are you sure you want to delete the 'New List' frequency list? This action cannot be undone.");
         presenter_.Answer(answer);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view_->isEnabled(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view_->isEnabled(); }, kWaitMs));
         if (answer != MessageBoxResult::Yes) {
             EXPECT_EQ(Model().AvailableLists().size(), 3u);
             EXPECT_EQ(Model().AllStoredFrequencies().size(), 1u);
@@ -301,7 +305,7 @@ TEST_F(StoredFrequenciesViewTest, StoringReplacingAndStoringFromAnotherSource) {
                 }
                 return item != nullptr;
             },
-            5000));
+            kWaitMs));
         auto& list = W().Required("DropDownCommandListBox");
         const QPointF listLeft = list.mapToScene(QPointF(0, 0));
         const QPointF toggleBottomLeft =
@@ -310,7 +314,7 @@ TEST_F(StoredFrequenciesViewTest, StoringReplacingAndStoringFromAnotherSource) {
         EXPECT_NEAR(listLeft.x(), toggleBottomLeft.x(), 2.0) << "left-aligned below the split button";
         EXPECT_NEAR(listLeft.y(), toggleBottomLeft.y(), 2.0);
         W().Click(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !list.isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list.isVisible(); }, kWaitMs));
         EXPECT_EQ(list.property("currentIndex").toInt(), -1) << "no choice stays shown";
     }
     EXPECT_EQ(Shown(),
@@ -408,7 +412,8 @@ TEST_F(StoredFrequenciesViewTest, CellEditsStayWithinTheirLimitsAndEveryCommitIs
 
     const auto edit = [&](int row, int column) {
         QTest::mouseDClick(Win(), Qt::LeftButton, {}, CellPoint(row, column));
-        return QTest::qWaitFor([&] { return view_->editing() && view_->IsCellEditing(row, column); }, 5000);
+        return QTest::qWaitFor([&] { return view_->editing() && view_->IsCellEditing(row, column); },
+                               kWaitMs);
     };
     // The edges' limits follow the demodulator of the entry edited; index 9 means AM.
     struct Limits {
@@ -426,7 +431,7 @@ TEST_F(StoredFrequenciesViewTest, CellEditsStayWithinTheirLimitsAndEveryCommitIs
         EXPECT_EQ(Model().UpperMinimum(), l.upperMinimum);
         EXPECT_EQ(Model().UpperMaximum(), l.upperMaximum);
         Key(Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, kWaitMs));
     }
 
     // Typed entries: one outside the limits or not a whole number is refused and the editor stays
@@ -454,7 +459,7 @@ TEST_F(StoredFrequenciesViewTest, CellEditsStayWithinTheirLimitsAndEveryCommitIs
         Type(t.text);
         Key(Qt::Key_Return);
         if (t.accepted) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, kWaitMs));
             EXPECT_EQ(view_->CellText(t.row, t.column), QString::fromLatin1(t.text));
             ASSERT_TRUE(disk_->WaitForSaves());
             EXPECT_NE(ReadBytes(dir_.filePath("frequencies.json").toStdString()), before);
@@ -473,7 +478,7 @@ TEST_F(StoredFrequenciesViewTest, CellEditsStayWithinTheirLimitsAndEveryCommitIs
     ASSERT_TRUE(edit(0, 0));
     Type("7");
     Key(Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, kWaitMs));
     EXPECT_EQ(view_->CellText(0, 0), "100100000");
 
     // The demodulator editor offers the seven names; the next one after WFM is CW, index 5.
@@ -482,7 +487,7 @@ TEST_F(StoredFrequenciesViewTest, CellEditsStayWithinTheirLimitsAndEveryCommitIs
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->property("count").toInt(), 7);
     Key(Qt::Key_Down);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, kWaitMs));
     EXPECT_EQ(Model().FilteredEntry(2)->DemodulatorIndex, 5);
     EXPECT_EQ(view_->CellText(2, 2), "CW");
     EXPECT_NE(FileFrequencies().find(" 145000000:5:"), std::string::npos);
@@ -505,11 +510,11 @@ TEST_F(StoredFrequenciesViewTest, TitlesAndDescriptionsShowAsPlainTextAndReadBac
             [&] {
                 return W().Item("DescriptionTextBox") && W().Item("DescriptionTextBox")->hasActiveFocus();
             },
-            5000));
+            kWaitMs));
         QQuickItem* box = W().Item("DescriptionTextBox");
         box->setProperty("text", descriptions[row]);
         Key(Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view_->editing(); }, kWaitMs));
         EXPECT_EQ(Cell(row, 1)->property("display").toString(), descriptions[row]);
     }
     // The same two texts as list titles: the markup on the first list, the long text on a list
@@ -522,10 +527,10 @@ TEST_F(StoredFrequenciesViewTest, TitlesAndDescriptionsShowAsPlainTextAndReadBac
         const std::string label = "ListTitleLabel_" + std::to_string(tab);
         QTest::mouseDClick(Win(), Qt::LeftButton, {}, W().At(label.c_str()));
         QQuickItem& editor = W().Required(("ListTitleEditor_" + std::to_string(tab)).c_str());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isVisible() && editor.hasActiveFocus(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isVisible() && editor.hasActiveFocus(); }, kWaitMs));
         editor.setProperty("text", titles[tab]);
         Key(Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isVisible(); }, kWaitMs));
         EXPECT_EQ(W().Text(label.c_str()), titles[tab]);
         EXPECT_EQ(W().Required(label.c_str()).property("textFormat").toInt(), 0) << "Text.PlainText";
         EXPECT_EQ(Model().AvailableLists()[tab]->Title,
@@ -578,7 +583,7 @@ TEST_F(StoredFrequenciesViewTest, ColumnMenuHidesColumnsAndTheChoiceOutlivesARes
     const auto openMenu = [&] {
         W().Click(W().At("Header_1"), Qt::RightButton);
         return QTest::qWaitFor(
-            [&] { return W().Item("ColumnMenu_5") && W().Item("ColumnMenu_5")->isVisible(); }, 5000);
+            [&] { return W().Item("ColumnMenu_5") && W().Item("ColumnMenu_5")->isVisible(); }, kWaitMs);
     };
     ASSERT_TRUE(openMenu());
     EXPECT_FALSE(view_->rowMenuAllowed());
@@ -598,7 +603,7 @@ TEST_F(StoredFrequenciesViewTest, ColumnMenuHidesColumnsAndTheChoiceOutlivesARes
             return W().Required("Header_0").width() > 0 &&
                    W().Required("Header_0").width() == W().Required("Header_4").width();
         },
-        5000))
+        kWaitMs))
         << "five share the width";
 
     // After the header's menu, an unlocked right click on a row opens no row menu; a locked one does.
@@ -607,7 +612,7 @@ TEST_F(StoredFrequenciesViewTest, ColumnMenuHidesColumnsAndTheChoiceOutlivesARes
     W().Click(W().At("FieldEditEnabledButton"));
     W().Click(CellPoint(0, 0), Qt::RightButton);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return W().Item("TuneMenu") && W().Item("TuneMenu")->isVisible(); }, 5000));
+        QTest::qWaitFor([&] { return W().Item("TuneMenu") && W().Item("TuneMenu")->isVisible(); }, kWaitMs));
     Key(Qt::Key_Escape);
 
     // A restart of the pane keeps "Antenna" hidden; a stored False for column 0 hides the frequency,
@@ -636,7 +641,7 @@ TEST_F(StoredFrequenciesViewTest, ColumnMenuHidesColumnsAndTheChoiceOutlivesARes
                    std::abs(left(*first) - left(W().Required("GridHeader"))) < 1.0 &&
                    std::abs(last->width() - first->width()) < 1.0;
         },
-        5000))
+        kWaitMs))
         << "the frequency and antenna columns take no room";
     ASSERT_TRUE(openMenu());
     EXPECT_FALSE(view_->columnMenuEntries()[4].toMap()["checked"].toBool());
@@ -678,7 +683,7 @@ TEST_F(StoredFrequenciesViewTest, ToolBarAndMenusFollowTheModelsState) {
             return W().Item("FrequencySettingsPopupBorder") &&
                    W().Item("FrequencySettingsPopupBorder")->isVisible();
         },
-        5000));
+        kWaitMs));
     const QPointF popupAt = W().Required("FrequencySettingsPopupBorder").mapToScene(QPointF(0, 0));
     const QPointF below = settings.mapToScene(QPointF(0, settings.height()));
     EXPECT_NEAR(popupAt.x(), below.x(), 1.0);
@@ -686,7 +691,7 @@ TEST_F(StoredFrequenciesViewTest, ToolBarAndMenusFollowTheModelsState) {
     EXPECT_TRUE(W().Required("SourceComboBox").isVisible());
     W().Click(W().At("GridHeader", 0.9, 0.5));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !W().Required("FrequencySettingsPopupBorder").isVisible(); }, 5000));
+        QTest::qWaitFor([&] { return !W().Required("FrequencySettingsPopupBorder").isVisible(); }, kWaitMs));
     EXPECT_FALSE(settings.property("checked").toBool());
     EXPECT_FALSE(W().Required("SourceComboBox").isVisible()) << "the source choice shows only while open";
 
@@ -720,22 +725,22 @@ TEST_F(StoredFrequenciesViewTest, ToolBarAndMenusFollowTheModelsState) {
                                               SecondarySourceName, "SupportsMultipleVrx");
         }
         W().Click(CellPoint(1, 0), Qt::RightButton);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return W().Item("TuneMenu") && W().Item("TuneMenu")->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return W().Item("TuneMenu") && W().Item("TuneMenu")->isVisible(); },
+                                    kWaitMs));
         EXPECT_EQ(W().Required("NewVrxPrimaryMenu").isEnabled(), m.primaryEnabled);
         EXPECT_EQ(W().Required("NewVrxSecondaryMenu").isVisible(), m.secondaryShown);
         if (m.secondaryShown) {
             EXPECT_EQ(W().Required("NewVrxSecondaryMenu").isEnabled(), m.secondaryEnabled);
         }
         Key(Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !W().Required("TuneMenu").isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !W().Required("TuneMenu").isVisible(); }, kWaitMs));
     }
 
     // Only the adder left: store and import are off and the strip shows one "+" and no title.
     Model().DeleteAllFreqsInList(Model().AvailableLists()[0]);
     Model().DeleteList(Model().AvailableLists()[0]);
     Model().RefreshFiltered();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !W().Required("StoreSplitButton").isEnabled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !W().Required("StoreSplitButton").isEnabled(); }, kWaitMs));
     EXPECT_FALSE(W().Required("ImportMorvaneButton").isEnabled());
     EXPECT_TRUE(W().Required("AddListButton").isVisible());
     EXPECT_FALSE(W().Item("ListTitleLabel_0") && W().Item("ListTitleLabel_0")->isVisible());
@@ -743,7 +748,7 @@ TEST_F(StoredFrequenciesViewTest, ToolBarAndMenusFollowTheModelsState) {
     // A header too narrow for its text ends in an ellipsis and gives the whole text as tool tip.
     Open(QSize(300, 300));
     QQuickItem& narrow = W().Required("HeaderText_3");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return narrow.property("truncated").toBool(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return narrow.property("truncated").toBool(); }, kWaitMs));
     auto* tip = qmlAttachedPropertiesObject<TextTrimmingTooltipBehavior>(&narrow, false);
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->property("toolTip").toString(), "Filter BW Lower");

@@ -1,8 +1,11 @@
 #include "Veltrix/Controllers/VirtualReceiverController.h"
 
+#include "QtCallQueue.h"
+
 #include <QtCore/QMetaObject>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "Veltrix.Shared/SaturatingCast.h"
@@ -28,6 +31,7 @@ VirtualReceiverController::VirtualReceiverController(Backend& backend, VrxIdenti
       _backend(backend),
       _moduleController(moduleController),
       _audioAgcProfilesController(audioAgcProfilesController) {
+    posted_ = new veltrix::native::QtCallQueue(this);
     VrxId_ = vrxId;
     DeviceId_ = radioDeviceController.DeviceId();
     DisplayName_ = GetDeviceDisplayName();
@@ -65,7 +69,9 @@ VirtualReceiverController::~VirtualReceiverController() {
 
 template <typename Call>
 void VirtualReceiverController::Post(Call&& call) {
-    QMetaObject::invokeMethod(this, std::forward<Call>(call), Qt::QueuedConnection);
+    // Through a queue of our own rather than a queued functor: Qt's event queue hands its data
+    // over inside Qt, where the thread sanitizer cannot see it.
+    posted_->Push(std::function<void()>(std::forward<Call>(call)));
 }
 
 std::string VirtualReceiverController::GetDeviceDisplayName() const {

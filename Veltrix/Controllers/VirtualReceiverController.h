@@ -17,6 +17,9 @@
 
 class ModuleController;
 class RadioDeviceController;
+namespace veltrix::native {
+class QtCallQueue;
+}
 
 // What a virtual receiver answers to the members that belong to a device.
 class VirtualReceiverNotSupported : public std::logic_error {
@@ -404,6 +407,8 @@ private:
     }
     template <typename Call>
     void Post(Call&& call);
+    // Engine callbacks hand their results to this object's thread here (see QtCallQueue).
+    veltrix::native::QtCallQueue* posted_ = nullptr;
     bool IsSelectedSource() const;
     uint64_t ParentDeviceHandle() const;
     void InstallCallbacks();

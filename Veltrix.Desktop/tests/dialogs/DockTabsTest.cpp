@@ -37,19 +37,28 @@ Window {
 }
 )";
 
+// The scene shown in a window of its own.
+class DockTabs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine_);
+        component.setData(kScene, QUrl(QStringLiteral("qrc:/dock-tabs-test/Scene.qml")));
+        made_.reset(component.create());
+        ASSERT_NE(made_, nullptr) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(made_.get());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    QQmlEngine engine_;
+    std::unique_ptr<QObject> made_;
+    QQuickWindow* window = nullptr;
+};
+
 }  // namespace
 
-TEST(DockTabs, ARowWiderThanItsDockShowsTheCurrentTabWhole) {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kScene, QUrl(QStringLiteral("qrc:/dock-tabs-test/Scene.qml")));
-    std::unique_ptr<QObject> made(component.create());
-    ASSERT_NE(made, nullptr) << component.errorString().toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(made.get());
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-
+TEST_F(DockTabs, ARowWiderThanItsDockShowsTheCurrentTabWhole) {
     auto* first = dialogs_test::FindItem(window->contentItem(), QStringLiteral("DockTab_tab0"));
     auto* last = dialogs_test::FindItem(window->contentItem(), QStringLiteral("DockTab_tab4"));
     ASSERT_NE(first, nullptr);
@@ -74,17 +83,7 @@ TEST(DockTabs, ARowWiderThanItsDockShowsTheCurrentTabWhole) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownWhole(first); }, dialogs_test::kWaitMs));
 }
 
-TEST(DockTabs, EveryTabOfAnOverflowingRowIsOneClickAwayInTheTabList) {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kScene, QUrl(QStringLiteral("qrc:/dock-tabs-test/Scene.qml")));
-    std::unique_ptr<QObject> made(component.create());
-    ASSERT_NE(made, nullptr) << component.errorString().toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(made.get());
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-
+TEST_F(DockTabs, EveryTabOfAnOverflowingRowIsOneClickAwayInTheTabList) {
     auto* list = dialogs_test::FindItem(window->contentItem(), QStringLiteral("DockTabList"));
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, dialogs_test::kWaitMs))

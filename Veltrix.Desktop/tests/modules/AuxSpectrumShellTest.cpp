@@ -448,12 +448,20 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
         kWaitMs));
     EXPECT_TRUE(shell.Required("DisplaySettingsButton").property("checked").toBool());
     const int topBefore = path->AuxDisplayTopLevel();
-    shell.Drag(paneWindow, shell.At("AuxTopLevelSlider", 0.3, 0.5), shell.At("AuxTopLevelSlider", 0.7, 0.5));
-    EXPECT_NE(path->AuxDisplayTopLevel(), topBefore) << "the slider did not reach the receiver";
+    // The lowest opacity the border shows while the slider moves: a loaded machine may let the
+    // fade timer run out before the drag is over, and its tick then restores the border itself.
     QQuickItem& border = shell.Required("DisplaySettingsPopupBorder");
-    EXPECT_EQ(border.opacity(), 0.5);
-    EXPECT_TRUE(view->FadeTimer().isActive());
-    view->Timer_Tick();
+    double faded = border.opacity();
+    const auto fadeWatch = QObject::connect(&border, &QQuickItem::opacityChanged,
+                                            [&] { faded = std::min(faded, border.opacity()); });
+    shell.Drag(paneWindow, shell.At("AuxTopLevelSlider", 0.3, 0.5), shell.At("AuxTopLevelSlider", 0.7, 0.5));
+    QObject::disconnect(fadeWatch);
+    EXPECT_NE(path->AuxDisplayTopLevel(), topBefore) << "the slider did not reach the receiver";
+    EXPECT_EQ(faded, 0.5);
+    if (view->FadeTimer().isActive()) {
+        view->Timer_Tick();
+    }
+    EXPECT_FALSE(view->FadeTimer().isActive());
     EXPECT_EQ(border.opacity(), 0.85);
     shell.ClickAt(paneWindow, shell.At("AuxWaterfall", 0.5, 0.8));
     // Closed, the pop-up's content leaves the window's tree.

@@ -2,8 +2,6 @@
 // from the FILE device, the pane records its audio and its IQ as the user does, and the files are
 // measured and compared with the source.
 #include <gtest/gtest.h>
-#include <QtCore/QProcess>
-#include <QtCore/QRegularExpression>
 
 #include <cstdint>
 #include <cstdio>
@@ -109,18 +107,11 @@ TEST(RecordingInTheProgram, RecordsTheAudioAndTheIqOfAPlayingFileAsTheyWere) {
     const auto audioFile = folder / recording->OutputFileName().toStdString();
     ASSERT_TRUE(std::filesystem::exists(audioFile)) << audioFile;
     EXPECT_NE(audioFile.filename().string().find("_100300000HZ"), std::string::npos);
-    QProcess measure;
-    measure.start(QStringLiteral(VELTRIX_MEASURE_TONE),
-                  {QString::fromStdString(audioFile.string()), "1000", "1", "5.5"});
-    ASSERT_TRUE(measure.waitForFinished(120000) && measure.exitCode() == 0);
-    const QString line = QString::fromUtf8(measure.readAllStandardOutput());
-    const auto snr = QRegularExpression(QStringLiteral("\"snr_db\":\\s*([-0-9.]+)")).match(line);
-    const auto frequency = QRegularExpression(QStringLiteral("\"frequency\":\\s*([-0-9.]+)")).match(line);
-    ASSERT_TRUE(snr.hasMatch() && frequency.hasMatch()) << line.toStdString();
-    EXPECT_NEAR(frequency.captured(1).toDouble(), 1000.0, 5.0) << line.toStdString();
-    EXPECT_GE(snr.captured(1).toDouble(), 30.0) << line.toStdString();
-    ::testing::Test::RecordProperty("recorded_tone_snr_db", snr.captured(1).toStdString());
-    std::printf("recorded audio: %s\n", line.trimmed().toUtf8().constData());
+    const auto tone = shell_steps::MeasureTone(audioFile, 1000, 1, 5.5);
+    EXPECT_NEAR(tone.frequency, 1000.0, 5.0) << tone.line;
+    EXPECT_GE(tone.snrDb, 30.0) << tone.line;
+    ::testing::Test::RecordProperty("recorded_tone_snr_db", tone.snrDbText);
+    std::printf("recorded audio: %s\n", tone.line.c_str());
 
     // IQ: the device's samples as they came, with no block lost on the way.
     recording->SetSelectedTypeIndex(1);

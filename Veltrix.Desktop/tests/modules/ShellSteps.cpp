@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -25,6 +26,25 @@ void MakeRecording(const std::filesystem::path& path, int64_t centre, int rate, 
         throw std::runtime_error("the recording could not be made: " +
                                  maker.readAllStandardError().toStdString());
     }
+}
+
+MeasuredTone MeasureTone(const std::filesystem::path& wav, double toneHz, double fromS, double toS) {
+    QProcess measure;
+    measure.start(QStringLiteral(VELTRIX_MEASURE_TONE),
+                  {QString::fromStdString(wav.string()), QString::number(toneHz), QString::number(fromS),
+                   QString::number(toS)});
+    if (!measure.waitForFinished(120000) || measure.exitCode() != 0) {
+        throw std::runtime_error("the tone could not be measured: " +
+                                 measure.readAllStandardError().toStdString());
+    }
+    const QString line = QString::fromUtf8(measure.readAllStandardOutput());
+    const auto snr = QRegularExpression(QStringLiteral("\"snr_db\":\\s*([-0-9.]+)")).match(line);
+    const auto frequency = QRegularExpression(QStringLiteral("\"frequency\":\\s*([-0-9.]+)")).match(line);
+    if (!snr.hasMatch() || !frequency.hasMatch()) {
+        throw std::runtime_error("the tone measurer said: " + line.toStdString());
+    }
+    return {frequency.captured(1).toDouble(), snr.captured(1).toDouble(), snr.captured(1).toStdString(),
+            line.trimmed().toStdString()};
 }
 
 using veltrix::testing::ShellHarness;

@@ -24,6 +24,18 @@ namespace shell_steps {
 void MakeRecording(const std::filesystem::path& path, int64_t centre, int rate, double seconds,
                    const QStringList& stations);
 
+// What the tone measurer finds in a WAV file from `fromS` to `toS` seconds when it looks for
+// `toneHz`: the tone's frequency, its SNR in dB and the measurer's whole line; throws with the
+// reason when the measurer fails or its line lacks them.
+struct MeasuredTone {
+    double frequency = 0;
+    double snrDb = 0;
+    // The SNR as the measurer wrote it, for the test's recorded properties.
+    std::string snrDbText;
+    std::string line;
+};
+MeasuredTone MeasureTone(const std::filesystem::path& wav, double toneHz, double fromS, double toS);
+
 // The program's file dialog while it shows, or null.
 QObject* VisibleFileDialog(veltrix::testing::ShellHarness& shell);
 

@@ -3,8 +3,6 @@
 // then ends a second event by closing the program; and the editor window, opened from the menu,
 // answered through the program's own message boxes.
 #include <gtest/gtest.h>
-#include <QtCore/QProcess>
-#include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -154,18 +152,11 @@ TEST(TimedRecordingsInTheProgram, RecordAnEventFromTheStoppedFileDeviceAndCloseT
     EXPECT_TRUE(name.endsWith("_100300000HZ_" + NameGenerator::SafeNamePart("Night/../news") + ".wav"))
         << name.toStdString();
     EXPECT_EQ(audioFile.parent_path(), folder) << "the title reached no other folder";
-    QProcess measure;
-    measure.start(QStringLiteral(VELTRIX_MEASURE_TONE),
-                  {QString::fromStdString(audioFile.string()), "1000", "1", "5.5"});
-    ASSERT_TRUE(measure.waitForFinished(120000) && measure.exitCode() == 0);
-    const QString line = QString::fromUtf8(measure.readAllStandardOutput());
-    const auto snr = QRegularExpression(QStringLiteral("\"snr_db\":\\s*([-0-9.]+)")).match(line);
-    const auto frequency = QRegularExpression(QStringLiteral("\"frequency\":\\s*([-0-9.]+)")).match(line);
-    ASSERT_TRUE(snr.hasMatch() && frequency.hasMatch()) << line.toStdString();
-    EXPECT_NEAR(frequency.captured(1).toDouble(), 1000.0, 5.0) << line.toStdString();
-    EXPECT_GE(snr.captured(1).toDouble(), 30.0) << line.toStdString();
-    ::testing::Test::RecordProperty("timed_recording_tone_snr_db", snr.captured(1).toStdString());
-    std::printf("timed recording: %s\n", line.trimmed().toUtf8().constData());
+    const auto tone = shell_steps::MeasureTone(audioFile, 1000, 1, 5.5);
+    EXPECT_NEAR(tone.frequency, 1000.0, 5.0) << tone.line;
+    EXPECT_GE(tone.snrDb, 30.0) << tone.line;
+    ::testing::Test::RecordProperty("timed_recording_tone_snr_db", tone.snrDbText);
+    std::printf("timed recording: %s\n", tone.line.c_str());
 
     // The last event closes the program: by then its recording is stopped and its file complete.
     int closeRequests = 0;

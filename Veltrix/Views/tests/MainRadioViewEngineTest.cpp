@@ -912,6 +912,9 @@ TEST_F(MainRadioViewEngineTest, AnAdditionalReceiversPaneTunedByAClickOnItsWater
     vrxPane.SetAudioMuteEnabled(false);
     ASSERT_FALSE(vrxPane.AudioMuteEnabled());
     ASSERT_TRUE(PaneHarness::WaitFor([&] { return std::filesystem::exists(home_->AlsaWavPath(1)); }));
+    // The stream just opened starts with whatever its first blocks bring (on a loaded machine, gaps
+    // the sound card fills with silence): it is heard from its second second on.
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return home_->ReadAlsaWav(1).frames >= kAudioRate; }));
     const size_t from[2] = {home_->ReadAlsaWav(0).frames, home_->ReadAlsaWav(1).frames};
     const auto margin = [&](int stream, double toneHz) {
         return ToneMarginDb(from[stream], toneHz, stream).value_or(-1e9);

@@ -169,6 +169,16 @@ void PlayRecording(ICoreRadioDevice& device, Gate& gate, Receivers& receivers,
     ASSERT_EQ(gate.Delivered(), total);
 }
 
+// Moves receiver k's sound to the capture device k + 1 (RouteAlsaToCaptures made them).
+void MoveToCaptureDevices(ICoreRadioDevice& device, const std::vector<std::string>& outputs,
+                          const Receivers& receivers) {
+    for (size_t k = 0; k < receivers.ids.size(); ++k) {
+        const int output = IndexOf(outputs, "veltrix_capture" + std::to_string(k + 1) + " [ALSA]");
+        ASSERT_GT(output, 0) << "capture device " << k + 1 << " not listed";
+        ASSERT_TRUE(device.SetReceiverAudioOutputDevice(receivers.ids[k], output));
+    }
+}
+
 // With blocking input every sample of the recording reaches every receiver: the audio of each
 // covers the whole recording but for what is still inside the channel path. Returns the audio.
 std::vector<std::vector<float>> ExpectWholeRecordingHeard(Receivers& receivers) {
@@ -231,13 +241,8 @@ TEST_F(EngineRoot, ThreeStationsOfARecordingPlayThroughTheirOwnSoundCardStreams)
         // stream's queue is empty: the receivers play on the default output (which discards)
         // and move to their capture devices for the second half of the recording only, which
         // keeps the capture files small.
-        PlayRecording(*device, gate, receivers, AmStationOffsets(), [&] {
-            for (size_t k = 0; k < receivers.ids.size(); ++k) {
-                const int output = IndexOf(outputs, "veltrix_capture" + std::to_string(k + 1) + " [ALSA]");
-                ASSERT_GT(output, 0) << "capture device " << k + 1 << " not listed";
-                ASSERT_TRUE(device->SetReceiverAudioOutputDevice(receivers.ids[k], output));
-            }
-        });
+        PlayRecording(*device, gate, receivers, AmStationOffsets(),
+                      [&] { MoveToCaptureDevices(*device, outputs, receivers); });
         reported = ExpectWholeRecordingHeard(receivers);
 
         // Closed while its receivers run: stop, receivers and their audio inputs removed (which
@@ -463,15 +468,7 @@ TEST_P(SoundCardLevel, EverySampleWithinFullScaleAndEveryBlockTheTone) {
         }
         // On the discarding default output for the first half, then on the captures.
         PlayRecording(
-            *device, gate, receivers, offsets,
-            [&] {
-                for (size_t k = 0; k < receivers.ids.size(); ++k) {
-                    const int output =
-                        IndexOf(outputs, "veltrix_capture" + std::to_string(k + 1) + " [ALSA]");
-                    ASSERT_GT(output, 0) << "capture device " << k + 1 << " not listed";
-                    ASSERT_TRUE(device->SetReceiverAudioOutputDevice(receivers.ids[k], output));
-                }
-            },
+            *device, gate, receivers, offsets, [&] { MoveToCaptureDevices(*device, outputs, receivers); },
             kLevelTotal);
         for (auto& capture : receivers.captures) {
             ASSERT_TRUE(capture->WaitForFrames(LeastFramesFor(kLevelTotal)));
@@ -578,15 +575,7 @@ TEST_P(AmLevelWithAgcOff, AudioFollowsTheCarrierAndTheVolumeUpToTheOutputCeiling
         }
         PlayRecording(
             *device, gate, receivers, std::vector<double>(std::begin(offsets), std::end(offsets)),
-            [&] {
-                for (size_t k = 0; k < receivers.ids.size(); ++k) {
-                    const int output =
-                        IndexOf(outputs, "veltrix_capture" + std::to_string(k + 1) + " [ALSA]");
-                    ASSERT_GT(output, 0) << "capture device " << k + 1 << " not listed";
-                    ASSERT_TRUE(device->SetReceiverAudioOutputDevice(receivers.ids[k], output));
-                }
-            },
-            kLevelTotal);
+            [&] { MoveToCaptureDevices(*device, outputs, receivers); }, kLevelTotal);
         for (auto& capture : receivers.captures) {
             ASSERT_TRUE(capture->WaitForFrames(LeastFramesFor(kLevelTotal)));
             reported.push_back(capture->Left());

@@ -320,13 +320,15 @@ TEST_F(ServerSyntheticSourceTest, ARateChangeResizesTheBlocksAndDeviceLossRaises
     std::vector<uint32_t> frameSizes;
     std::atomic<bool> overloaded{false};
     auto client = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort());
-    ASSERT_TRUE(client->Connect(true, kTimeout));
-    ASSERT_TRUE(client->WaitHello(kTimeout));
+    // The client's callbacks are installed before it connects, as its receive thread calls them
+    // without a lock.
     client->SetSamplesCallback([&](const complex_t*, uint32_t count) {
         std::lock_guard<std::mutex> lock(mutex);
         frameSizes.push_back(count);
     });
     client->SetOverloadUpdateCallback([&](bool overload) { overloaded = overload; });
+    ASSERT_TRUE(client->Connect(true, kTimeout));
+    ASSERT_TRUE(client->WaitHello(kTimeout));
     const auto framesOf = [&](uint32_t size) {
         std::lock_guard<std::mutex> lock(mutex);
         return std::count(frameSizes.begin(), frameSizes.end(), size);
