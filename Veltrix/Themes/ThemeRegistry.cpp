@@ -40,6 +40,10 @@ void ApplyPalette(ThemeApplication& application) {
     palette.setColor(QPalette::Mid, Colour(application, "Color/Button.Background.PointerOver", Qt::gray));
     palette.setColor(QPalette::Dark, Colour(application, "Color/Button.Background.Pressed", Qt::black));
     palette.setColor(QPalette::Light, Colour(application, "Color/Button.Background.PointerOver", Qt::gray));
+    // The toolkit's pickers show a pressed row in this colour and dim what lies behind them in
+    // the shadow's.
+    palette.setColor(QPalette::Midlight, Colour(application, "Color/Button.Background.Pressed", Qt::black));
+    palette.setColor(QPalette::Shadow, Qt::black);
     palette.setColor(QPalette::PlaceholderText, Colour(application, "SystemBaseMediumLowColor", Qt::gray));
     palette.setColor(QPalette::Disabled, QPalette::Button,
                      Colour(application, "Color/Button.Background.Disabled", Qt::black));

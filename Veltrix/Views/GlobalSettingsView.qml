@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import Veltrix.Styles as Styles
 
 // Preferences: every change reaches the settings at once; "OK" only closes.
 DialogFrame {
@@ -24,6 +25,7 @@ DialogFrame {
                        ? "file://" + dialog.viewModel.RecordingsFolder : ""
         onAccepted: dialog.viewModel.FolderPicked(selectedFolder)
     }
+    Styles.PickerLook { picker: folderPicker }
 
     ColumnLayout {
         anchors.fill: parent

@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "PickerLook.h"
+
 // Answers one file dialog: the chosen file's local path, or empty when the user cancelled or
 // the dialog went away unanswered (its view was destroyed).
 class IqFileDialogAnswer : public QObject {
@@ -91,6 +93,7 @@ QFuture<QString> OpenIqFileDialog(QQuickItem* view, const char* qml, const QUrl&
     auto* answer = new IqFileDialogAnswer(dialog, promise);
     QObject::connect(dialog, SIGNAL(accepted()), answer, SLOT(Accepted()));
     QObject::connect(dialog, SIGNAL(rejected()), answer, SLOT(Rejected()));
+    veltrix::styles::DressWhenShown(dialog);
     QMetaObject::invokeMethod(dialog, "open");
     return promise->future();
 }

@@ -11,9 +11,12 @@
 #include <QTest>
 #include <QtQuickControls2/QQuickStyle>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Veltrix/Styles/PickerLook.h"
 #include "Veltrix/Styles/VeltrixStyle.h"
 
 // The theme's types are registered by an object nothing else here refers to.
@@ -299,6 +302,99 @@ TEST(ProgramStyle, MenusAndPopupsAreOpaqueInTheMenuColour) {
                             w.At(*popup, 0.5, 0.8), w.At(*popup, 0.9, 0.2)}) {
         EXPECT_TRUE(Near(grab.pixelColor(at), menu))
             << at.x() << "," << at.y() << ": " << Hex(grab.pixelColor(at));
+    }
+}
+
+// The toolkit's pickers, dressed from code (the panes' file pickers) and from a view (the folder
+// picker of the preferences), over a light window: their panel, their path bar and the folder
+// names in it read light on dark, as the rest of the program does.
+const QByteArray kPickersQml = R"(
+import QtQuick
+import QtQuick.Dialogs
+import Veltrix.Styles as Styles
+Window {
+    width: 800; height: 600
+    color: "#FFFFFFFF"
+    FileDialog { objectName: "FilePicker"; title: "Select IQ File"; currentFolder: "file:///usr/share" }
+    FolderDialog { id: folder; objectName: "FolderPicker"; title: "Select Recording Folder"; currentFolder: "file:///usr/share" }
+    Styles.PickerLook { picker: folder }
+}
+)";
+
+void AllItems(QQuickItem* item, std::vector<QQuickItem*>& items) {
+    items.push_back(item);
+    for (QQuickItem* child : item->childItems()) {
+        AllItems(child, items);
+    }
+}
+
+TEST(ProgramStyle, FileAndFolderPickersReadLightOnDark) {
+    for (const char* name : {"FilePicker", "FolderPicker"}) {
+        SCOPED_TRACE(name);
+        StyledWindow w(kPickersQml);
+        ASSERT_TRUE(w.Ready());
+        EXPECT_TRUE(w.Warnings().isEmpty()) << w.Warnings().toStdString();
+        QObject* picker = w.Window().findChild<QObject*>(QString::fromLatin1(name));
+        ASSERT_NE(picker, nullptr);
+        if (std::string(name) == "FilePicker") {
+            veltrix::styles::DressWhenShown(picker);
+        }
+        QMetaObject::invokeMethod(picker, "open");
+        QQuickItem* root = w.Window().contentItem();
+        while (root->parentItem()) {
+            root = root->parentItem();
+        }
+        // The path bar once it shows its folders' buttons.
+        QQuickItem* bar = nullptr;
+        std::vector<QQuickItem*> names;
+        ASSERT_TRUE(Eventually([&] {
+            std::vector<QQuickItem*> items;
+            AllItems(root, items);
+            bar = nullptr;
+            names.clear();
+            for (QQuickItem* item : items) {
+                if (item->inherits("QQuickFolderBreadcrumbBar") && item->isVisible()) {
+                    bar = item;
+                }
+            }
+            if (bar) {
+                std::vector<QQuickItem*> inBar;
+                AllItems(bar, inBar);
+                for (QQuickItem* item : inBar) {
+                    if (item->objectName() == QLatin1String("ButtonText") && item->isVisible() &&
+                        item->width() > 4) {
+                        names.push_back(item);
+                    }
+                }
+            }
+            return bar && !names.empty() && bar->width() > 0;
+        }));
+        QQuickItem* fill = bar->property("background").value<QQuickItem*>();
+        ASSERT_NE(fill, nullptr);
+        const QImage grab = w.Grab();
+        // The bar's fill, beside its last folder's button.
+        const QRectF barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        const QPoint beside(int(barBox.right()) - 4, int(barBox.center().y()));
+        const int fillGrey = qGray(grab.pixel(beside));
+        EXPECT_LT(fillGrey, 100) << Hex(grab.pixelColor(beside));
+        // Every folder name shows strokes far lighter than the fill.
+        for (QQuickItem* text : names) {
+            const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            int brightest = 0;
+            for (int y = int(box.top()); y < int(box.bottom()); ++y) {
+                for (int x = int(box.left()); x < int(box.right()); ++x) {
+                    brightest = std::max(brightest, qGray(grab.pixel(x, y)));
+                }
+            }
+            EXPECT_GT(brightest - fillGrey, 100) << text->property("text").toString().toStdString();
+        }
+        // The picker's own panel, just inside its top left corner, below the header.
+        QQuickItem* panel = bar;
+        while (panel->parentItem() && !panel->parentItem()->inherits("QQuickOverlay")) {
+            panel = panel->parentItem();
+        }
+        const QPoint inside = w.At(*panel, 0.5, 0.6);
+        EXPECT_LT(qGray(grab.pixel(inside)), 100) << Hex(grab.pixelColor(inside));
     }
 }
 
