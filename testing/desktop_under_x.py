@@ -246,16 +246,12 @@ def waterfall_rows(screen, box):
     return rows if len(rows) >= 8 else None
 
 
-def picker_shown(screen, window):
-    """A file picker is up: light bands (its title, path field and chosen row) cover a tenth of the
-    window's middle, where the program's own views are dark."""
-    x0, y0, w, h = window
-    lit = total = 0
-    for y in range(y0 + h // 5, y0 + 4 * h // 5, 4):
-        for x in range(x0 + w // 5, x0 + 4 * w // 5, 4):
-            total += 1
-            lit += min(screen.at(x, y)) >= 200
-    return lit >= 0.1 * total
+def picker_shown(log):
+    """A file picker of the program is open: the program tells each picker's opening and its
+    closing on its output (log), whatever the picker looks like."""
+    with open(log, "rb") as f:
+        text = f.read().decode(errors="replace")
+    return text.count("File picker open:") > text.count("File picker closed:")
 
 
 class ProgramRun:
@@ -283,7 +279,7 @@ class ProgramRun:
         return find_colour(self.grab(), self.toolbar, PLAY_GREEN)
 
     def picker_shown(self):
-        return picker_shown(self.grab(), self.window)
+        return picker_shown(self.log)
 
     def end(self, signal_first=False):
         """Ends the program if it still runs: with signal_first, by SIGTERM before a kill."""

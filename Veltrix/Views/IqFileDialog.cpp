@@ -21,7 +21,10 @@ class IqFileDialogAnswer : public QObject {
     Q_OBJECT
 public:
     IqFileDialogAnswer(QObject* dialog, std::shared_ptr<QPromise<QString>> promise)
-        : QObject(dialog), dialog_(dialog), promise_(std::move(promise)) {}
+        : QObject(dialog),
+          dialog_(dialog),
+          title_(dialog->property("title").toString()),
+          promise_(std::move(promise)) {}
     ~IqFileDialogAnswer() override { Finish(QString()); }
     IqFileDialogAnswer(const IqFileDialogAnswer&) = delete;
     IqFileDialogAnswer& operator=(const IqFileDialogAnswer&) = delete;
@@ -47,11 +50,13 @@ private:
             return;
         }
         finished_ = true;
+        qInfo().noquote() << "File picker closed:" << title_;
         promise_->addResult(path);
         promise_->finish();
     }
 
     QPointer<QObject> dialog_;
+    QString title_;
     std::shared_ptr<QPromise<QString>> promise_;
     bool finished_ = false;
 };
@@ -95,6 +100,9 @@ QFuture<QString> OpenIqFileDialog(QQuickItem* view, const char* qml, const QUrl&
     QObject::connect(dialog, SIGNAL(rejected()), answer, SLOT(Rejected()));
     veltrix::styles::DressWhenShown(dialog);
     QMetaObject::invokeMethod(dialog, "open");
+    // Told on the program's output, as its closing is: whoever drives the program from outside
+    // (its scripts under a virtual display) knows when the picker takes the keys.
+    qInfo().noquote() << "File picker open:" << dialog->property("title").toString();
     return promise->future();
 }
 
