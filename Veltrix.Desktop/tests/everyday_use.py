@@ -76,14 +76,16 @@ FILTER_POPUP = (588, 268, 138, 160)
 DIGITS_BOX = (125, 145, 265, 45)
 AXIS = (0, 240, 440, 30)
 ADDED_FLOAT = (138, 328)
-ADDED_WATERFALL_Y = 549
+# In the strip's upper half: while the pane plays, the lower half's middle answers as the touch
+# zoom buttons.
+ADDED_WATERFALL_Y = 541
 PLOT_LEFT, PLOT_WIDTH = 8, 430
 # The distances from the play button to the device list, to "+" and to the display settings in
-# the pane's tool bar, and the FFT rate slider's (light) track in those settings.
+# the pane's tool bar, and the FFT rate slider's track in those settings.
 ADD_FROM_PLAY = 306
 DEVICE_FROM_PLAY = 122
 DISPLAY_FROM_PLAY = 377
-FFT_RATE_TRACK = (590, 255)
+FFT_RATE_TRACK = (590, 241)
 DEFAULT_FFT_RATE = 25
 
 
@@ -191,13 +193,17 @@ def first_run(work, home, recording, figures):
         run.choose("the mode list", run.at(MODE_LIST), MODE_POPUP, "Down", "Down")
         run.choose("the filter list", run.at(FILTER_LIST), FILTER_POPUP, "Down")
 
-        # The display's FFT rate off its default of 25 by a click on its slider's track.
-        track_shown = lambda: min(run.grab().at(*run.at(FFT_RATE_TRACK))) >= 180  # noqa: E731
-        click(play[0] + DISPLAY_FROM_PLAY, play[1])
-        run.wait("the display settings", track_shown)
+        # The display's FFT rate off its default of 25 by a click on its slider's track. The
+        # settings are open exactly while their tool-bar toggle shows itself on: its box in the
+        # still tool bar looks unlike before the click, and like it again once they close.
+        display = (play[0] + DISPLAY_FROM_PLAY, play[1])
+        toggle = (display[0] - 10, display[1] - 10, 20, 20)
+        unchecked = run.grab()
+        click(*display)
+        run.wait("the display settings", lambda: changed_share(unchecked, run.grab(), toggle) > 0.3)
         click(*run.at(FFT_RATE_TRACK))
         key("Escape")
-        run.wait("the display settings to close", lambda: not track_shown())
+        run.wait("the display settings to close", lambda: changed_share(unchecked, run.grab(), toggle) < 0.05)
 
         # Zoomed in on the centre, the typed station lies outside the view. Typed into the digits
         # after a double click (in kilohertz, then Enter).
