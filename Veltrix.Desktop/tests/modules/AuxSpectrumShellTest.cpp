@@ -463,7 +463,20 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
     }
     EXPECT_FALSE(view->FadeTimer().isActive());
     EXPECT_EQ(border.opacity(), 0.85);
-    shell.ClickAt(paneWindow, shell.At("AuxWaterfall", 0.5, 0.8));
+    // A point of the waterfall that the open pop-up leaves uncovered (how far the pop-up reaches
+    // depends on its rows' heights).
+    const QRectF covered = border.mapRectToScene(QRectF(0, 0, border.width(), border.height()));
+    std::optional<QPoint> outside;
+    for (const double xShare : {0.5, 0.95, 0.05}) {
+        for (const double yShare : {0.8, 0.95}) {
+            const QPoint point = shell.At("AuxWaterfall", xShare, yShare);
+            if (!outside && !covered.adjusted(-2, -2, 2, 2).contains(point)) {
+                outside = point;
+            }
+        }
+    }
+    ASSERT_TRUE(outside.has_value()) << "the pop-up covers the whole waterfall";
+    shell.ClickAt(paneWindow, *outside);
     // Closed, the pop-up's content leaves the window's tree.
     EXPECT_TRUE(ShellHarness::WaitFor(
         [&] { return !shell.Item("AuxTopLevelSlider") || !shell.Required("AuxTopLevelSlider").isVisible(); },
