@@ -112,30 +112,37 @@ TEST(ProgramStyle, TheMenuTheSwitchesAndTheSlidersReadAsTheyShouldInTheRunningPr
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return Shown(shell, "MenuEntry0"); }, kWaitMs));
     QQuickItem* border = shell.Item("OtherActionsPopupBorder");
     ASSERT_NE(border, nullptr);
-    ASSERT_TRUE(
-        ShellHarness::WaitFor([&] { return border->opacity() > 0 && border->width() > 100; }, kWaitMs));
-    const double panelOpacity = border->opacity();
-    int entries = 0;
+    // This pane's own entries: other panes have menus of their own.
+    std::vector<QQuickItem*> entries;
     for (int i = 0; i < 30; ++i) {
-        const std::string name = "MenuEntry" + std::to_string(i);
-        // This pane's own entries: other panes have menus of their own.
-        QQuickItem* entry = nullptr;
+        const QString name = QStringLiteral("MenuEntry%1").arg(i);
         std::vector<QQuickItem*> stack{border};
-        while (!stack.empty() && !entry) {
+        while (!stack.empty()) {
             QQuickItem* item = stack.back();
             stack.pop_back();
-            if (item->objectName() == QString::fromStdString(name)) {
-                entry = item;
+            if (item->objectName() == name && item->isVisible()) {
+                entries.push_back(item);
+                break;
             }
             for (QQuickItem* child : item->childItems()) {
                 stack.push_back(child);
             }
         }
-        if (!entry || !entry->isVisible()) {
-            continue;
-        }
-        ++entries;
-        const QImage grab = shell.Grab();
+    }
+    ASSERT_GE(entries.size(), 3u);
+    // The pop-up grows to its content's width (animated): probed once every entry lies inside it.
+    const auto inside = [&] {
+        const QRectF panel = border->mapRectToScene(QRectF(0, 0, border->width(), border->height()));
+        return border->opacity() > 0 && std::all_of(entries.begin(), entries.end(), [&](QQuickItem* entry) {
+                   return panel.contains(
+                       entry->mapRectToScene(QRectF(0, 0, entry->width(), entry->height())));
+               });
+    };
+    ASSERT_TRUE(ShellHarness::WaitFor(inside, kWaitMs));
+    const double panelOpacity = border->opacity();
+    const QImage grab = shell.Grab();
+    for (QQuickItem* entry : entries) {
+        const std::string name = entry->objectName().toStdString();
         // The pop-up's own translucency (a style of the theme) lets a little through; the
         // entry itself covers what is behind it.
         const int tolerance = int(std::ceil((1 - panelOpacity) * 255)) + 2;
@@ -143,7 +150,6 @@ TEST(ProgramStyle, TheMenuTheSwitchesAndTheSlidersReadAsTheyShouldInTheRunningPr
             << name << ": " << Hex(grab.pixelColor(At(*entry, 0.97, 0.5))) << " for " << Hex(menu);
         EXPECT_GT(Brightest(grab, *entry), 180) << name << " shows no light text";
     }
-    EXPECT_GE(entries, 3);
     SaveGrab(shell.Grab(), "other-actions");
 }
 
