@@ -1,0 +1,223 @@
+#include "StyleRows.h"
+
+#include <array>
+
+namespace veltrix::styles {
+
+namespace {
+
+using Source = StyleRow::Source;
+constexpr auto Key = StyleValue::Key;
+constexpr auto Literal = StyleValue::Literal;
+constexpr auto None = StyleValue::None;
+constexpr auto Own = StyleValue::Control;
+
+constexpr std::string_view kBackground = "Background";
+constexpr std::string_view kBorderBrush = "BorderBrush";
+constexpr std::string_view kForeground = "Foreground";
+constexpr std::string_view kHitTest = "IsHitTestVisible";
+constexpr std::string_view kBorderThickness = "BorderThickness";
+
+// In the style's order. Only the rows a template asks the resolver for are here; sizes,
+// margins and alignments are plain bindings of the templates.
+constexpr std::array kRows = {
+    // The standard templates of the buttons: the presenter's fill, border and text are the
+    // control's own.
+    StyleRow{"Button", "", 0, 0, kPresenter, kBackground, Own(kBackground), Source::Template},
+    StyleRow{"Button", "", 0, 0, kPresenter, kBorderBrush, Own(kBorderBrush), Source::Template},
+    StyleRow{"Button", "", 0, 0, kPresenter, kForeground, Own(kForeground), Source::Template},
+    StyleRow{"RepeatButton", "", 0, 0, kPresenter, kBackground, Own(kBackground), Source::Template},
+    StyleRow{"ToggleButton", "", 0, 0, kPresenter, kBackground, Own(kBackground), Source::Template},
+    // The standard look of a checked toggle, which no row of the tool bar replaces at rest.
+    StyleRow{"ToggleButton", "", kChecked, 0, kPresenter, kBackground, Key("ToggleButtonBackgroundChecked"),
+             Source::Standard},
+
+    // Window caption buttons: the two state brushes ride on the button's own background and
+    // border; the button's own template draws neither, only a transparent presenter.
+    StyleRow{"Button", "CaptionButton", 0, 0, kControl, kBackground,
+             Key("Brush/CaptionButtons.Button.Background.PointerOver")},
+    StyleRow{"Button", "CaptionButton", 0, 0, kControl, kBorderBrush,
+             Key("Brush/CaptionButtons.Button.Background.Pressed")},
+    StyleRow{"Button", "CaptionButton", 0, 0, kPresenter, kBackground, Literal("#00FFFFFF"),
+             Source::Template},
+    StyleRow{"Button", "CaptionButton", kPointerOver, 0, kPresenter, kBackground, Own(kBackground)},
+    StyleRow{"Button", "CaptionButton", kPressed, 0, kPresenter, kBackground, Own(kBorderBrush)},
+    StyleRow{"Button", "CaptionButton_Close", 0, 0, kControl, kBackground, Literal("#FFE81123")},
+    StyleRow{"Button", "CaptionButton_Close", 0, 0, kControl, kBorderBrush, Literal("#FFF1707A")},
+
+    // A dialog's accent button: the accent brushes while it has the keyboard focus only.
+    StyleRow{"Button", "Dialog_AccentControlButton", kFocus, 0, kPresenter, kBackground,
+             Key("AccentButtonBackground")},
+    StyleRow{"Button", "Dialog_AccentControlButton", kFocus, 0, kPresenter, kBorderBrush,
+             Key("AccentButtonBorderBrush")},
+    StyleRow{"Button", "Dialog_AccentControlButton", kFocus, 0, kPresenter, kForeground,
+             Key("AccentButtonForeground")},
+    StyleRow{"Button", "Dialog_AccentControlButton", kFocus | kDisabled, 0, kPresenter, kBackground,
+             Key("AccentButtonBackgroundDisabled")},
+    StyleRow{"Button", "Dialog_AccentControlButton", kFocus | kDisabled, 0, kPresenter, kBorderBrush,
+             Key("AccentButtonBorderBrush")},
+    StyleRow{"Button", "Dialog_AccentControlButton", kFocus | kDisabled, 0, kPresenter, kForeground,
+             Key("AccentButtonForeground")},
+    StyleRow{"Button", "Dialog_AccentControlButton", kFocus | kPointerOver, 0, kPresenter, kBackground,
+             Key("AccentButtonBackgroundPointerOver")},
+    StyleRow{"Button", "Dialog_AccentControlButton", kFocus | kPointerOver, 0, kPresenter, kBorderBrush,
+             Key("AccentButtonBorderBrushPointerOver")},
+    StyleRow{"Button", "Dialog_AccentControlButton", kFocus | kPointerOver, 0, kPresenter, kForeground,
+             Key("AccentButtonForegroundPointerOver")},
+    StyleRow{"Button", "Dialog_AccentControlButton", kFocus | kPressed, 0, kPresenter, kBackground,
+             Key("ButtonBackgroundPressed")},
+    StyleRow{"Button", "Dialog_AccentControlButton", kFocus | kPressed, 0, kPresenter, kBorderBrush,
+             Key("ButtonBorderBrushPressed")},
+    StyleRow{"Button", "Dialog_AccentControlButton", kFocus | kPressed, 0, kPresenter, kForeground,
+             Key("ButtonForegroundPressed")},
+
+    // Tab headers by selection and pointer.
+    StyleRow{"TabItem", "", kSelected, 0, kPresenter, kForeground,
+             Key("Brush/TabItem.Header.Foreground.Selected")},
+    StyleRow{"TabItem", "", kSelected, 0, kPresenter, kBackground, Key("Brush/TabItem.Header.Background")},
+    StyleRow{"TabItem", "", 0, kSelected, kPresenter, kForeground, Key("Brush/TabItem.Header.Foreground")},
+    StyleRow{"TabItem", "", 0, kSelected, kPresenter, kBackground, Key("Brush/TabItem.Header.Background")},
+    StyleRow{"TabItem", "", kSelected | kPointerOver, 0, kPresenter, kForeground,
+             Key("Brush/TabItem.Header.Foreground.Selected")},
+    StyleRow{"TabItem", "", kSelected | kPointerOver, 0, kPresenter, kBackground,
+             Key("Brush/TabItem.Header.Background")},
+    StyleRow{"TabItem", "", kPointerOver, kSelected, kPresenter, kForeground,
+             Key("Brush/TabItem.Header.Foreground")},
+    StyleRow{"TabItem", "", kPointerOver, kSelected, kPresenter, kBackground,
+             Key("Brush/TabItem.Header.Background.NotSelectedPointerOver")},
+
+    // Every plain toggle button's border, below any class row that sets one.
+    StyleRow{"ToggleButton", "", 0, 0, kControl, kBorderThickness, Key("Thickness/Button.Border")},
+
+// The tool bar's icon buttons: transparent at rest, the tool bar's own fills under the pointer
+// and pressed, no fill and out of the pointer's reach while disabled.
+#define VELTRIX_TOOL_BAR_BUTTON(type, cls)                                                              \
+    StyleRow{type, cls, 0, 0, kControl, kBackground, Literal("Transparent")},                           \
+        StyleRow{type, cls, 0, 0, kControl, kBorderThickness, Literal("0,0,0,0")},                      \
+        StyleRow{type, cls, kDisabled, 0, kControl, kHitTest, Literal("False")},                        \
+        StyleRow{type, cls, kDisabled, 0, kPresenter, kBackground, None()},                             \
+        StyleRow{type,                                                                                  \
+                 cls,                                                                                   \
+                 kPointerOver,                                                                          \
+                 0,                                                                                     \
+                 kPresenter,                                                                            \
+                 kBackground,                                                                           \
+                 Key("Brush/ToolBar.Button.Background.PointerOver")},                                   \
+        StyleRow {                                                                                      \
+        type, cls, kPressed, 0, kPresenter, kBackground, Key("Brush/ToolBar.Button.Background.Pressed") \
+    }
+// The toggle kinds add the checked fills under the pointer and pressed.
+#define VELTRIX_TOOL_BAR_TOGGLE(cls)                                          \
+    VELTRIX_TOOL_BAR_BUTTON("ToggleButton", cls),                             \
+        StyleRow{"ToggleButton",                                              \
+                 cls,                                                         \
+                 kChecked | kPointerOver,                                     \
+                 0,                                                           \
+                 kPresenter,                                                  \
+                 kBackground,                                                 \
+                 Key("ToggleButtonBackgroundCheckedPointerOver")},            \
+        StyleRow {                                                            \
+        "ToggleButton", cls, kChecked | kPressed, 0, kPresenter, kBackground, \
+            Key("ToggleButtonBackgroundCheckedPressed")                       \
+    }
+    VELTRIX_TOOL_BAR_BUTTON("Button", "ToolBar_Button"),
+    VELTRIX_TOOL_BAR_BUTTON("Button", "ToolBar_Button_WithDropDownButton"),
+    VELTRIX_TOOL_BAR_BUTTON("RepeatButton", "ToolBar_RepeatButton"),
+    VELTRIX_TOOL_BAR_TOGGLE("ToolBar_DropDownButton"),
+    VELTRIX_TOOL_BAR_TOGGLE("ToolBar_ToggleButton"),
+#undef VELTRIX_TOOL_BAR_TOGGLE
+#undef VELTRIX_TOOL_BAR_BUTTON
+
+    // A tool bar's scrolling buttons: the checked fill at rest, its pointer-over fill both under
+    // the pointer and pressed.
+    StyleRow{"RepeatButton", "ToolBarScrollViewer", 0, 0, kControl, kBackground,
+             Key("ToggleButtonBackgroundChecked")},
+    StyleRow{"RepeatButton", "ToolBarScrollViewer", kPointerOver, 0, kPresenter, kBackground,
+             Key("ToggleButtonBackgroundCheckedPointerOver")},
+    StyleRow{"RepeatButton", "ToolBarScrollViewer", kPressed, 0, kPresenter, kBackground,
+             Key("ToggleButtonBackgroundCheckedPointerOver")},
+};
+
+// Ranks, the highest winning: conditional rows of this style, then of the standard look, then
+// template values, then unconditional rows of this style, then of the standard look.
+int Rank(const StyleRow& row) {
+    const bool conditional = !row.styleClass.empty() || row.required != 0 || row.excluded != 0;
+    switch (row.source) {
+        case Source::Template:
+            return 2;
+        case Source::Standard:
+            return conditional ? 3 : 0;
+        case Source::Style:
+            break;
+    }
+    return conditional ? 4 : 1;
+}
+
+bool Matches(const StyleRow& row, const StyledElement& element, uint32_t states) {
+    if (row.type != element.type) {
+        return false;
+    }
+    if (!row.styleClass.empty()) {
+        bool found = false;
+        for (std::string_view c : element.classes) {
+            found = found || c == row.styleClass;
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return (states & row.required) == row.required && (states & row.excluded) == 0;
+}
+
+std::optional<StyleValue> ResolveIn(std::span<const StyleRow> rows, const StyledElement& element,
+                                    uint32_t states, std::string_view part, std::string_view property,
+                                    int depth) {
+    if (part == kControl) {
+        if (const auto own = element.own.find(property); own != element.own.end()) {
+            return own->second;
+        }
+    }
+    const StyleRow* best = nullptr;
+    int bestRank = -1;
+    for (const StyleRow& row : rows) {
+        if (row.part != part || row.property != property || !Matches(row, element, states)) {
+            continue;
+        }
+        // Later rows of the same rank win.
+        if (const int rank = Rank(row); rank >= bestRank) {
+            best = &row;
+            bestRank = rank;
+        }
+    }
+    if (!best) {
+        return std::nullopt;
+    }
+    // A template binding reads the control's own value; the depth bound keeps a row that names
+    // its own property from looping.
+    if (best->value.kind == StyleValue::Kind::Control) {
+        if (depth > 4) {
+            return std::nullopt;
+        }
+        return ResolveIn(rows, element, states, kControl, best->value.text, depth + 1);
+    }
+    return best->value;
+}
+
+}  // namespace
+
+std::optional<StyleValue> Resolve(std::span<const StyleRow> rows, const StyledElement& element,
+                                  std::string_view part, std::string_view property) {
+    uint32_t states = element.states;
+    // The pointer cannot be over, nor press, what it cannot reach.
+    if (const auto reach = ResolveIn(rows, element, states, kControl, kHitTest, 0);
+        reach && *reach == Literal("False")) {
+        states &= ~(kPointerOver | kPressed);
+    }
+    return ResolveIn(rows, element, states, part, property, 0);
+}
+
+std::span<const StyleRow> Rows() {
+    return kRows;
+}
+
+}  // namespace veltrix::styles

@@ -1,0 +1,195 @@
+// The control style's resolver against the looks its families resolve to, state by state, with
+// no rendering: which key (or literal) a part's property takes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Veltrix/Styles/StyleRows.h"
+
+namespace style_rows_test {
+
+using namespace veltrix::styles;
+
+std::string Text(const std::optional<StyleValue>& value) {
+    if (!value) {
+        return "(nothing)";
+    }
+    switch (value->kind) {
+        case StyleValue::Kind::Key:
+            return "key " + std::string(value->text);
+        case StyleValue::Kind::None:
+            return "null";
+        case StyleValue::Kind::Control:
+            return "own " + std::string(value->text);
+        case StyleValue::Kind::Literal:
+            break;
+    }
+    return std::string(value->text);
+}
+
+std::string Fill(std::string_view type, std::string_view cls, uint32_t states,
+                 std::string_view property = "Background") {
+    const StyledElement element{type, {cls}, states, {}};
+    return Text(Resolve(Rows(), element, kPresenter, property));
+}
+
+bool Reachable(std::string_view type, std::string_view cls, uint32_t states) {
+    const StyledElement element{type, {cls}, states, {}};
+    return Resolve(Rows(), element, kControl, "IsHitTestVisible") != StyleValue::Literal("False");
+}
+
+TEST(StyleRows, ToolBarButtonsFillByStateAndLetThePointerThroughWhileDisabled) {
+    const std::string over = "key Brush/ToolBar.Button.Background.PointerOver";
+    const std::string pressed = "key Brush/ToolBar.Button.Background.Pressed";
+    const struct {
+        uint32_t states;
+        const char* fill;
+        bool reachable;
+    } kPlain[] = {
+        {0, "Transparent", true},
+        {kPointerOver, over.c_str(), true},
+        {kPointerOver | kPressed, pressed.c_str(), true},
+        {kDisabled, "null", false},
+        {kDisabled | kPointerOver, "null", false},
+        {kDisabled | kPointerOver | kPressed, "null", false},
+    };
+    for (const char* type : {"Button", "RepeatButton"}) {
+        for (const char* cls :
+             {"ToolBar_Button", "ToolBar_Button_WithDropDownButton", "ToolBar_RepeatButton"}) {
+            if ((std::string(type) == "RepeatButton") != (std::string(cls) == "ToolBar_RepeatButton")) {
+                continue;
+            }
+            for (const auto& row : kPlain) {
+                EXPECT_EQ(Fill(type, cls, row.states), row.fill) << type << "." << cls << " " << row.states;
+                EXPECT_EQ(Reachable(type, cls, row.states), row.reachable) << cls << " " << row.states;
+            }
+        }
+    }
+    const struct {
+        uint32_t states;
+        const char* fill;
+    } kToggle[] = {
+        {0, "Transparent"},
+        {kPointerOver, over.c_str()},
+        {kPointerOver | kPressed, pressed.c_str()},
+        {kChecked | kPointerOver, "key ToggleButtonBackgroundCheckedPointerOver"},
+        {kChecked | kPointerOver | kPressed, "key ToggleButtonBackgroundCheckedPressed"},
+        // At rest no tool bar row applies: the standard checked look.
+        {kChecked, "key ToggleButtonBackgroundChecked"},
+        {kChecked | kDisabled | kPointerOver, "null"},
+    };
+    for (const char* cls : {"ToolBar_ToggleButton", "ToolBar_DropDownButton"}) {
+        for (const auto& row : kToggle) {
+            EXPECT_EQ(Fill("ToggleButton", cls, row.states), row.fill) << cls << " " << row.states;
+        }
+    }
+}
+
+TEST(StyleRows, ToolBarScrollingButtonsKeepThePointerOverFillWhilePressed) {
+    EXPECT_EQ(Fill("RepeatButton", "ToolBarScrollViewer", 0), "key ToggleButtonBackgroundChecked");
+    EXPECT_EQ(Fill("RepeatButton", "ToolBarScrollViewer", kPointerOver),
+              "key ToggleButtonBackgroundCheckedPointerOver");
+    EXPECT_EQ(Fill("RepeatButton", "ToolBarScrollViewer", kPointerOver | kPressed),
+              "key ToggleButtonBackgroundCheckedPointerOver");
+    EXPECT_TRUE(Reachable("RepeatButton", "ToolBarScrollViewer", kDisabled));
+}
+
+TEST(StyleRows, ExactTypesOnlyAndAViewsOwnValueWins) {
+    // A tool bar class on a type it is not written for gets nothing of the family.
+    EXPECT_EQ(Fill("RepeatButton", "ToolBar_Button", kPointerOver), "(nothing)");
+    EXPECT_EQ(Fill("ToggleButton", "ToolBar_Button", kPointerOver), "(nothing)");
+    // A view's own background shows at rest; the state rows still win over it.
+    StyledElement element{"Button", {"ToolBar_Button"}, 0, {}};
+    element.own.emplace("Background", StyleValue::Literal("#FF123456"));
+    EXPECT_EQ(Text(Resolve(Rows(), element, kPresenter, "Background")), "#FF123456");
+    element.states = kPointerOver;
+    EXPECT_EQ(Text(Resolve(Rows(), element, kPresenter, "Background")),
+              "key Brush/ToolBar.Button.Background.PointerOver");
+    // A plain toggle button's border comes from the type row, a tool bar toggle's from its class.
+    const StyledElement plain{"ToggleButton", {}, 0, {}};
+    EXPECT_EQ(Text(Resolve(Rows(), plain, kControl, "BorderThickness")), "key Thickness/Button.Border");
+    const StyledElement tool{"ToggleButton", {"ToolBar_ToggleButton"}, 0, {}};
+    EXPECT_EQ(Text(Resolve(Rows(), tool, kControl, "BorderThickness")), "0,0,0,0");
+}
+
+TEST(StyleRows, TabHeadersBySelectionAndPointer) {
+    const struct {
+        uint32_t states;
+        const char* text;
+        const char* background;
+    } kHeaders[] = {
+        {kSelected, "Brush/TabItem.Header.Foreground.Selected", "Brush/TabItem.Header.Background"},
+        {kSelected | kPointerOver, "Brush/TabItem.Header.Foreground.Selected",
+         "Brush/TabItem.Header.Background"},
+        {0, "Brush/TabItem.Header.Foreground", "Brush/TabItem.Header.Background"},
+        {kPointerOver, "Brush/TabItem.Header.Foreground",
+         "Brush/TabItem.Header.Background.NotSelectedPointerOver"},
+        // Pressed and disabled take the row of their selection and pointer state.
+        {kPointerOver | kPressed, "Brush/TabItem.Header.Foreground",
+         "Brush/TabItem.Header.Background.NotSelectedPointerOver"},
+        {kSelected | kDisabled, "Brush/TabItem.Header.Foreground.Selected",
+         "Brush/TabItem.Header.Background"},
+    };
+    for (const auto& row : kHeaders) {
+        EXPECT_EQ(Fill("TabItem", "", row.states, "Foreground"), "key " + std::string(row.text))
+            << row.states;
+        EXPECT_EQ(Fill("TabItem", "", row.states), "key " + std::string(row.background)) << row.states;
+    }
+}
+
+TEST(StyleRows, TheAccentButtonShowsTheAccentOnlyWhileFocused) {
+    const struct {
+        uint32_t states;
+        const char* background;
+        const char* border;
+        const char* text;
+    } kAccent[] = {
+        {kFocus, "AccentButtonBackground", "AccentButtonBorderBrush", "AccentButtonForeground"},
+        {kFocus | kDisabled, "AccentButtonBackgroundDisabled", "AccentButtonBorderBrush",
+         "AccentButtonForeground"},
+        {kFocus | kPointerOver, "AccentButtonBackgroundPointerOver", "AccentButtonBorderBrushPointerOver",
+         "AccentButtonForegroundPointerOver"},
+        {kFocus | kPointerOver | kPressed, "ButtonBackgroundPressed", "ButtonBorderBrushPressed",
+         "ButtonForegroundPressed"},
+    };
+    for (const auto& row : kAccent) {
+        EXPECT_EQ(Fill("Button", "Dialog_AccentControlButton", row.states),
+                  "key " + std::string(row.background));
+        EXPECT_EQ(Fill("Button", "Dialog_AccentControlButton", row.states, "BorderBrush"),
+                  "key " + std::string(row.border));
+        EXPECT_EQ(Fill("Button", "Dialog_AccentControlButton", row.states, "Foreground"),
+                  "key " + std::string(row.text));
+    }
+    // Without the focus it is any other button: nothing of the accent rows.
+    EXPECT_EQ(Fill("Button", "Dialog_AccentControlButton", kPointerOver), "(nothing)");
+}
+
+TEST(StyleRows, CaptionButtonsAreClearAtRestAndTheCloseButtonTurnsRed) {
+    const StyledElement close{"Button", {"CaptionButton", "CaptionButton_Close"}, 0, {}};
+    const StyledElement minimise{"Button", {"CaptionButton"}, 0, {}};
+    const struct {
+        const StyledElement* button;
+        uint32_t states;
+        const char* fill;
+    } kCaption[] = {
+        {&minimise, 0, "#00FFFFFF"},
+        {&minimise, kPointerOver, "key Brush/CaptionButtons.Button.Background.PointerOver"},
+        {&minimise, kPointerOver | kPressed, "key Brush/CaptionButtons.Button.Background.Pressed"},
+        {&close, 0, "#00FFFFFF"},
+        {&close, kPointerOver, "#FFE81123"},
+        {&close, kPointerOver | kPressed, "#FFF1707A"},
+    };
+    for (const auto& row : kCaption) {
+        StyledElement element = *row.button;
+        element.states = row.states;
+        EXPECT_EQ(Text(Resolve(Rows(), element, kPresenter, "Background")), row.fill)
+            << element.classes.size() << " " << row.states;
+    }
+    // The state brushes follow the button's own: a view's background shows under the pointer.
+    StyledElement own = minimise;
+    own.states = kPointerOver;
+    own.own.emplace("Background", StyleValue::Literal("#FF00FF00"));
+    EXPECT_EQ(Text(Resolve(Rows(), own, kPresenter, "Background")), "#FF00FF00");
+}
+
+}  // namespace style_rows_test
