@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Veltrix.Themes
+import Veltrix.Styles as Styles
 
 // Style class "ToolBar_Button": a flat tool-bar button showing one icon. With a command set the
 // button runs it when clicked.
@@ -11,6 +12,15 @@ Button {
     property real iconSize: Theme.toolBarIconSize
     property string toolTipText
     property var command: null
+    // The type and class the style's rows know this button by.
+    property string styleType: "Button"
+    property string styleClass: "ToolBar_Button"
+    readonly property int styleStates: (hovered ? Styles.StyleSheet.PointerOver : 0)
+                                       | (down ? Styles.StyleSheet.Pressed : 0)
+                                       | (enabled ? 0 : Styles.StyleSheet.Disabled)
+                                       | (checked ? Styles.StyleSheet.Checked : 0)
+    readonly property var fill: Styles.StyleSheet.resolve(styleType, [styleClass], styleStates,
+                                                          "PART_ContentPresenter", "Background")
 
     flat: true
     focusPolicy: Qt.NoFocus
@@ -29,10 +39,13 @@ Button {
         color: control.iconColor
         size: control.iconSize
     }
+    // The fill the style's rows give the button's state: a key through the theme, a literal,
+    // or none (disabled: no fill).
     background: Rectangle {
+        objectName: "ToolBarButtonFill"
         radius: 4
-        color: control.down ? Theme.ref("Brush/ToolBar.Button.Background.Pressed") ?? "transparent"
-             : control.hovered ? Theme.ref("Brush/ToolBar.Button.Background.PointerOver") ?? "transparent"
+        color: control.fill.kind === "key" ? Theme.ref(control.fill.text) ?? "transparent"
+             : control.fill.kind === "literal" && control.fill.text !== "Transparent" ? control.fill.text
              : "transparent"
     }
 

@@ -12,6 +12,8 @@ ToolBarButton {
     readonly property bool bound: source !== null && member.length > 0
     readonly property var held: bound ? source[member] : undefined
 
+    styleType: "ToggleButton"
+    styleClass: "ToolBar_ToggleButton"
     checkable: true
     checked: bound ? held === true : false
 
@@ -20,16 +22,5 @@ ToolBarButton {
             return
         source[member] = checked
         checked = Qt.binding(() => control.held === true)
-    }
-
-    background: Rectangle {
-        radius: 4
-        // Checked, the toggle shows the theme's checked toggle-button look.
-        color: control.checked ? (control.down ? Theme.ref("ToggleButtonBackgroundCheckedPressed")
-                                  : control.hovered ? Theme.ref("ToggleButtonBackgroundCheckedPointerOver")
-                                  : Theme.ref("ToggleButtonBackgroundChecked")) ?? "transparent"
-             : control.down ? Theme.ref("Brush/ToolBar.Button.Background.Pressed") ?? "transparent"
-             : control.hovered ? Theme.ref("Brush/ToolBar.Button.Background.PointerOver") ?? "transparent"
-             : "transparent"
     }
 }

@@ -21,10 +21,12 @@
 
 // The theme's types are registered by an object nothing else here refers to.
 void qml_register_types_Veltrix_Themes();
+void qml_register_types_Veltrix_Ui();
 
 namespace style_test {
 
 [[maybe_unused]] volatile auto kKeepThemes = &qml_register_types_Veltrix_Themes;
+[[maybe_unused]] volatile auto kKeepUi = &qml_register_types_Veltrix_Ui;
 
 // What shows where a control draws nothing of its own.
 const QColor kSentinel(0, 255, 0);
@@ -396,6 +398,62 @@ TEST(ProgramStyle, FileAndFolderPickersReadLightOnDark) {
         const QPoint inside = w.At(*panel, 0.5, 0.6);
         EXPECT_LT(qGray(grab.pixel(inside)), 100) << Hex(grab.pixelColor(inside));
     }
+}
+
+// The views' tool-bar buttons take their fills from the style's rows.
+const QByteArray kToolBarQml = R"(
+import QtQuick
+import Veltrix.Themes
+import Veltrix.Ui
+Window {
+    id: window
+    width: 300; height: 100
+    color: "#FF00FF00"
+    readonly property color checkedOver: Theme.ref("ToggleButtonBackgroundCheckedPointerOver")
+    readonly property color over: Theme.ref("Brush/ToolBar.Button.Background.PointerOver")
+    property int behindClicks: 0
+    MouseArea { anchors.fill: parent; onClicked: window.behindClicks++ }
+    // Hover as on a desktop, whatever the offscreen platform's hint.
+    Row {
+        x: 10; y: 10
+        ToolBarToggleButton { objectName: "Toggle"; iconKey: "fa-light fa-gears"; hoverEnabled: true }
+        ToolBarButton { objectName: "Plain"; iconKey: "fa-light fa-gears"; hoverEnabled: true }
+        ToolBarButton { objectName: "Disabled"; iconKey: "fa-light fa-gears"; enabled: false; hoverEnabled: true }
+    }
+}
+)";
+
+TEST(ProgramStyle, ToolBarButtonsFillAsTheStyleResolvesTheirState) {
+    StyledWindow w(kToolBarQml);
+    ASSERT_TRUE(w.Ready());
+    EXPECT_TRUE(w.Warnings().isEmpty()) << w.Warnings().toStdString();
+    QQuickItem& toggle = w.Item("Toggle");
+    toggle.setProperty("checked", true);
+    const QColor checkedOver = w.Key("checkedOver");
+    const QColor over = w.Key("over");
+    ASSERT_TRUE(checkedOver.isValid() && over.isValid());
+    ASSERT_FALSE(Near(checkedOver, over, 10));
+    // Beside the icon, clear of the rounded corners.
+    const auto edge = [&](QQuickItem& item) { return w.At(item, 0.12, 0.5); };
+    const struct {
+        const char* button;
+        QColor expected;
+    } kHovered[] = {
+        {"Toggle", checkedOver},
+        {"Plain", over},
+        // Disabled: no fill, whatever the pointer does.
+        {"Disabled", kSentinel},
+    };
+    for (const auto& probe : kHovered) {
+        QQuickItem& button = w.Item(probe.button);
+        QTest::mouseMove(&w.Window(), w.At(button, 0.5, 0.5));
+        EXPECT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(edge(button)), probe.expected); }))
+            << probe.button << ": " << Hex(w.Grab().pixelColor(edge(button))) << " for "
+            << Hex(probe.expected);
+    }
+    // A click on the disabled button reaches what lies behind it.
+    QTest::mouseClick(&w.Window(), Qt::LeftButton, Qt::NoModifier, w.At(w.Item("Disabled"), 0.5, 0.5));
+    EXPECT_TRUE(Eventually([&] { return w.Window().property("behindClicks").toInt() == 1; }));
 }
 
 }  // namespace style_test
