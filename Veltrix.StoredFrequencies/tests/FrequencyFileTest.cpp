@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QtTest/QTest>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <atomic>
 #include <cerrno>
