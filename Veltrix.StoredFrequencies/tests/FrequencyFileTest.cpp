@@ -2,13 +2,17 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <QProcess>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "StoredFrequencyTestSupport.h"
 #include "Veltrix.StoredFrequencies/Models/FrequencyFile.h"
@@ -217,24 +221,42 @@ TEST(FrequenciesFile, BurstOfSavesNeverShowsAReaderAHalfWrittenFileAndEndsAtTheL
     const auto path = std::filesystem::path(folder) / "frequencies.json";
     WriteBytes(path, JsonFrequencyModel::ToJson(Fixture()));
 
-    // The reader runs from before the first save until after the last.
-    const auto stop = std::filesystem::path(folder) / "stop";
-    QProcess reader;
-    reader.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import json,os,sys\n"
-                                 "p,stop=sys.argv[1],sys.argv[2]\n"
-                                 "reads=bad=0\n"
-                                 "print('ready',flush=True)\n"
-                                 "while not os.path.exists(stop):\n"
-                                 "  try:\n"
-                                 "    json.load(open(p,encoding='utf-8')); reads+=1\n"
-                                 "  except Exception as e:\n"
-                                 "    bad+=1; print(repr(e),file=sys.stderr)\n"
-                                 "print(reads,bad)\n"),
-                  QString::fromStdString(path.string()), QString::fromStdString(stop.string())});
-    ASSERT_TRUE(reader.waitForReadyRead(60000));
-    ASSERT_EQ(reader.readLine().trimmed(), "ready");
+    // A reader runs from before the first save until after the last. It reads through the file
+    // system as another program would (open, read to the end, close), on a thread of its own, and
+    // parses with Qt's JSON reader, not the model's.
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> bad{0};
+    std::string firstBad;
+    std::thread reader([&] {
+        while (!stop) {
+            QFile file(QString::fromStdString(path.string()));
+            if (!file.open(QIODevice::ReadOnly)) {
+                ++bad;
+                continue;
+            }
+            QJsonParseError error{};
+            const auto doc = QJsonDocument::fromJson(file.readAll(), &error);
+            if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+                if (bad++ == 0) {
+                    firstBad = error.errorString().toStdString();
+                }
+            } else {
+                ++reads;
+            }
+        }
+    });
+    // Stopped and joined however the test ends.
+    struct StopAndJoin {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~StopAndJoin() {
+            stop = true;
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } const stopAndJoin{stop, reader};
     module_pane_host::Host host;
     ModelOnDisk disk(folder);
     disk.Attach(host);
@@ -251,20 +273,20 @@ TEST(FrequenciesFile, BurstOfSavesNeverShowsAReaderAHalfWrittenFileAndEndsAtTheL
     last.Lists = disk.model.AvailableLists();
     last.StoredFrequencies = disk.model.AllStoredFrequencies();
     ASSERT_TRUE(disk.WaitForSaves());
-    WriteBytes(stop, "");
-    ASSERT_TRUE(reader.waitForFinished(60000));
-    const auto counts = QString::fromUtf8(reader.readAllStandardOutput()).trimmed().split(u' ');
-    ASSERT_EQ(counts.size(), 2) << reader.readAllStandardError().toStdString();
-    EXPECT_GT(counts[0].toInt(), 0);
-    EXPECT_EQ(counts[1].toInt(), 0) << reader.readAllStandardError().toStdString();
+    // However quick the writes were, the reader gets at least the last file.
+    const int readsThen = reads;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads > readsThen; }, 60000));
+    stop = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0) << firstBad;
     EXPECT_EQ(ReadBytes(path), JsonFrequencyModel::ToJson(last));
     EXPECT_TRUE(disk.messages.empty());
-    // No temporary file is left behind.
+    // No temporary file is left behind: the folder holds the file alone.
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) {
         ++files;
     }
-    EXPECT_EQ(files, 2u);
+    EXPECT_EQ(files, 1u);
 }
 
 TEST(FrequenciesFile, DamagedFileIsMovedAsideByteForByteWithOneMessageAndDefaultsShow) {
