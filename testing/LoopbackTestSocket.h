@@ -1,11 +1,13 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace veltrix::testing {
@@ -66,5 +68,36 @@ public:
 private:
     int _fd = -1;
 };
+
+// True when a socket of this process listens on the TCP port. A connect to a port a layer has
+// let go of is no proof it still listens: under parallel tests another process may have been
+// given that port at once.
+inline bool ProcessListensOn(uint16_t port) {
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        return false;
+    }
+    bool listens = false;
+    while (dirent* entry = readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] == '.' || fd == dirfd(folder)) {
+            continue;
+        }
+        int accepting = 0;
+        socklen_t size = sizeof(accepting);
+        sockaddr_storage address{};
+        socklen_t length = sizeof(address);
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) != 0 || accepting == 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            continue;
+        }
+        const uint16_t bound = address.ss_family == AF_INET6
+                                   ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+                                   : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        listens = listens || bound == port;
+    }
+    closedir(folder);
+    return listens;
+}
 
 }  // namespace veltrix::testing

@@ -16,6 +16,10 @@ import tempfile
 import time
 import wave
 
+# How many times slower than the test build the program under test runs (the thread sanitizer's
+# build is given 10): waits and listening stretch by it.
+SLOWDOWN = float(os.environ.get("VELTRIX_SLOWDOWN", "1"))
+
 # The play button's fill while the pane is stopped.
 PLAY_GREEN = (0x00, 0x80, 0x00)
 
@@ -356,6 +360,7 @@ def tone_snr_after_now(wait, measure_tool, path, tone_hz, clean_db, patience_s, 
     is heard clean (or, with want_clean false, not heard), a second later each time for up to
     patience_s seconds: a click goes through the window system, the view and the engine first. A
     stream opened again starts its file again. wait is the run's wait(what, condition)."""
+    patience_s *= SLOWDOWN
     first = start = wav_frames(path) / audio_rate + 1.0
     while True:
         wait(f"two seconds of {os.path.basename(path)}",

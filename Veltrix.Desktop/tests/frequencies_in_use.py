@@ -33,6 +33,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 from desktop_under_x import (  # noqa: E402
+    SLOWDOWN,
     ProgramRun,
     click,
     find_colour,
@@ -49,7 +50,7 @@ from desktop_under_x import (  # noqa: E402
 )
 
 PROGRAM, GRAB, MAKE_IQ, MEASURE, PACER = sys.argv[1:6]
-DEADLINE = 120.0
+DEADLINE = 120.0 * SLOWDOWN
 CENTRE = 100_000_000
 RATE = 2_000_000
 # The program plays the recording over and over: a short one does.
@@ -221,6 +222,11 @@ class Pane:
         return frozenset((dx, dy) for dy in range(2, TAB_STRIP - 2) for dx in range(TAB_LABEL_X[0], width)
                          if light(screen.at(self.left + dx, self.strip_top + dy)))
 
+    def title_editor_open(self, screen, width=300):
+        """Whether the tab strip shows the title's editor: its focus frame is a strong blue."""
+        return any(b > 200 and r < 60 for dy in range(TAB_STRIP) for dx in range(0, width, 2)
+                   for r, _, b in [screen.at(self.left + dx, self.strip_top + dy)])
+
     def star(self):
         return self.left + STAR_X, self.top + TOOL_Y
 
@@ -353,7 +359,10 @@ def first_run(work, home, recording, mvb, figures):
         key("Return")
         run.wait("frequencies.json to hold the title",
                  lambda: any(l.get("Title") == TITLE for l in (stored_file(home) or {}).get("Lists") or []))
-        screen = run.grab()
+        # The rows and the label as the user sees them once the editor has closed (a slow build
+        # draws the last keys a while after the file has the title).
+        screen = run.wait("the title's editor to close",
+                          lambda: (lambda s: None if pane.title_editor_open(s) else s)(run.grab()))
         run.keep("renamed.ppm")
         shown = {"rows": [pane.cell_mask(screen, 0), pane.cell_mask(screen, 1)], "tab": pane.tab_mask(screen)}
         run.terminate()

@@ -28,6 +28,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 from desktop_under_x import (  # noqa: E402
     PLAY_GREEN,
+    SLOWDOWN,
     Screen,
     changed_share,
     click,
@@ -49,8 +50,8 @@ PROGRAM = os.environ.get("VELTRIX_NEWCOMER_PROGRAM")
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 # Starting a cold build through scripts/run may take long on a busy machine; a built program opens
 # its window within seconds.
-WINDOW_DEADLINE = 3600.0 if not PROGRAM else 180.0
-DEADLINE = 120.0
+WINDOW_DEADLINE = 3600.0 if not PROGRAM else 180.0 * SLOWDOWN
+DEADLINE = 120.0 * SLOWDOWN
 CENTRE = 100_000_000
 RATE = 2_000_000
 # Long enough to try three stations before the recording ends.
@@ -159,7 +160,8 @@ def main():
             # The tune takes effect once the click has gone through the window system, the view and
             # the engine: on a loaded two-core machine that can take longer than a second. So the
             # sound is read three seconds at a time, starting a second after the click, until the
-            # station is heard or six seconds have passed; then the next station is tried.
+            # station is heard or six seconds have passed (a slower build's stretch of that); then
+            # the next station is tried.
             first_s = clicked_at / AUDIO_RATE + 1.0
             start_s = first_s
             while True:
@@ -170,7 +172,7 @@ def main():
                 report = json.loads(measured)
                 print(f"after the click at ({column}, {row}) in the window {window}, from "
                       f"{start_s - first_s + 1.0:.1f} s: {measured.strip()}", flush=True)
-                if report["snr_db"] >= 20.0 or start_s - first_s >= 3.0:
+                if report["snr_db"] >= 20.0 or start_s - first_s >= 3.0 * SLOWDOWN:
                     break
                 start_s += 1.0
             if report["snr_db"] >= 20.0:

@@ -37,6 +37,7 @@
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
+#include "testing/WaitUntil.h"
 #include "testing/WavFiles.h"
 
 namespace {
@@ -341,8 +342,12 @@ TEST_F(MainRadioViewEngineTest, TheWaterfallDrawsEveryRowTheEngineHandsIt) {
         const size_t to = played();
         const uint64_t rows = received - rowsBefore;
         const double seconds = static_cast<double>(to - from) / kAudioRate;
-        EXPECT_NEAR(static_cast<double>(rows) / seconds, perSecond, 0.1 * perSecond)
-            << rows << " rows in " << seconds << " s of audio";
+        // Under ThreadSanitizer the display worker cannot keep real time: it drops its backlog
+        // as designed, and only the drawing of what it hands over is checked there.
+        if (veltrix::testing::kTimeoutScale == 1) {
+            EXPECT_NEAR(static_cast<double>(rows) / seconds, perSecond, 0.1 * perSecond)
+                << rows << " rows in " << seconds << " s of audio";
+        }
         std::cout << perSecond << " rows/s set: " << rows << " rows in " << seconds << " s of audio\n";
     }
     // Stopped, the rows still pending are drawn with the next frame. The display may hand over a

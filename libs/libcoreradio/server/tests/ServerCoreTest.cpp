@@ -131,7 +131,7 @@ TEST_F(ServerCoreTest, AStartAfterListenWaitsOnThatListenerAndAStoppedServerDoes
                 EXPECT_FALSE(_server->Start());  // returns at once
             }
         }
-        EXPECT_FALSE(TestSocket(port).connected);
+        EXPECT_FALSE(veltrix::testing::ProcessListensOn(port));
         _server.reset();
     }
 }

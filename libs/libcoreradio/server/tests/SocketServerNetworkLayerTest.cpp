@@ -265,6 +265,7 @@ TEST(SocketServerNetworkLayer, StartsRacingAStopLeaveOneStoppedLayer) {
         RecordingCore core(layer);
         ASSERT_TRUE(layer.Start("127.0.0.1", 0));
         const uint16_t port = layer.GetBoundPort();
+        ASSERT_TRUE(veltrix::testing::ProcessListensOn(port));
         std::atomic<bool> go{false};
         std::thread starter([&] {
             while (!go) {
@@ -276,8 +277,7 @@ TEST(SocketServerNetworkLayer, StartsRacingAStopLeaveOneStoppedLayer) {
         starter.join();
         layer.Stop();
         EXPECT_FALSE(layer.IsWorkerThreadRunning());
-        TestSocket refused(port);
-        EXPECT_FALSE(refused.connected) << "round " << round;
+        EXPECT_FALSE(veltrix::testing::ProcessListensOn(port)) << "round " << round;
     }
 }
 
