@@ -8,6 +8,7 @@
 #include <QtCore/QThreadPool>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickWindow>
+#include <QtQuickControls2/QQuickStyle>
 
 #include "Veltrix/Styles/VeltrixStyle.h"
 
@@ -35,7 +36,12 @@ inline int RunQuickTests(int argc, char** argv, ::testing::Environment* environm
     }
     qputenv("QT_QPA_PLATFORMTHEME", "");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    veltrix::styles::Use();
+    // A test may ask for another style (the toolkit's plain one, to compare against ours).
+    if (const QByteArray style = qgetenv("VELTRIX_TEST_CONTROL_STYLE"); !style.isEmpty()) {
+        QQuickStyle::setStyle(QString::fromLatin1(style));
+    } else {
+        veltrix::styles::Use();
+    }
     QGuiApplication app(argc, argv);
     if (environment != nullptr) {
         ::testing::AddGlobalTestEnvironment(environment);

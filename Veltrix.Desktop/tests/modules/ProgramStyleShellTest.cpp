@@ -5,8 +5,17 @@
 #include <QtQuickControls2/QQuickStyle>
 #include <QtTest/QTest>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -151,6 +160,145 @@ TEST(ProgramStyle, TheMenuTheSwitchesAndTheSlidersReadAsTheyShouldInTheRunningPr
         EXPECT_GT(Brightest(grab, *entry), 180) << name << " shows no light text";
     }
     SaveGrab(shell.Grab(), "other-actions");
+}
+
+// One scene of the running program, probed where the style's rows and templates draw: the tool
+// bar's strip, a tool-bar button under the pointer and one held down, a checked tool-bar toggle,
+// an enabled switch's track and the volume slider's filled part.
+struct Probe {
+    QPoint at;
+    QColor seen;
+};
+
+std::map<std::string, Probe> ProbeScene(ShellHarness& shell) {
+    std::map<std::string, Probe> probes;
+    const auto record = [&](const std::string& name, QPoint at) {
+        probes[name] = Probe{at, shell.Grab().pixelColor(at)};
+    };
+    const auto rect = [](QQuickItem& item) {
+        return item.mapRectToScene(QRectF(0, 0, item.width(), item.height())).toRect();
+    };
+    const QRect bar = rect(shell.Required("ToolBar"));
+    const QRect left = rect(shell.Required("ToolBarLeft"));
+    const QRect right = rect(shell.Required("toolBarRightSlot"));
+    EXPECT_GT(right.left() - left.right(), 8) << "no free strip between the tool bar's groups";
+    record("tool bar", QPoint((left.right() + right.left()) / 2, bar.center().y()));
+
+    // The side bar's toggle, checked while the side bar shows.
+    QQuickItem& sideBar = shell.Required("HidePanelButton");
+    EXPECT_TRUE(sideBar.property("checked").toBool());
+    record("checked toggle button", At(sideBar, 0.12, 0.5));
+    QQuickItem& stepSnap = shell.Required("StepSnapSwitch");
+    if (auto* track = stepSnap.property("indicator").value<QQuickItem*>()) {
+        record("switch track", At(*track, 0.15, 0.5));
+    }
+    QQuickItem& volume = shell.Required("VolumeSlider");
+    if (auto* groove = volume.property("background").value<QQuickItem*>()) {
+        record("slider fill", At(*groove, volume.property("visualPosition").toDouble() / 2, 0.5));
+    }
+
+    // Under the pointer and held down: the button's corner, clear of its icon.
+    QQuickWindow& window = shell.MainWindow();
+    QQuickItem& hovered = shell.Required("DisplaySettingsButton");
+    QTest::mouseMove(&window, At(hovered, 0.5, 0.5));
+    EXPECT_TRUE(ShellHarness::WaitFor([&] { return hovered.property("hovered").toBool(); }));
+    record("hovered button", At(hovered, 0.12, 0.5));
+    QQuickItem& pressed = shell.Required("ZoomInButton");
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, At(pressed, 0.5, 0.5));
+    EXPECT_TRUE(ShellHarness::WaitFor([&] { return pressed.property("down").toBool(); }));
+    record("pressed button", At(pressed, 0.12, 0.5));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, At(pressed, 0.5, 0.5));
+    return probes;
+}
+
+// Plays a generated recording through the program's own file picker.
+void Play(ShellHarness& shell) {
+    const auto recording = ShellHarness::Home().Path() / "scene.wav";
+    shell_steps::MakeRecording(recording, 100000000, 1000000, 60, {"200000:1000:0"});
+    MainRadioViewModel* pane = shell.Application().MainPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NO_FATAL_FAILURE(shell_steps::PlayThroughThePanePicker(shell, *pane, recording.string()));
+}
+
+// The same scene under the toolkit's plain style, written for the comparison below; runs only
+// when that test starts this program for it.
+TEST(ProgramStyle, SceneUnderThePlainStyle) {
+    const QString out = qEnvironmentVariable("VELTRIX_PLAIN_SCENE_OUT");
+    if (out.isEmpty()) {
+        GTEST_SKIP() << "run by ProgramStyle.EveryProbeOfTheSceneMatchesItsKey";
+    }
+    // As on a desktop with a pointer (the offscreen platform asks for no hover effects).
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    ShellHarness shell;
+    ASSERT_NO_FATAL_FAILURE(Play(shell));
+    ASSERT_EQ(QQuickStyle::name(), QStringLiteral("Basic"));
+    QJsonObject written;
+    for (const auto& [name, probe] : ProbeScene(shell)) {
+        written[QString::fromStdString(name)] =
+            QJsonObject{{"x", probe.at.x()}, {"y", probe.at.y()}, {"seen", probe.seen.name(QColor::HexArgb)}};
+    }
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(written).toJson());
+    SaveGrab(shell.Grab(), "scene-plain");
+}
+
+// The program over the real engine, grabbed under its own style: every probe shows its key's
+// colour (and the dark theme's value), and what the templates draw differs from the same scene
+// under the toolkit's plain style, which a second run of this program grabs.
+TEST(ProgramStyle, EveryProbeOfTheSceneMatchesItsKey) {
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    ShellHarness shell;
+    ASSERT_NO_FATAL_FAILURE(Play(shell));
+    const std::map<std::string, Probe> probes = ProbeScene(shell);
+    SaveGrab(shell.Grab(), "scene-style");
+    struct Expected {
+        const char* probe;
+        const char* key;
+        QColor value;  // the dark theme's
+    };
+    const Expected expected[] = {
+        {"tool bar", "Brush/ToolBar.Background", QColor::fromRgba(0xFF2C2C2C)},
+        {"hovered button", "Brush/ToolBar.Button.Background.PointerOver", QColor::fromRgba(0xFF404040)},
+        {"pressed button", "Brush/ToolBar.Button.Background.Pressed", QColor::fromRgba(0xFF171717)},
+        {"checked toggle button", "ToggleButtonBackgroundChecked", QColor::fromRgba(0xFF0078D7)},
+        {"switch track", "SystemAccentColor", QColor::fromRgba(0xFF0078D7)},
+        {"slider fill", "SystemAccentColor", QColor::fromRgba(0xFF0078D7)},
+    };
+    for (const Expected& e : expected) {
+        ASSERT_TRUE(probes.count(e.probe)) << e.probe;
+        const QColor key = KeyColour(e.key);
+        ASSERT_TRUE(key.isValid()) << e.key;
+        const QColor seen = probes.at(e.probe).seen;
+        EXPECT_TRUE(Near(seen, key, 2))
+            << e.probe << ": " << Hex(seen) << " for " << e.key << " " << Hex(key);
+        if (e.value.isValid()) {
+            EXPECT_EQ(Hex(key), Hex(e.value)) << e.key;
+        }
+    }
+
+    // The same scene under the plain style, in a program of its own (the style is the process's).
+    const QString out = QString::fromStdString((ShellHarness::Home().Path() / "plain-scene.json").string());
+    QProcess plain;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VELTRIX_TEST_CONTROL_STYLE", "Basic");
+    environment.insert("VELTRIX_PLAIN_SCENE_OUT", out);
+    plain.setProcessEnvironment(environment);
+    plain.setProcessChannelMode(QProcess::ForwardedChannels);
+    plain.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ProgramStyle.SceneUnderThePlainStyle")});
+    ASSERT_TRUE(plain.waitForFinished(600000));
+    ASSERT_EQ(plain.exitCode(), 0);
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject read = QJsonDocument::fromJson(file.readAll()).object();
+    // Drawn by the templates: the switch and the slider.
+    for (const char* name : {"switch track", "slider fill"}) {
+        const QJsonObject other = read.value(QLatin1String(name)).toObject();
+        ASSERT_FALSE(other.isEmpty()) << name;
+        EXPECT_FALSE(Near(QColor(other.value("seen").toString()), probes.at(name).seen, 2))
+            << name << " reads the same under the plain style: " << Hex(probes.at(name).seen);
+    }
 }
 
 }  // namespace program_style_shell_test
