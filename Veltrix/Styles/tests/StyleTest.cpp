@@ -456,4 +456,95 @@ TEST(ProgramStyle, ToolBarButtonsFillAsTheStyleResolvesTheirState) {
     EXPECT_TRUE(Eventually([&] { return w.Window().property("behindClicks").toInt() == 1; }));
 }
 
+// A title bar's caption buttons alone in a window of their own (the window manager draws the
+// program's frames, so no view shows them yet).
+const QByteArray kCaptionQml = R"(
+import QtQuick
+import Veltrix.Themes
+import Veltrix.Ui
+Window {
+    width: 300; height: 100
+    color: "#FF00FF00"
+    readonly property color over: Theme.ref("Brush/CaptionButtons.Button.Background.PointerOver")
+    CaptionButtons { objectName: "Caption"; anchors.right: parent.right; height: 32 }
+}
+)";
+
+TEST(ProgramStyle, TheCloseCaptionButtonTurnsRedUnderThePointerAndClosesItsWindow) {
+    StyledWindow w(kCaptionQml);
+    ASSERT_TRUE(w.Ready());
+    EXPECT_TRUE(w.Warnings().isEmpty()) << w.Warnings().toStdString();
+    QQuickItem& close = w.Item("PART_CloseButton");
+    QQuickItem& minimise = w.Item("PART_MinimizeButton");
+    EXPECT_EQ(close.width(), 45);
+    EXPECT_EQ(close.height(), 32);
+    EXPECT_EQ(close.x() - (w.Item("PART_RestoreButton").x() + 45), 2);
+    EXPECT_FALSE(w.Item("PART_FullScreenButton").isVisible());
+    // Beside the glyph, which sits in the middle.
+    const auto beside = [&](QQuickItem& button) { return w.At(button, 0.15, 0.5); };
+    QTest::mouseMove(&w.Window(), QPoint(5, 95));
+    ASSERT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(beside(close)), kSentinel); }))
+        << "at rest: " << Hex(w.Grab().pixelColor(beside(close)));
+    // The glyph is drawn in the caption's foreground.
+    QQuickItem* glyph = close.findChild<QQuickItem*>(QStringLiteral("CaptionGlyph"));
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->width(), 11);
+    EXPECT_FALSE(Near(w.Grab().pixelColor(w.At(*glyph, 0.5, 0.5)), kSentinel, 40));
+
+    QTest::mouseMove(&w.Window(), w.At(minimise, 0.5, 0.5));
+    const QColor over = Over(w.Key("over"), kSentinel);
+    EXPECT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(beside(minimise)), over); }))
+        << "minimise under the pointer: " << Hex(w.Grab().pixelColor(beside(minimise))) << " for "
+        << Hex(over);
+    const struct {
+        const char* state;
+        std::function<void()> act;
+        QColor expected;
+    } kClose[] = {
+        {"under the pointer", [&] { QTest::mouseMove(&w.Window(), w.At(close, 0.5, 0.5)); },
+         QColor(0xE8, 0x11, 0x23)},
+        {"pressed",
+         [&] { QTest::mousePress(&w.Window(), Qt::LeftButton, Qt::NoModifier, w.At(close, 0.5, 0.5)); },
+         QColor(0xF1, 0x70, 0x7A)},
+    };
+    for (const auto& step : kClose) {
+        step.act();
+        EXPECT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(beside(close)), step.expected); }))
+            << step.state << ": " << Hex(w.Grab().pixelColor(beside(close))) << " for " << Hex(step.expected);
+    }
+    // The pointer left, the minimise button is clear again.
+    EXPECT_TRUE(Near(w.Grab().pixelColor(beside(minimise)), kSentinel))
+        << Hex(w.Grab().pixelColor(beside(minimise)));
+    QTest::mouseRelease(&w.Window(), Qt::LeftButton, Qt::NoModifier, w.At(close, 0.5, 0.5));
+    EXPECT_TRUE(Eventually([&] { return !w.Window().isVisible(); }));
+}
+
+TEST(ProgramStyle, CaptionButtonsMinimiseAndMaximiseTheirWindowAndAFixedOneCannotMaximise) {
+    {
+        StyledWindow w(kCaptionQml);
+        ASSERT_TRUE(w.Ready());
+        QTest::mouseClick(&w.Window(), Qt::LeftButton, Qt::NoModifier,
+                          w.At(w.Item("PART_RestoreButton"), 0.5, 0.5));
+        EXPECT_TRUE(Eventually([&] { return w.Window().windowStates() == Qt::WindowMaximized; }))
+            << int(w.Window().windowStates());
+        QTest::mouseClick(&w.Window(), Qt::LeftButton, Qt::NoModifier,
+                          w.At(w.Item("PART_RestoreButton"), 0.5, 0.5));
+        EXPECT_TRUE(Eventually([&] { return w.Window().windowStates() == Qt::WindowNoState; }))
+            << int(w.Window().windowStates());
+        QTest::mouseClick(&w.Window(), Qt::LeftButton, Qt::NoModifier,
+                          w.At(w.Item("PART_MinimizeButton"), 0.5, 0.5));
+        EXPECT_TRUE(Eventually([&] { return w.Window().windowStates() == Qt::WindowMinimized; }))
+            << int(w.Window().windowStates());
+        EXPECT_TRUE(w.Window().isVisible());
+    }
+    QByteArray fixed = kCaptionQml;
+    fixed.replace("width: 300; height: 100",
+                  "width: 300; height: 100; minimumWidth: 300; maximumWidth: 300; minimumHeight: 100; "
+                  "maximumHeight: 100");
+    StyledWindow w(fixed);
+    ASSERT_TRUE(w.Ready());
+    EXPECT_FALSE(w.Item("PART_RestoreButton").isEnabled());
+    EXPECT_TRUE(w.Item("PART_MinimizeButton").isEnabled());
+}
+
 }  // namespace style_test
