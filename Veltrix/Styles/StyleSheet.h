@@ -41,6 +41,11 @@ public:
     Q_INVOKABLE QString windowBackgroundKey(const QStringList& classes, const QString& grantedLevel,
                                             const QStringList& hint) const;
 
+    // The same for a window of this platform, which asks for no level of its own.
+    Q_INVOKABLE QString windowBackground(const QStringList& classes) const {
+        return windowBackgroundKey(classes, grantedTransparencyLevel(), {});
+    }
+
     QString grantedTransparencyLevel() const { return QStringLiteral("None"); }
 };
 

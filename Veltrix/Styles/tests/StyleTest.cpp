@@ -547,4 +547,31 @@ TEST(ProgramStyle, CaptionButtonsMinimiseAndMaximiseTheirWindowAndAFixedOneCanno
     EXPECT_TRUE(w.Item("PART_MinimizeButton").isEnabled());
 }
 
+// A window of the program's own, with nothing set: the background the style's rows choose for a
+// window granted no transparency, over its whole area.
+const QByteArray kApplicationWindowQml = R"(
+import QtQuick
+import QtQuick.Controls
+import Veltrix.Themes
+ApplicationWindow {
+    width: 200; height: 100
+    readonly property color expected: Theme.ref("Brush/Window.Background")
+    Rectangle { objectName: "Content"; anchors.fill: parent; anchors.margins: 20; color: "#FF00FF00" }
+}
+)";
+
+TEST(ProgramStyle, AnApplicationWindowPaintsTheWindowBackground) {
+    StyledWindow w(kApplicationWindowQml);
+    ASSERT_TRUE(w.Ready());
+    EXPECT_TRUE(w.Warnings().isEmpty()) << w.Warnings().toStdString();
+    const QColor background = w.Key("expected");
+    ASSERT_TRUE(background.isValid());
+    EXPECT_EQ(Hex(w.Window().color()), Hex(background));
+    // The background shows around the content.
+    ASSERT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(100, 50), kSentinel); }));
+    const QImage grab = w.Grab();
+    EXPECT_TRUE(Near(grab.pixelColor(5, 5), background)) << Hex(grab.pixelColor(5, 5));
+    EXPECT_TRUE(Near(grab.pixelColor(195, 95), background)) << Hex(grab.pixelColor(195, 95));
+}
+
 }  // namespace style_test
