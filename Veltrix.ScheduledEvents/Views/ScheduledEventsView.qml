@@ -119,6 +119,7 @@ Window {
                     }
                     RowLayout {
                         Layout.leftMargin: 50
+                        spacing: Theme.toolBarButtonSpacing
                         ToolBarButton {
                             objectName: "AddEventButton"
                             iconKey: "fa-thin fa-plus"
