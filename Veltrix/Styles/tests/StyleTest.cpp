@@ -574,4 +574,79 @@ TEST(ProgramStyle, AnApplicationWindowPaintsTheWindowBackground) {
     EXPECT_TRUE(Near(grab.pixelColor(195, 95), background)) << Hex(grab.pixelColor(195, 95));
 }
 
+// A status bar and in-place actions as a view would write them.
+const QByteArray kStatusBarQml = R"(
+import QtQuick
+import Veltrix.Themes
+import Veltrix.Ui
+Window {
+    width: 400; height: 120
+    color: "#FF00FF00"
+    readonly property color bar: Theme.ref("Brush/StatusBar.Background")
+    readonly property color barPressed: Theme.ref("Brush/StatusBar.Button.Background.Pressed")
+    readonly property color barChecked: Theme.ref("Brush/StatusBar.ToggleButton.Background.Checked")
+    readonly property color barText: Theme.ref("Brush/StatusBar.Foreground")
+    readonly property color barTextDisabled: Theme.ref("Brush/StatusBar.Foreground.Disabled")
+    readonly property color actionOver: Theme.ref("Brush/InPlaceAction.Background.PointerOver")
+    readonly property color actionChecked: Theme.ref("Brush/InPlaceAction.Background.Checked")
+    StatusBar {
+        objectName: "Bar"
+        y: 80; width: parent.width; height: 24
+        StatusBarButton { objectName: "Checked"; styleType: "ToggleButton"; checked: true; text: "MMMMMM"; height: parent.height; hoverEnabled: true }
+        StatusBarButton { objectName: "CheckedAway"; styleType: "ToggleButton"; checked: true; text: "MMMMMM"; height: parent.height; hoverEnabled: true }
+        StatusBarButton { objectName: "Disabled"; text: "MMMMMM"; enabled: false; height: parent.height }
+    }
+    Row {
+        x: 10; y: 10
+        InPlaceActionButton { objectName: "Action"; glyph: "x"; size: "_Large"; hoverEnabled: true }
+        InPlaceActionToggleButton { objectName: "ActionChecked"; glyph: "x"; size: "_Large"; checked: true }
+        InPlaceActionButton { objectName: "ActionDisabled"; glyph: "x"; size: "_Large"; enabled: false }
+    }
+}
+)";
+
+TEST(ProgramStyle, StatusBarButtonsAndInPlaceActionsFillAsTheStyleResolvesTheirState) {
+    StyledWindow w(kStatusBarQml);
+    ASSERT_TRUE(w.Ready());
+    EXPECT_TRUE(w.Warnings().isEmpty()) << w.Warnings().toStdString();
+    const QColor bar = w.Key("bar");
+    ASSERT_TRUE(bar.isValid() && bar.alpha() == 255);
+    // Clear of the texts and glyphs: a button's top left corner.
+    const auto corner = [&](const char* name) { return w.At(w.Item(name), 0.05, 0.1); };
+    QTest::mouseMove(&w.Window(), w.At(w.Item("Checked"), 0.5, 0.5));
+    const struct {
+        const char* button;
+        QColor expected;
+    } kProbes[] = {
+        // Checked under the pointer: the pressed fill; checked away from it: its own.
+        {"Checked", Over(w.Key("barPressed"), bar)},
+        {"CheckedAway", Over(w.Key("barChecked"), bar)},
+        // Disabled: no fill at all.
+        {"Disabled", bar},
+        {"ActionChecked", Over(w.Key("actionChecked"), kSentinel)},
+        {"ActionDisabled", kSentinel},
+    };
+    for (const auto& probe : kProbes) {
+        EXPECT_TRUE(Eventually([&] {
+            return Near(w.Grab().pixelColor(corner(probe.button)), probe.expected);
+        })) << probe.button
+            << ": " << Hex(w.Grab().pixelColor(corner(probe.button))) << " for " << Hex(probe.expected);
+    }
+    QTest::mouseMove(&w.Window(), w.At(w.Item("Action"), 0.5, 0.5));
+    EXPECT_TRUE(Eventually([&] {
+        return Near(w.Grab().pixelColor(corner("Action")), Over(w.Key("actionOver"), kSentinel));
+    })) << Hex(w.Grab().pixelColor(corner("Action")));
+    // Texts: the bar's foreground (the theme defines no standard checked text), dimmed while
+    // disabled. The large action's size.
+    const auto textOf = [&](const char* name) {
+        return w.Item(name)
+            .findChild<QQuickItem*>(QStringLiteral("StatusBarButtonText"))
+            ->property("color")
+            .value<QColor>();
+    };
+    EXPECT_EQ(Hex(textOf("CheckedAway")), Hex(w.Key("barText")));
+    EXPECT_EQ(Hex(textOf("Disabled")), Hex(w.Key("barTextDisabled")));
+    EXPECT_EQ(w.Item("Action").width(), 16 + 2 * 5);
+}
+
 }  // namespace style_test
