@@ -49,7 +49,7 @@ AuxSpectrumViewBase {
                     x: Theme.toolBarPadding
                     y: Theme.toolBarPadding
                     width: toolScroller.contentWidth - 2 * Theme.toolBarPadding
-                    spacing: 0
+                    spacing: Theme.toolBarButtonSpacing
 
                     ToolBarToggleButton {
                         id: displayButton

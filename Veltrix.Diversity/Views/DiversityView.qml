@@ -52,7 +52,7 @@ DiversityViewBase {
                             id: tools
                             x: Theme.toolBarPadding
                             y: Theme.toolBarPadding
-                            spacing: 0
+                            spacing: Theme.toolBarButtonSpacing
 
                             ToolBarToggleButton {
                                 id: settingsButton

@@ -50,6 +50,7 @@ Item {
                 id: tools
                 x: Theme.toolBarPadding
                 y: Theme.toolBarPadding
+                spacing: Theme.toolBarButtonSpacing
 
                 ToolBarButton {
                     id: storeButton

@@ -44,7 +44,7 @@ Item {
                         id: tools
                         x: Theme.toolBarPadding
                         y: Theme.toolBarPadding
-                        spacing: 0
+                        spacing: Theme.toolBarButtonSpacing
 
                         ToolBarButton {
                             id: recordButton

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
+import Veltrix.Styles as Styles
 import Veltrix.Ui
 
 // The "Timed Recordings" editor: the events on the left, the selected event's fields on the
@@ -27,7 +28,7 @@ Window {
     minimumHeight: 630
     maximumHeight: 630
     // The window's background is taken once, as the window is built; the controls follow the theme.
-    Component.onCompleted: color = Theme.ref("Color/Window.Background") ?? color
+    Component.onCompleted: color = Theme.ref(Styles.StyleSheet.windowBackground([])) ?? color
     palette.window: color
     palette.windowText: Theme.textColor
     palette.base: Theme.ref("TextControlBackground") ?? "black"
@@ -118,6 +119,7 @@ Window {
                     }
                     RowLayout {
                         Layout.leftMargin: 50
+                        spacing: Theme.toolBarButtonSpacing
                         ToolBarButton {
                             objectName: "AddEventButton"
                             iconKey: "fa-thin fa-plus"

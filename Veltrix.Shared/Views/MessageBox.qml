@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
+import Veltrix.Styles as Styles
 
 // The free-standing message window: title line, icon, text with at most one link, buttons.
 // Nothing wraps; the window takes the size of its content.
@@ -15,7 +16,7 @@ Window {
     flags: Qt.Dialog
     // The window manager's title bar (and the task list) name the box as its title line does.
     title: viewModel ? viewModel.Title : ""
-    color: Theme.ref("Color/Window.Background") ?? "black"
+    color: Theme.ref(Styles.StyleSheet.windowBackground([])) ?? "black"
     palette.window: color
     palette.windowText: Theme.textColor
     palette.button: Theme.ref("Color/Button.Background") ?? "black"

@@ -50,7 +50,7 @@ StoredFrequenciesViewBase {
                 id: tools
                 x: Theme.toolBarPadding
                 y: Theme.toolBarPadding
-                spacing: 0
+                spacing: Theme.toolBarButtonSpacing
 
                 // The split button: its main part stores, its drop-down stores from a chosen source.
                 Rectangle {

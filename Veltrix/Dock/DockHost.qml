@@ -3,6 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
 import Veltrix.Themes
+import Veltrix.Ui
+import Veltrix.Styles as Styles
 
 // Shows one dock node and, through further hosts, everything below it: a proportional dock as a
 // split view, a tool dock as tabs, a pane as its view.
@@ -192,29 +194,37 @@ Item {
                             required property var modelData
                             objectName: "DockTab_" + modelData.dockId
                             width: implicitWidth
+                            // The header's text in the colour the style's rows give the tab's
+                            // selection and pointer state.
+                            readonly property var headerText: Styles.StyleSheet.resolve(
+                                "TabItem", [], (checked ? Styles.StyleSheet.Selected : 0)
+                                               | (hovered ? Styles.StyleSheet.PointerOver : 0),
+                                "PART_ContentPresenter", "Foreground")
                             contentItem: RowLayout {
-                                spacing: 4
+                                spacing: 0
                                 Label {
+                                    objectName: "DockTabTitle_" + tab.modelData.dockId
                                     text: tab.modelData.title
                                     textFormat: Text.PlainText
+                                    color: Theme.ref(tab.headerText.text) ?? Theme.textColor
                                 }
-                                ToolButton {
+                                InPlaceActionButton {
                                     objectName: "DockFloat_" + tab.modelData.dockId
                                     visible: tab.modelData.canFloat
-                                    text: "\u2197"
-                                    implicitHeight: 20
-                                    implicitWidth: 20
+                                    size: "_Medium"
+                                    glyph: "\u2197"
+                                    glyphColor: Theme.ref(tab.headerText.text) ?? Theme.textColor
                                     onClicked: {
                                         const p = tab.mapToGlobal(0, 0)
                                         tab.modelData.floatOut(p.x + 40, p.y + 40, 400, 300)
                                     }
                                 }
-                                ToolButton {
+                                InPlaceActionButton {
                                     objectName: "DockClose_" + tab.modelData.dockId
                                     visible: tab.modelData.canClose
-                                    text: "\u2715"
-                                    implicitHeight: 20
-                                    implicitWidth: 20
+                                    size: "_Medium"
+                                    glyph: "\u2715"
+                                    glyphColor: Theme.ref(tab.headerText.text) ?? Theme.textColor
                                     onClicked: tab.modelData.close()
                                 }
                             }

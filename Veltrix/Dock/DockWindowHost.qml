@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Veltrix.Themes
+import Veltrix.Styles as Styles
 
 // A floating dock window: a window of its own over the main window. Closing it docks its panes
 // back into the layout.
@@ -9,7 +10,7 @@ Window {
     property var dockWindow: null
     objectName: "DockWindow_" + (dockWindow ? dockWindow.title : "")
     title: dockWindow ? dockWindow.title : ""
-    color: Theme.ref("Color/Window.Background") ?? "black"
+    color: Theme.ref(Styles.StyleSheet.windowBackground([])) ?? "black"
     flags: Qt.Tool | (dockWindow && dockWindow.topmost ? Qt.WindowStaysOnTopHint : 0)
     visible: true
     x: dockWindow ? dockWindow.x : 0

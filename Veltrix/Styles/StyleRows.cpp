@@ -1,6 +1,7 @@
 #include "StyleRows.h"
 
 #include <array>
+#include <utility>
 
 namespace veltrix::styles {
 
@@ -17,6 +18,11 @@ constexpr std::string_view kBorderBrush = "BorderBrush";
 constexpr std::string_view kForeground = "Foreground";
 constexpr std::string_view kHitTest = "IsHitTestVisible";
 constexpr std::string_view kBorderThickness = "BorderThickness";
+constexpr std::string_view kPadding = "Padding";
+constexpr std::string_view kMargin = "Margin";
+constexpr std::string_view kWidth = "Width";
+constexpr std::string_view kHeight = "Height";
+constexpr std::string_view kOpacity = "Opacity";
 
 // In the style's order. Only the rows a template asks the resolver for are here; sizes,
 // margins and alignments are plain bindings of the templates.
@@ -27,9 +33,18 @@ constexpr std::array kRows = {
     StyleRow{"Button", "", 0, 0, kPresenter, kBorderBrush, Own(kBorderBrush), Source::Template},
     StyleRow{"Button", "", 0, 0, kPresenter, kForeground, Own(kForeground), Source::Template},
     StyleRow{"RepeatButton", "", 0, 0, kPresenter, kBackground, Own(kBackground), Source::Template},
+    StyleRow{"RepeatButton", "", 0, 0, kPresenter, kForeground, Own(kForeground), Source::Template},
     StyleRow{"ToggleButton", "", 0, 0, kPresenter, kBackground, Own(kBackground), Source::Template},
-    // The standard look of a checked toggle, which no row of the tool bar replaces at rest.
+    StyleRow{"ToggleButton", "", 0, 0, kPresenter, kForeground, Own(kForeground), Source::Template},
+    // The standard look of a checked toggle, which no row of the tool bar replaces at rest, and of
+    // a disabled button, which reaches every button whose classes give that state nothing.
     StyleRow{"ToggleButton", "", kChecked, 0, kPresenter, kBackground, Key("ToggleButtonBackgroundChecked"),
+             Source::Standard},
+    StyleRow{"ToggleButton", "", kChecked, 0, kPresenter, kForeground, Key("ToggleButtonForegroundChecked"),
+             Source::Standard},
+    StyleRow{"Button", "", kDisabled, 0, kPresenter, kBackground, Key("ButtonBackgroundDisabled"),
+             Source::Standard},
+    StyleRow{"Button", "", kDisabled, 0, kPresenter, kForeground, Key("ButtonForegroundDisabled"),
              Source::Standard},
 
     // Window caption buttons: the two state brushes ride on the button's own background and
@@ -71,6 +86,65 @@ constexpr std::array kRows = {
     StyleRow{"Button", "Dialog_AccentControlButton", kFocus | kPressed, 0, kPresenter, kForeground,
              Key("ButtonForegroundPressed")},
 
+    // The status bar: the strip in the accent-dark colour, its texts in the bar's foreground.
+    StyleRow{"Border", "StatusBar", 0, 0, kControl, kBackground, Key("Brush/StatusBar.Background")},
+    StyleRow{"Border", "StatusBar", 0, 0, kControl, kPadding, Key("Thickness/StatusBar.Padding")},
+    StyleRow{"Border", "StatusBar", 0, 0, kControl, kForeground, Key("Brush/StatusBar.Foreground")},
+
+// Its flat buttons: transparent at rest, the bar's own fills under the pointer and pressed, no
+// fill and the disabled text colour while disabled.
+#define VELTRIX_STATUS_BAR_BUTTON(type, cls)                                                               \
+    StyleRow{type, cls, 0, 0, kControl, kBackground, Literal("Transparent")},                              \
+        StyleRow{type, cls, 0, 0, kControl, kBorderThickness, Literal("0,0,0,0")},                         \
+        StyleRow{type, cls, 0, 0, kControl, kForeground, Key("Brush/StatusBar.Foreground")},               \
+        StyleRow{type, cls, 0, 0, kControl, kPadding, Key("Thickness/StatusBar.Button.Padding")},          \
+        StyleRow{type, cls, kDisabled, 0, kPresenter, kBackground, None()},                                \
+        StyleRow{                                                                                          \
+            type, cls, kDisabled, 0, kPresenter, kForeground, Key("Brush/StatusBar.Foreground.Disabled")}, \
+        StyleRow{type,                                                                                     \
+                 cls,                                                                                      \
+                 kPointerOver,                                                                             \
+                 0,                                                                                        \
+                 kPresenter,                                                                               \
+                 kBackground,                                                                              \
+                 Key("Brush/StatusBar.Button.Background.PointerOver")},                                    \
+        StyleRow{type, cls, kPointerOver, 0, kPresenter, kForeground, Key("Brush/StatusBar.Foreground")},  \
+        StyleRow{type,                                                                                     \
+                 cls,                                                                                      \
+                 kPressed,                                                                                 \
+                 0,                                                                                        \
+                 kPresenter,                                                                               \
+                 kBackground,                                                                              \
+                 Key("Brush/StatusBar.Button.Background.Pressed")},                                        \
+        StyleRow {                                                                                         \
+        type, cls, kPressed, 0, kPresenter, kForeground, Key("Brush/StatusBar.Foreground")                 \
+    }
+// The bar's icons ignore the pointer and fade while disabled.
+#define VELTRIX_STATUS_BAR_ICON(cls, margin)                                                \
+    StyleRow{"Image", cls, 0, 0, kControl, kWidth, Key("Double/StatusBar.Icon.Size")},      \
+        StyleRow{"Image", cls, 0, 0, kControl, kHeight, Key("Double/StatusBar.Icon.Size")}, \
+        StyleRow{"Image", cls, 0, 0, kControl, kHitTest, Literal("False")},                 \
+        StyleRow{"Image", cls, 0, 0, kControl, kMargin, Key(margin)}, StyleRow {            \
+        "Image", cls, kDisabled, 0, kControl, kOpacity, Key("Double/Icon.Opacity.Disabled") \
+    }
+    VELTRIX_STATUS_BAR_BUTTON("Button", "StatusBar_Button"),
+    VELTRIX_STATUS_BAR_ICON("StatusBar_Icon", "Thickness/StatusBar.Icon.Margin"),
+    VELTRIX_STATUS_BAR_ICON("StatusBar_IconWithText", "Thickness/StatusBar.Icon.Margin.WithText"),
+    VELTRIX_STATUS_BAR_BUTTON("RepeatButton", "StatusBar_RepeatButton"),
+    StyleRow{"Separator", "StatusBar_Separator", 0, 0, kControl, kBackground, None()},
+    StyleRow{"Separator", "StatusBar_Separator", 0, 0, kControl, kWidth, Literal("20")},
+    StyleRow{"TextBlock", "StatusBar_TextBlock", 0, 0, kControl, kMargin,
+             Key("Thickness/StatusBar.Item.Margin")},
+    VELTRIX_STATUS_BAR_BUTTON("ToggleButton", "StatusBar_ToggleButton"),
+    // Checked: its own fill, the pressed fill under the pointer, and the checked fill still while
+    // disabled (these rows stand after the disabled one).
+    StyleRow{"ToggleButton", "StatusBar_ToggleButton", kChecked, 0, kPresenter, kBackground,
+             Key("Brush/StatusBar.ToggleButton.Background.Checked")},
+    StyleRow{"ToggleButton", "StatusBar_ToggleButton", kChecked | kPointerOver, 0, kPresenter, kBackground,
+             Key("Brush/StatusBar.Button.Background.Pressed")},
+#undef VELTRIX_STATUS_BAR_ICON
+#undef VELTRIX_STATUS_BAR_BUTTON
+
     // Tab headers by selection and pointer.
     StyleRow{"TabItem", "", kSelected, 0, kPresenter, kForeground,
              Key("Brush/TabItem.Header.Foreground.Selected")},
@@ -85,6 +159,75 @@ constexpr std::array kRows = {
              Key("Brush/TabItem.Header.Foreground")},
     StyleRow{"TabItem", "", kPointerOver, kSelected, kPresenter, kBackground,
              Key("Brush/TabItem.Header.Background.NotSelectedPointerOver")},
+
+    // In-place actions: the reserved gap that keeps a row at a button's height, and the small
+    // flat icon buttons, transparent at rest, tinted under the pointer, pressed and checked, with
+    // no fill while disabled. The large size stands before the medium one, so an element of both
+    // takes the medium values.
+    StyleRow{"Border", "InPlaceAction_Icon", 0, 0, kControl, kWidth, Key("Double/InPlaceAction.IconSize")},
+    StyleRow{"Border", "InPlaceAction_Icon", 0, 0, kControl, kHeight, Key("Double/InPlaceAction.IconSize")},
+    StyleRow{"Border", "InPlaceAction_Reserved", 0, 0, kControl, kHeight,
+             Key("Double/InPlaceAction.ReservedHeight")},
+    StyleRow{"Border", "InPlaceAction_Reserved", 0, 0, kControl, kOpacity, Literal("0")},
+    StyleRow{"Border", "InPlaceAction_Reserved", 0, 0, kControl, kWidth, Literal("1")},
+    StyleRow{"Border", "InPlaceAction_Reserved_Large", 0, 0, kControl, kHeight,
+             Key("Double/InPlaceAction.ReservedHeight.Large")},
+    StyleRow{"Border", "InPlaceAction_Reserved_Large", 0, 0, kControl, kOpacity, Literal("0")},
+    StyleRow{"Border", "InPlaceAction_Reserved_Large", 0, 0, kControl, kWidth, Literal("1")},
+    StyleRow{"Border", "InPlaceAction_Reserved_Medium", 0, 0, kControl, kHeight,
+             Key("Double/InPlaceAction.ReservedHeight.Medium")},
+    StyleRow{"Border", "InPlaceAction_Reserved_Medium", 0, 0, kControl, kOpacity, Literal("0")},
+    StyleRow{"Border", "InPlaceAction_Reserved_Medium", 0, 0, kControl, kWidth, Literal("1")},
+#define VELTRIX_IN_PLACE_BASE(type, cls, padding)                                            \
+    StyleRow{type, cls, 0, 0, kControl, kBackground, Literal("Transparent")},                \
+        StyleRow{type, cls, 0, 0, kControl, kBorderThickness, Literal("0,0,0,0")},           \
+        StyleRow{type, cls, 0, 0, kControl, kMargin, Key("Thickness/InPlaceAction.Margin")}, \
+        StyleRow{type, cls, 0, 0, kControl, kPadding, Key(padding)}, StyleRow {              \
+        type, cls, kDisabled, 0, kPresenter, kBackground, None()                             \
+    }
+#define VELTRIX_IN_PLACE_STATES(type, cls)                                                             \
+    StyleRow{type,                                                                                     \
+             cls,                                                                                      \
+             kPointerOver,                                                                             \
+             0,                                                                                        \
+             kPresenter,                                                                               \
+             kBackground,                                                                              \
+             Key("Brush/InPlaceAction.Background.PointerOver")},                                       \
+        StyleRow {                                                                                     \
+        type, cls, kPressed, 0, kPresenter, kBackground, Key("Brush/InPlaceAction.Background.Pressed") \
+    }
+#define VELTRIX_IN_PLACE_BUTTON(cls, padding) \
+    VELTRIX_IN_PLACE_BASE("Button", cls, padding), VELTRIX_IN_PLACE_STATES("Button", cls)
+#define VELTRIX_IN_PLACE_TOGGLE(cls, padding)                    \
+    VELTRIX_IN_PLACE_BASE("ToggleButton", cls, padding),         \
+        StyleRow{"ToggleButton",                                 \
+                 cls,                                            \
+                 kChecked,                                       \
+                 0,                                              \
+                 kPresenter,                                     \
+                 kBackground,                                    \
+                 Key("Brush/InPlaceAction.Background.Checked")}, \
+        VELTRIX_IN_PLACE_STATES("ToggleButton", cls)
+#define VELTRIX_IN_PLACE_ICON(cls, size)                                                    \
+    StyleRow{"Image", cls, 0, 0, kControl, kWidth, Key(size)},                              \
+        StyleRow{"Image", cls, 0, 0, kControl, kHeight, Key(size)},                         \
+        StyleRow{"Image", cls, 0, 0, kControl, kHitTest, Literal("False")}, StyleRow {      \
+        "Image", cls, kDisabled, 0, kControl, kOpacity, Key("Double/Icon.Opacity.Disabled") \
+    }
+    VELTRIX_IN_PLACE_BUTTON("InPlaceAction_Button", "Thickness/InPlaceAction.Padding"),
+    VELTRIX_IN_PLACE_BUTTON("InPlaceAction_Button_Large", "Thickness/InPlaceAction.Padding.Large"),
+    VELTRIX_IN_PLACE_BUTTON("InPlaceAction_Button_Medium", "Thickness/InPlaceAction.Padding.Medium"),
+    VELTRIX_IN_PLACE_ICON("InPlaceAction_Icon", "Double/InPlaceAction.IconSize"),
+    VELTRIX_IN_PLACE_ICON("InPlaceAction_Icon_Large", "Double/InPlaceAction.IconSize.Large"),
+    VELTRIX_IN_PLACE_ICON("InPlaceAction_Icon_Medium", "Double/InPlaceAction.IconSize.Medium"),
+    VELTRIX_IN_PLACE_TOGGLE("InPlaceAction_ToggleButton", "Thickness/InPlaceAction.Padding"),
+    VELTRIX_IN_PLACE_TOGGLE("InPlaceAction_ToggleButton_Large", "Thickness/InPlaceAction.Padding.Large"),
+    VELTRIX_IN_PLACE_TOGGLE("InPlaceAction_ToggleButton_Medium", "Thickness/InPlaceAction.Padding.Medium"),
+#undef VELTRIX_IN_PLACE_ICON
+#undef VELTRIX_IN_PLACE_TOGGLE
+#undef VELTRIX_IN_PLACE_BUTTON
+#undef VELTRIX_IN_PLACE_STATES
+#undef VELTRIX_IN_PLACE_BASE
 
     // Every plain toggle button's border, below any class row that sets one.
     StyleRow{"ToggleButton", "", 0, 0, kControl, kBorderThickness, Key("Thickness/Button.Border")},
@@ -136,6 +279,21 @@ constexpr std::array kRows = {
              Key("ToggleButtonBackgroundCheckedPointerOver")},
     StyleRow{"RepeatButton", "ToolBarScrollViewer", kPressed, 0, kPresenter, kBackground,
              Key("ToggleButtonBackgroundCheckedPointerOver")},
+
+// Windows: the opaque brush, the part-transparent one at a level that lets the desktop
+// through, the opaque one again for a window that asks for no transparency at all; the
+// tabbed class the same with brushes of its own.
+#define VELTRIX_WINDOW(cls, opaque, transparent)                                                           \
+    StyleRow{"Window", cls, 0, 0, kControl, kBackground, Key(opaque)},                                     \
+        StyleRow{"Window", cls, kLevelAcrylicBlur, 0, kControl, kBackground, Key(transparent)},            \
+        StyleRow{"Window", cls, kLevelBlur, 0, kControl, kBackground, Key(transparent)},                   \
+        StyleRow{"Window", cls, kLevelMica, 0, kControl, kBackground, Key(transparent)},                   \
+        StyleRow{"Window", cls, kLevelTransparent, 0, kControl, kBackground, Key(transparent)}, StyleRow { \
+        "Window", cls, kHintNone, 0, kControl, kBackground, Key(opaque)                                    \
+    }
+    VELTRIX_WINDOW("", "Brush/Window.Background", "Brush/Window.Background.Transparent"),
+    VELTRIX_WINDOW("Tabbed", "Brush/Window.Background.Tabbed", "Brush/Window.Background.Tabbed.Transparent"),
+#undef VELTRIX_WINDOW
 };
 
 // Ranks, the highest winning: conditional rows of this style, then of the standard look, then
@@ -218,6 +376,28 @@ std::optional<StyleValue> Resolve(std::span<const StyleRow> rows, const StyledEl
 
 std::span<const StyleRow> Rows() {
     return kRows;
+}
+
+std::string_view WindowBackgroundKey(std::string_view grantedLevel, std::span<const std::string_view> hint,
+                                     std::span<const std::string_view> classes) {
+    constexpr std::pair<std::string_view, uint32_t> kLevels[] = {
+        {"AcrylicBlur", kLevelAcrylicBlur},
+        {"Blur", kLevelBlur},
+        {"Mica", kLevelMica},
+        {"Transparent", kLevelTransparent},
+    };
+    StyledElement window{"Window", {classes.begin(), classes.end()}, 0, {}};
+    for (const auto& [name, bit] : kLevels) {
+        if (grantedLevel == name) {
+            window.states |= bit;
+        }
+    }
+    // The request is compared as a whole list: only the one-level list "None" is that request.
+    if (hint.size() == 1 && hint[0] == "None") {
+        window.states |= kHintNone;
+    }
+    const std::optional<StyleValue> value = Resolve(kRows, window, kControl, kBackground);
+    return value && value->kind == StyleValue::Kind::Key ? value->text : "Brush/Window.Background";
 }
 
 }  // namespace veltrix::styles

@@ -22,6 +22,13 @@ enum StyleState : uint32_t {
     kChecked = 1u << 3,
     kSelected = 1u << 4,
     kFocus = 1u << 5,
+    // A window's transparency: the level the platform granted it, one bit each, and a request
+    // for exactly the one level "None".
+    kLevelAcrylicBlur = 1u << 6,
+    kLevelBlur = 1u << 7,
+    kLevelMica = 1u << 8,
+    kLevelTransparent = 1u << 9,
+    kHintNone = 1u << 10,
 };
 
 // What a row sets: a theme key, followed while it applies; a literal ("Transparent", "False",
@@ -76,8 +83,15 @@ struct StyledElement {
 std::optional<StyleValue> Resolve(std::span<const StyleRow> rows, const StyledElement& element,
                                   std::string_view part, std::string_view property);
 
-// The style's rows: the tool bar buttons and scrolling buttons, the tab headers, the accent
-// button of dialogs, the caption buttons, and the plain toggle button's border.
+// The style's rows: the tool bar buttons and scrolling buttons, the status bar's buttons, the
+// in-place actions, the tab headers, the accent button of dialogs, the caption buttons, the
+// window background and the plain toggle button's border.
 std::span<const StyleRow> Rows();
+
+// The brush key a window paints its background with: by the transparency level the platform
+// granted it ("None", "Transparent", "Blur", "AcrylicBlur", "Mica"), the levels it asked for in
+// order of preference, and its classes ("Tabbed").
+std::string_view WindowBackgroundKey(std::string_view grantedLevel, std::span<const std::string_view> hint,
+                                     std::span<const std::string_view> classes);
 
 }  // namespace veltrix::styles

@@ -5,17 +5,29 @@
 
 namespace veltrix::styles {
 
+namespace {
+
+// UTF-8 copies of the texts, and views of them for the resolver.
+struct Texts {
+    explicit Texts(const QStringList& list) {
+        for (const QString& text : list) {
+            owned.push_back(text.toStdString());
+        }
+        for (const std::string& text : owned) {
+            views.push_back(text);
+        }
+    }
+    std::vector<std::string> owned;
+    std::vector<std::string_view> views;
+};
+
+}  // namespace
+
 QVariantMap StyleSheet::resolve(const QString& type, const QStringList& classes, int states,
                                 const QString& part, const QString& property) const {
     const std::string typeText = type.toStdString();
-    std::vector<std::string> classTexts;
-    for (const QString& c : classes) {
-        classTexts.push_back(c.toStdString());
-    }
-    StyledElement element{typeText, {}, static_cast<uint32_t>(states), {}};
-    for (const std::string& c : classTexts) {
-        element.classes.push_back(c);
-    }
+    const Texts classTexts(classes);
+    const StyledElement element{typeText, classTexts.views, static_cast<uint32_t>(states), {}};
     const std::string partText = part.toStdString();
     const std::optional<StyleValue> value = Resolve(Rows(), element, partText, property.toStdString());
     if (!value) {
@@ -26,6 +38,15 @@ QVariantMap StyleSheet::resolve(const QString& type, const QStringList& classes,
                                                                : "literal";
     return {{QStringLiteral("kind"), QString::fromLatin1(kind)},
             {QStringLiteral("text"), QString::fromUtf8(value->text.data(), qsizetype(value->text.size()))}};
+}
+
+QString StyleSheet::windowBackgroundKey(const QStringList& classes, const QString& grantedLevel,
+                                        const QStringList& hint) const {
+    const Texts classTexts(classes);
+    const Texts hintTexts(hint);
+    const std::string level = grantedLevel.toStdString();
+    const std::string_view key = WindowBackgroundKey(level, hintTexts.views, classTexts.views);
+    return QString::fromUtf8(key.data(), qsizetype(key.size()));
 }
 
 }  // namespace veltrix::styles

@@ -16,6 +16,10 @@ class StyleSheet : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The transparency level the platform grants a window. Qt offers X11 and Wayland windows no
+    // blur or backdrop material, and no window of the program asks for an alpha channel, so
+    // every window is granted none.
+    Q_PROPERTY(QString grantedTransparencyLevel READ grantedTransparencyLevel CONSTANT)
 public:
     enum State {
         PointerOver = kPointerOver,
@@ -32,6 +36,17 @@ public:
     // An empty part is the control itself.
     Q_INVOKABLE QVariantMap resolve(const QString& type, const QStringList& classes, int states,
                                     const QString& part, const QString& property) const;
+
+    // The brush key of a window's background for its classes, granted level and requested levels.
+    Q_INVOKABLE QString windowBackgroundKey(const QStringList& classes, const QString& grantedLevel,
+                                            const QStringList& hint) const;
+
+    // The same for a window of this platform, which asks for no level of its own.
+    Q_INVOKABLE QString windowBackground(const QStringList& classes) const {
+        return windowBackgroundKey(classes, grantedTransparencyLevel(), {});
+    }
+
+    QString grantedTransparencyLevel() const { return QStringLiteral("None"); }
 };
 
 }  // namespace veltrix::styles

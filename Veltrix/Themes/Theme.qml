@@ -34,4 +34,7 @@ QtObject {
     readonly property int toolBarButtonSize: ref("Double/ToolBar.Button.Size") ?? 32
     readonly property int toolBarIconSize: ref("Double/ToolBar.Button.Icon.Size") ?? 18
     readonly property int toolBarPadding: (ref("Thickness/ToolBar.Padding") ?? { left: 3 }).left
+    // Neighbouring buttons stand apart by both their margins.
+    readonly property int toolBarButtonMargin: (ref("Thickness/ToolBar.Button.Margin") ?? { left: 2 }).left
+    readonly property int toolBarButtonSpacing: 2 * toolBarButtonMargin
 }

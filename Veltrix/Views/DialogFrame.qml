@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
+import Veltrix.Styles as Styles
 
 // The common frame of the program's dialogs: 550 wide, fixed size, content over a button row.
 Window {
@@ -22,7 +23,7 @@ Window {
     maximumWidth: 550
     minimumHeight: shownHeight
     maximumHeight: shownHeight
-    color: Theme.ref("Color/Window.Background") ?? "black"
+    color: Theme.ref(Styles.StyleSheet.windowBackground([])) ?? "black"
     palette.window: color
     palette.windowText: Theme.textColor
     palette.base: Theme.ref("TextControlBackground") ?? "black"

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Veltrix.Themes
+import Veltrix.Styles as Styles
 
 // The main window: the application menu (Linux shows no native one) over the main view.
 ApplicationWindow {
@@ -18,7 +19,7 @@ ApplicationWindow {
     // Never larger than the screen (without a window manager nothing maximises the window).
     width: Math.min(1024, Math.max(minimumWidth, Screen.desktopAvailableWidth))
     height: Math.min(700, Math.max(minimumHeight, Screen.desktopAvailableHeight))
-    color: Theme.ref("Color/Window.Background") ?? "black"
+    color: Theme.ref(Styles.StyleSheet.windowBackground([])) ?? "black"
     palette.window: color
     palette.windowText: Theme.textColor
     palette.base: Theme.ref("TextControlBackground") ?? "black"

@@ -8,7 +8,7 @@ Row {
     id: group
     property var viewModel: null
     readonly property var vm: viewModel
-    spacing: 2
+    spacing: Theme.toolBarButtonSpacing
     leftPadding: 4
     topPadding: 4
 

@@ -17,7 +17,7 @@ RowLayout {
     // Where the pane puts the tool-bar items that do not fit beside each other.
     property alias overflowArea: overflowArea
 
-    spacing: 0
+    spacing: Theme.toolBarButtonSpacing
 
     ToolBarRepeatButton {
         objectName: "ZoomOutButton"

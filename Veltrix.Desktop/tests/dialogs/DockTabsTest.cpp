@@ -16,12 +16,15 @@ constexpr const char* kScene = R"(
 import QtQuick
 import QtQuick.Controls
 import Veltrix.Dock
+import Veltrix.Themes
 
 Window {
     width: 250
     height: 200
     visible: true
     property alias host: host
+    readonly property color selectedText: Theme.ref("Brush/TabItem.Header.Foreground.Selected")
+    readonly property color plainText: Theme.ref("Brush/TabItem.Header.Foreground")
     DockHost {
         id: host
         anchors.fill: parent
@@ -128,4 +131,28 @@ TEST_F(DockTabs, EveryTabOfAnOverflowingRowIsOneClickAwayInTheTabList) {
     // A dock wide enough for its row needs no list.
     window->setWidth(1200);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, dialogs_test::kWaitMs));
+}
+
+TEST_F(DockTabs, TheCurrentTabsTitleTakesTheSelectedHeaderColourAndTheOthersThePlainOne) {
+    const QColor selected = window->property("selectedText").value<QColor>();
+    const QColor plain = window->property("plainText").value<QColor>();
+    ASSERT_TRUE(selected.isValid() && plain.isValid());
+    ASSERT_NE(selected, plain);
+    const auto colourOf = [&](const char* dock) {
+        auto* title = dialogs_test::FindItem(window->contentItem(),
+                                             QStringLiteral("DockTabTitle_") + QLatin1String(dock));
+        return title ? title->property("color").value<QColor>() : QColor();
+    };
+    EXPECT_EQ(colourOf("tab0"), selected);
+    EXPECT_EQ(colourOf("tab1"), plain);
+    auto* first = dialogs_test::FindItem(window->contentItem(), QStringLiteral("DockTab_tab0"));
+    ASSERT_NE(first, nullptr);
+    auto* bar = first->parentItem();
+    while (bar && !bar->inherits("QQuickTabBar")) {
+        bar = bar->parentItem();
+    }
+    ASSERT_NE(bar, nullptr);
+    bar->setProperty("currentIndex", 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf("tab1") == selected && colourOf("tab0") == plain; },
+                                dialogs_test::kWaitMs));
 }

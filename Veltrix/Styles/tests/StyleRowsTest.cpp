@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Veltrix/Styles/StyleRows.h"
 
@@ -185,11 +186,168 @@ TEST(StyleRows, CaptionButtonsAreClearAtRestAndTheCloseButtonTurnsRed) {
         EXPECT_EQ(Text(Resolve(Rows(), element, kPresenter, "Background")), row.fill)
             << element.classes.size() << " " << row.states;
     }
+    // A disabled caption button takes the standard disabled look, which nothing here replaces.
+    StyledElement disabled = minimise;
+    disabled.states = kDisabled;
+    EXPECT_EQ(Text(Resolve(Rows(), disabled, kPresenter, "Background")), "key ButtonBackgroundDisabled");
     // The state brushes follow the button's own: a view's background shows under the pointer.
     StyledElement own = minimise;
     own.states = kPointerOver;
     own.own.emplace("Background", StyleValue::Literal("#FF00FF00"));
     EXPECT_EQ(Text(Resolve(Rows(), own, kPresenter, "Background")), "#FF00FF00");
+}
+
+TEST(StyleRows, StatusBarButtonsByStateAndTheCheckedToggleKeepsItsFillWhileDisabled) {
+    const std::string text = "key Brush/StatusBar.Foreground";
+    const std::string dim = "key Brush/StatusBar.Foreground.Disabled";
+    const std::string over = "key Brush/StatusBar.Button.Background.PointerOver";
+    const std::string pressed = "key Brush/StatusBar.Button.Background.Pressed";
+    const std::string checked = "key Brush/StatusBar.ToggleButton.Background.Checked";
+    const struct {
+        uint32_t states;
+        std::string fill;
+        std::string text;
+    } kPlain[] = {
+        {0, "Transparent", text},  {kPointerOver, over, text},
+        {kPressed, pressed, text}, {kPointerOver | kPressed, pressed, text},
+        {kDisabled, "null", dim},
+    };
+    const struct {
+        const char* type;
+        const char* cls;
+    } kButtons[] = {{"Button", "StatusBar_Button"},
+                    {"RepeatButton", "StatusBar_RepeatButton"},
+                    {"ToggleButton", "StatusBar_ToggleButton"}};
+    for (const auto& button : kButtons) {
+        for (const auto& row : kPlain) {
+            EXPECT_EQ(Fill(button.type, button.cls, row.states), row.fill) << button.cls << " " << row.states;
+            EXPECT_EQ(Fill(button.type, button.cls, row.states, "Foreground"), row.text)
+                << button.cls << " " << row.states;
+        }
+        EXPECT_TRUE(Reachable(button.type, button.cls, kDisabled)) << button.cls;
+    }
+    const struct {
+        uint32_t states;
+        std::string fill;
+        std::string text;
+    } kCheckedToggle[] = {
+        {kChecked, checked, "key ToggleButtonForegroundChecked"},
+        {kChecked | kPressed, checked, text},
+        {kChecked | kPointerOver, pressed, text},
+        {kChecked | kPointerOver | kPressed, pressed, text},
+        {kChecked | kDisabled, checked, dim},
+    };
+    for (const auto& row : kCheckedToggle) {
+        EXPECT_EQ(Fill("ToggleButton", "StatusBar_ToggleButton", row.states), row.fill) << row.states;
+        EXPECT_EQ(Fill("ToggleButton", "StatusBar_ToggleButton", row.states, "Foreground"), row.text)
+            << row.states;
+    }
+    // The bar itself and its parts that are not buttons.
+    const auto control = [](std::string_view type, std::string_view cls, std::string_view property,
+                            uint32_t states = 0) {
+        const StyledElement element{type, {cls}, states, {}};
+        return Text(Resolve(Rows(), element, kControl, property));
+    };
+    EXPECT_EQ(control("Border", "StatusBar", "Background"), "key Brush/StatusBar.Background");
+    EXPECT_EQ(control("Border", "StatusBar", "Foreground"), "key Brush/StatusBar.Foreground");
+    EXPECT_EQ(control("Separator", "StatusBar_Separator", "Background"), "null");
+    EXPECT_EQ(control("Separator", "StatusBar_Separator", "Width"), "20");
+    EXPECT_EQ(control("Image", "StatusBar_IconWithText", "Margin"),
+              "key Thickness/StatusBar.Icon.Margin.WithText");
+    EXPECT_EQ(control("Image", "StatusBar_Icon", "Opacity", kDisabled), "key Double/Icon.Opacity.Disabled");
+    EXPECT_EQ(control("Image", "StatusBar_Icon", "Opacity"), "(nothing)");
+    EXPECT_FALSE(Reachable("Image", "StatusBar_Icon", 0));
+}
+
+TEST(StyleRows, InPlaceActionsByStateInEverySize) {
+    const std::string over = "key Brush/InPlaceAction.Background.PointerOver";
+    const std::string pressed = "key Brush/InPlaceAction.Background.Pressed";
+    const std::string checked = "key Brush/InPlaceAction.Background.Checked";
+    const struct {
+        uint32_t states;
+        std::string button;
+        std::string toggle;
+    } kStates[] = {
+        {0, "Transparent", "Transparent"},
+        {kChecked, "Transparent", checked},
+        {kPointerOver, over, over},
+        {kChecked | kPointerOver, over, over},
+        {kPointerOver | kPressed, pressed, pressed},
+        {kChecked | kPointerOver | kPressed, pressed, pressed},
+        {kDisabled, "null", "null"},
+        // The checked row stands after the disabled one.
+        {kChecked | kDisabled, "null", checked},
+    };
+    for (const char* size : {"", "_Medium", "_Large"}) {
+        const std::string button = std::string("InPlaceAction_Button") + size;
+        const std::string toggle = std::string("InPlaceAction_ToggleButton") + size;
+        for (const auto& row : kStates) {
+            if ((row.states & kChecked) == 0) {
+                EXPECT_EQ(Fill("Button", button, row.states), row.button) << button << " " << row.states;
+            }
+            EXPECT_EQ(Fill("ToggleButton", toggle, row.states), row.toggle) << toggle << " " << row.states;
+        }
+        // Borderless, with a class row's thickness over the plain toggle button's.
+        const StyledElement element{"ToggleButton", {toggle}, 0, {}};
+        EXPECT_EQ(Text(Resolve(Rows(), element, kControl, "BorderThickness")), "0,0,0,0") << toggle;
+    }
+    // Sizes: each class its own padding and icon; both of a kind, the medium wins (it comes later).
+    const auto control = [](std::string_view type, std::vector<std::string_view> classes,
+                            std::string_view property, uint32_t states = 0) {
+        const StyledElement element{type, std::move(classes), states, {}};
+        return Text(Resolve(Rows(), element, kControl, property));
+    };
+    EXPECT_EQ(control("Button", {"InPlaceAction_Button"}, "Padding"), "key Thickness/InPlaceAction.Padding");
+    EXPECT_EQ(control("Button", {"InPlaceAction_Button_Large"}, "Padding"),
+              "key Thickness/InPlaceAction.Padding.Large");
+    EXPECT_EQ(control("Button", {"InPlaceAction_Button_Medium", "InPlaceAction_Button_Large"}, "Padding"),
+              "key Thickness/InPlaceAction.Padding.Medium");
+    EXPECT_EQ(control("Button", {"InPlaceAction_Button_Large"}, "Margin"),
+              "key Thickness/InPlaceAction.Margin");
+    EXPECT_EQ(control("Image", {"InPlaceAction_Icon_Large", "InPlaceAction_Icon_Medium"}, "Width"),
+              "key Double/InPlaceAction.IconSize.Medium");
+    EXPECT_EQ(control("Image", {"InPlaceAction_Icon"}, "Opacity", kDisabled),
+              "key Double/Icon.Opacity.Disabled");
+    EXPECT_EQ(control("Border", {"InPlaceAction_Reserved_Medium"}, "Height"),
+              "key Double/InPlaceAction.ReservedHeight.Medium");
+    EXPECT_EQ(control("Border", {"InPlaceAction_Reserved"}, "Width"), "1");
+    EXPECT_EQ(control("Border", {"InPlaceAction_Reserved"}, "Opacity"), "0");
+    // A click on the icon reaches the button beneath it.
+    EXPECT_FALSE(Reachable("Image", "InPlaceAction_Icon_Medium", 0));
+    EXPECT_TRUE(Reachable("Button", "InPlaceAction_Button", kDisabled));
+}
+
+TEST(StyleRows, WindowBackgroundByGrantedLevelRequestAndClass) {
+    const std::vector<std::string_view> none{"None"};
+    const std::vector<std::string_view> blurFirst{"Blur", "None"};
+    const std::vector<std::string_view> nothing;
+    const std::vector<std::string_view> plain;
+    const std::vector<std::string_view> tabbed{"Tabbed"};
+    const struct {
+        const char* level;
+        const std::vector<std::string_view>* hint;
+        const std::vector<std::string_view>* classes;
+        const char* key;
+    } kWindows[] = {
+        // What every window of the program is granted on Linux.
+        {"None", &nothing, &plain, "Brush/Window.Background"},
+        {"None", &none, &plain, "Brush/Window.Background"},
+        {"Mica", &blurFirst, &plain, "Brush/Window.Background.Transparent"},
+        {"AcrylicBlur", &nothing, &plain, "Brush/Window.Background.Transparent"},
+        {"Blur", &blurFirst, &plain, "Brush/Window.Background.Transparent"},
+        {"Transparent", &nothing, &plain, "Brush/Window.Background.Transparent"},
+        // Asking for no transparency at all wins over a granted level.
+        {"Mica", &none, &plain, "Brush/Window.Background"},
+        {"None", &nothing, &tabbed, "Brush/Window.Background.Tabbed"},
+        {"Blur", &nothing, &tabbed, "Brush/Window.Background.Tabbed.Transparent"},
+        {"Blur", &none, &tabbed, "Brush/Window.Background.Tabbed"},
+        // A level the rows do not know is no transparency.
+        {"Frosted", &nothing, &plain, "Brush/Window.Background"},
+    };
+    for (const auto& row : kWindows) {
+        EXPECT_EQ(WindowBackgroundKey(row.level, *row.hint, *row.classes), row.key)
+            << row.level << " " << row.hint->size() << " " << row.classes->size();
+    }
 }
 
 }  // namespace style_rows_test

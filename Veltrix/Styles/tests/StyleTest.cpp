@@ -456,4 +456,197 @@ TEST(ProgramStyle, ToolBarButtonsFillAsTheStyleResolvesTheirState) {
     EXPECT_TRUE(Eventually([&] { return w.Window().property("behindClicks").toInt() == 1; }));
 }
 
+// A title bar's caption buttons alone in a window of their own (the window manager draws the
+// program's frames, so no view shows them yet).
+const QByteArray kCaptionQml = R"(
+import QtQuick
+import Veltrix.Themes
+import Veltrix.Ui
+Window {
+    width: 300; height: 100
+    color: "#FF00FF00"
+    readonly property color over: Theme.ref("Brush/CaptionButtons.Button.Background.PointerOver")
+    CaptionButtons { objectName: "Caption"; anchors.right: parent.right; height: 32 }
+}
+)";
+
+TEST(ProgramStyle, TheCloseCaptionButtonTurnsRedUnderThePointerAndClosesItsWindow) {
+    StyledWindow w(kCaptionQml);
+    ASSERT_TRUE(w.Ready());
+    EXPECT_TRUE(w.Warnings().isEmpty()) << w.Warnings().toStdString();
+    QQuickItem& close = w.Item("PART_CloseButton");
+    QQuickItem& minimise = w.Item("PART_MinimizeButton");
+    EXPECT_EQ(close.width(), 45);
+    EXPECT_EQ(close.height(), 32);
+    EXPECT_EQ(close.x() - (w.Item("PART_RestoreButton").x() + 45), 2);
+    EXPECT_FALSE(w.Item("PART_FullScreenButton").isVisible());
+    // Beside the glyph, which sits in the middle.
+    const auto beside = [&](QQuickItem& button) { return w.At(button, 0.15, 0.5); };
+    QTest::mouseMove(&w.Window(), QPoint(5, 95));
+    ASSERT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(beside(close)), kSentinel); }))
+        << "at rest: " << Hex(w.Grab().pixelColor(beside(close)));
+    // The glyph is drawn in the caption's foreground.
+    QQuickItem* glyph = close.findChild<QQuickItem*>(QStringLiteral("CaptionGlyph"));
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->width(), 11);
+    EXPECT_FALSE(Near(w.Grab().pixelColor(w.At(*glyph, 0.5, 0.5)), kSentinel, 40));
+
+    QTest::mouseMove(&w.Window(), w.At(minimise, 0.5, 0.5));
+    const QColor over = Over(w.Key("over"), kSentinel);
+    EXPECT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(beside(minimise)), over); }))
+        << "minimise under the pointer: " << Hex(w.Grab().pixelColor(beside(minimise))) << " for "
+        << Hex(over);
+    const struct {
+        const char* state;
+        std::function<void()> act;
+        QColor expected;
+    } kClose[] = {
+        {"under the pointer", [&] { QTest::mouseMove(&w.Window(), w.At(close, 0.5, 0.5)); },
+         QColor(0xE8, 0x11, 0x23)},
+        {"pressed",
+         [&] { QTest::mousePress(&w.Window(), Qt::LeftButton, Qt::NoModifier, w.At(close, 0.5, 0.5)); },
+         QColor(0xF1, 0x70, 0x7A)},
+    };
+    for (const auto& step : kClose) {
+        step.act();
+        EXPECT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(beside(close)), step.expected); }))
+            << step.state << ": " << Hex(w.Grab().pixelColor(beside(close))) << " for " << Hex(step.expected);
+    }
+    // The pointer left, the minimise button is clear again.
+    EXPECT_TRUE(Near(w.Grab().pixelColor(beside(minimise)), kSentinel))
+        << Hex(w.Grab().pixelColor(beside(minimise)));
+    QTest::mouseRelease(&w.Window(), Qt::LeftButton, Qt::NoModifier, w.At(close, 0.5, 0.5));
+    EXPECT_TRUE(Eventually([&] { return !w.Window().isVisible(); }));
+}
+
+TEST(ProgramStyle, CaptionButtonsMinimiseAndMaximiseTheirWindowAndAFixedOneCannotMaximise) {
+    {
+        StyledWindow w(kCaptionQml);
+        ASSERT_TRUE(w.Ready());
+        QTest::mouseClick(&w.Window(), Qt::LeftButton, Qt::NoModifier,
+                          w.At(w.Item("PART_RestoreButton"), 0.5, 0.5));
+        EXPECT_TRUE(Eventually([&] { return w.Window().windowStates() == Qt::WindowMaximized; }))
+            << int(w.Window().windowStates());
+        QTest::mouseClick(&w.Window(), Qt::LeftButton, Qt::NoModifier,
+                          w.At(w.Item("PART_RestoreButton"), 0.5, 0.5));
+        EXPECT_TRUE(Eventually([&] { return w.Window().windowStates() == Qt::WindowNoState; }))
+            << int(w.Window().windowStates());
+        QTest::mouseClick(&w.Window(), Qt::LeftButton, Qt::NoModifier,
+                          w.At(w.Item("PART_MinimizeButton"), 0.5, 0.5));
+        EXPECT_TRUE(Eventually([&] { return w.Window().windowStates() == Qt::WindowMinimized; }))
+            << int(w.Window().windowStates());
+        EXPECT_TRUE(w.Window().isVisible());
+    }
+    QByteArray fixed = kCaptionQml;
+    fixed.replace("width: 300; height: 100",
+                  "width: 300; height: 100; minimumWidth: 300; maximumWidth: 300; minimumHeight: 100; "
+                  "maximumHeight: 100");
+    StyledWindow w(fixed);
+    ASSERT_TRUE(w.Ready());
+    EXPECT_FALSE(w.Item("PART_RestoreButton").isEnabled());
+    EXPECT_TRUE(w.Item("PART_MinimizeButton").isEnabled());
+}
+
+// A window of the program's own, with nothing set: the background the style's rows choose for a
+// window granted no transparency, over its whole area.
+const QByteArray kApplicationWindowQml = R"(
+import QtQuick
+import QtQuick.Controls
+import Veltrix.Themes
+ApplicationWindow {
+    width: 200; height: 100
+    readonly property color expected: Theme.ref("Brush/Window.Background")
+    Rectangle { objectName: "Content"; anchors.fill: parent; anchors.margins: 20; color: "#FF00FF00" }
+}
+)";
+
+TEST(ProgramStyle, AnApplicationWindowPaintsTheWindowBackground) {
+    StyledWindow w(kApplicationWindowQml);
+    ASSERT_TRUE(w.Ready());
+    EXPECT_TRUE(w.Warnings().isEmpty()) << w.Warnings().toStdString();
+    const QColor background = w.Key("expected");
+    ASSERT_TRUE(background.isValid());
+    EXPECT_EQ(Hex(w.Window().color()), Hex(background));
+    // The background shows around the content.
+    ASSERT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(100, 50), kSentinel); }));
+    const QImage grab = w.Grab();
+    EXPECT_TRUE(Near(grab.pixelColor(5, 5), background)) << Hex(grab.pixelColor(5, 5));
+    EXPECT_TRUE(Near(grab.pixelColor(195, 95), background)) << Hex(grab.pixelColor(195, 95));
+}
+
+// A status bar and in-place actions as a view would write them.
+const QByteArray kStatusBarQml = R"(
+import QtQuick
+import Veltrix.Themes
+import Veltrix.Ui
+Window {
+    width: 400; height: 120
+    color: "#FF00FF00"
+    readonly property color bar: Theme.ref("Brush/StatusBar.Background")
+    readonly property color barPressed: Theme.ref("Brush/StatusBar.Button.Background.Pressed")
+    readonly property color barChecked: Theme.ref("Brush/StatusBar.ToggleButton.Background.Checked")
+    readonly property color barText: Theme.ref("Brush/StatusBar.Foreground")
+    readonly property color barTextDisabled: Theme.ref("Brush/StatusBar.Foreground.Disabled")
+    readonly property color actionOver: Theme.ref("Brush/InPlaceAction.Background.PointerOver")
+    readonly property color actionChecked: Theme.ref("Brush/InPlaceAction.Background.Checked")
+    StatusBar {
+        objectName: "Bar"
+        y: 80; width: parent.width; height: 24
+        StatusBarButton { objectName: "Checked"; styleType: "ToggleButton"; checked: true; text: "MMMMMM"; height: parent.height; hoverEnabled: true }
+        StatusBarButton { objectName: "CheckedAway"; styleType: "ToggleButton"; checked: true; text: "MMMMMM"; height: parent.height; hoverEnabled: true }
+        StatusBarButton { objectName: "Disabled"; text: "MMMMMM"; enabled: false; height: parent.height }
+    }
+    Row {
+        x: 10; y: 10
+        InPlaceActionButton { objectName: "Action"; glyph: "x"; size: "_Large"; hoverEnabled: true }
+        InPlaceActionToggleButton { objectName: "ActionChecked"; glyph: "x"; size: "_Large"; checked: true }
+        InPlaceActionButton { objectName: "ActionDisabled"; glyph: "x"; size: "_Large"; enabled: false }
+    }
+}
+)";
+
+TEST(ProgramStyle, StatusBarButtonsAndInPlaceActionsFillAsTheStyleResolvesTheirState) {
+    StyledWindow w(kStatusBarQml);
+    ASSERT_TRUE(w.Ready());
+    EXPECT_TRUE(w.Warnings().isEmpty()) << w.Warnings().toStdString();
+    const QColor bar = w.Key("bar");
+    ASSERT_TRUE(bar.isValid() && bar.alpha() == 255);
+    // Clear of the texts and glyphs: a button's top left corner.
+    const auto corner = [&](const char* name) { return w.At(w.Item(name), 0.05, 0.1); };
+    QTest::mouseMove(&w.Window(), w.At(w.Item("Checked"), 0.5, 0.5));
+    const struct {
+        const char* button;
+        QColor expected;
+    } kProbes[] = {
+        // Checked under the pointer: the pressed fill; checked away from it: its own.
+        {"Checked", Over(w.Key("barPressed"), bar)},
+        {"CheckedAway", Over(w.Key("barChecked"), bar)},
+        // Disabled: no fill at all.
+        {"Disabled", bar},
+        {"ActionChecked", Over(w.Key("actionChecked"), kSentinel)},
+        {"ActionDisabled", kSentinel},
+    };
+    for (const auto& probe : kProbes) {
+        EXPECT_TRUE(Eventually([&] {
+            return Near(w.Grab().pixelColor(corner(probe.button)), probe.expected);
+        })) << probe.button
+            << ": " << Hex(w.Grab().pixelColor(corner(probe.button))) << " for " << Hex(probe.expected);
+    }
+    QTest::mouseMove(&w.Window(), w.At(w.Item("Action"), 0.5, 0.5));
+    EXPECT_TRUE(Eventually([&] {
+        return Near(w.Grab().pixelColor(corner("Action")), Over(w.Key("actionOver"), kSentinel));
+    })) << Hex(w.Grab().pixelColor(corner("Action")));
+    // Texts: the bar's foreground (the theme defines no standard checked text), dimmed while
+    // disabled. The large action's size.
+    const auto textOf = [&](const char* name) {
+        return w.Item(name)
+            .findChild<QQuickItem*>(QStringLiteral("StatusBarButtonText"))
+            ->property("color")
+            .value<QColor>();
+    };
+    EXPECT_EQ(Hex(textOf("CheckedAway")), Hex(w.Key("barText")));
+    EXPECT_EQ(Hex(textOf("Disabled")), Hex(w.Key("barTextDisabled")));
+    EXPECT_EQ(w.Item("Action").width(), 16 + 2 * 5);
+}
+
 }  // namespace style_test
