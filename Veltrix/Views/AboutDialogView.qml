@@ -17,12 +17,17 @@ DialogFrame {
         onClicked: { dialog.dialogResult = true; dialog.close() }
     }
 
+    // The scrolled area reaches into the content margin by the header bars' overhang, so that
+    // clipping keeps the bars whole; the column itself keeps to the content width.
     ScrollView {
         anchors.fill: parent
+        anchors.leftMargin: -12
+        anchors.rightMargin: -12
         contentWidth: availableWidth
         clip: true
         ColumnLayout {
-            width: parent.width
+            x: 12
+            width: parent.width - 24
             spacing: 8
             RowLayout {
                 spacing: 15

@@ -204,36 +204,50 @@ TEST(DialogStyle, ButtonsHeadersAndSeparatorsTakeTheThemesSizes) {
     EXPECT_EQ(gap, 3 + 15 + 3);
 }
 
-// The preferences as the program shows them: the bar of control buttons in the dark theme's bar
-// colour, its button at least the minimum width, the header bars past the content.
-TEST(DialogStyle, PreferencesButtonBarAndHeaders) {
-    StyleHarness h(QStringLiteral(R"(
-        GlobalSettingsView { objectName: "Preferences"; visible: true })"),
-                   QSize(100, 100), {QStringLiteral("Veltrix")});
-    ASSERT_TRUE(h.Ready()) << h.Problems().toStdString();
-    QQuickItem* ok = h.Find(QStringLiteral("OkButton"));
-    QQuickItem* bar = h.Find(QStringLiteral("ControlButtonsPanel"));
-    QQuickItem* header = h.Find(QStringLiteral("PreferencesHeader"));
-    QQuickItem* content = h.Find(QStringLiteral("itemsPanel"));
-    ASSERT_TRUE(ok && bar && header && content);
-    QQuickWindow* window = ok->window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    EXPECT_GE(ok->width(), 100);
-    const QColor barColour = QColor::fromRgba(0xFF141414);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return NearColour(PixelOf(window->grabWindow(), *bar, {4, bar->height() / 2}), barColour);
-        },
-        kWaitMs))
-        << HexOf(PixelOf(window->grabWindow(), *bar, {4, bar->height() / 2}));
-    // Beside the button, inside the bar.
-    const QImage grab = window->grabWindow();
-    EXPECT_TRUE(NearColour(PixelOf(grab, *ok, {-10, ok->height() / 2}), barColour));
-    QQuickItem* headerBar = header->findChild<QQuickItem*>(QStringLiteral("DialogHeaderBar"));
-    ASSERT_NE(headerBar, nullptr);
-    EXPECT_DOUBLE_EQ(headerBar->mapToScene(QPointF(0, 0)).x(), content->mapToScene(QPointF(0, 0)).x() - 12);
-    EXPECT_DOUBLE_EQ(headerBar->mapToScene(QPointF(headerBar->width(), 0)).x(),
-                     content->mapToScene(QPointF(content->width(), 0)).x() + 12);
+// The preferences and the About dialog as the program shows them: the bar of control buttons in
+// the dark theme's bar colour, its button at least the minimum width, the header bars 12 past the
+// content on both sides and drawn whole there (not clipped by a scrolled area).
+TEST(DialogStyle, PreferencesAndAboutButtonBarAndHeaders) {
+    const struct {
+        const char* view;
+        const char* header;
+    } kDialogs[] = {{"GlobalSettingsView", "PreferencesHeader"}, {"AboutDialogView", "InformationHeader"}};
+    for (const auto& dialog : kDialogs) {
+        SCOPED_TRACE(dialog.view);
+        StyleHarness h(QStringLiteral("%1 { visible: true }").arg(QLatin1String(dialog.view)),
+                       QSize(100, 100), {QStringLiteral("Veltrix")});
+        ASSERT_TRUE(h.Ready()) << h.Problems().toStdString();
+        QQuickItem* ok = h.Find(QStringLiteral("OkButton"));
+        QQuickItem* bar = h.Find(QStringLiteral("ControlButtonsPanel"));
+        QQuickItem* header = h.Find(QString::fromLatin1(dialog.header));
+        QQuickItem* content = h.Find(QStringLiteral("itemsPanel"));
+        ASSERT_TRUE(ok && bar && header && content);
+        QQuickWindow* window = ok->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_GE(ok->width(), 100);
+        const QColor barColour = QColor::fromRgba(0xFF141414);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return NearColour(PixelOf(window->grabWindow(), *bar, {4, bar->height() / 2}), barColour);
+            },
+            kWaitMs))
+            << HexOf(PixelOf(window->grabWindow(), *bar, {4, bar->height() / 2}));
+        const QImage grab = window->grabWindow();
+        // Beside the button, inside the bar.
+        EXPECT_TRUE(NearColour(PixelOf(grab, *ok, {-10, ok->height() / 2}), barColour));
+        QQuickItem* headerBar = header->findChild<QQuickItem*>(QStringLiteral("DialogHeaderBar"));
+        ASSERT_NE(headerBar, nullptr);
+        const double left = headerBar->mapToScene(QPointF(0, 0)).x();
+        const double right = headerBar->mapToScene(QPointF(headerBar->width(), 0)).x();
+        EXPECT_DOUBLE_EQ(left, content->mapToScene(QPointF(0, 0)).x() - 12);
+        EXPECT_DOUBLE_EQ(right, content->mapToScene(QPointF(content->width(), 0)).x() + 12);
+        // The bar's outline at both ends, against the window beside it.
+        const double middle = headerBar->height() / 2;
+        const QColor outside = PixelOf(grab, *headerBar, {-3, middle});
+        EXPECT_FALSE(NearColour(PixelOf(grab, *headerBar, {0.5, middle}), outside)) << "left end clipped";
+        EXPECT_FALSE(NearColour(PixelOf(grab, *headerBar, {headerBar->width() - 0.5, middle}), outside))
+            << "right end clipped";
+    }
 }
 
 // The message box with every button of a short caption.
