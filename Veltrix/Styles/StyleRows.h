@@ -77,7 +77,8 @@ std::optional<StyleValue> Resolve(std::span<const StyleRow> rows, const StyledEl
                                   std::string_view part, std::string_view property);
 
 // The style's rows: the tool bar buttons and scrolling buttons, the tab headers, the accent
-// button of dialogs, the caption buttons, and the plain toggle button's border.
+// button and the separators of dialogs, the caption buttons, and the plain toggle button's and
+// separator's look.
 std::span<const StyleRow> Rows();
 
 }  // namespace veltrix::styles

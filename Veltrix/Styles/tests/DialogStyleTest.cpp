@@ -191,7 +191,9 @@ TEST(DialogStyle, ButtonsHeadersAndSeparatorsTakeTheThemesSizes) {
         ASSERT_NE(separator, nullptr) << s.name;
         EXPECT_EQ(separator->width(), s.width) << s.name;
         EXPECT_EQ(separator->height(), s.height) << s.name;
-        EXPECT_TRUE(separator->childItems().isEmpty()) << s.name << " paints something";
+        for (QQuickItem* child : separator->childItems()) {
+            EXPECT_FALSE(child->isVisible()) << s.name << " paints something";
+        }
     }
     EXPECT_EQ(h.Find(QStringLiteral("Between"))->width(), 15);
     QQuickItem* shortButton = h.Find(QStringLiteral("Short"));
