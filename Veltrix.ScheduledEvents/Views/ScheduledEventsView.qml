@@ -255,28 +255,21 @@ Window {
             }
         }
 
-        Rectangle {
-            Layout.fillWidth: true
-            implicitHeight: buttons.implicitHeight + 20
-            color: Theme.ref("Brush/Dialog.ControlButtonsPanel.Background") ?? "black"
-            RowLayout {
-                id: buttons
-                anchors.centerIn: parent
-                spacing: 0
-                Button {
-                    objectName: "SaveButton"
-                    text: "Save Changes"
-                    Layout.rightMargin: 40
-                    enabled: window.vm ? window.vm.Modified : false
-                    // The style draws a disabled button as an enabled one; dimmed, it no longer looks usable.
-                    opacity: enabled ? 1 : 0.45
-                    onClicked: window.viewModel.SaveButton()
-                }
-                Button {
-                    objectName: "CloseButton"
-                    text: "Close"
-                    onClicked: window.viewModel ? window.viewModel.CloseClick() : window.close()
-                }
+        DialogButtonsPanel {
+            objectName: "ControlButtonsPanel"
+            DialogControlButton {
+                objectName: "SaveButton"
+                text: "Save Changes"
+                Layout.rightMargin: 40
+                enabled: window.vm ? window.vm.Modified : false
+                // The style draws a disabled button as an enabled one; dimmed, it no longer looks usable.
+                opacity: enabled ? 1 : 0.45
+                onClicked: window.viewModel.SaveButton()
+            }
+            DialogControlButton {
+                objectName: "CloseButton"
+                text: "Close"
+                onClicked: window.viewModel ? window.viewModel.CloseClick() : window.close()
             }
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix.Ui
 import Veltrix.Themes
 
 // The in-window login panel of a remote device.
@@ -20,11 +21,11 @@ Item {
             id: content
             anchors.fill: parent
             spacing: 0
-            Label {
+            DialogHeaderText {
+                objectName: "LoginTitle"
+                level: 2
                 Layout.margins: 10
                 text: "Login"
-                font.bold: true
-                font.pixelSize: 16
             }
             Label {
                 objectName: "LoginFailure"
@@ -65,15 +66,17 @@ Item {
             }
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter | Qt.AlignBottom
-                Button {
+                DialogControlButton {
                     objectName: "LoginOk"
+                    Layout.fillHeight: false
                     Layout.margins: 10
                     text: "Ok"
                     highlighted: true
                     onClicked: view.viewModel.LoginBoxOkCommand()
                 }
-                Button {
+                DialogControlButton {
                     objectName: "LoginCancel"
+                    Layout.fillHeight: false
                     Layout.margins: 10
                     text: "Cancel"
                     onClicked: view.viewModel.LoginBoxCloseCommand()

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix.Ui
 import Veltrix.Themes
 import Veltrix.Styles as Styles
 
@@ -43,12 +44,11 @@ Window {
         ColumnLayout {
             Layout.margins: 20
             spacing: 0
-            Label {
+            DialogHeaderText {
                 objectName: "Title"
+                level: 2
                 text: box.viewModel ? box.viewModel.Title : ""
-                textFormat: Text.PlainText
                 color: Theme.textColor
-                font.pixelSize: 16
                 Layout.bottomMargin: 25
             }
             RowLayout {
@@ -107,31 +107,18 @@ Window {
             }
         }
 
-        Rectangle {
-            Layout.fillWidth: true
-            implicitHeight: buttons.implicitHeight + 20
-            implicitWidth: buttons.implicitWidth + 20
+        DialogButtonsPanel {
             objectName: "ButtonsPanel"
-            color: Theme.ref("Brush/Dialog.ControlButtonsPanel.Background") ?? "black"
-            RowLayout {
-                id: buttons
-                objectName: "Buttons"
-                anchors.centerIn: parent
-                spacing: 0
-                Repeater {
-                    model: box.viewModel ? box.viewModel.Buttons : []
-                    delegate: Button {
-                        required property var modelData
-                        objectName: "MessageBoxButton_" + modelData.caption
-                        text: modelData.caption
-                        padding: 10
-                        font.pixelSize: 14
-                        Layout.leftMargin: 5
-                        Layout.rightMargin: 5
-                        onClicked: {
-                            box.viewModel.ButtonClicked(modelData.result)
-                            box.close()
-                        }
+            Repeater {
+                model: box.viewModel ? box.viewModel.Buttons : []
+                delegate: DialogControlButton {
+                    required property var modelData
+                    objectName: "MessageBoxButton_" + modelData.caption
+                    text: modelData.caption
+                    font.pixelSize: 14
+                    onClicked: {
+                        box.viewModel.ButtonClicked(modelData.result)
+                        box.close()
                     }
                 }
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix.Ui
 import Veltrix.Themes
 
 // The in-window message panel. The link shows only a web address; any other marked word stays
@@ -20,13 +21,11 @@ Item {
         ColumnLayout {
             id: content
             spacing: 0
-            Label {
+            DialogHeaderText {
                 objectName: "MessageBoxTitle"
+                level: 2
                 Layout.margins: 10
                 text: view.viewModel ? view.viewModel.MessageBoxTitle : ""
-                textFormat: Text.PlainText
-                font.bold: true
-                font.pixelSize: 16
             }
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
@@ -61,9 +60,10 @@ Item {
                     textFormat: Text.PlainText
                 }
             }
-            Button {
+            DialogControlButton {
                 objectName: "MessageBoxOk"
                 Layout.alignment: Qt.AlignHCenter | Qt.AlignBottom
+                Layout.fillHeight: false
                 Layout.margins: 10
                 text: view.viewModel ? view.viewModel.MessageBoxOkText : ""
                 onClicked: view.viewModel.MessageBoxOkCommand()

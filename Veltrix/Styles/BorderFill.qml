@@ -6,7 +6,7 @@ import QtQuick
 // control, not with the fill.
 Item {
     id: root
-    property var fill: "transparent"
+    property color fill: "transparent"
     // A colour, a gradient {stops: [{position, color}]} or undefined (no border).
     property var borderBrush
     property real borderWidth: 1
@@ -25,7 +25,7 @@ Item {
         y: root.edge
         width: root.width - 2 * root.edge
         height: root.height - 2 * root.edge
-        color: root.fill ?? "transparent"
+        color: root.fill
     }
     Rectangle {
         objectName: "BorderTop"

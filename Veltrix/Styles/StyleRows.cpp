@@ -144,6 +144,13 @@ constexpr std::array kRows = {
              Key("Brush/StatusBar.Button.Background.Pressed")},
 #undef VELTRIX_STATUS_BAR_ICON
 #undef VELTRIX_STATUS_BAR_BUTTON
+    // Dialog separators are gaps that paint nothing: their class rows hide the separators'
+    // type-wide brush (further down), whose margin they keep.
+    StyleRow{"Separator", "Dialog_ControlButton_Separator", 0, 0, kControl, kBackground, None()},
+    StyleRow{"Separator", "Dialog_Separator", 0, 0, kControl, kBackground, None()},
+    StyleRow{"Separator", "Dialog_Separator_Large", 0, 0, kControl, kBackground, None()},
+    StyleRow{"Separator", "Dialog_Separator_Micro", 0, 0, kControl, kBackground, None()},
+    StyleRow{"Separator", "Dialog_Separator_Small", 0, 0, kControl, kBackground, None()},
 
     // Tab headers by selection and pointer.
     StyleRow{"TabItem", "", kSelected, 0, kPresenter, kForeground,
@@ -231,6 +238,9 @@ constexpr std::array kRows = {
 
     // Every plain toggle button's border, below any class row that sets one.
     StyleRow{"ToggleButton", "", 0, 0, kControl, kBorderThickness, Key("Thickness/Button.Border")},
+    // Every separator's line and margin, below any class row that sets them.
+    StyleRow{"Separator", "", 0, 0, kControl, kBackground, Key("Brush/Separator.Background")},
+    StyleRow{"Separator", "", 0, 0, kControl, "Margin", Literal("0,0,0,0")},
 
 // The tool bar's icon buttons: transparent at rest, the tool bar's own fills under the pointer
 // and pressed, no fill and out of the pointer's reach while disabled.

@@ -84,8 +84,8 @@ std::optional<StyleValue> Resolve(std::span<const StyleRow> rows, const StyledEl
                                   std::string_view part, std::string_view property);
 
 // The style's rows: the tool bar buttons and scrolling buttons, the status bar's buttons, the
-// in-place actions, the tab headers, the accent button of dialogs, the caption buttons, the
-// window background and the plain toggle button's border.
+// in-place actions, the tab headers, the accent button and the separators of dialogs, the caption
+// buttons, the window background, and the plain toggle button's and separator's look.
 std::span<const StyleRow> Rows();
 
 // The brush key a window paints its background with: by the transparency level the platform

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix.Ui
 import Veltrix.Themes
 
 // About Veltrix: name, version, notices, the licence and the acknowledgements.
@@ -10,18 +11,23 @@ DialogFrame {
     title: "About Veltrix"
     frameHeight: 600
 
-    buttons: Button {
+    buttons: DialogControlButton {
         objectName: "OkButton"
         text: "OK"
         onClicked: { dialog.dialogResult = true; dialog.close() }
     }
 
+    // The scrolled area reaches into the content margin by the header bars' overhang, so that
+    // clipping keeps the bars whole; the column itself keeps to the content width.
     ScrollView {
         anchors.fill: parent
+        anchors.leftMargin: -12
+        anchors.rightMargin: -12
         contentWidth: availableWidth
         clip: true
         ColumnLayout {
-            width: parent.width
+            x: 12
+            width: parent.width - 24
             spacing: 8
             RowLayout {
                 spacing: 15
@@ -44,18 +50,19 @@ DialogFrame {
                     }
                 }
             }
-            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.ref("Brush/Separator.Background") ?? "transparent" }
+            DialogSeparator { kind: "Small" }
             Label { text: "Copyright \u00A9 2026 the Veltrix developers. All rights reserved."; font.pixelSize: 12 }
             Label { text: "Veltrix is provided as is, without warranty of any kind."; font.pixelSize: 12 }
-            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.ref("Brush/Separator.Background") ?? "transparent" }
-            Label { text: "Information"; font.pixelSize: 18; font.bold: true }
-            Label { text: "License"; font.pixelSize: 14; font.bold: true }
+            DialogSeparator { kind: "Large" }
+            DialogHeader { objectName: "InformationHeader"; text: "Information" }
+            DialogHeaderText { level: 2; text: "License" }
             AboutText { objectName: "License"; text: dialog.viewModel ? dialog.viewModel.License : " " }
-            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.ref("Brush/Separator.Background") ?? "transparent" }
-            Label { text: "Acknowledgements"; font.pixelSize: 18; font.bold: true }
-            Label { text: "Fonts"; font.pixelSize: 14; font.bold: true }
+            DialogSeparator { kind: "Large" }
+            DialogHeader { text: "Acknowledgements" }
+            DialogHeaderText { level: 2; text: "Fonts" }
             AboutText { objectName: "AttribFonts"; text: dialog.viewModel ? dialog.viewModel.AttribFonts : " " }
-            Label { text: "Third Party Libraries"; font.pixelSize: 14; font.bold: true }
+            DialogSeparator { kind: "Small" }
+            DialogHeaderText { level: 2; text: "Third Party Libraries" }
             AboutText { objectName: "AttribSoftware"; text: dialog.viewModel ? dialog.viewModel.AttribSoftware : " " }
         }
     }

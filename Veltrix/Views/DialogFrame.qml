@@ -3,14 +3,17 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
 import Veltrix.Styles as Styles
+import Veltrix.Ui
 
-// The common frame of the program's dialogs: 550 wide, fixed size, content over a button row.
+// The common frame of the program's dialogs: 550 wide, fixed size, content (style class
+// "Dialog_ContentPanel_WithHeader": the theme's distance from the window edge) over the bar of
+// control buttons ("Dialog_ControlButtonsPanel").
 Window {
     id: frame
     property var viewModel: null
     property bool dialogResult: false
     default property alias content: contentArea.data
-    property alias buttons: buttonRow.data
+    property alias buttons: buttonsPanel.buttons
     property int frameHeight: 600
     // No taller than the screen: on an 800 by 600 screen the buttons at the bottom stay reachable.
     readonly property int shownHeight: Screen.desktopAvailableHeight > 0
@@ -31,26 +34,26 @@ Window {
     palette.button: Theme.ref("Color/Button.Background") ?? "black"
     palette.buttonText: Theme.textColor
 
+    readonly property var contentMargin: Theme.ref("Thickness/Dialog.ContentPanel.Padding.WithHeader")
+                                         ?? { left: 22, top: 15, right: 22, bottom: 15 }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
         Item {
             id: contentArea
             objectName: "itemsPanel"
+            readonly property string styleClass: "Dialog_ContentPanel_WithHeader"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.margins: 20
+            Layout.leftMargin: frame.contentMargin.left
+            Layout.topMargin: frame.contentMargin.top
+            Layout.rightMargin: frame.contentMargin.right
+            Layout.bottomMargin: frame.contentMargin.bottom
         }
-        Rectangle {
+        DialogButtonsPanel {
+            id: buttonsPanel
             objectName: "ControlButtonsPanel"
-            Layout.fillWidth: true
-            implicitHeight: buttonRow.implicitHeight + 20
-            color: Theme.ref("Brush/Dialog.ControlButtonsPanel.Background") ?? "black"
-            RowLayout {
-                id: buttonRow
-                anchors.centerIn: parent
-                spacing: 10
-            }
         }
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import Veltrix.Ui
 import Veltrix.Styles as Styles
 
 // Preferences: every change reaches the settings at once; "OK" only closes.
@@ -11,7 +12,7 @@ DialogFrame {
     title: "Preferences"
     frameHeight: 600
 
-    buttons: Button {
+    buttons: DialogControlButton {
         objectName: "OkButton"
         text: "OK"
         onClicked: { dialog.dialogResult = true; dialog.close() }
@@ -30,7 +31,7 @@ DialogFrame {
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
-        Label { text: "Preferences"; font.pixelSize: 18; font.bold: true }
+        DialogHeader { objectName: "PreferencesHeader"; text: "Preferences" }
         GridLayout {
             columns: 2
             columnSpacing: 20
@@ -63,7 +64,7 @@ DialogFrame {
                 onActivated: (index) => dialog.viewModel.RdsStandardIndex = index
             }
         }
-        Label { text: "Folders"; font.pixelSize: 18; font.bold: true; Layout.topMargin: 12 }
+        DialogHeader { text: "Folders"; Layout.topMargin: 12 }
         RowLayout {
             spacing: 20
             Label { text: "Recordings Folder" }
@@ -85,7 +86,7 @@ DialogFrame {
                 onClicked: folderPicker.open()
             }
         }
-        Label { text: "Miscellaneous"; font.pixelSize: 18; font.bold: true; Layout.topMargin: 12 }
+        DialogHeader { text: "Miscellaneous"; Layout.topMargin: 12 }
         RowLayout {
             spacing: 20
             Label { text: "Layout" }

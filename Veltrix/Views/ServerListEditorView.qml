@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix.Ui
 import Veltrix.Themes
 
 // Remote Devices: the stored servers, edited whole and saved whole.
@@ -12,7 +13,7 @@ DialogFrame {
     readonly property var vm: viewModel
 
     buttons: [
-        Button {
+        DialogControlButton {
             objectName: "SaveButton"
             text: "Save Changes"
             enabled: dialog.vm ? dialog.vm.Modified && dialog.vm.PortError === "" && dialog.vm.AddressError === "" : false
@@ -20,7 +21,7 @@ DialogFrame {
             opacity: enabled ? 1 : 0.45
             onClicked: dialog.vm.SaveButton()
         },
-        Button {
+        DialogControlButton {
             objectName: "CloseButton"
             text: "Close"
             onClicked: dialog.vm ? dialog.vm.CloseClick() : dialog.close()
@@ -30,7 +31,7 @@ DialogFrame {
     ColumnLayout {
         anchors.fill: parent
         spacing: 6
-        Label { text: "Remote Devices"; font.pixelSize: 18; font.bold: true }
+        DialogHeader { objectName: "RemoteDevicesHeader"; text: "Remote Devices" }
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
