@@ -491,6 +491,10 @@ TEST(ProgramStyle, TheCloseCaptionButtonTurnsRedUnderThePointerAndClosesItsWindo
     EXPECT_EQ(glyph->width(), 11);
     EXPECT_FALSE(Near(w.Grab().pixelColor(w.At(*glyph, 0.5, 0.5)), kSentinel, 40));
 
+    // A picture of the glyphs for a person to look at, when VELTRIX_SAVE_GRABS names a folder.
+    if (const QString folder = qEnvironmentVariable("VELTRIX_SAVE_GRABS"); !folder.isEmpty()) {
+        w.Grab().save(folder + QStringLiteral("/caption-buttons.png"));
+    }
     QTest::mouseMove(&w.Window(), w.At(minimise, 0.5, 0.5));
     const QColor over = Over(w.Key("over"), kSentinel);
     EXPECT_TRUE(Eventually([&] { return Near(w.Grab().pixelColor(beside(minimise)), over); }))
