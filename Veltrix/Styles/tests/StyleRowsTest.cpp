@@ -347,31 +347,33 @@ TEST(StyleRows, WindowBackgroundByGrantedLevelRequestAndClass) {
     for (const auto& row : kWindows) {
         EXPECT_EQ(WindowBackgroundKey(row.level, *row.hint, *row.classes), row.key)
             << row.level << " " << row.hint->size() << " " << row.classes->size();
-        // A dialog separator's class outranks the type-wide separator row: it paints nothing but keeps
-        // the type's margin. Only a separator takes the classes.
-        TEST(StyleRows, DialogSeparatorsPaintNothingAndKeepTheTypesMargin) {
-            const struct {
-                const char* type;
-                const char* cls;
-                const char* background;
-                const char* margin;
-            } kCases[] = {
-                {"Separator", "", "key Brush/Separator.Background", "0,0,0,0"},
-                {"Separator", "Dialog_Separator", "null", "0,0,0,0"},
-                {"Separator", "Dialog_Separator_Micro", "null", "0,0,0,0"},
-                {"Separator", "Dialog_Separator_Small", "null", "0,0,0,0"},
-                {"Separator", "Dialog_Separator_Large", "null", "0,0,0,0"},
-                {"Separator", "Dialog_ControlButton_Separator", "null", "0,0,0,0"},
-                {"Border", "Dialog_Separator", "(nothing)", "(nothing)"},
-                {"Separator", "Dialog_Separator_Huge", "key Brush/Separator.Background", "0,0,0,0"},
-            };
-            for (const auto& c : kCases) {
-                const StyledElement element{c.type, {c.cls}, 0, {}};
-                EXPECT_EQ(Text(Resolve(Rows(), element, kControl, "Background")), c.background)
-                    << c.type << "." << c.cls;
-                EXPECT_EQ(Text(Resolve(Rows(), element, kControl, "Margin")), c.margin)
-                    << c.type << "." << c.cls;
-            }
-        }
+    }
+}
 
-    }  // namespace style_rows_test
+// A dialog separator's class outranks the type-wide separator row: it paints nothing but keeps
+// the type's margin. Only a separator takes the classes.
+TEST(StyleRows, DialogSeparatorsPaintNothingAndKeepTheTypesMargin) {
+    const struct {
+        const char* type;
+        const char* cls;
+        const char* background;
+        const char* margin;
+    } kCases[] = {
+        {"Separator", "", "key Brush/Separator.Background", "0,0,0,0"},
+        {"Separator", "Dialog_Separator", "null", "0,0,0,0"},
+        {"Separator", "Dialog_Separator_Micro", "null", "0,0,0,0"},
+        {"Separator", "Dialog_Separator_Small", "null", "0,0,0,0"},
+        {"Separator", "Dialog_Separator_Large", "null", "0,0,0,0"},
+        {"Separator", "Dialog_ControlButton_Separator", "null", "0,0,0,0"},
+        {"Border", "Dialog_Separator", "(nothing)", "(nothing)"},
+        {"Separator", "Dialog_Separator_Huge", "key Brush/Separator.Background", "0,0,0,0"},
+    };
+    for (const auto& c : kCases) {
+        const StyledElement element{c.type, {c.cls}, 0, {}};
+        EXPECT_EQ(Text(Resolve(Rows(), element, kControl, "Background")), c.background)
+            << c.type << "." << c.cls;
+        EXPECT_EQ(Text(Resolve(Rows(), element, kControl, "Margin")), c.margin) << c.type << "." << c.cls;
+    }
+}
+
+}  // namespace style_rows_test
