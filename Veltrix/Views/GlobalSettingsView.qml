@@ -79,8 +79,12 @@ DialogFrame {
             }
             Button {
                 objectName: "RecordingFolderPicker"
-                text: "\uD83D\uDCC1"
-                font.pixelSize: 18
+                // A drawn icon: no font here has the folder emoji, which showed as a missing-glyph box.
+                contentItem: Icon {
+                    objectName: "RecordingFolderPickerIcon"
+                    key: "fa-light fa-folder-open"
+                    size: 18
+                }
                 ToolTip.visible: hovered
                 ToolTip.text: "Select Output Folder"
                 onClicked: folderPicker.open()

@@ -181,6 +181,24 @@ TEST(Preferences, TheFolderPickerDrivenByKeysSetsTheRecordingsFolder) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kWaitMs));
     EXPECT_EQ(Text(window, "RecordingsFolder"), base.path());
 
+    // The folder button shows its drawn icon (no font has the folder emoji, which showed as a
+    // missing-glyph box): light strokes on the button, none outside the icon's box.
+    QQuickItem* icon = Item(window, "RecordingFolderPickerIcon");
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage grab = window->grabWindow();
+            const QRect box = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())).toRect();
+            int lit = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    lit += qGray(grab.pixel(x, y)) > 150 ? 1 : 0;
+                }
+            }
+            return lit >= 10;
+        },
+        kWaitMs));
+
     // The picker opens on the current folder with its one subfolder under the keyboard focus.
     Click(window, "RecordingFolderPicker");
     ASSERT_TRUE(QTest::qWaitFor(
