@@ -18,6 +18,7 @@
 
 #include "Veltrix/Styles/PickerLook.h"
 #include "Veltrix/Styles/VeltrixStyle.h"
+#include "testing/QmlTextWindow.h"
 
 // The theme's types are registered by an object nothing else here refers to.
 void qml_register_types_Veltrix_Themes();
@@ -31,57 +32,11 @@ namespace style_test {
 // What shows where a control draws nothing of its own.
 const QColor kSentinel(0, 255, 0);
 
-class StyledWindow {
+// A window of the test's QML; Key reads a colour the document's root holds.
+class StyledWindow : public veltrix::testing::QmlTextWindow {
 public:
-    explicit StyledWindow(const QByteArray& qml) {
-        // Where the theme's module lives, as the program's engine has it.
-        engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&engine_, &QQmlEngine::warnings,
-                         [this](const QList<QQmlError>& warnings) { warnings_ += warnings; });
-        QQmlComponent component(&engine_);
-        component.setData(qml, QUrl(QStringLiteral("qrc:/style_test.qml")));
-        root_.reset(component.create());
-        if (!root_) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return;
-        }
-        window_ = qobject_cast<QQuickWindow*>(root_.get());
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_));
-    }
-    ~StyledWindow() { root_.reset(); }
-
-    bool Ready() const { return window_ != nullptr; }
-    QQuickWindow& Window() { return *window_; }
-    QQuickItem* Find(const QString& name) { return root_->findChild<QQuickItem*>(name); }
-    QQuickItem& Item(const char* name) {
-        QQuickItem* item = Find(QString::fromLatin1(name));
-        if (!item) {
-            ADD_FAILURE() << "no element " << name;
-            static QQuickItem none;
-            return none;
-        }
-        return *item;
-    }
-    // The scene point at a share of the element's size.
-    QPoint At(QQuickItem& item, double xShare, double yShare) {
-        return item.mapToScene(QPointF(item.width() * xShare, item.height() * yShare)).toPoint();
-    }
-    QImage Grab() { return window_->grabWindow(); }
-    QColor Key(const char* property) { return root_->property(property).value<QColor>(); }
-    QString Warnings() const {
-        QStringList texts;
-        for (const QQmlError& warning : warnings_) {
-            texts << warning.toString();
-        }
-        return texts.join(u'\n');
-    }
-
-private:
-    QQmlEngine engine_;
-    QList<QQmlError> warnings_;
-    std::unique_ptr<QObject> root_;
-    QQuickWindow* window_ = nullptr;
+    explicit StyledWindow(const QByteArray& qml) : QmlTextWindow(qml, "style_test.qml") {}
+    QColor Key(const char* property) { return Root().property(property).value<QColor>(); }
 };
 
 bool Near(QColor a, QColor b, int tolerance = 2) {

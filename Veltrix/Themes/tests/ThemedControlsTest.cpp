@@ -12,60 +12,13 @@
 #include <memory>
 
 #include "Veltrix/Themes/ThemeResources.h"
+#include "testing/QmlTextWindow.h"
 
 namespace themed_controls_test {
 
-class ThemedWindow {
+class ThemedWindow : public veltrix::testing::QmlTextWindow {
 public:
-    explicit ThemedWindow(const QByteArray& qml) {
-        engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&engine_, &QQmlEngine::warnings,
-                         [this](const QList<QQmlError>& warnings) { warnings_ += warnings; });
-        QQmlComponent component(&engine_);
-        component.setData(qml, QUrl(QStringLiteral("qrc:/themed_controls_test.qml")));
-        root_.reset(component.create());
-        if (!root_) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return;
-        }
-        window_ = qobject_cast<QQuickWindow*>(root_.get());
-        window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_));
-    }
-    ~ThemedWindow() { root_.reset(); }
-
-    bool Ready() const { return window_ != nullptr; }
-    QQuickWindow& Window() { return *window_; }
-    QQuickItem& Item(const char* name) {
-        auto* item = root_->findChild<QQuickItem*>(QString::fromLatin1(name));
-        if (!item) {
-            ADD_FAILURE() << "no element " << name;
-            static QQuickItem none;
-            return none;
-        }
-        return *item;
-    }
-    QPoint Centre(const char* name) {
-        QQuickItem& item = Item(name);
-        return item.mapToScene(QPointF(item.width() / 2, item.height() / 2)).toPoint();
-    }
-    QPointF Scene(const char* name, QPointF at = {}) { return Item(name).mapToScene(at); }
-    QImage Grab() { return window_->grabWindow(); }
-    QObject& Root() { return *root_; }
-    // What the views' scripts reported, errors thrown in their handlers among them.
-    QString Warnings() const {
-        QStringList texts;
-        for (const QQmlError& warning : warnings_) {
-            texts << warning.toString();
-        }
-        return texts.join(u'\n');
-    }
-
-private:
-    QQmlEngine engine_;
-    QList<QQmlError> warnings_;
-    std::unique_ptr<QObject> root_;
-    QQuickWindow* window_ = nullptr;
+    explicit ThemedWindow(const QByteArray& qml) : QmlTextWindow(qml, "themed_controls_test.qml") {}
 };
 
 // Runs the event loop until the condition holds, within a generous time-out.
