@@ -690,6 +690,9 @@ std::string LocalAddress(int fd) {
     return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 }
 
+// The device's open result when the server sent no greeting in time (the source's "no Hello").
+constexpr uint32_t kOpenNoGreeting = 105;
+
 // Eight good clients of all three kinds, one of them playing through the sound output, while bad
 // ones come and go: garbage, three wrong logins, a full-IQ reader that never reads and a
 // slow-loris that sends a frame byte by byte. The bad ones are sent away, a ninth is refused
@@ -722,7 +725,14 @@ TEST_F(ServerProcessTest, EightMixedClientsLoseNothingWhileBadOnesAreSentAwayAnd
     }
     const auto join = [&](GoodClient& c) {
         c.root = std::make_unique<CoreRadio>();
-        ASSERT_EQ(c.root->OpenDevice("NETWORK-Tolvan", c.type, id, 0, &c.handle), 0u);
+        // The client waits 5 s for the server's greeting. The sanitizer build of a server already
+        // streaming to several clients can take longer than that on a busy machine; there an open
+        // refused for want of a greeting is tried again, as a listener would.
+        uint32_t opened = c.root->OpenDevice("NETWORK-Tolvan", c.type, id, 0, &c.handle);
+        for (int retry = 1; opened == kOpenNoGreeting && retry < veltrix::testing::kTimeoutScale; ++retry) {
+            opened = c.root->OpenDevice("NETWORK-Tolvan", c.type, id, 0, &c.handle);
+        }
+        ASSERT_EQ(opened, 0u);
         c.device = c.root->GetDevice(c.handle);
         ASSERT_NE(c.device, nullptr);
         ASSERT_TRUE(c.device->AddReceiver(&c.receiver));
@@ -743,7 +753,7 @@ TEST_F(ServerProcessTest, EightMixedClientsLoseNothingWhileBadOnesAreSentAwayAnd
         ASSERT_TRUE(c.device->Start());
         ASSERT_TRUE(
             c.device->SetReceiverTuneOffset(c.receiver, 100'000'000 + int64_t(kStations[c.station].offset)));
-        ASSERT_TRUE(c.audio.WaitForFrames(48000 / 2));
+        ASSERT_TRUE(c.audio.WaitForFrames(48000 / 2)) << c.audio.Frames() << " frames heard";
     };
     constexpr size_t kFirst = 6;
     for (size_t c = 0; c < kFirst; ++c) {
@@ -1314,7 +1324,11 @@ TEST_F(ServerProcessTest, AChallengeFloodGetsAFewSignaturesAndIdleSessionsCostLi
     }
     const long after = ResidentKiB(server->Pid());
     const double perSession = double(after - before) / 8.0 / 1024.0;
+#if !defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer keeps shadow memory and a history for every thread and allocation, more than
+    // doubling what a session costs; the figure is still printed there.
     EXPECT_LT(perSession, 1.0) << "MB resident per idle session";
+#endif
     std::cout << "[ figures  ] resident per idle session: " << perSession << " MB" << std::endl;
     idle.clear();
     EXPECT_EQ(server->StopWhenIdle(SIGTERM), 0);

@@ -808,7 +808,10 @@ void CoreRadioIqReceiver::OnDeviceDisplayFftNoiseFloorReady(float floor, uint32_
         _noiseFloor = floor;
         _noiseFloorWidth = width;
     }
-    if (_internalNoiseFloor) {
+    // The floor reaches every receiver of the device as soon as it is listed, while its owner may
+    // still be setting its callbacks; they are set before it starts, so only a started receiver
+    // reads them.
+    if (IsStarted() && _internalNoiseFloor) {
         _internalNoiseFloor(_receiverId, _contextId, floor, width);
     }
 }

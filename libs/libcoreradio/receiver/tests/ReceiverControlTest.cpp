@@ -345,9 +345,17 @@ TEST(ReceiverControlTest, DeviceReportsReachTheDirectorsWithTheReceiverId) {
     receiver.OnDeviceDisplayFftReady(line, 0);
     receiver.OnDeviceGainReady(1.5f, 3);
     EXPECT_EQ(internalLine, (std::vector<uint8_t>{1, 2, 3, 4}));
+    // The floor reaches a receiver as soon as the device lists it, while its owner may still be
+    // setting its callbacks: only a started receiver passes it on.
+    receiver.OnDeviceDisplayFftNoiseFloorReady(-110.0f, 700);
+    EXPECT_TRUE(floors.empty());
+    receiver.Configure(250000.0, 62500.0, 48000, 20, 1, true);
+    ASSERT_TRUE(receiver.Start());
     receiver.OnDeviceDisplayFftNoiseFloorReady(-120.0f, 800);
+    EXPECT_TRUE(receiver.Stop());
     ASSERT_EQ(floors.size(), 1u);
     EXPECT_EQ(floors[0].first, -120.0f);
+    EXPECT_EQ(floors[0].second, 800u);
 
     DeviceReports reports;
     receiver.SetGainCallback(&reports);
