@@ -92,30 +92,33 @@ Window {
                 ColumnLayout {
                     Layout.alignment: Qt.AlignTop | Qt.AlignLeft
                     Layout.preferredWidth: 175
-                    ListView {
-                        id: list
-                        objectName: "listBoxControl"
+                    ListBox {
+                        objectName: "EventListBox"
                         Layout.preferredWidth: 175
                         Layout.preferredHeight: 420
-                        clip: true
-                        model: window.vm ? window.vm.Events : []
-                        currentIndex: window.vm ? window.vm.SelectedEventIndex : -1
-                        onModelChanged: currentIndex = Qt.binding(() => window.vm ? window.vm.SelectedEventIndex : -1)
-                        delegate: ItemDelegate {
-                            required property string modelData
-                            required property int index
-                            objectName: "EventRow" + index
-                            width: list.width
-                            text: modelData
-                            highlighted: window.vm ? index === window.vm.SelectedEventIndex : false
-                            onClicked: window.vm.SelectedEventIndex = index
-                            // The style's own highlight is light, under a light text.
-                            background: Rectangle {
-                                color: parent.highlighted ? (Theme.ref("Brush/Accent") ?? "transparent")
-                                     : parent.hovered ? (Theme.ref("SystemListLowColor") ?? "transparent") : "transparent"
+                        ListView {
+                            id: list
+                            objectName: "listBoxControl"
+                            anchors.fill: parent
+                            clip: true
+                            model: window.vm ? window.vm.Events : []
+                            currentIndex: window.vm ? window.vm.SelectedEventIndex : -1
+                            onModelChanged: currentIndex = Qt.binding(() => window.vm ? window.vm.SelectedEventIndex : -1)
+                            delegate: ItemDelegate {
+                                required property string modelData
+                                required property int index
+                                objectName: "EventRow" + index
+                                width: list.width
+                                text: modelData
+                                highlighted: window.vm ? index === window.vm.SelectedEventIndex : false
+                                onClicked: window.vm.SelectedEventIndex = index
+                                // The style's own highlight is light, under a light text.
+                                background: Rectangle {
+                                    color: parent.highlighted ? (Theme.ref("Brush/Accent") ?? "transparent")
+                                         : parent.hovered ? (Theme.ref("SystemListLowColor") ?? "transparent") : "transparent"
+                                }
                             }
                         }
-                        Rectangle { anchors.fill: parent; color: "transparent"; border.color: Theme.ref("Brush/Control.Border") ?? "transparent" }
                     }
                     RowLayout {
                         Layout.leftMargin: 50

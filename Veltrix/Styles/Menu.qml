@@ -22,6 +22,8 @@ T.Menu {
     delegate: MenuItem {}
 
     contentItem: ListView {
+        // The name tells a separator that it stands in a menu (MenuSeparator.qml).
+        objectName: "StyleMenuContent"
         implicitHeight: contentHeight
         model: control.contentModel
         interactive: Window.window ? contentHeight + control.topPadding + control.bottomPadding > Window.window.height : false

@@ -3,12 +3,14 @@ import QtQuick.Templates as T
 import Veltrix.Themes
 import "ButtonLook.js" as Look
 
-// A menu entry: its own opaque row in the menu colour, lightened under the pointer and darkened
-// while pressed, so the entry stays readable wherever it is placed.
+// An entry of a drop-down or context menu: its own opaque row in the menu colour, lightened under
+// the pointer and darkened while pressed, so the entry stays readable wherever it is placed. Its
+// padding and rounding are the menu entries' own; a menu bar's titles (MenuBarItem) have theirs.
 T.MenuItem {
     id: control
 
-    readonly property var themePadding: Theme.ref("Thickness/Menu.MenuItem.Padding") ?? { left: 10, top: 5, right: 10, bottom: 5 }
+    readonly property var themePadding: Theme.ref("Thickness/MenuItem.Padding") ?? { left: 12, top: 6, right: 12, bottom: 6 }
+    readonly property real themeRadius: (Theme.ref("CornerRadius/MenuItem") ?? { topLeft: 5 }).topLeft
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
@@ -56,6 +58,7 @@ T.MenuItem {
         objectName: "StyleMenuItemBackground"
         implicitWidth: 200
         implicitHeight: 28
+        radius: control.themeRadius
         readonly property string look: Look.stateSuffix(control.enabled, control.down, control.highlighted || control.hovered)
         color: look === "Pressed" ? Theme.ref("ButtonBackgroundPressed") ?? "#FF202020"
              : look === "PointerOver" ? Theme.ref("ButtonBackgroundPointerOver") ?? "#FF404040"

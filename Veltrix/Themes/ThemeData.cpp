@@ -179,6 +179,16 @@ bool ParseValue(const QString& text, ThemeValueDecl& value, QString& why) {
         }
         return true;
     }
+    if (word == QLatin1String("text")) {
+        // Everything after the word, inner spaces kept ("text Select All").
+        value.kind = Kind::Text;
+        value.text = rest;
+        if (rest.isEmpty()) {
+            why = QStringLiteral("\"text\" needs words");
+            return false;
+        }
+        return true;
+    }
     if (word == QLatin1String("easing") || word == QLatin1String("fontfamily")) {
         value.kind = word == QLatin1String("easing") ? Kind::Easing : Kind::FontFamily;
         value.text = rest;

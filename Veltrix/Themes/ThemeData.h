@@ -29,6 +29,8 @@ struct ThemeValueDecl {
         TimeSpan,
         GridLength,
         BoxShadows,
+        // A text shown as it is (a menu entry's header), never markup.
+        Text,
         // Deferred kinds: built on first lookup.
         Bound,
         Fixed,
@@ -48,7 +50,7 @@ struct ThemeValueDecl {
     double opacity = 1;
     QString key;   // the referenced key (bound, alias, copied, gradient's first stop)
     QString key2;  // gradient's second stop
-    QString text;  // easing name, font family list
+    QString text;  // easing name, font family list, a text's words
     QList<ThemeBoxShadow> shadows;
 
     bool Deferred() const { return kind >= Kind::Bound; }

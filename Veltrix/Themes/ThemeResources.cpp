@@ -57,6 +57,8 @@ QVariant ImmediateValue(const ThemeValueDecl& decl) {
             return QVariant::fromValue(ThemeGridLength{decl.number});
         case Kind::BoxShadows:
             return QVariant::fromValue(decl.shadows);
+        case Kind::Text:
+            return decl.text;
         default:
             return {};
     }

@@ -43,7 +43,8 @@ DialogFrame {
                     spacing: 0
                     Label { text: "Veltrix"; font.pixelSize: 25; font.bold: true }
                     Item { objectName: "badgesPanel"; implicitHeight: 20 }
-                    Label {
+                    // Selectable, so that a bug report can quote the version exactly.
+                    SelectableText {
                         objectName: "Version"
                         text: dialog.viewModel ? dialog.viewModel.Version : ""
                         opacity: 0.75

@@ -40,18 +40,21 @@ ApplicationWindow {
                     objectName: modelData.separator ? "ApplicationMenuSeparator" : "ApplicationMenuEntry" + index
                     text: modelData.text
                     enabled: modelData.enabled
-                    height: modelData.separator ? 9 : implicitHeight
-                    // The entry's key (Quit's Ctrl+Q) at the right; a separator is a drawn line.
+                    height: modelData.separator ? 11 : implicitHeight
+                    // The entry's key (Quit's Ctrl+Q) at the right; a separator is drawn as the
+                    // menus' own separators are: the half-transparent menu line inside a margin of 5.
                     contentItem: Item {
                         implicitWidth: entryText.implicitWidth + (entryKey.text ? entryKey.implicitWidth + 40 : 0)
                         implicitHeight: menuEntry.modelData.separator ? 1 : entryText.implicitHeight
                         Rectangle {
                             objectName: "SeparatorLine"
                             visible: menuEntry.modelData.separator
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width
+                            x: 5 - menuEntry.leftPadding
+                            y: 5 - menuEntry.topPadding
+                            width: menuEntry.width - 10
                             height: 1
-                            color: Theme.ref("Brush/Separator.Background") ?? "gray"
+                            opacity: 0.5
+                            color: Theme.ref("SystemControlForegroundBaseMediumLowBrush") ?? "gray"
                         }
                         Text {
                             id: entryText

@@ -23,15 +23,18 @@ Column {
 
             Component {
                 id: separator
+                // As the menus' own separators: the half-transparent menu line inside a margin of 5.
                 Rectangle {
                     objectName: "MenuSeparator"
-                    height: 9
+                    height: 11
                     color: "transparent"
                     Rectangle {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width
+                        x: 5
+                        y: 5
+                        width: parent.width - 10
                         height: 1
-                        color: (Theme.ref("Brush/Separator.Background") ?? "transparent")
+                        opacity: 0.5
+                        color: (Theme.ref("SystemControlForegroundBaseMediumLowBrush") ?? "transparent")
                     }
                 }
             }

@@ -37,26 +37,29 @@ DialogFrame {
             spacing: 10
             ColumnLayout {
                 Layout.preferredWidth: 200
-                ListView {
-                    id: list
-                    objectName: "listBoxControl"
+                ListBox {
+                    objectName: "ServerListBox"
                     Layout.preferredWidth: 200
                     Layout.preferredHeight: 375
-                    clip: true
-                    model: dialog.vm ? dialog.vm.AvailableServers : []
-                    currentIndex: dialog.vm ? dialog.vm.SelectedServerIndex : -1
-                    // A new list (every edit of a name makes one) resets the view's current index
-                    // to the first entry; the edited entry stays the selected one.
-                    onModelChanged: currentIndex = Qt.binding(() => dialog.vm ? dialog.vm.SelectedServerIndex : -1)
-                    delegate: ItemDelegate {
-                        required property string modelData
-                        required property int index
-                        width: list.width
-                        text: modelData
-                        highlighted: dialog.vm ? index === dialog.vm.SelectedServerIndex : false
-                        onClicked: dialog.vm.SelectedServerIndex = index
+                    ListView {
+                        id: list
+                        objectName: "listBoxControl"
+                        anchors.fill: parent
+                        clip: true
+                        model: dialog.vm ? dialog.vm.AvailableServers : []
+                        currentIndex: dialog.vm ? dialog.vm.SelectedServerIndex : -1
+                        // A new list (every edit of a name makes one) resets the view's current index
+                        // to the first entry; the edited entry stays the selected one.
+                        onModelChanged: currentIndex = Qt.binding(() => dialog.vm ? dialog.vm.SelectedServerIndex : -1)
+                        delegate: ItemDelegate {
+                            required property string modelData
+                            required property int index
+                            width: list.width
+                            text: modelData
+                            highlighted: dialog.vm ? index === dialog.vm.SelectedServerIndex : false
+                            onClicked: dialog.vm.SelectedServerIndex = index
+                        }
                     }
-                    Rectangle { anchors.fill: parent; color: "transparent"; border.color: Theme.ref("Brush/Control.Border") ?? "transparent" }
                 }
                 RowLayout {
                     Button {

@@ -236,7 +236,7 @@ TEST_F(AppliedTheme, FilesHoldTheirCountsOfKeysStylesAndKinds) {
         int deferred;
     };
     for (const Count& c : {Count{"/Themes/Base-Colors", 257, 185}, Count{"/Themes/Base-Dimensions", 256, 3},
-                           Count{"/Themes/Base-Others", 9, 2}, Count{"/Themes/Dark-Colors", 44, 8},
+                           Count{"/Themes/Base-Others", 11, 2}, Count{"/Themes/Dark-Colors", 44, 8},
                            Count{"/Themes/Light-Colors", 56, 15}}) {
         auto dictionary = ThemeLoader::LoadDictionary(QLatin1String(c.path));
         ASSERT_NE(dictionary, nullptr) << c.path;
