@@ -50,17 +50,6 @@ Row {
         textRole: "DisplayName"
         enabled: group.vm ? group.vm.RefreshDevicesComplete && !group.vm.Started : false
         visible: group.vm ? group.vm.ShowDeviceControls && group.vm.SupportsDeviceSelection : false
-        delegate: ItemDelegate {
-            required property var modelData
-            width: ListView.view ? ListView.view.width : 220
-            contentItem: Text {
-                text: modelData.DisplayName !== undefined ? modelData.DisplayName : ""
-                textFormat: Text.PlainText
-                color: Theme.textColor
-                font.family: Theme.fontFamily
-                elide: Text.ElideRight
-            }
-        }
     }
 
     ToolBarButton {
