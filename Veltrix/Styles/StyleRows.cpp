@@ -304,6 +304,24 @@ constexpr std::array kRows = {
     VELTRIX_WINDOW("", "Brush/Window.Background", "Brush/Window.Background.Transparent"),
     VELTRIX_WINDOW("Tabbed", "Brush/Window.Background.Tabbed", "Brush/Window.Background.Tabbed.Transparent"),
 #undef VELTRIX_WINDOW
+
+    // Numeric up-down boxes: the control's border around its text and spinner; the spinner's
+    // repeat buttons in the repeat buttons' fill at rest and their state fills (disabled over
+    // pressed over pointer over), a disabled one in the disabled text colour; and every repeat
+    // button's border, below any class row that sets one. The spinner buttons' own border is
+    // the box's, cut to the side towards the text, which the box's template binds itself.
+    StyleRow{"NumericUpDown", "", 0, 0, kControl, kBorderThickness, Key("Thickness/Control.Border")},
+    StyleRow{"RepeatButton", "ButtonSpinner", 0, 0, kControl, kBackground, Key("RepeatButtonBackground"),
+             Source::Standard},
+    StyleRow{"RepeatButton", "ButtonSpinner", kPointerOver, 0, kControl, kBackground,
+             Key("RepeatButtonBackgroundPointerOver")},
+    StyleRow{"RepeatButton", "ButtonSpinner", kPressed, 0, kControl, kBackground,
+             Key("RepeatButtonBackgroundPressed")},
+    StyleRow{"RepeatButton", "ButtonSpinner", kDisabled, 0, kControl, kBackground,
+             Key("RepeatButtonBackgroundDisabled")},
+    StyleRow{"RepeatButton", "ButtonSpinner", kDisabled, 0, kControl, kForeground,
+             Key("RepeatButtonForegroundDisabled")},
+    StyleRow{"RepeatButton", "", 0, 0, kControl, kBorderThickness, Key("Thickness/Button.Border")},
 };
 
 // Ranks, the highest winning: conditional rows of this style, then of the standard look, then
