@@ -32,6 +32,10 @@ Button {
     readonly property var themePadding: styled("", "Padding", { left: 4, top: 4, right: 4, bottom: 4 })
     readonly property var themeMargin: styled("", "Margin", { left: 1, top: 0, right: 1, bottom: 0 })
     readonly property var fill: styled("PART_ContentPresenter", "Background", null)
+    // The standard button's disabled text colour for the glyph of a disabled action.
+    readonly property color shownColor: enabled ? glyphColor
+                                                : Theme.ref("ButtonForegroundDisabled")
+                                                  ?? Theme.ref("TextControlForegroundDisabled") ?? Qt.rgba(1, 1, 1, 0.4)
 
     flat: true
     focusPolicy: Qt.NoFocus
@@ -54,7 +58,7 @@ Button {
             anchors.centerIn: parent
             visible: control.iconKey.length > 0
             key: control.iconKey
-            color: control.glyphColor
+            color: control.shownColor
             size: Math.min(control.availableWidth, control.availableHeight)
         }
         Text {
@@ -63,7 +67,7 @@ Button {
             text: control.glyph
             textFormat: Text.PlainText
             font.pixelSize: Math.min(control.availableWidth, control.availableHeight)
-            color: control.glyphColor
+            color: control.shownColor
         }
     }
     background: Rectangle {

@@ -380,12 +380,67 @@ TEST(TextFieldStyle, FillAndBorderByPointerFocusAndEnabledStateFollowTheirKeys) 
             EXPECT_TRUE(NearColour(top, wantTop)) << HexOf(top) << " for " << HexOf(wantTop);
             EXPECT_TRUE(NearColour(bottom, wantBottom)) << HexOf(bottom) << " for " << HexOf(wantBottom);
         }
+        // The text colour: the style's disabled key while disabled, the standard one otherwise.
+        EXPECT_EQ(field.property("color").value<QColor>(),
+                  Value(QLatin1String(c.extra).isEmpty() ? "TextControlForeground"
+                                                         : "TextControlForegroundDisabled"));
         // Inside a focused border of 2 the fill starts.
         EXPECT_TRUE(NearColour(grab.pixelColor(x, int(box.top()) + c.borderWidth), fill))
             << HexOf(grab.pixelColor(x, int(box.top()) + c.borderWidth));
         // The rounded corner leaves the sentinel at the very corner pixel.
         EXPECT_TRUE(NearColour(grab.pixelColor(int(box.left()), int(box.top())), sentinel))
             << HexOf(grab.pixelColor(int(box.left()), int(box.top())));
+    }
+}
+
+}  // namespace text_field_style_test
+
+namespace text_field_style_test {
+
+// Inner contents sit inside the border, outside the padded text area, each in its own width; and
+// every look of the field side by side, kept for a person when VELTRIX_SAVE_GRABS names a folder.
+TEST(TextFieldStyle, InnerContentsStandOutsideThePaddedTextArea) {
+    StyleHarness h(QStringLiteral(R"(
+        Column {
+            x: 10; y: 10
+            spacing: 8
+            TextField {
+                objectName: "Field"; width: 260; text: "Inside"
+                innerLeftContent: Rectangle { objectName: "Left"; width: 16; height: 12; color: "red" }
+                innerRightContent: Rectangle { objectName: "Right"; width: 30; height: 12; color: "blue" }
+            }
+            TextField { width: 260; placeholderText: "Watermark" }
+            TextField { width: 260; text: "Floating"; placeholderText: "Watermark"; useFloatingWatermark: true }
+            TextField { width: 260; text: "secret"; echoMode: TextInput.Password }
+            TextField {
+                width: 260; styleClasses: ["With3InPlaceActions"]; text: "Three actions and a long text that runs on"
+                TextFieldActions {
+                    TextFieldAction { glyph: "a" }
+                    TextFieldAction { glyph: "b"; checkable: true; checked: true }
+                    TextFieldAction { glyph: "c"; enabled: false }
+                }
+            }
+            TextField { width: 260; text: "Disabled"; enabled: false }
+        })"),
+                   QSize(300, 320));
+    ASSERT_TRUE(h.Ready()) << h.Problems().toStdString();
+    EXPECT_TRUE(h.Problems().isEmpty()) << h.Problems().toStdString();
+    QQuickItem& field = *h.Find(QStringLiteral("Field"));
+    const QRectF box = SceneBox(field);
+    const QRectF area = SceneBox(*Part(field, "PART_InnerDockPanel"));
+    const QRectF left = SceneBox(*h.Find(QStringLiteral("Left")));
+    const QRectF right = SceneBox(*h.Find(QStringLiteral("Right")));
+    EXPECT_DOUBLE_EQ(left.left(), box.left() + 1);
+    EXPECT_DOUBLE_EQ(area.left(), left.right() + 6);
+    EXPECT_DOUBLE_EQ(right.right(), box.right() - 1);
+    EXPECT_DOUBLE_EQ(area.right(), right.left() - 6);
+    EXPECT_NEAR(left.center().y(), box.center().y(), 0.5);
+    EXPECT_NEAR(right.center().y(), box.center().y(), 0.5);
+    const QString folder = qEnvironmentVariable("VELTRIX_SAVE_GRABS");
+    if (!folder.isEmpty()) {
+        h.PointerAway();
+        ASSERT_TRUE(h.WaitForFrame());
+        EXPECT_TRUE(h.Grab().save(folder + QStringLiteral("/text-fields.png")));
     }
 }
 
