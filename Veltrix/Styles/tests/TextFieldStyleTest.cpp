@@ -445,3 +445,47 @@ TEST(TextFieldStyle, InnerContentsStandOutsideThePaddedTextArea) {
 }
 
 }  // namespace text_field_style_test
+
+namespace text_field_style_test {
+
+// The login box's password field: its reveal action inside the field is a drawn eye (no font here
+// has the eye emoji the box once showed beside the field, which read as a missing-glyph box); a
+// click shows the password and typing goes on in the field.
+TEST(TextFieldStyle, TheLoginBoxRevealsItsPasswordFromAnActionInsideTheField) {
+    StyleHarness h(QStringLiteral(R"(
+        LoginBoxView { objectName: "Login"; width: 400; height: 320 })"),
+                   QSize(400, 320), {QStringLiteral("Veltrix.Shared")});
+    ASSERT_TRUE(h.Ready()) << h.Problems().toStdString();
+    EXPECT_TRUE(h.Problems().isEmpty()) << h.Problems().toStdString();
+    QQuickItem& field = *h.Find(QStringLiteral("LoginPassword"));
+    QQuickItem& reveal = *h.Find(QStringLiteral("LoginRevealPassword"));
+    EXPECT_TRUE(SceneBox(field).contains(SceneBox(reveal)));
+    EXPECT_GE(SceneBox(reveal).left(), SceneBox(*Part(field, "PART_InnerDockPanel")).right());
+    h.PointerAway();
+    // Light strokes inside the action's box.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage grab = h.Grab();
+            const QRect box = SceneBox(reveal).toRect();
+            int lit = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    lit += qGray(grab.pixel(x, y)) > 150 ? 1 : 0;
+                }
+            }
+            return lit >= 10;
+        },
+        kWaitMs));
+    ASSERT_TRUE(Focus(h, field));
+    QTest::keyClick(&h.Window(), Qt::Key_P);
+    QTest::keyClick(&h.Window(), Qt::Key_W);
+    EXPECT_EQ(field.property("displayText").toString().toStdString(), "**");
+    QTest::mouseClick(&h.Window(), Qt::LeftButton, {}, h.At(reveal));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.property("displayText").toString() == "pw"; }, kWaitMs))
+        << field.property("displayText").toString().toStdString();
+    EXPECT_TRUE(field.hasActiveFocus());
+    QTest::keyClick(&h.Window(), Qt::Key_Q);
+    EXPECT_EQ(field.property("displayText").toString().toStdString(), "pwq");
+}
+
+}  // namespace text_field_style_test
