@@ -43,25 +43,28 @@ Item {
                 onTextEdited: view.viewModel.LoginUsername = text
                 onAccepted: view.viewModel.LoginBoxOkCommand()
             }
-            RowLayout {
+            TextField {
+                objectName: "LoginPassword"
                 Layout.margins: 10
                 Layout.fillWidth: true
-                TextField {
-                    id: password
-                    objectName: "LoginPassword"
-                    Layout.fillWidth: true
-                    placeholderText: "Password"
-                    echoMode: reveal.checked ? TextInput.Normal : TextInput.Password
-                    passwordCharacter: "*"
-                    text: view.viewModel ? view.viewModel.LoginPassword : ""
-                    onTextEdited: view.viewModel.LoginPassword = text
-                    onAccepted: view.viewModel.LoginBoxOkCommand()
-                }
-                ToolButton {
-                    id: reveal
-                    objectName: "LoginRevealPassword"
-                    checkable: true
-                    text: "\u{1F441}"
+                placeholderText: "Password"
+                echoMode: TextInput.Password
+                passwordCharacter: "*"
+                // The reveal action inside the field shows the password while it is checked; the
+                // focus stays in the field, so typing goes on after a click.
+                styleClasses: ["WithInPlaceAction"]
+                revealPassword: reveal.checked
+                text: view.viewModel ? view.viewModel.LoginPassword : ""
+                onTextEdited: view.viewModel.LoginPassword = text
+                onAccepted: view.viewModel.LoginBoxOkCommand()
+                TextFieldActions {
+                    TextFieldAction {
+                        id: reveal
+                        objectName: "LoginRevealPassword"
+                        checkable: true
+                        iconKey: "fa-light fa-eye"
+                        toolTipText: "Show password"
+                    }
                 }
             }
             RowLayout {

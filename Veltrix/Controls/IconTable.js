@@ -8,6 +8,7 @@ const icons = {
     "fa-solid fa-circle": [{ d: "M4 12a8 8 0 1 0 16 0a8 8 0 1 0-16 0Z", filled: true, width: 0 }],
     "fa-thin fa-redo": [{ d: "M19 12a7 7 0 1 1-2.05-4.95", filled: false, width: 1.4 }, { d: "M19.5 3.5v5h-5", filled: false, width: 1.4 }],
     "fa-thin fa-repeat": [{ d: "M4 11V9.5A3.5 3.5 0 0 1 7.5 6H19M16 3l3 3-3 3", filled: false, width: 1.2 }, { d: "M20 13v1.5a3.5 3.5 0 0 1-3.5 3.5H5M8 21l-3-3 3-3", filled: false, width: 1.2 }],
+    "fa-light fa-eye": [{ d: "M2 12C4.5 7.5 8 5.5 12 5.5S19.5 7.5 22 12C19.5 16.5 16 18.5 12 18.5S4.5 16.5 2 12Z", filled: false, width: 1.6 }, { d: "M8.5 12a3.5 3.5 0 1 0 7 0a3.5 3.5 0 1 0-7 0Z", filled: false, width: 1.6 }],
     "fa-light fa-folder-open": [{ d: "M3 19.5V5.5h6l2 2.5h8.5v3", filled: false, width: 1.6 }, { d: "M3 19.5l3.2-8.5h15.3l-3.2 8.5Z", filled: false, width: 1.6 }],
     "fa-regular fa-file": [{ d: "M6 2.8h7.5L18.5 7.8V21.2H6Z", filled: false, width: 1.8 }, { d: "M13.5 2.8v5h5", filled: false, width: 1.8 }],
     "fa-thin fa-plus": [{ d: "M12 4v16M4 12h16", filled: false, width: 1.4 }],

@@ -322,6 +322,85 @@ constexpr std::array kRows = {
     StyleRow{"RepeatButton", "ButtonSpinner", kDisabled, 0, kControl, kForeground,
              Key("RepeatButtonForegroundDisabled")},
     StyleRow{"RepeatButton", "", 0, 0, kControl, kBorderThickness, Key("Thickness/Button.Border")},
+    // Text boxes. The standard text box look by pointer, focus and enabled state (focus over
+    // pointer-over, the later row winning); the style's disabled text colour, selection text and
+    // the right padding that leaves room for one to three in-place actions (6 + 22 per action);
+    // and the watermark each kind of text box asks the theme for.
+    StyleRow{"TextBox", "", 0, 0, kControl, kBackground, Key("TextControlBackground"), Source::Standard},
+    StyleRow{"TextBox", "", 0, 0, kControl, kBorderBrush, Key("TextControlBorderBrush"), Source::Standard},
+    StyleRow{"TextBox", "", 0, 0, kControl, kBorderThickness, Literal("1,1,1,1"), Source::Standard},
+    StyleRow{"TextBox", "", 0, 0, kControl, kForeground, Key("TextControlForeground"), Source::Standard},
+    StyleRow{"TextBox", "", 0, 0, kControl, kPadding, Key("TextControlThemePadding"), Source::Standard},
+    StyleRow{"TextBox", "", 0, 0, kControl, "MinHeight", Key("TextControlThemeMinHeight"), Source::Standard},
+    StyleRow{"TextBox", "", 0, 0, kControl, "CornerRadius", Key("ControlCornerRadius"), Source::Standard},
+    StyleRow{"TextBox", "", kPointerOver, 0, kControl, kBackground, Key("TextControlBackgroundPointerOver"),
+             Source::Standard},
+    StyleRow{"TextBox", "", kPointerOver, 0, kControl, kBorderBrush, Key("TextControlBorderBrushPointerOver"),
+             Source::Standard},
+    StyleRow{"TextBox", "", kFocus, 0, kControl, kBackground, Key("TextControlBackgroundFocused"),
+             Source::Standard},
+    StyleRow{"TextBox", "", kFocus, 0, kControl, kBorderBrush, Key("TextControlBorderBrushFocused"),
+             Source::Standard},
+    StyleRow{"TextBox", "", kFocus, 0, kControl, kBorderThickness,
+             Key("TextControlBorderThemeThicknessFocused"), Source::Standard},
+    StyleRow{"TextBox", "", kDisabled, 0, kControl, kBackground, Key("TextControlBackgroundDisabled"),
+             Source::Standard},
+    StyleRow{"TextBox", "", kDisabled, 0, kControl, kBorderBrush, Key("TextControlBorderBrushDisabled"),
+             Source::Standard},
+    StyleRow{"TextBox", "", 0, 0, kControl, "SelectionForegroundBrush",
+             Key("Brush/TextBox.SelectionForeground")},
+    StyleRow{"TextBox", "", kDisabled, 0, kControl, kForeground, Key("TextControlForegroundDisabled")},
+    StyleRow{"TextBox", "WithInPlaceAction", 0, 0, kControl, kPadding,
+             Key("Thickness/TextBox.Padding.WithInPlaceAction.1")},
+    StyleRow{"TextBox", "With2InPlaceActions", 0, 0, kControl, kPadding,
+             Key("Thickness/TextBox.Padding.WithInPlaceAction.2")},
+    StyleRow{"TextBox", "With3InPlaceActions", 0, 0, kControl, kPadding,
+             Key("Thickness/TextBox.Padding.WithInPlaceAction.3")},
+    StyleRow{"TextBox", "", kTimeSpanTextBox, 0, kControl, "Watermark",
+             Key("String/TimeSpanTextBox.Watermark")},
+    StyleRow{"TextBox", "", kDateTimeTextBox, 0, kControl, "Watermark",
+             Key("String/DateTimeTextBox.Watermark")},
+    StyleRow{"TextBox", "", kIpAddressTextBox, 0, kControl, "Watermark",
+             Key("String/IPAddressTextBox.Watermark")},
+    StyleRow{"TextBox", "", kUriTextBox, 0, kControl, "Watermark", Key("String/UriTextBox.Watermark")},
+
+// The small actions inside a text box: 20 square, flat, never taking the focus; the standard
+// button looks under the pointer, pressed and checked; out of the pointer's reach and with no fill
+// while disabled. Their panel stands 5 from the text box's right edge.
+#define VELTRIX_TEXT_BOX_ACTION_ROW(type, property, value)             \
+    StyleRow {                                                         \
+        type, "TextBox_InPlaceAction", 0, 0, kControl, property, value \
+    }
+#define VELTRIX_TEXT_BOX_ACTION(type)                                                                \
+    VELTRIX_TEXT_BOX_ACTION_ROW(type, kBackground, Literal("Transparent")),                          \
+        VELTRIX_TEXT_BOX_ACTION_ROW(type, kBorderThickness, Literal("0,0,0,0")),                     \
+        VELTRIX_TEXT_BOX_ACTION_ROW(type, "Focusable", Literal("False")),                            \
+        VELTRIX_TEXT_BOX_ACTION_ROW(type, kHeight, Key("Double/TextBox.InPlaceAction.Size")),        \
+        VELTRIX_TEXT_BOX_ACTION_ROW(type, kMargin, Key("Thickness/TextBox.InPlaceAction.Margin")),   \
+        VELTRIX_TEXT_BOX_ACTION_ROW(type, kPadding, Key("Thickness/TextBox.InPlaceAction.Padding")), \
+        VELTRIX_TEXT_BOX_ACTION_ROW(type, kWidth, Key("Double/TextBox.InPlaceAction.Size")),         \
+        StyleRow{type, "TextBox_InPlaceAction", kDisabled, 0, kControl, kHitTest, Literal("False")}, \
+        StyleRow {                                                                                   \
+        type, "TextBox_InPlaceAction", kDisabled, 0, kPresenter, kBackground, None()                 \
+    }
+    VELTRIX_TEXT_BOX_ACTION("Button"),
+    StyleRow{"Button", "TextBox_InPlaceAction", kPointerOver, 0, kPresenter, kBackground,
+             Key("ButtonBackgroundPointerOver"), Source::Standard},
+    StyleRow{"Button", "TextBox_InPlaceAction", kPressed, 0, kPresenter, kBackground,
+             Key("ButtonBackgroundPressed"), Source::Standard},
+    StyleRow{"StackPanel", "TextBox_InPlaceActions", 0, 0, kControl, kMargin,
+             Key("Thickness/TextBox.InPlaceActions.Margin")},
+    VELTRIX_TEXT_BOX_ACTION("ToggleButton"),
+    StyleRow{"ToggleButton", "TextBox_InPlaceAction", kPointerOver, 0, kPresenter, kBackground,
+             Key("ToggleButtonBackgroundPointerOver"), Source::Standard},
+    StyleRow{"ToggleButton", "TextBox_InPlaceAction", kPressed, 0, kPresenter, kBackground,
+             Key("ToggleButtonBackgroundPressed"), Source::Standard},
+    StyleRow{"ToggleButton", "TextBox_InPlaceAction", kChecked | kPointerOver, 0, kPresenter, kBackground,
+             Key("ToggleButtonBackgroundCheckedPointerOver"), Source::Standard},
+    StyleRow{"ToggleButton", "TextBox_InPlaceAction", kChecked | kPressed, 0, kPresenter, kBackground,
+             Key("ToggleButtonBackgroundCheckedPressed"), Source::Standard},
+#undef VELTRIX_TEXT_BOX_ACTION
+#undef VELTRIX_TEXT_BOX_ACTION_ROW
 };
 
 // Ranks, the highest winning: conditional rows of this style, then of the standard look, then

@@ -29,6 +29,12 @@ enum StyleState : uint32_t {
     kLevelMica = 1u << 8,
     kLevelTransparent = 1u << 9,
     kHintNone = 1u << 10,
+    // The kinds a text box's own code gives it, each asking the theme for a watermark; high bits,
+    // clear of the control states.
+    kDateTimeTextBox = 1u << 24,
+    kIpAddressTextBox = 1u << 25,
+    kTimeSpanTextBox = 1u << 26,
+    kUriTextBox = 1u << 27,
 };
 
 // What a row sets: a theme key, followed while it applies; a literal ("Transparent", "False",

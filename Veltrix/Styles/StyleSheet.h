@@ -28,6 +28,10 @@ public:
         Checked = kChecked,
         Selected = kSelected,
         Focus = kFocus,
+        DateTimeTextBox = kDateTimeTextBox,
+        IpAddressTextBox = kIpAddressTextBox,
+        TimeSpanTextBox = kTimeSpanTextBox,
+        UriTextBox = kUriTextBox,
     };
     Q_ENUM(State)
 
