@@ -304,6 +304,17 @@ constexpr std::array kRows = {
     VELTRIX_WINDOW("", "Brush/Window.Background", "Brush/Window.Background.Transparent"),
     VELTRIX_WINDOW("Tabbed", "Brush/Window.Background.Tabbed", "Brush/Window.Background.Tabbed.Transparent"),
 #undef VELTRIX_WINDOW
+
+    // Expanders: the header's box takes the button fill at rest and the state fills above it
+    // (pressed over pointer-over over disabled, by their order).
+    StyleRow{"Expander", "", 0, 0, "ToggleButtonBackground", kBackground, Key("ButtonBackground"),
+             Source::Template},
+    StyleRow{"Expander", "", kDisabled, 0, "ToggleButtonBackground", kBackground,
+             Key("ButtonBackgroundDisabled")},
+    StyleRow{"Expander", "", kPointerOver, 0, "ToggleButtonBackground", kBackground,
+             Key("ButtonBackgroundPointerOver")},
+    StyleRow{"Expander", "", kPressed, 0, "ToggleButtonBackground", kBackground,
+             Key("ButtonBackgroundPressed")},
 };
 
 // Ranks, the highest winning: conditional rows of this style, then of the standard look, then

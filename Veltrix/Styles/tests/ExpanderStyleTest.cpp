@@ -1,0 +1,310 @@
+// The expander's header in each direction, open and closed, its chevron's turn, and the split
+// view's handles: probed in offscreen grabs under the key-coded palette, so that each probed pixel
+// names the theme key that painted it.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <cmath>
+#include <string>
+
+#include "Veltrix/Themes/ThemeRegistry.h"
+#include "Veltrix/Themes/ThemeResources.h"
+#include "testing/StyleHarness.h"
+
+void qml_register_types_Veltrix();
+
+namespace expander_style_test {
+
+using veltrix::testing::HexOf;
+using veltrix::testing::KeyCodedPalette;
+using veltrix::testing::kStyleSentinel;
+using veltrix::testing::NearColour;
+using veltrix::testing::StyleHarness;
+
+[[maybe_unused]] volatile auto kKeepViews = &qml_register_types_Veltrix;
+
+constexpr int kWaitMs = 20000;
+const QString kButtonFill = QStringLiteral("Color/Button.Background");
+
+// The window pixel at a point given in the item's own coordinates.
+QColor PixelOf(const QImage& grab, const QQuickItem& item, QPointF point) {
+    const QPointF at = item.mapToScene(point);
+    return grab.pixelColor(int(std::floor(at.x())), int(std::floor(at.y())));
+}
+
+QRectF RectIn(const QQuickItem& item, const QQuickItem& in) {
+    return item.mapRectToItem(&in, QRectF(0, 0, item.width(), item.height()));
+}
+
+void Click(QQuickWindow& window, QQuickItem& item) {
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                      item.mapToScene(QPointF(item.width() / 2, item.height() / 2)).toPoint());
+}
+
+// An expander over a fixed-size content, placed away from the window's edges.
+QString ExpanderQml(const char* direction, bool expanded) {
+    const bool across = std::string(direction) == "Left" || std::string(direction) == "Right";
+    return QStringLiteral(R"(
+        Expander {
+            objectName: "Section"
+            x: 20; y: 20
+            %1
+            title: "Section"
+            header.hoverEnabled: true
+            expandDirection: "%2"
+            expanded: %3
+            Rectangle { width: 80; height: 90; color: "transparent" }
+        })")
+        .arg(across ? QString() : QStringLiteral("width: 240"))
+        .arg(QLatin1String(direction))
+        .arg(expanded ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+TEST(ExpanderStyle, HeaderCornersAndTheOneUnitMarginFollowTheDirectionAndTheOpenState) {
+    KeyCodedPalette palette(ThemeRegistry::Application());
+    // Corners: true where the header's corner is rounded (top-left, top-right, bottom-right,
+    // bottom-left). The margin side: where one unit stays free between the header and the edge
+    // of its place; for left and right it lies on the side of the rounded corners, for up and
+    // down away from them.
+    enum Side { kNone, kLeft, kTop, kRight, kBottom };
+    const struct {
+        const char* direction;
+        bool expanded;
+        bool rounded[4];
+        Side margin;
+    } kCases[] = {
+        {"Down", false, {true, true, true, true}, kNone},
+        {"Up", false, {true, true, true, true}, kNone},
+        {"Left", false, {true, true, true, true}, kNone},
+        {"Right", false, {true, true, true, true}, kNone},
+        {"Down", true, {true, true, false, false}, kBottom},
+        {"Up", true, {false, false, true, true}, kTop},
+        {"Left", true, {false, true, true, false}, kRight},
+        {"Right", true, {true, false, false, true}, kLeft},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.direction) + (c.expanded ? " expanded" : " collapsed"));
+        StyleHarness h(ExpanderQml(c.direction, c.expanded), {400, 300}, {QStringLiteral("Veltrix")});
+        ASSERT_TRUE(h.Ready()) << h.Problems().toStdString();
+        EXPECT_TRUE(h.Problems().isEmpty()) << h.Problems().toStdString();
+        h.PointerAway();
+        QQuickItem* section = h.Find(QStringLiteral("Section"));
+        QQuickItem* header = h.Find(QStringLiteral("SectionHeader"));
+        QQuickItem* content = h.Find(QStringLiteral("SectionContent"));
+        ASSERT_TRUE(section && header && content);
+        const double w = header->width();
+        const double hh = header->height();
+        ASSERT_TRUE(w > 20 && hh > 20) << w << 'x' << hh;
+        // The header's middle, left of its text, is the button fill.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return palette.KeyOf(PixelOf(h.Grab(), *header, {6, hh / 2})) == kButtonFill;
+            },
+            kWaitMs))
+            << HexOf(PixelOf(h.Grab(), *header, {6, hh / 2}));
+        const QImage grab = h.Grab();
+
+        const QPointF corners[4] = {{0.5, 0.5}, {w - 0.5, 0.5}, {w - 0.5, hh - 0.5}, {0.5, hh - 0.5}};
+        for (int i = 0; i < 4; ++i) {
+            const QColor pixel = PixelOf(grab, *header, corners[i]);
+            EXPECT_EQ(palette.KeyOf(pixel) != kButtonFill, c.rounded[i])
+                << "corner " << i << ": " << HexOf(pixel) << " (" << palette.KeyOf(pixel).toStdString()
+                << ')';
+        }
+
+        // The header's place: the top (down), the bottom (up), the right (left), the left (right)
+        // of the expander, the content filling the rest while open.
+        const QRectF head = RectIn(*header, *section);
+        const QRectF body = RectIn(*content, *section);
+        const QRectF all(0, 0, section->width(), section->height());
+        const std::string dir = c.direction;
+        const double gap = c.margin == kNone ? 0 : 1;
+        if (dir == "Down" || dir == "Up") {
+            EXPECT_DOUBLE_EQ(head.left(), 0);
+            EXPECT_DOUBLE_EQ(head.right(), all.right());
+        } else {
+            EXPECT_DOUBLE_EQ(head.top(), 0);
+            EXPECT_DOUBLE_EQ(head.bottom(), all.bottom());
+        }
+        if (dir == "Down") {
+            EXPECT_DOUBLE_EQ(head.top(), 0);
+            if (c.expanded) {
+                EXPECT_DOUBLE_EQ(body.top() - head.bottom(), gap);
+            }
+        } else if (dir == "Up") {
+            EXPECT_DOUBLE_EQ(head.bottom(), all.bottom());
+            if (c.expanded) {
+                EXPECT_DOUBLE_EQ(head.top() - body.bottom(), gap);
+            }
+        } else if (dir == "Left") {
+            EXPECT_DOUBLE_EQ(all.right() - head.right(), gap);
+            if (c.expanded) {
+                EXPECT_DOUBLE_EQ(head.left(), body.right());
+            }
+        } else {
+            EXPECT_DOUBLE_EQ(head.left() - all.left(), gap);
+            if (c.expanded) {
+                EXPECT_DOUBLE_EQ(head.right(), body.left());
+            }
+        }
+        // By pixels: the one-unit line on the margin side shows what lies behind the expander,
+        // and the header's fill reaches the pixel next to it.
+        if (c.margin != kNone) {
+            const QPointF outside = c.margin == kLeft    ? QPointF(-0.5, hh / 2)
+                                    : c.margin == kRight ? QPointF(w + 0.5, hh / 2)
+                                    : c.margin == kTop   ? QPointF(6, -0.5)
+                                                         : QPointF(6, hh + 0.5);
+            EXPECT_TRUE(NearColour(PixelOf(grab, *header, outside), kStyleSentinel))
+                << HexOf(PixelOf(grab, *header, outside));
+            const QPointF inside = c.margin == kLeft    ? QPointF(0.5, hh / 2)
+                                   : c.margin == kRight ? QPointF(w - 0.5, hh / 2)
+                                   : c.margin == kTop   ? QPointF(6, 0.5)
+                                                        : QPointF(6, hh - 0.5);
+            EXPECT_EQ(palette.KeyOf(PixelOf(grab, *header, inside)), kButtonFill)
+                << HexOf(PixelOf(grab, *header, inside));
+        }
+    }
+}
+
+TEST(ExpanderStyle, TheChevronTurnsHalfRoundWhenTheSectionOpensAndBackWhenItCloses) {
+    // Each direction, bound to a view-model member as the side-bar sections are: a click on the
+    // header writes the member, and the chevron follows it.
+    for (const char* direction : {"Down", "Up", "Left", "Right"}) {
+        SCOPED_TRACE(direction);
+        StyleHarness h(QStringLiteral(R"(
+            QtObject { id: model; objectName: "Model"; property bool open: false }
+            Expander {
+                objectName: "Section"
+                x: 20; y: 20
+                width: 240
+                title: "Section"
+                expandDirection: "%1"
+                source: model
+                member: "open"
+                Rectangle { width: 80; height: 60; color: "transparent" }
+            })")
+                           .arg(QLatin1String(direction)),
+                       {400, 300}, {QStringLiteral("Veltrix")});
+        ASSERT_TRUE(h.Ready()) << h.Problems().toStdString();
+        EXPECT_TRUE(h.Problems().isEmpty()) << h.Problems().toStdString();
+        QObject* model = h.FindObject(QStringLiteral("Model"));
+        QQuickItem* header = h.Find(QStringLiteral("SectionHeader"));
+        ASSERT_TRUE(model && header);
+        QQuickItem* chevron = header->findChild<QQuickItem*>(QStringLiteral("ExpandCollapseChevron"));
+        QQuickItem* box = header->findChild<QQuickItem*>(QStringLiteral("ExpandCollapseChevronBorder"));
+        ASSERT_TRUE(chevron && box);
+        EXPECT_EQ(chevron->rotation(), 0);
+        // The box is square at the chevron size; the shape with its stroke is shrunk into it.
+        EXPECT_EQ(box->width(), 10);
+        EXPECT_EQ(box->height(), 10);
+        EXPECT_LE(std::max(chevron->width(), chevron->height()) * chevron->scale(), 10.0);
+
+        Click(h.Window(), *header);
+        EXPECT_TRUE(model->property("open").toBool());
+        // The turn is animated: it has not arrived when the click returns.
+        EXPECT_LT(chevron->rotation(), 180);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chevron->rotation() == 180; }, kWaitMs))
+            << chevron->rotation();
+        EXPECT_EQ(box->rotation(), 0);
+
+        Click(h.Window(), *header);
+        EXPECT_FALSE(model->property("open").toBool());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chevron->rotation() == 0; }, kWaitMs))
+            << chevron->rotation();
+
+        // A change of the member from elsewhere turns it too.
+        model->setProperty("open", true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chevron->rotation() == 180; }, kWaitMs))
+            << chevron->rotation();
+    }
+}
+
+TEST(ExpanderStyle, TheHeaderTakesTheButtonFillsOfItsStateAndKeepsTheExpanderForeground) {
+    KeyCodedPalette palette(ThemeRegistry::Application());
+    StyleHarness h(QStringLiteral(R"(
+        Expander { objectName: "Section"; x: 20; y: 20; width: 240; title: "Section"; header.hoverEnabled: true }
+        Expander { objectName: "Off"; x: 20; y: 120; width: 240; title: "Off"; enabled: false })"),
+                   {400, 300}, {QStringLiteral("Veltrix")});
+    ASSERT_TRUE(h.Ready()) << h.Problems().toStdString();
+    QQuickItem* header = h.Find(QStringLiteral("SectionHeader"));
+    QQuickItem* off = h.Find(QStringLiteral("OffHeader"));
+    ASSERT_TRUE(header && off);
+    QQuickItem* text = header->findChild<QQuickItem*>(QStringLiteral("PART_ContentPresenter"));
+    ASSERT_NE(text, nullptr);
+    const QColor foreground = ThemeRegistry().value(QStringLiteral("ExpanderForeground")).value<QColor>();
+    ASSERT_TRUE(foreground.isValid());
+    const auto fillIs = [&](QQuickItem& item, const char* key) {
+        const bool ok = QTest::qWaitFor(
+            [&] {
+                return palette.KeyOf(PixelOf(h.Grab(), item, {6, item.height() / 2})) == QLatin1String(key);
+            },
+            kWaitMs);
+        EXPECT_TRUE(ok) << key << ": " << HexOf(PixelOf(h.Grab(), item, {6, item.height() / 2}));
+    };
+    h.PointerAway();
+    fillIs(*header, "Color/Button.Background");
+    fillIs(*off, "Color/Button.Background.Disabled");
+    // The text's colour is the expander's foreground in every state.
+    EXPECT_EQ(text->property("color").value<QColor>(), foreground);
+
+    h.Hover(*header);
+    fillIs(*header, "Color/Button.Background.PointerOver");
+    EXPECT_EQ(text->property("color").value<QColor>(), foreground);
+
+    const QPoint centre = h.At(*header);
+    QTest::mousePress(&h.Window(), Qt::LeftButton, Qt::NoModifier, centre);
+    fillIs(*header, "Color/Button.Background.Pressed");
+    EXPECT_EQ(text->property("color").value<QColor>(), foreground);
+    QTest::mouseRelease(&h.Window(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+TEST(SplitterStyle, HandlesAreTheThemesThicknessAcrossAndSpanTheSplitWithStateFills) {
+    KeyCodedPalette palette(ThemeRegistry::Application());
+    const struct {
+        const char* orientation;
+        bool sideBySide;
+    } kCases[] = {{"Qt.Horizontal", true}, {"Qt.Vertical", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.orientation);
+        StyleHarness h(QStringLiteral(R"(
+            SplitView {
+                objectName: "Split"
+                x: 10; y: 10; width: 300; height: 200
+                orientation: %1
+                hoverEnabled: true
+                Rectangle { color: "#FF0000FF"; SplitView.preferredWidth: 120; SplitView.preferredHeight: 80 }
+                Rectangle { color: "#FF0000FF"; SplitView.fillWidth: true; SplitView.fillHeight: true }
+            })")
+                           .arg(QLatin1String(c.orientation)),
+                       {360, 260});
+        ASSERT_TRUE(h.Ready()) << h.Problems().toStdString();
+        EXPECT_TRUE(h.Problems().isEmpty()) << h.Problems().toStdString();
+        QQuickItem* split = h.Find(QStringLiteral("Split"));
+        QQuickItem* handle = h.Find(QStringLiteral("SplitterHandle"));
+        ASSERT_TRUE(split && handle);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handle->width() > 0 && handle->height() > 0; }, kWaitMs));
+        EXPECT_EQ(c.sideBySide ? handle->width() : handle->height(), 5);
+        EXPECT_EQ(c.sideBySide ? handle->height() : handle->width(),
+                  c.sideBySide ? split->height() : split->width());
+
+        const auto fillIs = [&](const char* key) {
+            const bool ok = QTest::qWaitFor(
+                [&] { return palette.KeyOf(h.Probe(*handle, 0.5, 0.5)) == QLatin1String(key); }, kWaitMs);
+            EXPECT_TRUE(ok) << key << ": " << HexOf(h.Probe(*handle, 0.5, 0.5));
+        };
+        h.PointerAway();
+        fillIs("Color/WorkingArea.Background");
+        // The split view marks a handle hovered as the pointer moves over it, not on entering.
+        h.Hover(*handle);
+        QTest::mouseMove(&h.Window(), h.At(*handle, c.sideBySide ? 0.5 : 0.4, c.sideBySide ? 0.4 : 0.5));
+        fillIs("Color/Button.Background.PointerOver");
+        const QPoint centre = h.At(*handle);
+        QTest::mousePress(&h.Window(), Qt::LeftButton, Qt::NoModifier, centre);
+        fillIs("Color/Button.Background.Pressed");
+        QTest::mouseRelease(&h.Window(), Qt::LeftButton, Qt::NoModifier, centre);
+    }
+}
+
+}  // namespace expander_style_test
