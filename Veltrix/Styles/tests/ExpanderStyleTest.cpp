@@ -1,6 +1,6 @@
-// The expander's header in each direction, open and closed, its chevron's turn, and the split
-// view's handles: probed in offscreen grabs under the key-coded palette, so that each probed pixel
-// names the theme key that painted it.
+// The expander's header in each direction, open and closed, its chevron's turn, the split view's
+// handles, and the add-tab and browse buttons: probed in offscreen grabs under the key-coded
+// palette, so that each probed pixel names the theme key that painted it.
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
@@ -304,6 +304,99 @@ TEST(SplitterStyle, HandlesAreTheThemesThicknessAcrossAndSpanTheSplitWithStateFi
         QTest::mousePress(&h.Window(), Qt::LeftButton, Qt::NoModifier, centre);
         fillIs("Color/Button.Background.Pressed");
         QTest::mouseRelease(&h.Window(), Qt::LeftButton, Qt::NoModifier, centre);
+    }
+}
+
+TEST(ButtonClassStyle, TheAddTabButtonIsATabColoredSquareThatLetsThePointerThroughWhenDisabled) {
+    KeyCodedPalette palette(ThemeRegistry::Application());
+    StyleHarness h(QStringLiteral(R"(
+        property int beneathClicks: 0
+        Item {
+            x: 20; y: 20; width: 100; height: 60
+            MouseArea { anchors.fill: parent; onClicked: beneathClicks++ }
+            RowLayout {
+                anchors.fill: parent
+                AddTabButton { objectName: "Add"; iconKey: "fa-thin fa-plus"; hoverEnabled: true }
+                AddTabButton { objectName: "AddOff"; iconKey: "fa-thin fa-plus"; enabled: false }
+            }
+        })"));
+    ASSERT_TRUE(h.Ready()) << h.Problems().toStdString();
+    EXPECT_TRUE(h.Problems().isEmpty()) << h.Problems().toStdString();
+    QQuickItem* add = h.Find(QStringLiteral("Add"));
+    QQuickItem* off = h.Find(QStringLiteral("AddOff"));
+    ASSERT_TRUE(add && off);
+    // A 32 by 32 square with padding 8, centred in its cell.
+    EXPECT_EQ(add->width(), 32);
+    EXPECT_EQ(add->height(), 32);
+    EXPECT_EQ(add->property("leftPadding").toDouble(), 8);
+    EXPECT_EQ(add->property("topPadding").toDouble(), 8);
+    EXPECT_DOUBLE_EQ(add->y(), (60 - 32) / 2.0);
+    // No dictionary gives its tool tip key a text.
+    EXPECT_EQ(add->property("toolTipText").toString().toStdString(), "");
+
+    // The corner of the fill, clear of the glyph.
+    const auto fillIs = [&](QQuickItem& item, const char* key) {
+        const bool ok = QTest::qWaitFor(
+            [&] { return palette.KeyOf(h.Probe(item, 0.1, 0.1)) == QLatin1String(key); }, kWaitMs);
+        EXPECT_TRUE(ok) << key << ": " << HexOf(h.Probe(item, 0.1, 0.1));
+    };
+    h.PointerAway();
+    fillIs(*add, "Color/TabItem.Header.Background");
+    // Disabled: no fill at all, the window behind shows.
+    EXPECT_TRUE(NearColour(h.Probe(*off, 0.1, 0.1), kStyleSentinel)) << HexOf(h.Probe(*off, 0.1, 0.1));
+    h.Hover(*add);
+    fillIs(*add, "Color/TabItem.Header.Background.PointerOver");
+    // Pressed under the pointer: the pressed key names no brush, so the pointer-over fill stays.
+    const QPoint centre = h.At(*add);
+    QTest::mousePress(&h.Window(), Qt::LeftButton, Qt::NoModifier, centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->property("pressed").toBool(); }, kWaitMs));
+    ASSERT_TRUE(h.WaitForFrame());
+    EXPECT_EQ(palette.KeyOf(h.Probe(*add, 0.1, 0.1)).toStdString(),
+              "Color/TabItem.Header.Background.PointerOver");
+    QTest::mouseRelease(&h.Window(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(h.Window().property("beneathClicks").toInt(), 0);
+
+    // A click on the disabled one reaches what lies beneath it.
+    Click(h.Window(), *off);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.Window().property("beneathClicks").toInt() == 1; }, kWaitMs));
+}
+
+TEST(ButtonClassStyle, TheBrowseButtonShowsAnEllipsisAFiveUnitGapBeforeItAndTheButtonLook) {
+    KeyCodedPalette palette(ThemeRegistry::Application());
+    StyleHarness h(QStringLiteral(R"(
+        RowLayout {
+            x: 20; y: 20; height: 80
+            spacing: 0
+            Rectangle { objectName: "Field"; implicitWidth: 120; implicitHeight: 24; color: "#FF0000FF" }
+            BrowseButton { objectName: "Browse" }
+            BrowseButton { objectName: "BrowseToggle"; checkable: true }
+        })"));
+    ASSERT_TRUE(h.Ready()) << h.Problems().toStdString();
+    EXPECT_TRUE(h.Problems().isEmpty()) << h.Problems().toStdString();
+    QQuickItem* field = h.Find(QStringLiteral("Field"));
+    const struct {
+        const char* name;
+        double gapAfter;  // from the element before it
+    } kCases[] = {{"Browse", 5}, {"BrowseToggle", 5}};
+    const QQuickItem* before = field;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QQuickItem* button = h.Find(QString::fromLatin1(c.name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->property("text").toString(), QString(QChar(0x2026)));
+        for (const char* side : {"leftPadding", "topPadding", "rightPadding", "bottomPadding"}) {
+            EXPECT_EQ(button->property(side).toDouble(), 8) << side;
+        }
+        EXPECT_DOUBLE_EQ(button->x() - (before->x() + before->width()), c.gapAfter);
+        // Vertically centred in the row.
+        EXPECT_NEAR(button->y() + button->height() / 2, 40, 0.5);
+        // The standard button's fill at rest, inside its border.
+        QQuickItem* background = button->property("background").value<QQuickItem*>();
+        ASSERT_NE(background, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return palette.KeyOf(h.Probe(*background, 0.15, 0.5)) == kButtonFill; }, kWaitMs))
+            << HexOf(h.Probe(*background, 0.15, 0.5));
+        before = button;
     }
 }
 
