@@ -105,6 +105,12 @@ TEST(ExpanderStyle, HeaderCornersAndTheOneUnitMarginFollowTheDirectionAndTheOpen
             kWaitMs))
             << HexOf(PixelOf(h.Grab(), *header, {6, hh / 2}));
         const QImage grab = h.Grab();
+        // A picture of each header for a person to look at, when VELTRIX_SAVE_GRABS names a folder.
+        if (const QString folder = qEnvironmentVariable("VELTRIX_SAVE_GRABS"); !folder.isEmpty()) {
+            grab.save(folder + QStringLiteral("/expander-%1-%2.png")
+                                   .arg(QLatin1String(c.direction),
+                                        c.expanded ? QStringLiteral("open") : QStringLiteral("closed")));
+        }
 
         const QPointF corners[4] = {{0.5, 0.5}, {w - 0.5, 0.5}, {w - 0.5, hh - 0.5}, {0.5, hh - 0.5}};
         for (int i = 0; i < 4; ++i) {
@@ -200,6 +206,23 @@ TEST(ExpanderStyle, TheChevronTurnsHalfRoundWhenTheSectionOpensAndBackWhenItClos
         EXPECT_EQ(box->width(), 10);
         EXPECT_EQ(box->height(), 10);
         EXPECT_LE(std::max(chevron->width(), chevron->height()) * chevron->scale(), 10.0);
+        // The chevron is drawn: some pixel of its box differs from the header's fill.
+        const auto chevronShows = [&] {
+            const QImage grab = h.Grab();
+            const QColor fill = PixelOf(grab, *header, {6, header->height() / 2});
+            for (double y = 0.5; y < box->height(); y += 1) {
+                for (double x = 0.5; x < box->width(); x += 1) {
+                    if (!NearColour(PixelOf(grab, *box, {x, y}), fill, 40)) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(chevronShows, kWaitMs));
+        if (const QString folder = qEnvironmentVariable("VELTRIX_SAVE_GRABS"); !folder.isEmpty()) {
+            h.Grab().save(folder + QStringLiteral("/expander-chevron-%1.png").arg(QLatin1String(direction)));
+        }
 
         Click(h.Window(), *header);
         EXPECT_TRUE(model->property("open").toBool());
