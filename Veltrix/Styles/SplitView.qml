@@ -4,8 +4,8 @@ import Veltrix.Themes
 
 // A split view whose handles are the theme's splitter bars: Double/GridSplitter.Thickness across,
 // spanning the whole side of the split they divide (side by side, a bar as tall as the split; one
-// above the other, a bar as wide). The bar shows the working area's background at rest and the
-// button fills under the pointer and while dragged.
+// above the other, a bar as wide). The bar wears the button fills: at rest a grip that stands out
+// from the panes beside it, lighter under the pointer, darker while dragged.
 T.SplitView {
     id: control
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
@@ -20,6 +20,6 @@ T.SplitView {
         implicitHeight: control.orientation === Qt.Horizontal ? control.height : thickness
         color: (T.SplitHandle.pressed ? Theme.ref("ButtonBackgroundPressed")
                 : T.SplitHandle.hovered ? Theme.ref("ButtonBackgroundPointerOver")
-                : Theme.ref("Brush/WorkingArea.Background")) ?? "transparent"
+                : Theme.ref("ButtonBackground")) ?? "transparent"
     }
 }

@@ -318,7 +318,7 @@ TEST(SplitterStyle, HandlesAreTheThemesThicknessAcrossAndSpanTheSplitWithStateFi
             EXPECT_TRUE(ok) << key << ": " << HexOf(h.Probe(*handle, 0.5, 0.5));
         };
         h.PointerAway();
-        fillIs("Color/WorkingArea.Background");
+        fillIs("Color/Button.Background");
         // The split view marks a handle hovered as the pointer moves over it, not on entering.
         h.Hover(*handle);
         QTest::mouseMove(&h.Window(), h.At(*handle, c.sideBySide ? 0.5 : 0.4, c.sideBySide ? 0.4 : 0.5));
