@@ -401,6 +401,27 @@ constexpr std::array kRows = {
              Key("ToggleButtonBackgroundCheckedPressed"), Source::Standard},
 #undef VELTRIX_TEXT_BOX_ACTION
 #undef VELTRIX_TEXT_BOX_ACTION_ROW
+    // Expanders and the add-tab button. The expander header's box: the button fill at rest, the
+    // state fills above it (pressed over pointer-over over disabled, by their order). The add-tab
+    // button: the tab header's fill and no border, its presenter tinted under the pointer and
+    // pressed, no fill and out of the pointer's reach while disabled. No dictionary defines the
+    // pressed key; a template that finds no value for it shows the button as if not pressed.
+    StyleRow{"Expander", "", 0, 0, "ToggleButtonBackground", kBackground, Key("ButtonBackground"),
+             Source::Template},
+    StyleRow{"Expander", "", kDisabled, 0, "ToggleButtonBackground", kBackground,
+             Key("ButtonBackgroundDisabled")},
+    StyleRow{"Expander", "", kPointerOver, 0, "ToggleButtonBackground", kBackground,
+             Key("ButtonBackgroundPointerOver")},
+    StyleRow{"Expander", "", kPressed, 0, "ToggleButtonBackground", kBackground,
+             Key("ButtonBackgroundPressed")},
+    StyleRow{"Button", "AddTabItem", 0, 0, kControl, kBackground, Key("Brush/TabItem.Header.Background")},
+    StyleRow{"Button", "AddTabItem", 0, 0, kControl, kBorderBrush, None()},
+    StyleRow{"Button", "AddTabItem", kDisabled, 0, kControl, kHitTest, Literal("False")},
+    StyleRow{"Button", "AddTabItem", kDisabled, 0, kPresenter, kBackground, None()},
+    StyleRow{"Button", "AddTabItem", kPointerOver, 0, kPresenter, kBackground,
+             Key("Brush/TabItem.Header.Background.PointerOver")},
+    StyleRow{"Button", "AddTabItem", kPressed, 0, kPresenter, kBackground,
+             Key("Brush/TabItem.Header.Background.Selected")},
 };
 
 // Ranks, the highest winning: conditional rows of this style, then of the standard look, then

@@ -272,10 +272,17 @@ TEST(ThemedProgram, TheDarkAndTheLightThemeShowTheirKeysAndRecolourAllTheChrome)
     ASSERT_NE(pane, nullptr);
     ASSERT_NO_FATAL_FAILURE(shell_steps::PlayThroughThePanePicker(shell, *pane, recording.string()));
 
-    // The band buttons, a settings pop-up of a module pane and a dialog in view.
+    // The band buttons, a settings pop-up of a module pane and a dialog in view. The Control
+    // section is closed, so that the band buttons stand inside the side bar's view.
+    pane->setProperty("ControlExpanderOpen", false);
     shell.Click("BandsExpanderHeader");
     ASSERT_TRUE(ShellHarness::WaitFor(
-        [&] { return shell.Item("BandButton0") && shell.Required("BandButton0").isVisible(); }, kWaitMs));
+        [&] {
+            QQuickItem* band = shell.Item("BandButton0");
+            QQuickItem* sideBar = shell.Item("renderingParamsPanelScrollViewer");
+            return band && sideBar && band->isVisible() && SceneRect(sideBar).contains(SceneRect(band));
+        },
+        kWaitMs));
     shell.Click("RecordingSettingsButton");
     ASSERT_TRUE(ShellHarness::WaitFor(
         [&] {
