@@ -49,10 +49,21 @@ DialogFrame {
                     // to the first entry; the edited entry stays the selected one.
                     onModelChanged: currentIndex = Qt.binding(() => dialog.vm ? dialog.vm.SelectedServerIndex : -1)
                     delegate: ItemDelegate {
+                        id: entry
                         required property string modelData
                         required property int index
                         width: list.width
                         text: modelData
+                        // A server's name comes from outside: shown as it is, never as markup,
+                        // and on one line however long.
+                        contentItem: Text {
+                            text: entry.text
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font: entry.font
+                            color: Theme.textColor
+                            verticalAlignment: Text.AlignVCenter
+                        }
                         highlighted: dialog.vm ? index === dialog.vm.SelectedServerIndex : false
                         onClicked: dialog.vm.SelectedServerIndex = index
                     }
