@@ -65,16 +65,16 @@ CLEAN_DB = 20.0
 # zoom-in button, mode and filter lists and digits; the added pane's float button and waterfall strip (the pane
 # takes the lower half of the main column); the spectrum's plot, which spans the whole recording
 # before zooming.
-ZOOM_IN = (609, 105)
+ZOOM_IN = (609, 88)
 MODE_LIST = (656, 200)
-FILTER_LIST = (656, 248)
-DIGITS = (255, 167)
+FILTER_LIST = (656, 231)
+DIGITS = (255, 150)
 # Boxes (x, y, width, height) where the open lists lie, and the digits and the frequency axis.
 DEVICE_POPUP = (48, 128, 220, 156)
 MODE_POPUP = (588, 220, 138, 280)
-FILTER_POPUP = (588, 268, 138, 160)
-DIGITS_BOX = (125, 145, 265, 45)
-AXIS = (0, 240, 440, 30)
+FILTER_POPUP = (588, 251, 138, 160)
+DIGITS_BOX = (125, 128, 265, 45)
+AXIS = (0, 223, 440, 30)
 ADDED_FLOAT = (138, 328)
 # In the strip's upper half: while the pane plays, the lower half's middle answers as the touch
 # zoom buttons.
@@ -85,7 +85,7 @@ PLOT_LEFT, PLOT_WIDTH = 8, 430
 ADD_FROM_PLAY = 306
 DEVICE_FROM_PLAY = 122
 DISPLAY_FROM_PLAY = 377
-FFT_RATE_TRACK = (590, 241)
+FFT_RATE_TRACK = (590, 224)
 DEFAULT_FFT_RATE = 25
 
 
