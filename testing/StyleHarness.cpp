@@ -253,9 +253,6 @@ QString KeyCodedPalette::KeyOf(QColor probe, int tolerance) const {
 
 const std::vector<GalleryEntry>& Gallery() {
     const QString kAccent = QStringLiteral("the accent");
-    // The toolkit's standard layer has its dark variant only (its faint track is light on any
-    // background).
-    const QString kStandardOnly = QStringLiteral("the standard layer's faint track");
     // Hover as on a desktop, whatever the offscreen platform's hint.
     static const std::vector<GalleryEntry> entries = {
         {"Button", "rest", R"(Button { objectName: "Control"; x: 10; y: 10; width: 140; text: "Press" })",
@@ -305,7 +302,7 @@ const std::vector<GalleryEntry>& Gallery() {
          "background", 0.25, 0.5, kAccent},
         {"Slider", "disabled",
          R"(Slider { objectName: "Control"; x: 10; y: 10; width: 200; value: 0.5; enabled: false })", false,
-         "background", 0.75, 0.5, kStandardOnly},
+         "background", 0.75, 0.5},
         // Tab headers have no fill of their own: the strip behind them gives it.
         {"TabButton", "selected",
          R"(TabBar { x: 10; y: 10; width: 240; TabButton { objectName: "Control"; text: "One" } TabButton { text: "Two" } })",

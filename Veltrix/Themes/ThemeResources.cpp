@@ -566,11 +566,36 @@ bool ThemeApplication::ReplaceTheme(const QString& path, std::unique_ptr<StyleLi
             std::swap(slot, list);
             list->SetParent(nullptr);
             list.reset();
+            FollowThemeVariant();
             ThemeHub::Instance().Refresh();
             return true;
         }
     }
     return false;
+}
+
+void ThemeApplication::FollowThemeVariant() {
+    static const QString kLightTheme = QStringLiteral("/Themes/Light");
+    static const QString kStandard = QStringLiteral("/Standard");
+    static const QString kStandardLight = QStringLiteral("/StandardLight");
+    const bool light = StyleListAt(kLightTheme) != nullptr;
+    const auto variant = std::find_if(lists_.begin(), lists_.end(), [](const std::unique_ptr<StyleList>& l) {
+        return l->Path() == kStandardLight;
+    });
+    if (!light && variant != lists_.end()) {
+        (*variant)->SetParent(nullptr);
+        lists_.erase(variant);
+    } else if (light && variant == lists_.end()) {
+        const auto standard =
+            std::find_if(lists_.begin(), lists_.end(),
+                         [](const std::unique_ptr<StyleList>& l) { return l->Path() == kStandard; });
+        if (auto lightStandard = ThemeLoader::LoadStyleList(kStandardLight)) {
+            lightStandard->SetParent(this);
+            // Right after the dark layer: it overrides that layer's base colours and nothing else.
+            lists_.insert(standard == lists_.end() ? lists_.begin() : std::next(standard),
+                          std::move(lightStandard));
+        }
+    }
 }
 
 StyleList* ThemeApplication::StyleListAt(const QString& path) const {
@@ -609,8 +634,8 @@ void ThemeApplication::Populate() {
 namespace {
 
 const std::vector<std::pair<QString, QString>>& KnownPaths() {
-    // Path -> resource. Only these are theme files; "/Standard" and "/Application" are the
-    // program's own layers and not offered by the view loader.
+    // Path -> resource. Only these are theme files; "/Standard", its light variant and
+    // "/Application" are the program's own layers and not offered by the view loader.
     static const std::vector<std::pair<QString, QString>> paths = [] {
         std::vector<std::pair<QString, QString>> list;
         for (const char* path :
@@ -618,7 +643,7 @@ const std::vector<std::pair<QString, QString>>& KnownPaths() {
               "/Themes/Light-Colors", "/Themes/Base", "/Themes/Base-Styles", "/Themes/Dark", "/Themes/Light",
               "/Controls/ButtonControl", "/Controls/LabelControl", "/Controls/PushButtonControl",
               "/Styles/Base", "/Styles/Controls", "/Styles/Dark", "/Styles/Popup", "/Standard",
-              "/Application"}) {
+              "/StandardLight", "/Application"}) {
             list.emplace_back(QLatin1String(path), QStringLiteral(":/Veltrix") + QLatin1String(path));
         }
         return list;
@@ -700,7 +725,8 @@ QString ThemeLoader::ResourceOf(const QString& path) {
 QStringList ThemeLoader::ThemePaths() {
     QStringList paths;
     for (const auto& [known, resource] : KnownPaths()) {
-        if (known != QLatin1String("/Standard") && known != QLatin1String("/Application")) {
+        if (known != QLatin1String("/Standard") && known != QLatin1String("/StandardLight") &&
+            known != QLatin1String("/Application")) {
             paths << known;
         }
     }

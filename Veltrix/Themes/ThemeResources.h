@@ -248,7 +248,9 @@ public:
     ThemeLookup Find(const QString& key) override;
     ResourceDictionary& Resources() { return *resources_; }
     void Append(std::unique_ptr<StyleList> list);
-    // Puts a theme in the place of the one at that path (the program's own tests do this).
+    // Puts a theme in the place of the one at that path (the program's own tests do this). The
+    // standard layer follows the theme's variant: with the light theme in place its light base
+    // colours stand in front of the dark ones.
     bool ReplaceTheme(const QString& path, std::unique_ptr<StyleList> list);
     const std::vector<std::unique_ptr<StyleList>>& StyleLists() const { return lists_; }
     StyleList* StyleListAt(const QString& path) const;
@@ -268,6 +270,8 @@ signals:
     void ResourcesChanged();
 
 private:
+    void FollowThemeVariant();
+
     std::unique_ptr<ResourceDictionary> resources_;
     std::vector<std::unique_ptr<StyleList>> lists_;
 };

@@ -359,7 +359,8 @@ TEST_F(AppliedTheme, EveryThemePathLoadsAsItsKindAndNothingElseDoes) {
         EXPECT_NE(dynamic_cast<StyleList*>(loaded->theme.get()), nullptr) << path;
     }
     // The program's own layers and near misses are no theme files.
-    for (const char* path : {"/Application", "/Standard", "/Themes", "/Themes/Dark-Colors/", "Themes/Dark"}) {
+    for (const char* path :
+         {"/Application", "/Standard", "/StandardLight", "/Themes", "/Themes/Dark-Colors/", "Themes/Dark"}) {
         EXPECT_FALSE(ViewLoader::TryLoad(QLatin1String(path)).has_value()) << path;
     }
 }
@@ -374,6 +375,21 @@ TEST_F(AppliedTheme, PuttingTheLightThemeInPlaceRecoloursTheLiveBrushesAndThePal
     EXPECT_EQ(Brush(QStringLiteral("Brush/Window.Background"))->Colour(), Argb(0xFFF0F0F0));
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), Argb(0xFFF0F0F0));
     (void)window;
+
+    // The standard layer follows the variant: its texts turn dark on the light fills, and the keys
+    // bound to its base colours follow; back under the dark theme they are light again.
+    const auto standardKeys = [this] {
+        return std::vector<QColor>{Brush(QStringLiteral("TextControlForeground"))->Colour(),
+                                   Brush(QStringLiteral("ComboBoxDropDownBackground"))->Colour(),
+                                   Brush(QStringLiteral("SliderTrackFill"))->Colour()};
+    };
+    EXPECT_EQ(standardKeys(), (std::vector<QColor>{Argb(0xFF000000), Argb(0xFFF2F2F2), Argb(0x66000000)}));
+    EXPECT_NE(application_.StyleListAt(QStringLiteral("/StandardLight")), nullptr);
+    ASSERT_TRUE(application_.ReplaceTheme(QStringLiteral("/Themes/Light"),
+                                          ThemeLoader::LoadStyleList(QStringLiteral("/Themes/Dark"))));
+    EXPECT_EQ(standardKeys(), (std::vector<QColor>{Argb(0xFFFFFFFF), Argb(0xFF2B2B2B), Argb(0x66FFFFFF)}));
+    EXPECT_EQ(application_.StyleListAt(QStringLiteral("/StandardLight")), nullptr);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), Argb(0xFF202020));
 }
 
 TEST(ThemeData, BadLinesAreReportedWithFileAndLine) {
@@ -513,9 +529,13 @@ TEST_F(AppliedTheme, QmlReadsLiveValuesOrNothing) {
 // undefined on purpose.
 TEST_F(AppliedTheme, EveryKeyTheProgramsViewsAskForResolves) {
     const QSet<QString> leftUndefined{
-        "Brush/ControlBackgroundDisabled",    "Brush/ControlForegroundDisabled",
-        "Brush/ControlBackgroundPressed",     "Brush/ControlForeground",
+        "Brush/ControlBackgroundDisabled",
+        "Brush/ControlForegroundDisabled",
+        "Brush/ControlBackgroundPressed",
+        "Brush/ControlForeground",
         "Brush/ControlBackgroundPointerOver",
+        // The add-tab button's tool tip: no dictionary names it, so the button shows none.
+        "String/Common.CreateTab.WithGesture",
     };
     static const QRegularExpression reference(QStringLiteral(R"(Theme\.ref\(\s*"([^"]+)\"\s*\))"));
     int asked = 0;
