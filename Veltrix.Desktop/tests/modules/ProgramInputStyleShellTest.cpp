@@ -190,8 +190,10 @@ void DropDownScene(Scene scene) {
     ASSERT_TRUE(ShellHarness::WaitFor(
         [&] {
             Walk(view, [&](QQuickItem* item) {
+                // Not the entry the list highlights on opening (the current one): that one wears
+                // the highlight, not the panel.
                 if (!first && Inherits(item, "QQuickItemDelegate") && item->height() > 0 &&
-                    item->isVisible()) {
+                    item->isVisible() && !item->property("highlighted").toBool()) {
                     first = item;
                 }
             });
