@@ -16,6 +16,7 @@
 #include "Veltrix/ViewModels/AboutDialogViewModel.h"
 #include "Veltrix/ViewModels/GlobalSettingsViewModel.h"
 #include "Veltrix/Views/ApplicationDialogs.h"
+#include "testing/ThemeProbes.h"
 
 using namespace dialogs_test;
 
@@ -189,13 +190,7 @@ TEST(Preferences, TheFolderPickerDrivenByKeysSetsTheRecordingsFolder) {
         [&] {
             const QImage grab = window->grabWindow();
             const QRect box = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())).toRect();
-            int lit = 0;
-            for (int y = box.top(); y <= box.bottom(); ++y) {
-                for (int x = box.left(); x <= box.right(); ++x) {
-                    lit += qGray(grab.pixel(x, y)) > 150 ? 1 : 0;
-                }
-            }
-            return lit >= 10;
+            return veltrix::testing::LitPixels(grab, box) >= 10;
         },
         kWaitMs));
 

@@ -33,8 +33,13 @@
 #include "Veltrix/Themes/ThemeResources.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "testing/ShellHarness.h"
+#include "testing/ThemeProbes.h"
 
 namespace program_input_style_shell_test {
+
+using veltrix::testing::HexArgb;
+using veltrix::testing::NearRgb;
+using veltrix::testing::ThemeKeyColour;
 
 using veltrix::testing::ShellHarness;
 
@@ -45,21 +50,6 @@ void SaveGrab(const QImage& grab, const std::string& name) {
     if (!folder.isEmpty()) {
         grab.save(folder + u'/' + QString::fromStdString(name) + QStringLiteral(".png"));
     }
-}
-
-std::string Hex(QColor c) {
-    return c.name(QColor::HexArgb).toStdString();
-}
-
-QColor KeyColour(const char* key) {
-    ThemeApplication* theme = ThemeApplication::Current();
-    const ThemeLookup found = theme ? theme->Find(QLatin1String(key)) : ThemeLookup{};
-    return found.Found() ? ThemeHub::ColourOf(found) : QColor();
-}
-
-bool Near(QColor a, QColor b, int tolerance = 2) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 QPoint At(const QQuickItem& item, double xShare, double yShare) {
@@ -154,7 +144,7 @@ struct Scene {
         }
         if (key) {
             probe.key = key;
-            probe.keyColour = KeyColour(key);
+            probe.keyColour = ThemeKeyColour(key);
         }
         probes[name] = probe;
     }
@@ -391,9 +381,9 @@ void ExpectKeys(const std::map<std::string, Probe>& probes, const char* palette)
             // A translucent key shows what is under it: only the palette comparison holds it.
             continue;
         }
-        EXPECT_TRUE(Near(probe.seen, probe.keyColour, probe.tolerance))
+        EXPECT_TRUE(NearRgb(probe.seen, probe.keyColour, probe.tolerance))
             << palette << " " << name << " at " << probe.at.x() << "," << probe.at.y() << ": "
-            << Hex(probe.seen) << " for " << probe.key << " " << Hex(probe.keyColour);
+            << HexArgb(probe.seen) << " for " << probe.key << " " << HexArgb(probe.keyColour);
     }
 }
 
@@ -430,7 +420,7 @@ TEST(ProgramInputStyle, TheInputControlsShowTheirKeysAndEveryProbeChangesUnderTh
     ASSERT_TRUE(theme->ReplaceTheme(QStringLiteral("/Themes/Dark"),
                                     ThemeLoader::LoadStyleList(QStringLiteral("/Themes/Light"))));
     ASSERT_TRUE(ShellHarness::WaitFor(
-        [&] { return Near(shell.Grab().pixelColor(toolBar), KeyColour("Brush/ToolBar.Background")); },
+        [&] { return NearRgb(shell.Grab().pixelColor(toolBar), ThemeKeyColour("Brush/ToolBar.Background")); },
         kWaitMs))
         << "the window did not take the light palette";
     ASSERT_NO_FATAL_FAILURE(playingScenes(light));
@@ -443,9 +433,9 @@ TEST(ProgramInputStyle, TheInputControlsShowTheirKeysAndEveryProbeChangesUnderTh
     for (const auto& [name, probe] : dark) {
         ASSERT_TRUE(light.count(name)) << name;
         const Probe& other = light.at(name);
-        EXPECT_FALSE(Near(probe.seen, other.seen, 2))
-            << name << " reads the same under both palettes: " << Hex(probe.seen) << " at " << probe.at.x()
-            << "," << probe.at.y() << " and " << other.at.x() << "," << other.at.y();
+        EXPECT_FALSE(NearRgb(probe.seen, other.seen, 2))
+            << name << " reads the same under both palettes: " << HexArgb(probe.seen) << " at "
+            << probe.at.x() << "," << probe.at.y() << " and " << other.at.x() << "," << other.at.y();
         if (!probe.awaiting.empty()) {
             awaiting += name + " (" + probe.awaiting + "); ";
         }

@@ -25,8 +25,13 @@
 #include "Veltrix/Themes/ThemeResources.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "testing/ShellHarness.h"
+#include "testing/ThemeProbes.h"
 
 namespace program_style_shell_test {
+
+using veltrix::testing::HexArgb;
+using veltrix::testing::NearRgb;
+using veltrix::testing::ThemeKeyColour;
 
 using veltrix::testing::ShellHarness;
 
@@ -40,25 +45,9 @@ void SaveGrab(const QImage& grab, const char* name) {
     }
 }
 
-std::string Hex(QColor c) {
-    return c.name(QColor::HexArgb).toStdString();
-}
-
 bool Shown(ShellHarness& shell, const char* name) {
     QQuickItem* item = shell.Item(name);
     return item && item->isVisible() && item->window() && item->window()->isExposed();
-}
-
-// A key's colour as the application resolves it now; invalid when it gives none.
-QColor KeyColour(const char* key) {
-    ThemeApplication* theme = ThemeApplication::Current();
-    const ThemeLookup found = theme ? theme->Find(QLatin1String(key)) : ThemeLookup{};
-    return found.Found() ? ThemeHub::ColourOf(found) : QColor();
-}
-
-bool Near(QColor a, QColor b, int tolerance) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // The scene point at a share of the element's size.
@@ -87,8 +76,8 @@ TEST(ProgramStyle, TheMenuTheSwitchesAndTheSlidersReadAsTheyShouldInTheRunningPr
     MainRadioViewModel* pane = shell.Application().MainPane();
     ASSERT_NE(pane, nullptr);
     ASSERT_NO_FATAL_FAILURE(shell_steps::PlayThroughThePanePicker(shell, *pane, recording.string()));
-    const QColor accent = KeyColour("SystemAccentColor");
-    const QColor menu = KeyColour("Brush/Menu.Background");
+    const QColor accent = ThemeKeyColour("SystemAccentColor");
+    const QColor menu = ThemeKeyColour("Brush/Menu.Background");
     ASSERT_TRUE(accent.isValid() && menu.isValid());
 
     // An enabled switch that is on shows the accent track (the knob sits at its right end).
@@ -97,15 +86,15 @@ TEST(ProgramStyle, TheMenuTheSwitchesAndTheSlidersReadAsTheyShouldInTheRunningPr
     QQuickItem* stepTrack = stepSnap.property("indicator").value<QQuickItem*>();
     ASSERT_NE(stepTrack, nullptr);
     ASSERT_TRUE(ShellHarness::WaitFor(
-        [&] { return Near(shell.Grab().pixelColor(At(*stepTrack, 0.15, 0.5)), accent, 2); }, kWaitMs))
-        << Hex(shell.Grab().pixelColor(At(*stepTrack, 0.15, 0.5)));
+        [&] { return NearRgb(shell.Grab().pixelColor(At(*stepTrack, 0.15, 0.5)), accent, 2); }, kWaitMs))
+        << HexArgb(shell.Grab().pixelColor(At(*stepTrack, 0.15, 0.5)));
     // The volume slider's filled part is the accent too.
     QQuickItem* volume = shell.Item("VolumeSlider");
     ASSERT_NE(volume, nullptr);
     QQuickItem* groove = volume->property("background").value<QQuickItem*>();
     const double filled = volume->property("visualPosition").toDouble() / 2;
-    EXPECT_TRUE(Near(shell.Grab().pixelColor(At(*groove, filled, 0.5)), accent, 2))
-        << Hex(shell.Grab().pixelColor(At(*groove, filled, 0.5)));
+    EXPECT_TRUE(NearRgb(shell.Grab().pixelColor(At(*groove, filled, 0.5)), accent, 2))
+        << HexArgb(shell.Grab().pixelColor(At(*groove, filled, 0.5)));
 
     // WFM has no AGC: its switch is drawn at half opacity and differs from an enabled one.
     shell.Click("AgcExpanderHeader");
@@ -155,8 +144,8 @@ TEST(ProgramStyle, TheMenuTheSwitchesAndTheSlidersReadAsTheyShouldInTheRunningPr
         // The pop-up's own translucency (a style of the theme) lets a little through; the
         // entry itself covers what is behind it.
         const int tolerance = int(std::ceil((1 - panelOpacity) * 255)) + 2;
-        EXPECT_TRUE(Near(grab.pixelColor(At(*entry, 0.97, 0.5)), menu, tolerance))
-            << name << ": " << Hex(grab.pixelColor(At(*entry, 0.97, 0.5))) << " for " << Hex(menu);
+        EXPECT_TRUE(NearRgb(grab.pixelColor(At(*entry, 0.97, 0.5)), menu, tolerance))
+            << name << ": " << HexArgb(grab.pixelColor(At(*entry, 0.97, 0.5))) << " for " << HexArgb(menu);
         EXPECT_GT(Brightest(grab, *entry), 180) << name << " shows no light text";
     }
     SaveGrab(shell.Grab(), "other-actions");
@@ -267,13 +256,13 @@ TEST(ProgramStyle, EveryProbeOfTheSceneMatchesItsKey) {
     };
     for (const Expected& e : expected) {
         ASSERT_TRUE(probes.count(e.probe)) << e.probe;
-        const QColor key = KeyColour(e.key);
+        const QColor key = ThemeKeyColour(e.key);
         ASSERT_TRUE(key.isValid()) << e.key;
         const QColor seen = probes.at(e.probe).seen;
-        EXPECT_TRUE(Near(seen, key, 2))
-            << e.probe << ": " << Hex(seen) << " for " << e.key << " " << Hex(key);
+        EXPECT_TRUE(NearRgb(seen, key, 2))
+            << e.probe << ": " << HexArgb(seen) << " for " << e.key << " " << HexArgb(key);
         if (e.value.isValid()) {
-            EXPECT_EQ(Hex(key), Hex(e.value)) << e.key;
+            EXPECT_EQ(HexArgb(key), HexArgb(e.value)) << e.key;
         }
     }
 
@@ -296,8 +285,8 @@ TEST(ProgramStyle, EveryProbeOfTheSceneMatchesItsKey) {
     for (const char* name : {"switch track", "slider fill"}) {
         const QJsonObject other = read.value(QLatin1String(name)).toObject();
         ASSERT_FALSE(other.isEmpty()) << name;
-        EXPECT_FALSE(Near(QColor(other.value("seen").toString()), probes.at(name).seen, 2))
-            << name << " reads the same under the plain style: " << Hex(probes.at(name).seen);
+        EXPECT_FALSE(NearRgb(QColor(other.value("seen").toString()), probes.at(name).seen, 2))
+            << name << " reads the same under the plain style: " << HexArgb(probes.at(name).seen);
     }
 }
 

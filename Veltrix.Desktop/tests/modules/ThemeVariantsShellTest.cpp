@@ -17,28 +17,17 @@
 #include "Veltrix/Themes/ThemeResources.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "testing/ShellHarness.h"
+#include "testing/ThemeProbes.h"
 
 namespace theme_variants_shell_test {
+
+using veltrix::testing::HexArgb;
+using veltrix::testing::NearRgb;
+using veltrix::testing::ThemeKeyColour;
 
 using veltrix::testing::ShellHarness;
 
 constexpr int kWaitMs = 60000;
-
-bool Near(QColor a, QColor b, int tolerance = 2) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-std::string Hex(QColor c) {
-    return c.name(QColor::HexArgb).toStdString();
-}
-
-// A key's colour as the application resolves it now; invalid when it gives none.
-QColor KeyColour(const char* key) {
-    ThemeApplication* theme = ThemeApplication::Current();
-    const ThemeLookup found = theme ? theme->Find(QLatin1String(key)) : ThemeLookup{};
-    return found.Found() ? ThemeHub::ColourOf(found) : QColor();
-}
 
 // A translucent colour painted over an opaque one.
 QColor Over(QColor top, QColor under) {
@@ -140,14 +129,15 @@ std::vector<Seen> Look(ShellHarness& shell) {
                                                     item->height() * probe.yShare + probe.inset.y()));
         const QPoint pixel(int(at.x() * grab.width() / item->window()->width()),
                            int(at.y() * grab.height() / item->window()->height()));
-        QColor expected = KeyColour(probe.disabledKey && !item->isEnabled() ? probe.disabledKey : probe.key);
+        QColor expected =
+            ThemeKeyColour(probe.disabledKey && !item->isEnabled() ? probe.disabledKey : probe.key);
         double opacity = 1;
         for (QQuickItem* up = item; up; up = up->parentItem()) {
             opacity *= up->opacity();
         }
         expected.setAlphaF(expected.alphaF() * opacity);
         if (probe.under && expected.isValid()) {
-            expected = Over(expected, KeyColour(probe.under));
+            expected = Over(expected, ThemeKeyColour(probe.under));
         } else if (!probe.beside.isNull() && expected.isValid()) {
             const QPointF aside = at + probe.beside;
             expected =
@@ -214,7 +204,7 @@ std::optional<QColor> Plain(const QImage& image, int x, int y) {
     const QColor first = image.pixelColor(x, y);
     for (int dy = 0; dy < 8; ++dy) {
         for (int dx = 0; dx < 8; ++dx) {
-            if (!Near(image.pixelColor(x + dx, y + dy), first)) {
+            if (!NearRgb(image.pixelColor(x + dx, y + dy), first)) {
                 return std::nullopt;
             }
         }
@@ -227,7 +217,7 @@ std::optional<QColor> Plain(const QImage& image, int x, int y) {
 // which putting another theme in place does not change.
 std::vector<QColor> StaysByDesign() {
     return {QColor::fromRgba(0xFF333333), QColor::fromRgba(0xFF000000), QColor::fromRgba(0xFF5C5C5C),
-            KeyColour("ToggleButtonBackgroundChecked")};
+            ThemeKeyColour("ToggleButtonBackgroundChecked")};
 }
 
 // A colour that stays by design only inside the elements named so: the frequency list's tab strip
@@ -243,7 +233,7 @@ struct LiteralPlace {
 std::vector<LiteralPlace> LiteralPlaces() {
     return {{"ListTabControl", QColor::fromRgba(0xFF2D2D2D)},
             {"Header_", QColor::fromRgba(0xFF2D2D2D)},
-            {"PopupPanel", KeyColour("ComboBoxDropDownBackground")},
+            {"PopupPanel", ThemeKeyColour("ComboBoxDropDownBackground")},
             {"StopIcon", QColor::fromRgba(0xFFFF0000)}};
 }
 
@@ -305,8 +295,8 @@ TEST(ThemedProgram, TheDarkAndTheLightThemeShowTheirKeysAndRecolourAllTheChrome)
                                     ThemeLoader::LoadStyleList(QStringLiteral("/Themes/Light"))));
     ASSERT_TRUE(ShellHarness::WaitFor(
         [&] {
-            return Near(shell.Grab(&shell.WindowOf("OkButton")).pixelColor(2, 2),
-                        QColor::fromRgba(0xFFF0F0F0));
+            return NearRgb(shell.Grab(&shell.WindowOf("OkButton")).pixelColor(2, 2),
+                           QColor::fromRgba(0xFFF0F0F0));
         },
         kWaitMs))
         << "the window did not take the light theme";
@@ -315,16 +305,16 @@ TEST(ThemedProgram, TheDarkAndTheLightThemeShowTheirKeysAndRecolourAllTheChrome)
 
     for (std::size_t i = 0; i < std::size(kProbes); ++i) {
         const Probe& probe = kProbes[i];
-        EXPECT_TRUE(dark[i].expected.isValid() && Near(dark[i].colour, dark[i].expected))
-            << probe.place << " dark: " << Hex(dark[i].colour) << " for " << probe.key << " "
-            << Hex(dark[i].expected);
-        EXPECT_TRUE(light[i].expected.isValid() && Near(light[i].colour, light[i].expected))
-            << probe.place << " light: " << Hex(light[i].colour) << " for " << probe.key << " "
-            << Hex(light[i].expected);
+        EXPECT_TRUE(dark[i].expected.isValid() && NearRgb(dark[i].colour, dark[i].expected))
+            << probe.place << " dark: " << HexArgb(dark[i].colour) << " for " << probe.key << " "
+            << HexArgb(dark[i].expected);
+        EXPECT_TRUE(light[i].expected.isValid() && NearRgb(light[i].colour, light[i].expected))
+            << probe.place << " light: " << HexArgb(light[i].colour) << " for " << probe.key << " "
+            << HexArgb(light[i].expected);
         // The pop-up's panel is the toolkit's dark layer in both; it shows the colours under it.
         if (std::string(probe.place) != "pop-up") {
-            EXPECT_FALSE(Near(dark[i].colour, light[i].colour))
-                << probe.place << " stayed " << Hex(dark[i].colour);
+            EXPECT_FALSE(NearRgb(dark[i].colour, light[i].colour))
+                << probe.place << " stayed " << HexArgb(dark[i].colour);
         }
     }
 
@@ -362,10 +352,10 @@ TEST(ThemedProgram, TheDarkAndTheLightThemeShowTheirKeysAndRecolourAllTheChrome)
             }
             bool literal = false;
             for (const QColor& colour : stays) {
-                literal = literal || Near(*before, colour);
+                literal = literal || NearRgb(*before, colour);
             }
             for (const auto& [area, colour] : literalAreas) {
-                literal = literal || (area.contains(block) && Near(*before, colour));
+                literal = literal || (area.contains(block) && NearRgb(*before, colour));
             }
             for (const QRect& track : onTracks) {
                 literal = literal || track.contains(block);
@@ -374,9 +364,9 @@ TEST(ThemedProgram, TheDarkAndTheLightThemeShowTheirKeysAndRecolourAllTheChrome)
                 continue;
             }
             ++plain;
-            if (Near(*before, *after)) {
+            if (NearRgb(*before, *after)) {
                 if (++unchanged <= 60) {
-                    stayed << "\n  (" << x << "," << y << ") " << Hex(*before) << " "
+                    stayed << "\n  (" << x << "," << y << ") " << HexArgb(*before) << " "
                            << NameAt(shell.MainWindow().contentItem(), QPointF(x / scale + 4, y / scale + 4));
                 }
             }

@@ -15,6 +15,7 @@
 #include "Veltrix/Themes/ThemeRegistry.h"
 #include "Veltrix/Themes/ThemeResources.h"
 #include "testing/StyleHarness.h"
+#include "testing/ThemeProbes.h"
 
 void qml_register_types_Veltrix_Ui();
 
@@ -467,13 +468,7 @@ TEST(TextFieldStyle, TheLoginBoxRevealsItsPasswordFromAnActionInsideTheField) {
         [&] {
             const QImage grab = h.Grab();
             const QRect box = SceneBox(reveal).toRect();
-            int lit = 0;
-            for (int y = box.top(); y <= box.bottom(); ++y) {
-                for (int x = box.left(); x <= box.right(); ++x) {
-                    lit += qGray(grab.pixel(x, y)) > 150 ? 1 : 0;
-                }
-            }
-            return lit >= 10;
+            return veltrix::testing::LitPixels(grab, box) >= 10;
         },
         kWaitMs));
     ASSERT_TRUE(Focus(h, field));
