@@ -1,9 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import Veltrix.Themes
+import Veltrix.Styles as Styles
 
-// A time-of-day field of two tumblers, hours and minutes. time is in ticks of 100 ns since
-// midnight; a turn of either tumbler reports the new time (seconds dropped) through timeModified.
-Row {
+// A time-of-day field of two tumblers, hours and minutes, inside the style's control border. time
+// is in ticks of 100 ns since midnight; a turn of either tumbler reports the new time (seconds
+// dropped) through timeModified.
+Item {
     id: control
     property real time: 0
     signal timeModified(real time)
@@ -11,9 +14,15 @@ Row {
     readonly property real ticksPerMinute: 600000000
     readonly property int hour: Math.floor(time / (60 * ticksPerMinute)) % 24
     readonly property int minute: Math.floor(time / ticksPerMinute) % 60
+    // The style's time picker border ({left, top, right, bottom}), the same width on every side.
+    readonly property var borderThickness: Theme.ref(Styles.StyleSheet.resolve("TimePicker", [], 0, "",
+                                                                               "BorderThickness").text)
+                                           ?? ({ left: 1, top: 1, right: 1, bottom: 1 })
+    readonly property real borderWidth: borderThickness.left ?? 1
 
-    spacing: 4
-    height: 90
+    // Whole pixels, so that the border is drawn crisp on every side.
+    implicitWidth: Math.ceil(tumblers.implicitWidth) + 2 * borderWidth
+    implicitHeight: 90
 
     function report() {
         const t = (hours.currentIndex * 60 + minutes.currentIndex) * ticksPerMinute
@@ -21,43 +30,60 @@ Row {
             timeModified(t)
     }
 
-    Tumbler {
-        id: hours
-        objectName: control.objectName.length > 0 ? control.objectName + "Hours" : ""
-        width: 60
-        height: parent.height
-        model: 24
-        visibleItemCount: 3
-        currentIndex: control.hour
-        onMovingChanged: if (!moving) control.report()
-        delegate: Label {
-            required property int index
-            text: index < 10 ? "0" + index : String(index)
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            opacity: 1.0 - Math.abs(Tumbler.displacement) / (hours.visibleItemCount / 2)
+    Rectangle {
+        objectName: control.objectName.length > 0 ? control.objectName + "Border" : ""
+        anchors.fill: parent
+        color: "transparent"
+        radius: Theme.ref("ControlCornerRadius")?.topLeft ?? 4
+        border.width: control.borderWidth
+        border.color: Theme.ref("Color/Control.Border") ?? Qt.rgba(1, 1, 1, 0.2)
+    }
+
+    Row {
+        id: tumblers
+        x: control.borderWidth
+        y: control.borderWidth
+        height: control.height - 2 * control.borderWidth
+        spacing: 4
+
+        Tumbler {
+            id: hours
+            objectName: control.objectName.length > 0 ? control.objectName + "Hours" : ""
+            width: 60
+            height: parent.height
+            model: 24
+            visibleItemCount: 3
+            currentIndex: control.hour
+            onMovingChanged: if (!moving) control.report()
+            delegate: Label {
+                required property int index
+                text: index < 10 ? "0" + index : String(index)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (hours.visibleItemCount / 2)
+            }
         }
-    }
-    Label {
-        text: ":"
-        height: parent.height
-        verticalAlignment: Text.AlignVCenter
-    }
-    Tumbler {
-        id: minutes
-        objectName: control.objectName.length > 0 ? control.objectName + "Minutes" : ""
-        width: 60
-        height: parent.height
-        model: 60
-        visibleItemCount: 3
-        currentIndex: control.minute
-        onMovingChanged: if (!moving) control.report()
-        delegate: Label {
-            required property int index
-            text: index < 10 ? "0" + index : String(index)
-            horizontalAlignment: Text.AlignHCenter
+        Label {
+            text: ":"
+            height: parent.height
             verticalAlignment: Text.AlignVCenter
-            opacity: 1.0 - Math.abs(Tumbler.displacement) / (minutes.visibleItemCount / 2)
+        }
+        Tumbler {
+            id: minutes
+            objectName: control.objectName.length > 0 ? control.objectName + "Minutes" : ""
+            width: 60
+            height: parent.height
+            model: 60
+            visibleItemCount: 3
+            currentIndex: control.minute
+            onMovingChanged: if (!moving) control.report()
+            delegate: Label {
+                required property int index
+                text: index < 10 ? "0" + index : String(index)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (minutes.visibleItemCount / 2)
+            }
         }
     }
 }

@@ -311,6 +311,8 @@ constexpr std::array kRows = {
     // button's border, below any class row that sets one. The spinner buttons' own border is
     // the box's, cut to the side towards the text, which the box's template binds itself.
     StyleRow{"NumericUpDown", "", 0, 0, kControl, kBorderThickness, Key("Thickness/Control.Border")},
+    // The time picker's tumblers inside the control border.
+    StyleRow{"TimePicker", "", 0, 0, kControl, kBorderThickness, Key("Thickness/Control.Border")},
     StyleRow{"RepeatButton", "ButtonSpinner", 0, 0, kControl, kBackground, Key("RepeatButtonBackground"),
              Source::Standard},
     StyleRow{"RepeatButton", "ButtonSpinner", kPointerOver, 0, kControl, kBackground,

@@ -362,4 +362,52 @@ TEST(NumberBoxStyle, TypedTextsThatAreNoFiniteNumberKeepTheValue) {
     EXPECT_TRUE(h.Problems().isEmpty()) << h.Problems().toStdString();
 }
 
+// The time picker's two tumblers sit inside the style's control border: one pixel of the control
+// border's colour all round, and the tumblers within it.
+TEST(TimePickerStyle, TheTumblersSitInsideTheControlBorder) {
+    KeyCodedPalette palette(ThemeRegistry::Application());
+    StyleHarness h(QStringLiteral(R"(
+        TimePicker { objectName: "Picker"; x: 20; y: 20; time: 9 * 36000000000 + 30 * 600000000 })"));
+    ASSERT_TRUE(h.Ready()) << h.Problems().toStdString();
+    EXPECT_TRUE(h.Problems().isEmpty()) << h.Problems().toStdString();
+    h.PointerAway();
+    QQuickItem* picker = h.Find(QStringLiteral("Picker"));
+    QQuickItem* hours = Child(picker, "PickerHours");
+    QQuickItem* minutes = Child(picker, "PickerMinutes");
+    ASSERT_TRUE(picker && hours && minutes);
+    EXPECT_EQ(Thickness(picker->property("borderThickness")), "1,1,1,1");
+    EXPECT_EQ(hours->property("currentIndex").toInt(), 9);
+    EXPECT_EQ(minutes->property("currentIndex").toInt(), 30);
+    for (QQuickItem* tumbler : {hours, minutes}) {
+        const QRectF inside =
+            tumbler->mapRectToItem(picker, QRectF(0, 0, tumbler->width(), tumbler->height()));
+        EXPECT_GE(inside.left(), 1.0);
+        EXPECT_GE(inside.top(), 1.0);
+        EXPECT_LE(inside.right(), picker->width() - 1.0);
+        EXPECT_LE(inside.bottom(), picker->height() - 1.0);
+    }
+    const QColor border = ThemeColour("Color/Control.Border");
+    ASSERT_FALSE(NearColour(border, kStyleSentinel));
+    const double w = picker->width(), ph = picker->height();
+    // The middle of each side, on its outermost pixel row or column.
+    const QPointF sides[] = {{w / 2, 0.5}, {w - 0.5, ph / 2}, {w / 2, ph - 0.5}, {0.5, ph / 2}};
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage grab = h.Grab();
+            for (const QPointF& at : sides) {
+                if (!NearColour(PixelOf(grab, *picker, at), border)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        kWaitMs))
+        << HexOf(PixelOf(h.Grab(), *picker, sides[0])) << " " << HexOf(PixelOf(h.Grab(), *picker, sides[1]))
+        << " for " << HexOf(border);
+    const QImage grab = h.Grab();
+    EXPECT_TRUE(NearColour(PixelOf(grab, *picker, {w / 2, 1.5}), kStyleSentinel) ||
+                !NearColour(PixelOf(grab, *picker, {w / 2, 1.5}), border))
+        << "the border is one pixel wide";
+}
+
 }  // namespace number_box_style_test
