@@ -138,12 +138,23 @@ TEST(ProgramStyle, TheMenuTheSwitchesAndTheSlidersReadAsTheyShouldInTheRunningPr
     };
     ASSERT_TRUE(ShellHarness::WaitFor(inside, kWaitMs));
     const double panelOpacity = border->opacity();
-    const QImage grab = shell.Grab();
+    // The pop-up's own translucency (a style of the theme) lets a little through; the entry
+    // itself covers what is behind it.
+    const int tolerance = int(std::ceil((1 - panelOpacity) * 255)) + 2;
+    // While the pop-up is still growing its entries are narrower than their texts, whose ends
+    // then stand where the probe looks: probed once a frame shows every entry's end on the menu
+    // colour (or the time-out passes, and the checks below say where it did not).
+    QImage grab;
+    ShellHarness::WaitFor(
+        [&] {
+            grab = shell.Grab();
+            return std::all_of(entries.begin(), entries.end(), [&](QQuickItem* entry) {
+                return NearRgb(grab.pixelColor(At(*entry, 0.97, 0.5)), menu, tolerance);
+            });
+        },
+        kWaitMs);
     for (QQuickItem* entry : entries) {
         const std::string name = entry->objectName().toStdString();
-        // The pop-up's own translucency (a style of the theme) lets a little through; the
-        // entry itself covers what is behind it.
-        const int tolerance = int(std::ceil((1 - panelOpacity) * 255)) + 2;
         EXPECT_TRUE(NearRgb(grab.pixelColor(At(*entry, 0.97, 0.5)), menu, tolerance))
             << name << ": " << HexArgb(grab.pixelColor(At(*entry, 0.97, 0.5))) << " for " << HexArgb(menu);
         EXPECT_GT(Brightest(grab, *entry), 180) << name << " shows no light text";
