@@ -49,10 +49,11 @@ endfunction()
 # veltrix_test_compile_options(<target>)
 # How a test program's own sources are compiled.
 function(veltrix_test_compile_options target)
-    # The tests' own code is mostly assertions: optimise it lightly, which roughly halves its
-    # compile time under the sanitizers. The code under test keeps the build's optimisation.
+    # The tests' own code is mostly assertions and set-up: under the sanitizers it is not
+    # optimised, which takes well over half off its compile time against -O1 (the signals, the
+    # measurements and the code under test are in libraries that keep the build's optimisation).
     if(VELTRIX_SANITIZE)
-        target_compile_options(${target} PRIVATE -O1)
+        target_compile_options(${target} PRIVATE -O0)
     endif()
     # Most of a test source's compile time goes into code generated from the headers it shares
     # with the program's other sources (GoogleTest, the standard library, the engine's templates);
