@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import QtQuick.Window
 import Veltrix.Themes
 import "IconTable.js" as IconTable
 
@@ -21,8 +22,12 @@ Item {
         anchors.centerIn: parent
         scale: icon.size / 24
 
+        // The shapes exist only while the icon is in a window. A tool-bar button moved into the
+        // closed overflow pop-up and back leaves its window and returns; Qt 6.4's software scene
+        // graph can then draw a shape kept over that trip from state it no longer has (and crash),
+        // so the shapes are made again for the window they come back to.
         Repeater {
-            model: IconTable.parts(icon.key)
+            model: icon.Window.window ? IconTable.parts(icon.key) : []
             delegate: Shape {
                 required property var modelData
                 anchors.fill: parent

@@ -37,18 +37,24 @@ T.ComboBox {
         y: control.topPadding + (control.availableHeight - height) / 2
         implicitWidth: 12
         implicitHeight: 12
-        Shape {
+        // Made for each window the box is in: a box on the tool bar moves into the closed
+        // overflow pop-up and back, and Qt 6.4's software scene graph can crash drawing a shape
+        // kept over that trip out of its window.
+        Loader {
             anchors.fill: parent
-            antialiasing: true
-            ShapePath {
-                strokeColor: control.textColor
-                strokeWidth: 1.2
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                startX: 1; startY: 4
-                PathLine { x: 6; y: 9 }
-                PathLine { x: 11; y: 4 }
+            active: control.Window.window !== null
+            sourceComponent: Shape {
+                antialiasing: true
+                ShapePath {
+                    strokeColor: control.textColor
+                    strokeWidth: 1.2
+                    fillColor: "transparent"
+                    capStyle: ShapePath.RoundCap
+                    joinStyle: ShapePath.RoundJoin
+                    startX: 1; startY: 4
+                    PathLine { x: 6; y: 9 }
+                    PathLine { x: 11; y: 4 }
+                }
             }
         }
     }
