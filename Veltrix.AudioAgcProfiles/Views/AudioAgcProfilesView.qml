@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
+import Veltrix.Ui
 
 // The AGC pane: three cards (Fast, Medium, Slow) of attack, hold and release, each a snapping
 // slider and its value. While the main receiver is stopped a veil over the cards takes the
@@ -102,12 +103,13 @@ Item {
         Layout.fillWidth: true
         spacing: 0
 
-        Label {
+        // The dialog text block's size, margin and wrapping, in the label's own column.
+        DialogTextBlock {
+            objectName: row.member + "Label"
+            Layout.fillWidth: false
             Layout.preferredWidth: 80
             Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
             text: row.parameter
-            color: Theme.textColor
-            font.pixelSize: 14
         }
         Slider {
             id: slider

@@ -1,8 +1,10 @@
 // The AGC pane's layout over its real model, the profiles and a stand-in main receiver.
 #include <gtest/gtest.h>
+#include <QtGui/QFont>
 #include <QtQuick/QQuickItem>
 
 #include <memory>
+#include <string>
 
 #include "Veltrix.AudioAgcProfiles/ViewModels/AudioAgcProfilesViewModel.h"
 #include "testing/ModulePaneHost.h"
@@ -55,6 +57,26 @@ TEST_F(AudioAgcProfilesViewTest, CardsShowTheProfilesAndTheVeilBlocksDraggingUnt
     w.Drag(w.At("FastAttackSlider", 0.3), w.At("FastAttackSlider", 1.2));
     EXPECT_EQ(model_.FastAttack(), 40.0f);
     EXPECT_EQ(w.Text("FastAttackText"), "40");
+}
+
+// Each card's labels are dialog text blocks: the class's size, wrapping and plain text; the
+// read-outs beside them keep the theme's default text.
+TEST_F(AudioAgcProfilesViewTest, LabelsAreDialogTextBlocksAndReadOutsAreNot) {
+    auto& w = *window_;
+    for (const char* profile : {"Fast", "Medium", "Slow"}) {
+        for (const char* parameter : {"Attack", "Hold", "Release"}) {
+            const std::string name = std::string(profile) + parameter;
+            SCOPED_TRACE(name);
+            QQuickItem& label = w.Required((name + "Label").c_str());
+            EXPECT_EQ(label.property("text").toString(), QString::fromLatin1(parameter));
+            EXPECT_EQ(label.property("styleClass").toString(), QStringLiteral("Dialog_TextBlock"));
+            EXPECT_EQ(label.property("font").value<QFont>().pixelSize(), 14);
+            EXPECT_EQ(label.property("wrapMode").toInt(), 4);  // Text.Wrap
+            EXPECT_EQ(label.property("textFormat").toInt(), int(Qt::PlainText));
+            QQuickItem& value = w.Required((name + "Text").c_str());
+            EXPECT_FALSE(value.property("styleClass").isValid());
+        }
+    }
 }
 
 TEST_F(AudioAgcProfilesViewTest, SnappedAttackTakesOnlyTenthsAndStoredValuesOutsideTheRangesShowAsStored) {

@@ -48,6 +48,7 @@ Rectangle {
         visible: pane.message !== ""
         Text {
             objectName: pane.namePrefix + "Message"
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: pane.message
             color: Theme.textColor

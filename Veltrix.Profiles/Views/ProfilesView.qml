@@ -160,6 +160,8 @@ Item {
 
                         Text {
                             objectName: "ProfileRowText" + row.index
+                            // A name a user typed or a file held, shown as written: never read as markup.
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             anchors.left: parent.left
                             anchors.right: parent.right
@@ -207,6 +209,8 @@ Item {
                             Text {
                                 id: nameText
                                 objectName: "NameText"
+                                // A name a user typed or a file held, shown as written: never read as markup.
+                                textFormat: Text.PlainText
                                 anchors.left: parent.left
                                 anchors.leftMargin: 5
                                 anchors.verticalCenter: parent.verticalCenter
@@ -251,6 +255,8 @@ Item {
 
                         Text {
                             objectName: "ProfileSummaryText"
+                            // The stored names it lists are shown as written: never read as markup.
+                            textFormat: Text.PlainText
                             width: details.width
                             wrapMode: Text.NoWrap
                             text: view.vm !== null ? view.vm.ProfileSummary : ""

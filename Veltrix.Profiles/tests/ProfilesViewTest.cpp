@@ -1,6 +1,8 @@
 // The Profiles pane's layout over its real model and a stand-in main receiver: adding from one or
 // two sources, typing the name, renaming, and what a double click applies.
 #include <gtest/gtest.h>
+#include <QtGui/QFont>
+#include <QtGui/QFontMetricsF>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
@@ -126,6 +128,36 @@ TEST_F(ProfilesViewTest, AddTypeAndEnterStoresTheProfileWhileTheSourceRuns) {
     QTest::keyClick(&w.Window(), Qt::Key_Tab);
     EXPECT_EQ(model_.ProfileNames(), QStringList{"Evening"});
     EXPECT_EQ(w.Text("NameText"), "Evening");
+}
+
+// A typed name holding markup shows its characters in the row and the name; neither they nor the
+// summary of the stored settings read their text as rich text.
+TEST_F(ProfilesViewTest, ANameHoldingMarkupShowsAsWrittenEverywhere) {
+    auto& w = *window_;
+    host_.primary.SetStarted(true);
+    w.Click(w.At("StoreProfileButton"));
+    ASSERT_TRUE(w.Required("NameTextBox").hasActiveFocus());
+    const char* const name = "<b>x</b><img src=http://127.0.0.1:9/x>";
+    Type(name);
+    QTest::keyClick(&w.Window(), Qt::Key_Return);
+    ASSERT_EQ(model_.ProfileNames(), QStringList{QString::fromLatin1(name)});
+    const struct {
+        const char* where;
+        QQuickItem* text;
+        bool showsName;
+    } kTexts[] = {{"row", &Row(0), true},
+                  {"name", &w.Required("NameText"), true},
+                  {"summary", &w.Required("ProfileSummaryText"), false}};
+    for (const auto& t : kTexts) {
+        SCOPED_TRACE(t.where);
+        EXPECT_EQ(t.text->property("textFormat").toInt(), int(Qt::PlainText));
+        EXPECT_EQ(t.text->property("text").toString().contains(QString::fromLatin1(name)), t.showsName);
+    }
+    // As written, the markup takes the room of its characters.
+    EXPECT_GT(w.Required("NameText").implicitWidth(),
+              QFontMetricsF(w.Required("NameText").property("font").value<QFont>())
+                      .horizontalAdvance(QString::fromLatin1(name)) *
+                  0.9);
 }
 
 TEST_F(ProfilesViewTest, WithASecondTunerTheButtonOffersBothSources) {

@@ -9,7 +9,7 @@ import Veltrix.Ui
 // right, Save Changes and Close below. Every field is bound to the timed-recordings model; the
 // window's own handlers (add with the focus in the name box, save with its checks, close with its
 // question) are the editor object's, which disables the window while a message box is open.
-Window {
+DialogWindow {
     id: window
     objectName: "ScheduledEventsView"
     // The editor object; its model is the timed-recordings module.
@@ -20,13 +20,9 @@ Window {
     readonly property var vm: viewModel ? viewModel.model : null
 
     title: "Timed Recordings"
-    flags: Qt.Dialog
     width: 820
-    height: 630
-    minimumWidth: 820
-    maximumWidth: 820
-    minimumHeight: 630
-    maximumHeight: 630
+    // The editor's designed height, which its lists and fields fill.
+    contentHeight: 630
     // The window's background is taken once, as the window is built; the controls follow the theme.
     Component.onCompleted: color = Theme.ref(Styles.StyleSheet.windowBackground([])) ?? color
     palette.window: color

@@ -6,28 +6,22 @@ import Veltrix.Themes
 import Veltrix.Styles as Styles
 
 // The free-standing message window: title line, icon, text with at most one link, buttons.
-// Nothing wraps; the window takes the size of its content.
-Window {
+// Nothing wraps; the window takes the size of its content and cannot be resized.
+DialogWindow {
     id: box
     objectName: "MessageBox"
     property var viewModel: null
     // Read by the dialog service when the window has closed.
     readonly property int dialogResult: viewModel ? viewModel.Result : 0
 
-    flags: Qt.Dialog
     // The window manager's title bar (and the task list) name the box as its title line does.
     title: viewModel ? viewModel.Title : ""
-    color: Theme.ref(Styles.StyleSheet.windowBackground([])) ?? "black"
     palette.window: color
     palette.windowText: Theme.textColor
     palette.button: Theme.ref("Color/Button.Background") ?? "black"
     palette.buttonText: Theme.textColor
     width: content.implicitWidth
-    height: content.implicitHeight
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    contentHeight: content.implicitHeight
 
     // The icon font comes with the themes; these glyphs stand in for its keys meanwhile.
     function glyph(key) {

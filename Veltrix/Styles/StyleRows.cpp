@@ -424,6 +424,50 @@ constexpr std::array kRows = {
              Key("Brush/TabItem.Header.Background.PointerOver")},
     StyleRow{"Button", "AddTabItem", kPressed, 0, kPresenter, kBackground,
              Key("Brush/TabItem.Header.Background.Selected")},
+
+// Dialog buttons: the bar's control buttons (push and toggle), the accent button, the icon
+// buttons and the list action button: their margins, paddings, minimum widths and alignments,
+// and the icon an icon button shows. The accent brushes while focused stand further up.
+#define VELTRIX_DIALOG_BUTTON(type, cls, margin, padding)                                 \
+    StyleRow{type, cls, 0, 0, kControl, "HorizontalContentAlignment", Literal("Center")}, \
+        StyleRow{type, cls, 0, 0, kControl, kMargin, Key(margin)},                        \
+        StyleRow{type, cls, 0, 0, kControl, kPadding, Key(padding)}, StyleRow {           \
+        type, cls, 0, 0, kControl, "VerticalContentAlignment", Literal("Center")          \
+    }
+    VELTRIX_DIALOG_BUTTON("Button", "Dialog_AccentControlButton", "Thickness/Dialog.ControlButton.Margin",
+                          "Thickness/Dialog.ControlButton.Padding"),
+    StyleRow{"Button", "Dialog_AccentControlButton", 0, 0, kControl, "MinWidth",
+             Key("Double/Dialog.ControlButton.MinWidth")},
+#define VELTRIX_DIALOG_CONTROL_BUTTONS(type)                                                             \
+    VELTRIX_DIALOG_BUTTON(type, "Dialog_ControlButton", "Thickness/Dialog.ControlButton.Margin",         \
+                          "Thickness/Dialog.ControlButton.Padding"),                                     \
+        StyleRow{type,                                                                                   \
+                 "Dialog_ControlButton",                                                                 \
+                 0,                                                                                      \
+                 0,                                                                                      \
+                 kControl,                                                                               \
+                 "MinWidth",                                                                             \
+                 Key("Double/Dialog.ControlButton.MinWidth")},                                           \
+        StyleRow{type, "Dialog_ControlButton", 0, 0, kControl, "VerticalAlignment", Literal("Stretch")}, \
+        VELTRIX_DIALOG_BUTTON(type, "Dialog_IconControlButton", "Thickness/Dialog.ControlButton.Margin", \
+                              "Thickness/Dialog.IconControlButton.Padding"),                             \
+        StyleRow {                                                                                       \
+        type, "Dialog_IconControlButton", 0, 0, kControl, "VerticalAlignment", Literal("Stretch")        \
+    }
+    VELTRIX_DIALOG_CONTROL_BUTTONS("Button"),
+    VELTRIX_DIALOG_BUTTON("Button", "Dialog_ListActionButton", "Thickness/Dialog.ListActionButton.Margin",
+                          "Thickness/Dialog.ListActionButton.Padding"),
+    StyleRow{"Button", "Dialog_ListActionButton", 0, 0, kControl, "HorizontalAlignment", Literal("Right")},
+    StyleRow{"Button", "Dialog_ListActionButton", 0, 0, kControl, "MinWidth",
+             Key("Double/Dialog.ListActionButton.MinWidth")},
+    VELTRIX_DIALOG_CONTROL_BUTTONS("ToggleButton"),
+    StyleRow{"Image", "Dialog_IconControlButton_Icon", 0, 0, kControl, kWidth,
+             Key("Double/Dialog.IconControlButton.Icon.Size")},
+    StyleRow{"Image", "Dialog_IconControlButton_Icon", 0, 0, kControl, kHeight,
+             Key("Double/Dialog.IconControlButton.Icon.Size")},
+    StyleRow{"Image", "Dialog_IconControlButton_Icon", 0, 0, kControl, kHitTest, Literal("False")},
+#undef VELTRIX_DIALOG_CONTROL_BUTTONS
+#undef VELTRIX_DIALOG_BUTTON
 };
 
 // Ranks, the highest winning: conditional rows of this style, then of the standard look, then

@@ -5,28 +5,22 @@ import Veltrix.Themes
 import Veltrix.Styles as Styles
 import Veltrix.Ui
 
-// The common frame of the program's dialogs: 550 wide, fixed size, content (style class
+// The common frame of the program's dialogs: a dialog window (style class "Dialog": fixed size,
+// a dialog of its owner, as high as its content), 550 wide, content (style class
 // "Dialog_ContentPanel_WithHeader": the theme's distance from the window edge) over the bar of
 // control buttons ("Dialog_ControlButtonsPanel").
-Window {
+DialogWindow {
     id: frame
     property var viewModel: null
     property bool dialogResult: false
     default property alias content: contentArea.data
     property alias buttons: buttonsPanel.buttons
-    property int frameHeight: 600
-    // No taller than the screen: on an 800 by 600 screen the buttons at the bottom stay reachable.
-    readonly property int shownHeight: Screen.desktopAvailableHeight > 0
-                                        ? Math.min(frameHeight, Screen.desktopAvailableHeight) : frameHeight
+    // The dialog's height as its view designs it, which its content area fills; 0: the height
+    // the view's content asks for (the implicit height of its first item).
+    property int frameHeight: 0
 
-    flags: Qt.Dialog
     width: 550
-    height: shownHeight
-    minimumWidth: 550
-    maximumWidth: 550
-    minimumHeight: shownHeight
-    maximumHeight: shownHeight
-    color: Theme.ref(Styles.StyleSheet.windowBackground([])) ?? "black"
+    contentHeight: layout.implicitHeight
     palette.window: color
     palette.windowText: Theme.textColor
     palette.base: Theme.ref("TextControlBackground") ?? "black"
@@ -38,12 +32,17 @@ Window {
                                          ?? { left: 22, top: 15, right: 22, bottom: 15 }
 
     ColumnLayout {
+        id: layout
         anchors.fill: parent
         spacing: 0
         Item {
             id: contentArea
             objectName: "itemsPanel"
             readonly property string styleClass: "Dialog_ContentPanel_WithHeader"
+            implicitHeight: frame.frameHeight > 0
+                            ? frame.frameHeight - frame.contentMargin.top - frame.contentMargin.bottom
+                              - buttonsPanel.implicitHeight
+                            : children.length > 0 ? children[0].implicitHeight : 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.leftMargin: frame.contentMargin.left

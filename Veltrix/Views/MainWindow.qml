@@ -62,6 +62,7 @@ ApplicationWindow {
                             anchors.left: parent.left
                             anchors.verticalCenter: parent.verticalCenter
                             text: menuEntry.text
+                            textFormat: Text.PlainText
                             font: menuEntry.font
                             color: menuEntry.enabled ? Theme.textColor : Theme.ref("TextControlForegroundDisabled") ?? "gray"
                         }

@@ -20,13 +20,13 @@ Expander {
 
     SwitchSettingRow {
         objectName: "Agc"
-        label: "AGC"
+        label: "AGC"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "AgcEnabled"
         enabled: section.vm !== null && section.vm.AgcAvailable
     }
     ListSettingRow {
         objectName: "AgcProfile"
-        label: "AGC Profile"
+        label: "AGC Profile"; labelClass: "Dialog_TextBlock"
         wide: false
         source: section.vm; member: "AudioAgcProfileIndex"
         items: section.vm ? section.vm.AvailableAudioAgcProfiles : []
@@ -34,7 +34,7 @@ Expander {
     }
     SliderSettingRow {
         objectName: "AgcThreshold"
-        label: "AGC Threshold"
+        label: "AGC Threshold"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "AgcThreshold"
         from: section.vm ? section.vm.AgcThresholdMin : 20
         to: section.vm ? section.vm.AgcThresholdMax : 120
@@ -43,13 +43,13 @@ Expander {
     }
     SwitchSettingRow {
         objectName: "Squelch"
-        label: "Squelch"
+        label: "Squelch"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "SquelchEnabled"
         enabled: section.started
     }
     SliderSettingRow {
         objectName: "SquelchThreshold"
-        label: "Sql. Threshold"
+        label: "Sql. Threshold"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "SquelchThreshold"
         from: -150
         to: 0
@@ -58,14 +58,14 @@ Expander {
     }
     SwitchSettingRow {
         objectName: "NoiseBlanker"
-        label: "W. Noise Blanker"
+        label: "W. Noise Blanker"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "WidebandNoiseBlankerEnable"
         visible: section.main
         control.enabled: section.blanker
     }
     SliderSettingRow {
         objectName: "NoiseBlankerThreshold"
-        label: "NB. Threshold"
+        label: "NB. Threshold"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "WidebandNoiseBlankerThreshold"
         from: 0
         to: 200

@@ -18,14 +18,14 @@ Expander {
 
     ListSettingRow {
         objectName: "Mode"
-        label: "Mode"
+        label: "Mode"; labelClass: "Dialog_TextBlock"
         wide: false
         source: section.vm; member: "DemodulatorIndex"
         items: section.vm ? section.vm.AvailableDemodulators : []
         enabled: section.started
     }
     SettingRow {
-        label: "Filter Preset"
+        label: "Filter Preset"; labelClass: "Dialog_TextBlock"
         // The selection is the preset's name.
         TextChoiceList {
             objectName: "FilterPresetList"
@@ -36,13 +36,13 @@ Expander {
     }
     SwitchSettingRow {
         objectName: "TuningStep"
-        label: "Tuning Step"
+        label: "Tuning Step"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "TuningStepEnabled"
         enabled: section.started
     }
     ListSettingRow {
         objectName: "TuningStepSize"
-        label: "Tuning Step Size"
+        label: "Tuning Step Size"; labelClass: "Dialog_TextBlock"
         wide: false
         source: section.vm; member: "StepSizeIndex"
         items: section.vm ? section.vm.AvailableStepSizes : []
@@ -50,7 +50,7 @@ Expander {
     }
     SwitchSettingRow {
         objectName: "StepSnap"
-        label: "Step Snap"
+        label: "Step Snap"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "TuningStepSnapEnabled"
         enabled: section.stepOn
     }

@@ -16,64 +16,64 @@ Expander {
 
     ListSettingRow {
         objectName: "PowerDisplay"
-        label: "Power Display"
+        label: "Power Display"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "MeasurementDisplayIndex"
         items: ["Both", "S-Meter only", "Measurements only", "None"]
         enabled: section.started
     }
     ListSettingRow {
         objectName: "MeasurementMode"
-        label: "Measurement Mode"
+        label: "Measurement Mode"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "PowerMeasurementModeIndex"
         items: ["RMS", "Peak"]
         enabled: section.started
     }
     SwitchSettingRow {
         objectName: "DisplayStats"
-        label: "Display Stats"
+        label: "Display Stats"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "StatsEnabled"
         enabled: section.started
     }
     SwitchSettingRow {
         objectName: "SwapDigits"
-        label: "Swap Digits"
+        label: "Swap Digits"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "DigitsSwapped"
         enabled: section.started
     }
     SwitchSettingRow {
         objectName: "FillSpectrum"
-        label: "Fill Spectrum"
+        label: "Fill Spectrum"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "FillSpectrum"
         enabled: section.started
     }
     SwitchSettingRow {
         objectName: "FrequencyTicks"
-        label: "Frequency Ticks"
+        label: "Frequency Ticks"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "FrequencyTicks"
         enabled: section.started
     }
     SwitchSettingRow {
         objectName: "PeakDetection"
-        label: "Peak Detection"
+        label: "Peak Detection"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "PeakDetectionEnable"
         enabled: section.started
     }
     SliderSettingRow {
         objectName: "PeakThreshold"
-        label: "Peak Threshold"; valueWidth: 50
+        label: "Peak Threshold"; valueClass: "Dialog_TextBlock"; valueWidth: 50
         source: section.vm; member: "PeakDetectionThreshold"; from: 1; to: 100
         enabled: section.vm !== null && section.vm.PeakDetectionEnable && section.started
     }
     ListSettingRow {
         objectName: "WaterfallPalette"
-        label: "Waterfall Palette"
+        label: "Waterfall Palette"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "WaterfallPaletteIndex"
         items: section.vm ? section.vm.AvailableWaterfallPalettes : []
         enabled: section.started
     }
     ListSettingRow {
         objectName: "SpectrumGradient"
-        label: "Spectrum Gradient"
+        label: "Spectrum Gradient"; labelClass: "Dialog_TextBlock"
         source: section.vm; member: "SpectrumGradientIndex"
         items: section.vm ? section.vm.AvailableSpectrumGradients : []
         enabled: section.started

@@ -14,6 +14,8 @@ SettingRow {
     property real to: 100
     property bool ticks: false
     property real valueWidth: 40
+    // The read-out's style class: "" or "Dialog_TextBlock" (its size, margin and wrapping).
+    property string valueClass: ""
     property alias slider: slider
     property alias valueText: valueText
 
@@ -29,11 +31,22 @@ SettingRow {
     }
     Label {
         id: valueText
+        readonly property string styleClass: row.valueClass
+        readonly property bool dialogText: styleClass === "Dialog_TextBlock"
+        readonly property var textMargin: Theme.ref("Thickness/Dialog.TextBlock.Margin")
+                                          ?? { left: 0, top: 0, right: 0, bottom: 6 }
         Layout.preferredWidth: row.valueWidth
         Layout.alignment: Qt.AlignVCenter
+        Layout.bottomMargin: dialogText ? textMargin.bottom : 0
         horizontalAlignment: Text.AlignRight
         padding: 10
         text: row.source && row.member.length > 0 ? row.source[row.member] : ""
+        textFormat: Text.PlainText
+        wrapMode: dialogText ? Text.Wrap : Text.NoWrap
         color: Theme.textColor
+        Binding on font.pixelSize {
+            when: valueText.dialogText
+            value: Theme.ref("Double/Dialog.TextBlock.FontSize") ?? 14
+        }
     }
 }

@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +32,8 @@
 
 #include "App.h"
 #include "ShellSteps.h"
+#include "Veltrix.NativeBackend/CoreRadioNativeBackendImpl.h"
+#include "Veltrix/Shell/MessageBox.h"
 #include "Veltrix/Themes/ThemeResources.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "testing/ShellHarness.h"
@@ -524,6 +528,29 @@ QQuickItem* EntryOf(QQuickItem* text) {
     return nullptr;
 }
 
+// A rich text of the program's own that loads from the listener: once the listener has its
+// request, any load the texts shown before had asked for would have reached it first. The
+// listener then holds that one connection only.
+void ExpectNothingFetched(ShellHarness& shell, Listener& listener, const char* what) {
+    QQmlEngine* engine = qmlEngine(shell.MainWindow().contentItem());
+    ASSERT_NE(engine, nullptr);
+    QQmlComponent component(engine);
+    component.setData(QStringLiteral("import QtQuick\nText { textFormat: Text.RichText; "
+                                     "text: '<img src=\"http://127.0.0.1:%1/barrier\" width=4 height=4>' }")
+                          .arg(listener.Port())
+                          .toUtf8(),
+                      QUrl());
+    std::unique_ptr<QObject> barrier(component.create());
+    ASSERT_NE(barrier, nullptr) << component.errorString().toStdString();
+    static_cast<QQuickItem*>(barrier.get())->setParentItem(shell.MainWindow().contentItem());
+    const int before = listener.Connections();
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return listener.Received().contains("/barrier"); }, kWaitMs))
+        << "the program's own rich text loaded nothing from the listener";
+    EXPECT_FALSE(listener.Received().contains(QLatin1String("/x "))) << listener.Received().toStdString();
+    EXPECT_EQ(before, 0) << what << " reached the listener";
+    EXPECT_EQ(listener.Connections(), 1) << what << " reached the listener";
+}
+
 TEST(ProgramInputStyle, AStoredServersNameShowsLiterallyAndAVeryLongOneStaysOnOneLine) {
     Listener listener;
     const QString markup = QStringLiteral("<img src=http://127.0.0.1:%1/x>").arg(listener.Port());
@@ -615,24 +642,85 @@ TEST(ProgramInputStyle, AStoredServersNameShowsLiterallyAndAVeryLongOneStaysOnOn
     QQuickItem& nameBox = shell.Required("DisplayNameTextBox");
     ASSERT_TRUE(
         ShellHarness::WaitFor([&] { return nameBox.property("text").toString() == markup; }, kWaitMs));
-    // A rich text of the program's own that loads from the listener: once the listener has its
-    // request, any load the names had asked for would have reached it before.
-    QQmlEngine* engine = qmlEngine(shell.MainWindow().contentItem());
-    ASSERT_NE(engine, nullptr);
-    QQmlComponent component(engine);
-    component.setData(QStringLiteral("import QtQuick\nText { textFormat: Text.RichText; "
-                                     "text: '<img src=\"http://127.0.0.1:%1/barrier\" width=4 height=4>' }")
-                          .arg(listener.Port())
-                          .toUtf8(),
-                      QUrl());
-    std::unique_ptr<QObject> barrier(component.create());
-    ASSERT_NE(barrier, nullptr) << component.errorString().toStdString();
-    static_cast<QQuickItem*>(barrier.get())->setParentItem(shell.MainWindow().contentItem());
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return listener.Received().contains("/barrier"); }, kWaitMs))
-        << "the program's own rich text loaded nothing from the listener";
-    EXPECT_FALSE(listener.Received().contains(QLatin1String("/x "))) << listener.Received().toStdString();
-    EXPECT_EQ(listener.Connections(), 1) << "a server's name reached the listener";
+    ASSERT_NO_FATAL_FAILURE(ExpectNothingFetched(shell, listener, "a server's name"));
     ClickOn(shell, "CloseButton");
+}
+
+// ---- a pane's title and a message, from outside --------------------------------------------------
+
+// The visible texts of the program's windows that show the text.
+std::vector<QQuickItem*> ShownAnywhere(const QString& text) {
+    std::vector<QQuickItem*> texts;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (!quick || !quick->isVisible()) {
+            continue;
+        }
+        QQuickItem* root =
+            quick->contentItem()->parentItem() ? quick->contentItem()->parentItem() : quick->contentItem();
+        for (QQuickItem* item : TextsShowing(root, {text})) {
+            texts.push_back(item);
+        }
+    }
+    return texts;
+}
+
+// A pane titled by the stored layout the program restores at its start, and a message box the
+// program shows, both holding markup: each text shows the characters as written, and nothing is
+// fetched from the address in them.
+TEST(ProgramInputStyle, MarkupInAStoredPaneTitleAndInAMessageShowsLiterallyAndLoadsNothing) {
+    Listener listener;
+    const QString bad = QStringLiteral("<b>x</b><img src=http://127.0.0.1:%1/x>").arg(listener.Port());
+    // A layout the program stored in its settings, its main pane titled with the markup.
+    std::ifstream file(VELTRIX_MODELS_FIXTURES "/dock_layout.json");
+    std::string layout((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string stored = "\"Title\": \"Receiver\"";
+    const std::size_t at = layout.find(stored);
+    ASSERT_NE(at, std::string::npos) << "the stored layout names no main pane";
+    layout.replace(at, stored.size(), "\"Title\": \"" + bad.toStdString() + "\"");
+    ASSERT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(layout)).isObject());
+    ShellHarness::Options options;
+    // Written as text: a JSON object of Qt's would sort the keys, and the layout's references
+    // must follow the entries they name.
+    options.settingsText = "{\"dock_window\": {\"version\": \"0\", \"layout\": " + layout + "}}";
+    ShellHarness shell(options);
+    ASSERT_NE(shell.Application().MainPane(), nullptr);
+    ASSERT_EQ(shell.Application().MainPane()->Title(), bad) << "the stored layout was not taken up";
+
+    QFuture<MessageBoxResult> answer;
+    const struct {
+        const char* where;
+        std::function<void()> show;
+        std::size_t texts;  // at least this many texts show it then, in every window
+    } kCases[] = {
+        {"pane title", [] {}, 1},  // its tab
+        {"message box",
+         [&] {
+             answer = MessageBox::Show(nullptr, bad, bad, MessageBoxButtons::Ok, MessageBoxIcon::Warning);
+         },
+         1 + 2},  // the box's title line and its text
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.where);
+        c.show();
+        std::vector<QQuickItem*> texts;
+        ASSERT_TRUE(ShellHarness::WaitFor(
+            [&] {
+                texts = ShownAnywhere(bad);
+                return texts.size() >= c.texts;
+            },
+            kWaitMs))
+            << texts.size() << " texts show it";
+        for (QQuickItem* text : texts) {
+            ExpectLiteral(*text, bad, c.where);
+            EXPECT_EQ(text->property("text").toString(), bad) << c.where;
+        }
+    }
+    EXPECT_EQ(shell.Required("DockTabTitle_MainSP").property("text").toString(), bad);
+    SaveGrab(shell.Grab(), "pane-title-markup");
+    ASSERT_NO_FATAL_FAILURE(ExpectNothingFetched(shell, listener, "a pane's title or a message"));
+    ClickOn(shell, "MessageBoxButton_Ok");
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return answer.isFinished(); }, kWaitMs));
 }
 
 }  // namespace program_input_style_shell_test

@@ -170,6 +170,74 @@ TEST_F(MainRadioViewFakeTest, AVirtualReceiverPaneShowsOnlyTheDisplaySettingsTog
     EXPECT_EQ(visible, 8);
 }
 
+// The side bar's labels of the dialog text class take its size, wrapping and bottom margin; the
+// others, and the read-outs, keep the side bar's plain text unless their row names the class.
+TEST_F(MainRadioViewFakeTest, SideBarLabelsOfTheDialogTextClassTakeItsSizeWrappingAndMargin) {
+    std::vector<QQuickItem*> texts;
+    std::vector<QQuickItem*> pending{window_->rootObject()};
+    while (!pending.empty()) {
+        QQuickItem* item = pending.back();
+        pending.pop_back();
+        if (item->inherits("QQuickText") && item->property("styleClass").isValid()) {
+            texts.push_back(item);
+        }
+        for (QQuickItem* child : item->childItems()) {
+            pending.push_back(child);
+        }
+    }
+    auto labelOf = [&](const char* text) -> QQuickItem* {
+        for (QQuickItem* item : texts) {
+            if (item->property("text").toString() == QLatin1String(text)) {
+                return item;
+            }
+        }
+        return nullptr;
+    };
+    auto valueOf = [&](const char* row) -> QQuickItem* {
+        QQuickItem* found = Item(row);
+        return found ? found->property("valueText").value<QQuickItem*>() : nullptr;
+    };
+    const struct {
+        const char* name;
+        QQuickItem* text;
+        bool classed;
+    } kCases[] = {
+        {"Mode", labelOf("Mode"), true},
+        {"Step Snap", labelOf("Step Snap"), true},
+        {"AGC Threshold", labelOf("AGC Threshold"), true},
+        {"Audio Device", labelOf("Audio Device"), true},
+        {"WFM High Cut", labelOf("WFM High Cut"), true},
+        {"Spectrum Gradient", labelOf("Spectrum Gradient"), true},
+        {"WFM Low Cut", labelOf("WFM Low Cut"), false},
+        {"Peak Threshold", labelOf("Peak Threshold"), false},
+        {"Antenna", labelOf("Antenna"), false},
+        {"WFM Low Cut read-out", valueOf("WfmLowCut"), true},
+        {"WFM High Cut read-out", valueOf("WfmHighCut"), true},
+        {"Peak Threshold read-out", valueOf("PeakThreshold"), true},
+        {"AGC Threshold read-out", valueOf("AgcThreshold"), false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.text, nullptr);
+        EXPECT_EQ(c.text->property("styleClass").toString(),
+                  c.classed ? QStringLiteral("Dialog_TextBlock") : QString());
+        EXPECT_EQ(c.text->property("textFormat").toInt(), int(Qt::PlainText));
+        const QFont font = c.text->property("font").value<QFont>();
+        const int wrap = c.text->property("wrapMode").toInt();
+        if (c.classed) {
+            EXPECT_EQ(font.pixelSize(), 14);
+            EXPECT_EQ(wrap, 4);  // Text.Wrap
+        } else {
+            EXPECT_EQ(wrap, 0);  // Text.NoWrap
+        }
+    }
+    // The class's bottom margin: the label stands 6 above its row's bottom edge or more.
+    QQuickItem* label = labelOf("Mode");
+    ASSERT_NE(label, nullptr);
+    QQuickItem* row = label->parentItem();
+    EXPECT_GE(row->height() - (label->y() + label->height()), 6 - 0.01);
+}
+
 // A pane floated out or docked back gets its new view before the old one goes: the old one leaves
 // the new one's file picker in place (else Start on the file entry asked nobody), and only a view
 // that goes with its own picker still set takes it away.
