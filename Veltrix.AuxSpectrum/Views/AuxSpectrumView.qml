@@ -30,7 +30,7 @@ AuxSpectrumViewBase {
                 id: toolBar
                 objectName: "AuxToolBar"
                 Layout.fillWidth: true
-                implicitHeight: tools.implicitHeight + 2 * Theme.toolBarPadding
+                implicitHeight: tools.implicitHeight + 2 * Theme.toolBarInset
                     + (toolScroller.ScrollBar.horizontal.visible ? toolScroller.ScrollBar.horizontal.height : 0)
                 color: (Theme.ref("Brush/ToolBar.Background") ?? "transparent")
 
@@ -40,15 +40,15 @@ AuxSpectrumViewBase {
                     anchors.fill: parent
                     ScrollBar.vertical.policy: ScrollBar.AlwaysOff
                     ScrollBar.horizontal.policy: ScrollBar.AsNeeded
-                    contentWidth: Math.max(availableWidth, tools.implicitWidth + 2 * Theme.toolBarPadding)
-                    contentHeight: tools.implicitHeight + 2 * Theme.toolBarPadding
+                    contentWidth: Math.max(availableWidth, tools.implicitWidth + 2 * Theme.toolBarInset)
+                    contentHeight: tools.implicitHeight + 2 * Theme.toolBarInset
                     clip: true
 
                 RowLayout {
                     id: tools
-                    x: Theme.toolBarPadding
-                    y: Theme.toolBarPadding
-                    width: toolScroller.contentWidth - 2 * Theme.toolBarPadding
+                    x: Theme.toolBarInset
+                    y: Theme.toolBarInset
+                    width: toolScroller.contentWidth - 2 * Theme.toolBarInset
                     spacing: Theme.toolBarButtonSpacing
 
                     ToolBarToggleButton {

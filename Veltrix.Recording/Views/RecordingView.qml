@@ -37,13 +37,13 @@ Item {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.top: parent.top
-                    height: tools.implicitHeight + 2 * Theme.toolBarPadding
+                    height: tools.implicitHeight + 2 * Theme.toolBarInset
                     color: (Theme.ref("Brush/ToolBar.Background") ?? "transparent")
 
                     RowLayout {
                         id: tools
-                        x: Theme.toolBarPadding
-                        y: Theme.toolBarPadding
+                        x: Theme.toolBarInset
+                        y: Theme.toolBarInset
                         spacing: Theme.toolBarButtonSpacing
 
                         ToolBarButton {

@@ -35,12 +35,12 @@ StoredFrequenciesViewBase {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        height: tools.implicitHeight + 2 * Theme.toolBarPadding
+        height: tools.implicitHeight + 2 * Theme.toolBarInset
         color: (Theme.ref("Brush/ToolBar.Background") ?? "transparent")
 
         Flickable {
             anchors.fill: parent
-            contentWidth: tools.implicitWidth + 2 * Theme.toolBarPadding
+            contentWidth: tools.implicitWidth + 2 * Theme.toolBarInset
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
@@ -48,8 +48,8 @@ StoredFrequenciesViewBase {
 
             RowLayout {
                 id: tools
-                x: Theme.toolBarPadding
-                y: Theme.toolBarPadding
+                x: Theme.toolBarInset
+                y: Theme.toolBarInset
                 spacing: Theme.toolBarButtonSpacing
 
                 // The split button: its main part stores, its drop-down stores from a chosen source.

@@ -113,7 +113,7 @@ TextField {
         implicitWidth: 200
         implicitHeight: 40
         // The control's border around text and buttons alike.
-        CornerBox {
+        Styles.CornerBox {
             objectName: "NumberBoxFrame"
             anchors.fill: parent
             borderBrush: control.frameBorderBrush
@@ -121,7 +121,7 @@ TextField {
             cornerRadius: control.cornerRadius
         }
         // The text's fill: no border of its own.
-        CornerBox {
+        Styles.CornerBox {
             objectName: "NumberBoxField"
             x: control.borderLeft + (control.spinnerOnLeft ? control.spinnerWidth : 0)
             y: control.borderTop
@@ -177,7 +177,7 @@ TextField {
         height: Math.max(0, (control.height - control.borderTop - control.borderBottom) / 2)
         focusPolicy: Qt.NoFocus
         autoRepeat: true
-        background: CornerBox {
+        background: Styles.CornerBox {
             fill: stepper.fillValue.kind === "key" ? Theme.ref(stepper.fillValue.text) ?? "transparent"
                                                    : "transparent"
             borderBrush: Theme.ref(!stepper.enabled ? "RepeatButtonBorderBrushDisabled"

@@ -26,8 +26,10 @@ T.Button {
 
     contentItem: ButtonContent {
         control: control
-        color: control.enabled ? Theme.textColor
-                               : Theme.ref("TextControlForegroundDisabled") ?? Qt.rgba(1, 1, 1, 0.4)
+        // A checked toggle's text stands on the checked fill in the checked text colour.
+        color: !control.enabled ? Theme.ref("TextControlForegroundDisabled") ?? Qt.rgba(1, 1, 1, 0.4)
+             : control.checkable && control.checked ? Theme.ref("ToggleButtonForegroundChecked") ?? Theme.textColor
+             : Theme.textColor
     }
 
     background: BorderFill {

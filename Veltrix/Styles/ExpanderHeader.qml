@@ -52,10 +52,10 @@ T.AbstractButton {
     implicitHeight: Math.ceil(Math.max(presenter.implicitHeight + headerPadding.top + headerPadding.bottom,
                                        chevronSize + chevronMargin.top + chevronMargin.bottom))
 
-    background: CornerFill {
+    background: CornerBox {
         objectName: "ToggleButtonBackground"
         fill: control.fill.kind === "key" ? Theme.ref(control.fill.text) ?? "transparent" : "transparent"
-        radii: control.radii
+        cornerRadius: control.radii
     }
 
     contentItem: Item {

@@ -468,6 +468,80 @@ constexpr std::array kRows = {
     StyleRow{"Image", "Dialog_IconControlButton_Icon", 0, 0, kControl, kHitTest, Literal("False")},
 #undef VELTRIX_DIALOG_CONTROL_BUTTONS
 #undef VELTRIX_DIALOG_BUTTON
+    // Status bar: the small drop-down arrow after a button's text, as an image (of any image
+    // type), a border or a panel; and the panels that stand where an icon would. The arrow image
+    // ignores the pointer and fades while disabled, as the bar's other icons do.
+    StyleRow{"Border", "StatusBar_DropDownIcon", 0, 0, kControl, kHeight,
+             Key("Double/StatusBar.DropDownIcon.Size")},
+    StyleRow{"Border", "StatusBar_DropDownIcon", 0, 0, kControl, kMargin,
+             Key("Thickness/StatusBar.DropDownIcon.Margin")},
+    StyleRow{"Border", "StatusBar_DropDownIcon", 0, 0, kControl, kWidth,
+             Key("Double/StatusBar.DropDownIcon.Size")},
+    StyleRow{"Image", "StatusBar_DropDownIcon", 0, 0, kControl, kHeight,
+             Key("Double/StatusBar.DropDownIcon.Size")},
+    StyleRow{"Image", "StatusBar_DropDownIcon", 0, 0, kControl, kHitTest, Literal("False")},
+    StyleRow{"Image", "StatusBar_DropDownIcon", 0, 0, kControl, kMargin,
+             Key("Thickness/StatusBar.DropDownIcon.Margin")},
+    StyleRow{"Image", "StatusBar_DropDownIcon", 0, 0, kControl, kWidth,
+             Key("Double/StatusBar.DropDownIcon.Size")},
+    StyleRow{"Image", "StatusBar_DropDownIcon", kDisabled, 0, kControl, kOpacity,
+             Key("Double/Icon.Opacity.Disabled")},
+    StyleRow{"Panel", "StatusBar_DropDownIcon", 0, 0, kControl, kHeight,
+             Key("Double/StatusBar.DropDownIcon.Size")},
+    StyleRow{"Panel", "StatusBar_DropDownIcon", 0, 0, kControl, kMargin,
+             Key("Thickness/StatusBar.DropDownIcon.Margin")},
+    StyleRow{"Panel", "StatusBar_DropDownIcon", 0, 0, kControl, kWidth,
+             Key("Double/StatusBar.DropDownIcon.Size")},
+    StyleRow{"Panel", "StatusBar_Icon", 0, 0, kControl, kHeight, Key("Double/StatusBar.Icon.Size")},
+    StyleRow{"Panel", "StatusBar_Icon", 0, 0, kControl, kMargin, Key("Thickness/StatusBar.Icon.Margin")},
+    StyleRow{"Panel", "StatusBar_Icon", 0, 0, kControl, kWidth, Key("Double/StatusBar.Icon.Size")},
+    StyleRow{"Panel", "StatusBar_IconWithText", 0, 0, kControl, kHeight, Key("Double/StatusBar.Icon.Size")},
+    StyleRow{"Panel", "StatusBar_IconWithText", 0, 0, kControl, kMargin,
+             Key("Thickness/StatusBar.Icon.Margin.WithText")},
+    StyleRow{"Panel", "StatusBar_IconWithText", 0, 0, kControl, kWidth, Key("Double/StatusBar.Icon.Size")},
+};
+
+// The types the views name that derive from another type the rows are written for.
+constexpr std::pair<std::string_view, std::string_view> kBaseTypes[] = {
+    {"ToggleButton", "Button"},
+    {"RepeatButton", "Button"},
+    {"CheckBox", "ToggleButton"},
+    {"RadioButton", "ToggleButton"},
+    {"SelectableTextBlock", "TextBlock"},
+    {"StackPanel", "Panel"},
+    {"Grid", "Panel"},
+    {"DockPanel", "Panel"},
+    {"WrapPanel", "Panel"},
+    {"Canvas", "Panel"},
+    // The program draws its icons as shapes of its own in place of images.
+    {"Icon", "Image"},
+};
+
+// The rows whose selectors take derived types as well; every other row matches its exact type
+// only (a plain "Button" row gives a toggle button nothing). Any class or property: "*".
+struct DerivedSelector {
+    std::string_view type;
+    std::string_view styleClass;
+    std::string_view property;
+};
+constexpr std::string_view kAny = "*";
+constexpr DerivedSelector kDerivedSelectors[] = {
+    // Every image row, whatever its class: icons of any image type.
+    {"Image", kAny, kAny},
+    // The dialogs' texts, on any text block type.
+    {"TextBlock", "Dialog_TextBlock", kAny},
+    {"TextBlock", "Dialog_TextBlock_Description", kAny},
+    {"TextBlock", "Dialog_TextBlock_Description_Error", kAny},
+    {"TextBlock", "Dialog_TextBlock_Description_Warning", kAny},
+    {"TextBlock", "Dialog_TextBlock_Header1", kAny},
+    {"TextBlock", "Dialog_TextBlock_Header2", kAny},
+    {"TextBlock", "Dialog_Icon_TextBlock", kAny},
+    {"TextBlock", "Dialog_Icon_TextBlock_Description", kAny},
+    {"TextBlock", "Dialog_Icon_TextBlock_Description_Error", kAny},
+    {"TextBlock", "Dialog_Icon_TextBlock_Description_Warning", kAny},
+    // Every text box's template and selection text; its other rows are for the plain text box.
+    {"TextBox", "", "SelectionForegroundBrush"},
+    {"TextBox", "", "Template"},
 };
 
 // Ranks, the highest winning: conditional rows of this style, then of the standard look, then
@@ -486,7 +560,7 @@ int Rank(const StyleRow& row) {
 }
 
 bool Matches(const StyleRow& row, const StyledElement& element, uint32_t states) {
-    if (row.type != element.type) {
+    if (row.type != element.type && !(MatchesDerivedTypes(row) && IsOfType(element.type, row.type))) {
         return false;
     }
     if (!row.styleClass.empty()) {
@@ -536,6 +610,37 @@ std::optional<StyleValue> ResolveIn(std::span<const StyleRow> rows, const Styled
 }
 
 }  // namespace
+
+bool IsOfType(std::string_view type, std::string_view base) {
+    // The chains are short and acyclic; the bound keeps a mistaken table from looping.
+    for (int depth = 0; depth < 8; ++depth) {
+        if (type == base) {
+            return true;
+        }
+        std::string_view next;
+        for (const auto& [derived, parent] : kBaseTypes) {
+            if (derived == type) {
+                next = parent;
+            }
+        }
+        if (next.empty()) {
+            return false;
+        }
+        type = next;
+    }
+    return false;
+}
+
+bool MatchesDerivedTypes(const StyleRow& row) {
+    for (const DerivedSelector& selector : kDerivedSelectors) {
+        if (selector.type == row.type &&
+            (selector.styleClass == kAny || selector.styleClass == row.styleClass) &&
+            (selector.property == kAny || selector.property == row.property)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::optional<StyleValue> Resolve(std::span<const StyleRow> rows, const StyledElement& element,
                                   std::string_view part, std::string_view property) {

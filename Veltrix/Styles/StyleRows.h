@@ -57,7 +57,10 @@ inline constexpr std::string_view kControl = "";
 inline constexpr std::string_view kPresenter = "PART_ContentPresenter";
 
 struct StyleRow {
-    std::string_view type;        // the exact type the row is for: a derived type is not matched
+    // The type the row's selector names. An element of exactly that type matches; one of a type
+    // derived from it only where the style writes the selector for derived types too (images of
+    // every class, the dialogs' text classes, the text box's type-wide row: MatchesDerivedTypes).
+    std::string_view type;
     std::string_view styleClass;  // empty: every element of the type
     uint32_t required = 0;        // states that must all hold
     uint32_t excluded = 0;        // states none of which may hold
@@ -79,6 +82,13 @@ struct StyledElement {
     uint32_t states = 0;
     std::map<std::string, StyleValue, std::less<>> own;
 };
+
+// Whether an element of type is one of base: the same type, or a type derived from it (a toggle
+// button is a button, a check box a toggle button, the program's icon an image).
+bool IsOfType(std::string_view type, std::string_view base);
+
+// Whether the row reaches elements of types derived from its own, or only that exact type.
+bool MatchesDerivedTypes(const StyleRow& row);
 
 // The value of one property of one part, by the precedence of the control style: a view's own
 // value; then the conditional rows (those with a class or a state), the later one winning; then

@@ -18,8 +18,9 @@ T.ToolButton {
 
     contentItem: ButtonContent {
         control: control
-        color: control.enabled ? Theme.iconColor
-                               : Theme.ref("TextControlForegroundDisabled") ?? Qt.rgba(1, 1, 1, 0.4)
+        color: !control.enabled ? Theme.ref("TextControlForegroundDisabled") ?? Qt.rgba(1, 1, 1, 0.4)
+             : control.checked ? Theme.ref("ToggleButtonForegroundChecked") ?? Theme.iconColor
+             : Theme.iconColor
     }
 
     background: Rectangle {

@@ -41,12 +41,12 @@ T.Control {
                              implicitContentHeight + topPadding + bottomPadding)
     hoverEnabled: true
 
-    background: RoundedBorderFill {
+    background: CornerBox {
         objectName: "StyleTreeViewBackground"
         implicitWidth: 120
         implicitHeight: 60
-        radius: control.themeCorners.topLeft
-        borderWidth: control.borderWidth
+        cornerRadius: control.themeCorners.topLeft
+        borderThickness: control.borderWidth
         fill: Theme.ref("TextControlBackground") ?? "transparent"
         borderBrush: control.hovered ? Theme.ref("TextControlBorderBrushPointerOver") ?? Theme.ref("TextControlBorderBrush")
                                      : Theme.ref("TextControlBorderBrush")

@@ -37,4 +37,6 @@ QtObject {
     // Neighbouring buttons stand apart by both their margins.
     readonly property int toolBarButtonMargin: (ref("Thickness/ToolBar.Button.Margin") ?? { left: 2 }).left
     readonly property int toolBarButtonSpacing: 2 * toolBarButtonMargin
+    // A strip's items stand its padding plus a button's own margin from its edges.
+    readonly property int toolBarInset: toolBarPadding + toolBarButtonMargin
 }

@@ -12,6 +12,7 @@
 #include <QtCore/QProcess>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
+#include <QtGui/QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "ShellSteps.h"
 #include "Veltrix/Styles/VeltrixStyle.h"
 #include "Veltrix/Themes/ThemeResources.h"
+#include "Veltrix/ViewModels/Command.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "testing/ShellHarness.h"
 #include "testing/ThemeProbes.h"
@@ -164,11 +166,72 @@ TEST(ProgramStyle, TheMenuTheSwitchesAndTheSlidersReadAsTheyShouldInTheRunningPr
 
 // One scene of the running program, probed where the style's rows and templates draw: the tool
 // bar's strip, a tool-bar button under the pointer and one held down, a checked tool-bar toggle,
-// an enabled switch's track and the volume slider's filled part.
+// an enabled switch's track, the volume slider's filled part, the dock's tab headers and the
+// Preferences dialog's button bar.
 struct Probe {
     QPoint at;
     QColor seen;
+    // Where the probe is a text's ink: the colour beside the text, which its edges blend with.
+    QColor under = {};
 };
+
+// The first item of that objectName under root, breadth first.
+QQuickItem* FindIn(QQuickItem* root, const QString& name) {
+    std::vector<QQuickItem*> pending{root};
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (pending[i]->objectName() == name) {
+            return pending[i];
+        }
+        for (QQuickItem* child : pending[i]->childItems()) {
+            pending.push_back(child);
+        }
+    }
+    return nullptr;
+}
+
+// The pixel of the item's box that stands farthest from the colour beside it: where the text's
+// ink covers a pixel whole, or most nearly so.
+QPoint Ink(const QImage& grab, QQuickItem& item, QColor under) {
+    const QRect box =
+        item.mapRectToScene(QRectF(0, 0, item.width(), item.height())).toAlignedRect() & grab.rect();
+    QPoint best = box.center();
+    int farthest = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = grab.pixelColor(x, y);
+            const int d = std::abs(c.red() - under.red()) + std::abs(c.green() - under.green()) +
+                          std::abs(c.blue() - under.blue());
+            if (d > farthest) {
+                farthest = d;
+                best = QPoint(x, y);
+            }
+        }
+    }
+    return best;
+}
+
+// Whether seen is the key's colour laid over under at one coverage in every channel (a text's
+// anti-aliased edge), and covers at least half of it.
+bool InkOf(QColor seen, QColor key, QColor under) {
+    double shares[3];
+    const int s[3] = {seen.red(), seen.green(), seen.blue()};
+    const int k[3] = {key.red(), key.green(), key.blue()};
+    const int u[3] = {under.red(), under.green(), under.blue()};
+    double lowest = 1, highest = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(k[i] - u[i]) < 24) {
+            // A channel the two hardly differ in says nothing of the coverage; it stays between them.
+            if (std::abs(s[i] - u[i]) > std::abs(k[i] - u[i]) + 4) {
+                return false;
+            }
+            continue;
+        }
+        shares[i] = double(s[i] - u[i]) / double(k[i] - u[i]);
+        lowest = std::min(lowest, shares[i]);
+        highest = std::max(highest, shares[i]);
+    }
+    return lowest >= 0.5 && highest <= 1.05 && highest - lowest <= 0.12;
+}
 
 std::map<std::string, Probe> ProbeScene(ShellHarness& shell) {
     std::map<std::string, Probe> probes;
@@ -208,6 +271,73 @@ std::map<std::string, Probe> ProbeScene(ShellHarness& shell) {
     EXPECT_TRUE(ShellHarness::WaitFor([&] { return pressed.property("down").toBool(); }));
     record("pressed button", At(pressed, 0.12, 0.5));
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, At(pressed, 0.5, 0.5));
+
+    // The spectra dock's tab headers: its first tab selected, the others not; the texts' ink
+    // against the header beside it, then a tab that is not selected under the pointer.
+    QQuickItem& selected = shell.Required("DockTab_AuxSP");
+    QQuickItem& unselected = shell.Required("DockTab_AudioSP");
+    EXPECT_TRUE(selected.property("checked").toBool());
+    EXPECT_FALSE(unselected.property("checked").toBool());
+    const auto title = [&](const std::string& name, const char* dock, QQuickItem& tab) {
+        QQuickItem& text = shell.Required((std::string("DockTabTitle_") + dock).c_str());
+        const QImage grab = shell.Grab();
+        const QColor under = grab.pixelColor(tab.mapToScene(QPointF(3, tab.height() / 2)).toPoint());
+        const QPoint at = Ink(grab, text, under);
+        probes[name] = Probe{at, grab.pixelColor(at), under};
+    };
+    title("selected tab text", "AuxSP", selected);
+    title("tab text", "AudioSP", unselected);
+    QQuickItem& hoveredTab = shell.Required("DockTab_WFMMPX");
+    QTest::mouseMove(&window, At(hoveredTab, 0.5, 0.5));
+    EXPECT_TRUE(ShellHarness::WaitFor([&] { return hoveredTab.property("hovered").toBool(); }));
+    // Beside the text, inside the header's one-pixel border.
+    record("tab under the pointer", hoveredTab.mapToScene(QPointF(3, hoveredTab.height() / 2)).toPoint());
+
+    // The Preferences dialog from the pane's menu: its button bar, clear of the buttons.
+    MainRadioViewModel* pane = shell.Application().MainPane();
+    bool opened = false;
+    for (const QVariant& entry : pane ? pane->MainRadioMenuItems() : QVariantList{}) {
+        const QVariantMap map = entry.toMap();
+        auto* command = qobject_cast<Command*>(map.value(QStringLiteral("command")).value<QObject*>());
+        if (map.value(QStringLiteral("header")).toString() == QStringLiteral("Preferences") && command) {
+            command->execute(map.value(QStringLiteral("parameter")));
+            opened = true;
+        }
+    }
+    EXPECT_TRUE(opened) << "no Preferences entry in the pane's menu";
+    QQuickWindow* preferences = nullptr;
+    EXPECT_TRUE(ShellHarness::WaitFor([&] {
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->objectName() == QStringLiteral("GlobalSettingsView") && w->isExposed()) {
+                preferences = qobject_cast<QQuickWindow*>(w);
+            }
+        }
+        return preferences != nullptr;
+    }));
+    if (!preferences) {
+        return probes;
+    }
+    QQuickItem* panel = FindIn(preferences->contentItem(), QStringLiteral("ControlButtonsPanel"));
+    QQuickItem* row = panel ? FindIn(panel, QStringLiteral("DialogButtonsRow")) : nullptr;
+    EXPECT_TRUE(panel && row) << "the dialog shows no button bar";
+    if (panel && row) {
+        const QPoint at = panel->mapToScene(QPointF(3, 3)).toPoint();
+        // Probed once a frame shows the bar's colour (or the time-out passes, and the check
+        // says what showed instead).
+        const QColor bar = ThemeKeyColour("Brush/Dialog.ControlButtonsPanel.Background");
+        ShellHarness::WaitFor([&] { return NearRgb(shell.Grab(preferences).pixelColor(at), bar, 2); },
+                              kWaitMs);
+        probes["dialog button bar"] = Probe{at, shell.Grab(preferences).pixelColor(at)};
+        int buttons = 0;
+        for (QQuickItem* button : row->childItems()) {
+            if (button->isVisible() && button->inherits("QQuickAbstractButton")) {
+                ++buttons;
+                EXPECT_GE(button->width(), 100) << button->objectName().toStdString();
+            }
+        }
+        EXPECT_GE(buttons, 1);
+    }
+    preferences->close();
     return probes;
 }
 
@@ -264,14 +394,22 @@ TEST(ProgramStyle, EveryProbeOfTheSceneMatchesItsKey) {
         {"checked toggle button", "ToggleButtonBackgroundChecked", QColor::fromRgba(0xFF0078D7)},
         {"switch track", "SystemAccentColor", QColor::fromRgba(0xFF0078D7)},
         {"slider fill", "SystemAccentColor", QColor::fromRgba(0xFF0078D7)},
+        {"selected tab text", "Brush/TabItem.Header.Foreground.Selected", QColor::fromRgba(0xFF1D93E5)},
+        {"tab text", "Brush/TabItem.Header.Foreground", QColor::fromRgba(0xFFFFFFFF)},
+        {"tab under the pointer", "Brush/TabItem.Header.Background.NotSelectedPointerOver",
+         QColor::fromRgba(0xFF1C97EA)},
+        {"dialog button bar", "Brush/Dialog.ControlButtonsPanel.Background", QColor::fromRgba(0xFF141414)},
     };
     for (const Expected& e : expected) {
         ASSERT_TRUE(probes.count(e.probe)) << e.probe;
         const QColor key = ThemeKeyColour(e.key);
         ASSERT_TRUE(key.isValid()) << e.key;
-        const QColor seen = probes.at(e.probe).seen;
-        EXPECT_TRUE(NearRgb(seen, key, 2))
-            << e.probe << ": " << HexArgb(seen) << " for " << e.key << " " << HexArgb(key);
+        const Probe& probe = probes.at(e.probe);
+        const QColor seen = probe.seen;
+        // A text's ink: the key's colour, blended at its edges with what is beside it.
+        const bool matches = probe.under.isValid() ? InkOf(seen, key, probe.under) : NearRgb(seen, key, 2);
+        EXPECT_TRUE(matches) << e.probe << ": " << HexArgb(seen) << " for " << e.key << " " << HexArgb(key)
+                             << (probe.under.isValid() ? " over " + HexArgb(probe.under) : std::string());
         if (e.value.isValid()) {
             EXPECT_EQ(HexArgb(key), HexArgb(e.value)) << e.key;
         }
@@ -292,12 +430,94 @@ TEST(ProgramStyle, EveryProbeOfTheSceneMatchesItsKey) {
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject read = QJsonDocument::fromJson(file.readAll()).object();
-    // Drawn by the templates: the switch and the slider.
-    for (const char* name : {"switch track", "slider fill"}) {
+    // Drawn by the templates: the switch, the slider and the tab header's fill.
+    for (const char* name : {"switch track", "slider fill", "tab under the pointer"}) {
         const QJsonObject other = read.value(QLatin1String(name)).toObject();
         ASSERT_FALSE(other.isEmpty()) << name;
         EXPECT_FALSE(NearRgb(QColor(other.value("seen").toString()), probes.at(name).seen, 2))
             << name << " reads the same under the plain style: " << HexArgb(probes.at(name).seen);
+    }
+}
+
+// Whether the item is one of the tool bars' buttons (plain, toggle or repeating).
+bool IsToolBarButton(const QQuickItem& item) {
+    for (const QMetaObject* meta = item.metaObject(); meta; meta = meta->superClass()) {
+        if (QLatin1String(meta->className()).startsWith(QLatin1String("ToolBarButton"))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every module pane's tool bar: its items start the strip's padding and a button's margin (3 + 2)
+// from the strip's top left corner and end as far from its bottom; its buttons are 32 square and
+// neighbours stand two margins (4) apart.
+TEST(ProgramStyle, ModuleToolBarsStandTheirButtonsInsideThePaddingAndTheirMargins) {
+    ShellHarness shell;
+    const struct {
+        const char* pane;
+        const char* strip;
+    } kStrips[] = {
+        {"Frequencies", "FrequenciesToolBar"}, {"AuxSP", "AuxToolBar"},
+        {"Recording", "RecordingToolBar"},     {"Diversity", "DiversityToolBar"},
+        {"IqPlayback", "PlaybackToolBar"},     {"Profiles", "ProfilesToolBar"},
+    };
+    for (const auto& c : kStrips) {
+        SCOPED_TRACE(c.strip);
+        shell.ShowPane(c.pane);
+        ASSERT_TRUE(ShellHarness::WaitFor([&] { return Shown(shell, c.strip); }, kWaitMs));
+        QQuickItem& strip = shell.Required(c.strip);
+        // The strip's buttons, grouped by the row that holds them.
+        std::map<QQuickItem*, std::vector<QQuickItem*>> rows;
+        std::vector<QQuickItem*> pending{&strip};
+        for (size_t i = 0; i < pending.size(); ++i) {
+            for (QQuickItem* child : pending[i]->childItems()) {
+                if (!child->isVisible()) {
+                    continue;
+                }
+                if (IsToolBarButton(*child)) {
+                    rows[child->parentItem()].push_back(child);
+                } else {
+                    pending.push_back(child);
+                }
+            }
+        }
+        ASSERT_FALSE(rows.empty());
+        // The strip's own row: the one whose items start nearest its left edge.
+        const auto sceneBox = [](const QQuickItem& item) {
+            return item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+        };
+        const QRectF bar = sceneBox(strip);
+        QQuickItem* row = nullptr;
+        for (const auto& [parent, buttons] : rows) {
+            if (!row || sceneBox(*parent).left() < sceneBox(*row).left()) {
+                row = parent;
+            }
+        }
+        std::vector<QQuickItem*> items;
+        for (QQuickItem* child : row->childItems()) {
+            if (child->isVisible() && child->width() > 0) {
+                items.push_back(child);
+            }
+        }
+        std::sort(items.begin(), items.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
+        ASSERT_FALSE(items.empty());
+        const QRectF first = sceneBox(*items.front());
+        EXPECT_EQ(first.left() - bar.left(), 5);
+        EXPECT_EQ(first.top() - bar.top(), 5);
+        EXPECT_EQ(bar.bottom() - first.bottom(), 5);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!IsToolBarButton(*items[i])) {
+                continue;
+            }
+            const std::string name = items[i]->objectName().toStdString();
+            EXPECT_EQ(items[i]->width(), 32) << name;
+            EXPECT_EQ(items[i]->height(), 32) << name;
+            if (i + 1 < items.size() && IsToolBarButton(*items[i + 1])) {
+                EXPECT_EQ(items[i + 1]->x() - (items[i]->x() + items[i]->width()), 4)
+                    << name << " and " << items[i + 1]->objectName().toStdString();
+            }
+        }
     }
 }
 

@@ -376,4 +376,116 @@ TEST(StyleRows, DialogSeparatorsPaintNothingAndKeepTheTypesMargin) {
     }
 }
 
+// Which elements a row reaches: its exact type always; a derived type only where the row's
+// selector is written for derived types too (images of any class, the dialogs' text classes,
+// the text box's type-wide selection row). Plain type rows stay exact.
+TEST(StyleRows, DerivedTypesTakeOnlyTheRowsWrittenForThem) {
+    const struct {
+        const char* type;
+        const char* cls;
+        uint32_t states;
+        const char* part;
+        const char* property;
+        const char* expected;
+    } kCases[] = {
+        // The program's icon is an image: it takes the image rows of every class.
+        {"Image", "StatusBar_Icon", 0, "", "Width", "key Double/StatusBar.Icon.Size"},
+        {"Icon", "StatusBar_Icon", 0, "", "Width", "key Double/StatusBar.Icon.Size"},
+        {"Icon", "StatusBar_IconWithText", kDisabled, "", "Opacity", "key Double/Icon.Opacity.Disabled"},
+        {"Icon", "InPlaceAction_Icon_Large", 0, "", "Height", "key Double/InPlaceAction.IconSize.Large"},
+        {"Icon", "InPlaceAction_Icon", 0, "", "IsHitTestVisible", "False"},
+        // Button rows are for buttons only: a toggle or repeat button, though derived from a
+        // button, gets nothing from them.
+        {"ToggleButton", "StatusBar_Button", kPointerOver, "PART_ContentPresenter", "Background",
+         "(nothing)"},
+        {"RepeatButton", "ToolBar_Button", kPressed, "PART_ContentPresenter", "Background", "(nothing)"},
+        {"ToggleButton", "CaptionButton_Close", 0, "", "Background", "(nothing)"},
+        {"ToggleButton", "Dialog_AccentControlButton", kFocus, "PART_ContentPresenter", "Background",
+         "(nothing)"},
+        // A check box is not a toggle button here: neither the type-wide border nor the
+        // standard checked look reach it.
+        {"ToggleButton", "", 0, "", "BorderThickness", "key Thickness/Button.Border"},
+        {"CheckBox", "", 0, "", "BorderThickness", "(nothing)"},
+        {"CheckBox", "", kChecked, "PART_ContentPresenter", "Background", "(nothing)"},
+        // Panels: the panel rows take a panel, not a grid or a stack panel.
+        {"Panel", "StatusBar_IconWithText", 0, "", "Margin", "key Thickness/StatusBar.Icon.Margin.WithText"},
+        {"StackPanel", "StatusBar_IconWithText", 0, "", "Margin", "(nothing)"},
+        {"Grid", "StatusBar_DropDownIcon", 0, "", "Width", "(nothing)"},
+        // Text: the status bar's text row is for a plain text block.
+        {"TextBlock", "StatusBar_TextBlock", 0, "", "Margin", "key Thickness/StatusBar.Item.Margin"},
+        {"SelectableTextBlock", "StatusBar_TextBlock", 0, "", "Margin", "(nothing)"},
+        {"Border", "StatusBar", 0, "", "Background", "key Brush/StatusBar.Background"},
+        {"Icon", "StatusBar", 0, "", "Background", "(nothing)"},
+    };
+    for (const auto& c : kCases) {
+        const StyledElement element{c.type, {c.cls}, c.states, {}};
+        EXPECT_EQ(Text(Resolve(Rows(), element, c.part, c.property)), c.expected)
+            << c.type << "." << c.cls << " " << c.states << " " << c.part << " " << c.property;
+    }
+    // Rows of a table of their own: a derived text type takes the dialogs' text classes, in
+    // every state, and not the tool bar's text class.
+    const StyleRow rows[] = {
+        StyleRow{"TextBlock", "Dialog_TextBlock", 0, 0, kControl, "FontSize", StyleValue::Literal("14")},
+        StyleRow{"TextBlock", "Dialog_TextBlock", kDisabled, 0, kControl, "Opacity",
+                 StyleValue::Literal("0.5")},
+        StyleRow{"TextBlock", "ToolBar_TextBlock", 0, 0, kControl, "FontSize", StyleValue::Literal("12")},
+    };
+    const struct {
+        const char* type;
+        const char* cls;
+        uint32_t states;
+        const char* property;
+        const char* expected;
+    } kOwn[] = {
+        {"SelectableTextBlock", "Dialog_TextBlock", 0, "FontSize", "14"},
+        {"SelectableTextBlock", "Dialog_TextBlock", kDisabled, "Opacity", "0.5"},
+        {"SelectableTextBlock", "ToolBar_TextBlock", 0, "FontSize", "(nothing)"},
+        {"TextBlock", "ToolBar_TextBlock", 0, "FontSize", "12"},
+        // An unknown type derives from nothing.
+        {"FancyTextBlock", "Dialog_TextBlock", 0, "FontSize", "(nothing)"},
+    };
+    for (const auto& c : kOwn) {
+        const StyledElement element{c.type, {c.cls}, c.states, {}};
+        EXPECT_EQ(Text(Resolve(rows, element, kControl, c.property)), c.expected) << c.type << "." << c.cls;
+    }
+    EXPECT_TRUE(IsOfType("CheckBox", "Button"));
+    EXPECT_TRUE(IsOfType("Icon", "Image"));
+    EXPECT_FALSE(IsOfType("Button", "ToggleButton"));
+    EXPECT_FALSE(IsOfType("Image", "Icon"));
+}
+
+// The status bar's drop-down arrow in each of its element types, and its state rows.
+TEST(StyleRows, StatusBarDropDownIconsBySizeMarginAndState) {
+    const std::string size = "key Double/StatusBar.DropDownIcon.Size";
+    const std::string margin = "key Thickness/StatusBar.DropDownIcon.Margin";
+    const struct {
+        const char* type;
+        uint32_t states;
+        std::string width, height, margin, opacity, reachable;
+    } kCases[] = {
+        {"Image", 0, size, size, margin, "(nothing)", "False"},
+        {"Image", kDisabled, size, size, margin, "key Double/Icon.Opacity.Disabled", "False"},
+        {"Icon", kDisabled | kPointerOver, size, size, margin, "key Double/Icon.Opacity.Disabled", "False"},
+        // A border or a panel takes the box's size and margin only.
+        {"Border", kDisabled, size, size, margin, "(nothing)", "(nothing)"},
+        {"Panel", kDisabled, size, size, margin, "(nothing)", "(nothing)"},
+        {"Button", 0, "(nothing)", "(nothing)", "(nothing)", "(nothing)", "(nothing)"},
+    };
+    for (const auto& c : kCases) {
+        const StyledElement element{c.type, {"StatusBar_DropDownIcon"}, c.states, {}};
+        const auto get = [&](std::string_view property) {
+            return Text(Resolve(Rows(), element, kControl, property));
+        };
+        EXPECT_EQ(get("Width"), c.width) << c.type << " " << c.states;
+        EXPECT_EQ(get("Height"), c.height) << c.type << " " << c.states;
+        EXPECT_EQ(get("Margin"), c.margin) << c.type << " " << c.states;
+        EXPECT_EQ(get("Opacity"), c.opacity) << c.type << " " << c.states;
+        EXPECT_EQ(get("IsHitTestVisible"), c.reachable) << c.type << " " << c.states;
+    }
+    // The panels that stand for the bar's icons.
+    const StyledElement alone{"Panel", {"StatusBar_Icon"}, 0, {}};
+    EXPECT_EQ(Text(Resolve(Rows(), alone, kControl, "Height")), "key Double/StatusBar.Icon.Size");
+    EXPECT_EQ(Text(Resolve(Rows(), alone, kControl, "Margin")), "key Thickness/StatusBar.Icon.Margin");
+}
+
 }  // namespace style_rows_test

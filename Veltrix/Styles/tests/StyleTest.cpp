@@ -544,8 +544,8 @@ Window {
     readonly property color bar: Theme.ref("Brush/StatusBar.Background")
     readonly property color barPressed: Theme.ref("Brush/StatusBar.Button.Background.Pressed")
     readonly property color barChecked: Theme.ref("Brush/StatusBar.ToggleButton.Background.Checked")
-    readonly property color barText: Theme.ref("Brush/StatusBar.Foreground")
     readonly property color barTextDisabled: Theme.ref("Brush/StatusBar.Foreground.Disabled")
+    readonly property color checkedText: Theme.ref("ToggleButtonForegroundChecked")
     readonly property color actionOver: Theme.ref("Brush/InPlaceAction.Background.PointerOver")
     readonly property color actionChecked: Theme.ref("Brush/InPlaceAction.Background.Checked")
     StatusBar {
@@ -595,15 +595,16 @@ TEST(ProgramStyle, StatusBarButtonsAndInPlaceActionsFillAsTheStyleResolvesTheirS
     EXPECT_TRUE(Eventually([&] {
         return Near(w.Grab().pixelColor(corner("Action")), Over(w.Key("actionOver"), kSentinel));
     })) << Hex(w.Grab().pixelColor(corner("Action")));
-    // Texts: the bar's foreground (the theme defines no standard checked text), dimmed while
-    // disabled. The large action's size.
+    // Texts: a checked toggle at rest in the standard checked text colour, a disabled button in
+    // the bar's dimmed one. The large action's size.
     const auto textOf = [&](const char* name) {
         return w.Item(name)
             .findChild<QQuickItem*>(QStringLiteral("StatusBarButtonText"))
             ->property("color")
             .value<QColor>();
     };
-    EXPECT_EQ(Hex(textOf("CheckedAway")), Hex(w.Key("barText")));
+    ASSERT_TRUE(w.Key("checkedText").isValid());
+    EXPECT_EQ(Hex(textOf("CheckedAway")), Hex(w.Key("checkedText")));
     EXPECT_EQ(Hex(textOf("Disabled")), Hex(w.Key("barTextDisabled")));
     EXPECT_EQ(w.Item("Action").width(), 16 + 2 * 5);
 }
