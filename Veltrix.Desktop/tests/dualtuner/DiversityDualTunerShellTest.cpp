@@ -244,9 +244,26 @@ TEST(DiversityOnADualTunerFrontEnd, SwitchedOnInTheDevicePopupThePadAndBoxesSetT
 
     // Diversity on in the receiver pane's Device pop-up: the veil goes and the pad shows.
     shell.Click("DeviceSettingsButton");
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return Shown(shell, "DiversitySwitch"); }, kWaitMs));
+    // The switch is usable once the front end is the pane's alone, which a slow machine may show
+    // after the switch itself, and it stands still once the pop-up has grown to its content.
+    QPoint last;
+    int still = 0;
+    ASSERT_TRUE(ShellHarness::WaitFor(
+        [&] {
+            QQuickItem* item = shell.Item("DiversitySwitch");
+            if (!item || !item->isVisible() || !item->isEnabled()) {
+                return false;
+            }
+            const QPoint at = shell.At("DiversitySwitch");
+            still = at == last ? still + 1 : 0;
+            last = at;
+            return still >= 10;
+        },
+        kWaitMs));
     shell.Click("DiversitySwitch");
-    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->DiversityEnabled(); }, kWaitMs));
+    ASSERT_TRUE(ShellHarness::WaitFor([&] { return path->DiversityEnabled(); }, kWaitMs))
+        << "the switch, clicked at " << last.x() << "," << last.y() << ", is checked "
+        << shell.Item("DiversitySwitch")->property("checked").toBool();
     shell.Click("DeviceSettingsButton");
     shell.ShowPane("Diversity");
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return !Shown(shell, "DiversityVeil"); }, kWaitMs));
