@@ -65,30 +65,24 @@ function(_veltrix_reaches_quick target out)
     set(${out} ${answer} PARENT_SCOPE)
 endfunction()
 
-function(_veltrix_targets_below dir out)
-    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    foreach(sub IN LISTS subdirs)
-        _veltrix_targets_below(${sub} below)
-        list(APPEND targets ${below})
-    endforeach()
-    set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 # veltrix_desktop_pch_reuse(<folder>...)
 # Called once every target exists: each library below the folders that reaches Qt Quick and has
 # no precompiled header of its own reuses the desktop's.
 function(veltrix_desktop_pch_reuse)
     foreach(dir IN LISTS ARGN)
-        _veltrix_targets_below(${dir} targets)
+        veltrix_folders_below(${dir} folders)
+        set(targets)
+        foreach(folder IN LISTS folders)
+            get_property(folder_targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+            list(APPEND targets ${folder_targets})
+        endforeach()
         foreach(target IN LISTS targets)
             get_target_property(type ${target} TYPE)
             if(NOT type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$" OR target STREQUAL "veltrix_desktop_pch")
                 continue()
             endif()
             # The QML modules' generated plug-in targets are built as plug-ins, with options of
-            # their own.
-            get_target_property(plugin_of ${target} _qt_module_has_plugin_type)
+            # their own (the name check below).
             get_target_property(own_headers ${target} PRECOMPILE_HEADERS)
             get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
             if(own_headers OR reused OR target MATCHES "plugin$|_init$|_resources_[0-9]+$")
