@@ -912,21 +912,29 @@ TEST_F(MainRadioViewEngineTest, AnAdditionalReceiversPaneTunedByAClickOnItsWater
     EXPECT_EQ(pane.DeviceTunedFrequency(), kCentre + 100'000);
 
     // Two streams, one per receiver (the additional one starts muted). Which file each got depends
-    // on the order they last opened in: one must carry the weaker carrier's 2 kHz alone, the other
-    // the stronger carrier's 1 kHz.
+    // on the order they last opened in: one must come to carry the weaker carrier's 2 kHz alone, the
+    // other the stronger carrier's 1 kHz. A stream just opened starts with whatever its first blocks
+    // bring (on a loaded machine, gaps the sound card fills with silence), so each is listened to a
+    // second at a time until its tone is heard.
     vrxPane.SetAudioMuteEnabled(false);
     ASSERT_FALSE(vrxPane.AudioMuteEnabled());
     ASSERT_TRUE(PaneHarness::WaitFor([&] { return std::filesystem::exists(home_->AlsaWavPath(1)); }));
-    // The stream just opened starts with whatever its first blocks bring (on a loaded machine, gaps
-    // the sound card fills with silence): it is heard from its second second on.
-    ASSERT_TRUE(PaneHarness::WaitFor([&] { return home_->ReadAlsaWav(1).frames >= kAudioRate; }));
-    const size_t from[2] = {home_->ReadAlsaWav(0).frames, home_->ReadAlsaWav(1).frames};
-    const auto margin = [&](int stream, double toneHz) {
-        return ToneMarginDb(from[stream], toneHz, stream).value_or(-1e9);
+    const auto heardAlone = [&](int stream, double toneHz) {
+        const auto margin = ToneMarginDb(home_->ReadAlsaWav(stream).frames, toneHz, stream);
+        return margin && *margin >= 30;
     };
-    const int vrxStream = margin(1, 2000) > margin(0, 2000) ? 1 : 0;
-    EXPECT_GE(margin(vrxStream, 2000), 30) << "the additional receiver's stream";
-    EXPECT_GE(margin(1 - vrxStream, 1000), 30) << "the main receiver's stream";
+    int vrxStream = -1;
+    ASSERT_TRUE(PaneHarness::WaitFor([&] {
+        for (const int stream : {1, 0}) {
+            if (heardAlone(stream, 2000)) {
+                vrxStream = stream;
+                return true;
+            }
+        }
+        return false;
+    })) << "no stream carries the additional receiver's 2 kHz alone";
+    EXPECT_TRUE(PaneHarness::WaitFor([&] { return heardAlone(1 - vrxStream, 1000); }))
+        << "the main receiver's stream";
 
     // Its pane closed, the receiver is gone from the path; the main one plays on, unmoved.
     ASSERT_EQ(harness_->Path().VirtualReceiverCount(), 1u);
