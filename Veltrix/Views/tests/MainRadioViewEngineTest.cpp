@@ -1102,7 +1102,13 @@ TEST_F(MainRadioViewEngineTest, ANotchClickedOntoAToneInUsbTakesTheToneOut) {
     EXPECT_EQ(pane.SelectedNotch(), id);
     EXPECT_EQ(TheSpectrum().plotActiveNotches().size(), 1u);
 
-    const double after = carrierOverSideband();
+    // Sound made before the notch may still be on its way out: it is listened to a second and a
+    // half at a time until the carrier has fallen, as it must within the time-out.
+    double after = std::numeric_limits<double>::quiet_NaN();
+    PaneHarness::WaitFor([&] {
+        after = carrierOverSideband();
+        return before - after >= 20.0;
+    });
     RecordProperty("CarrierOverSidebandBeforeDb", std::to_string(before));
     RecordProperty("CarrierOverSidebandAfterDb", std::to_string(after));
     EXPECT_GE(before - after, 20.0) << "carrier over sideband " << before << " dB before, " << after
