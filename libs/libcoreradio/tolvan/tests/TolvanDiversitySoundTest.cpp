@@ -4,11 +4,13 @@
 // amplitude 0, on the centre frequency and off it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,11 +115,23 @@ TEST(TolvanDiversitySound, TheWeightSumsCancelsAndHalvesTunerBsCopyOfTheStation)
         EXPECT_EQ(SimTolvanFrontEnd::gainReductionDb(device->tuner(0)),
                   SimTolvanFrontEnd::gainReductionDb(device->tuner(1)));
 
+        // The median of the tone's level over eight stretches of the capture: a machine too busy to
+        // drain the USB ring loses a run of samples, as the real device would, and a capture with
+        // such a gap has a jump in the tone's phase that takes decibels off a level measured across
+        // it; the stretches clear of the gap still give the level the weight makes.
         const auto level = [&](float amplitude, float phase) {
             source->SetDiversityAmplitude(amplitude);
             source->SetDiversityPhase(phase);
             const auto x = capture.Next(kSamples);
-            return veltrix::testing::ToneLevelDb(x, kRate, offset + kToneHz);
+            constexpr size_t kStretches = 8;
+            const std::span<const std::complex<float>> all(x);
+            std::vector<double> levels;
+            for (size_t k = 0; k < kStretches; ++k) {
+                levels.push_back(veltrix::testing::ToneLevelDb(
+                    all.subspan(k * kSamples / kStretches, kSamples / kStretches), kRate, offset + kToneHz));
+            }
+            std::sort(levels.begin(), levels.end());
+            return (levels[kStretches / 2 - 1] + levels[kStretches / 2]) / 2.0;
         };
         const double inPhase = level(1.0f, 60.0f);
         const double opposite = level(1.0f, 240.0f);
