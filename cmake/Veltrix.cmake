@@ -121,6 +121,18 @@ function(veltrix_add_engine_library)
     target_link_options(Kestrune PRIVATE -Wl,--no-undefined)
 endfunction()
 
+# veltrix_label_tests()
+# Gives the tests the calling folder added with add_test the labels in VELTRIX_TEST_LABELS (set
+# while the desktop's folders are added); call it after the folder's last add_test. (A label set
+# on the folder itself reaches none of them: ctest applies a folder's labels only to the tests
+# it reads after them, and CMake writes them last.)
+function(veltrix_label_tests)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    if(VELTRIX_TEST_LABELS AND tests)
+        set_property(TEST ${tests} APPEND PROPERTY LABELS ${VELTRIX_TEST_LABELS})
+    endif()
+endfunction()
+
 # veltrix_folders_below(<folder> <out>)
 # The folder and every folder added below it, for settings made once all their targets exist.
 function(veltrix_folders_below dir out)
