@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -354,21 +355,37 @@ TEST_F(ServiceReceiverTest, CarrierLandsAtItsOffsetInTheDeliveredBlocks) {
         {"decimation 2", 2e6, 0, 2, 10e3, 1e6},      {"decimation 8", 2e6, 0, 8, 10e3, 250e3},
         {"decimation 32", 2e6, 0, 32, 10e3, 62.5e3},
     };
+    // A machine too busy to run the stream thread in time loses a run of packets, as the real
+    // device would, and the service logs it: such a take is made again, so that the blocks
+    // checked for gaps are ones nothing was lost from.
+    const auto lost = [&] {
+        return sink->count("Error: USB buffer overflow") + sink->count("streamThread discarding packet");
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fresh();
-        Defaults(c.fs);
-        chA.ifType = c.ifKHz;
-        chA.gain.gRdB = 20;
-        chA.decimation.on = c.decimation > 1;
-        chA.decimation.decimationFactor = c.decimation;
-        chA.decimation.wideBandSignal = 2;
-        device->addCarrier({100e6 + c.offsetHz, -10.0});
-        Make(kTolvanB);
-        master->keepSamples = true;
-        ASSERT_EQ(Init(), 0u);
-        ASSERT_TRUE(WaitBlocks(24, *master));
-        auto blocks = master->blocks();
+        std::vector<TolvanClientRings::Block> blocks;
+        for (int take = 1;; ++take) {
+            Fresh();
+            sink->clear();
+            Defaults(c.fs);
+            chA.ifType = c.ifKHz;
+            chA.gain.gRdB = 20;
+            chA.decimation.on = c.decimation > 1;
+            chA.decimation.decimationFactor = c.decimation;
+            chA.decimation.wideBandSignal = 2;
+            device->addCarrier({100e6 + c.offsetHz, -10.0});
+            Make(kTolvanB);
+            master->keepSamples = true;
+            ASSERT_EQ(Init(), 0u);
+            ASSERT_TRUE(WaitBlocks(24, *master));
+            blocks = master->blocks();
+            if (lost() == 0 || take == 3) {
+                break;
+            }
+            std::cout << c.name << ": take " << take << " lost packets, taken again" << std::endl;
+            EXPECT_EQ(Uninit(), 0u);
+            Destroy();
+        }
         const uint32_t count = blocks.back().a.sampleCount;
         EXPECT_EQ(count * c.decimation,
                   uint32_t(rx->fsRecord.samplesPerPacket * rx->fsRecord.NumActivePackets) /
