@@ -17,10 +17,12 @@
 
 #include "ServerTestSupport.h"
 #include "codec/CoreRadioAudioOpusDecoder.h"
+#include "interfaces/ICoreRadioReceiverMainDisplayFftCallback.h"
 #include "interfaces/ICoreRadioReceiverRdsUpdateCallback.h"
 #include "interfaces/ICoreRadioReceiverWfmStereoCallback.h"
 #include "netserver-client/client/NetworkServerClient.h"
 #include "netserver-client/netsource/CoreRadioNetworkChannelIqDevice.h"
+#include "netserver-client/netsource/CoreRadioNetworkIqDevice.h"
 #include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 #include "server/ClientSessionLimits.h"
 #include "server/CoreRadioServerUserManager.h"
@@ -221,25 +223,147 @@ TEST_F(ServerStreamsTest, AClientThatStopsReadingFullIqIsSentAwayWhileAnotherLis
     EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, 48000.0, 300.0, 3000.0), kStations[0].tone, 1.0);
 }
 
-TEST_F(ServerStreamsTest, TuningByTheControllerReachesTheOthersAsAnUpdateButNotItself) {
-    std::atomic<int> ownUpdates{0};
-    std::atomic<uint64_t> seenFrequency{0};
+// A recording cannot move: a centre asked of it is refused, and so is any centre asked by a
+// session without control. Whoever asked hears at once, in an Update holding the centre the device
+// keeps, before the pong to a ping sent after the request; that is how the client knows the
+// outcome. The others hear an Update when the controlling session asked (the device was asked to
+// change) and nothing when a session without control asked.
+TEST_F(ServerStreamsTest, ARefusedCentreIsAnsweredWithTheCentreTheDeviceKeeps) {
+    struct Seen {
+        std::atomic<int> updates{0};
+        std::atomic<uint64_t> centre{0};
+    };
+    Seen controllingSeen;
+    Seen otherSeen;
     auto controlling = Connect();
     auto other = Connect();
-    controlling->SetUpdateCallback([&](const NetworkServerUpdate_t&) { ++ownUpdates; });
-    other->SetUpdateCallback(
-        [&](const NetworkServerUpdate_t& update) { seenFrequency = update.centerFrequency; });
+    controlling->SetUpdateCallback([&](const NetworkServerUpdate_t& update) {
+        controllingSeen.centre = update.centerFrequency;
+        ++controllingSeen.updates;
+    });
+    other->SetUpdateCallback([&](const NetworkServerUpdate_t& update) {
+        otherSeen.centre = update.centerFrequency;
+        ++otherSeen.updates;
+    });
     Sync(*controlling);
     Sync(*other);
+    const auto deviceCentre = [&] {
+        return _controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); });
+    };
+
     ASSERT_TRUE(other->SetCenterFrequency(kCentre + 5'000)) << "no control: ignored";
-    Sync(*other);
-    EXPECT_EQ(_controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); }),
-              kCentre);
+    ASSERT_TRUE(other->WaitServerCaughtUp(kTimeout));
+    EXPECT_EQ(otherSeen.updates.load(), 1);
+    EXPECT_EQ(otherSeen.centre.load(), kCentre);
+    EXPECT_EQ(deviceCentre(), kCentre);
+    Sync(*controlling);
+    EXPECT_EQ(controllingSeen.updates.load(), 0);
 
     ASSERT_TRUE(controlling->SetCenterFrequency(kCentre + 10'000));
-    ASSERT_TRUE(WaitUntil([&] { return seenFrequency.load() != 0; }, kTimeout));
-    Sync(*controlling);
-    EXPECT_EQ(ownUpdates.load(), 0);
+    ASSERT_TRUE(controlling->WaitServerCaughtUp(kTimeout));
+    EXPECT_EQ(controllingSeen.updates.load(), 1) << "the refusal reaches the session that asked";
+    EXPECT_EQ(controllingSeen.centre.load(), kCentre);
+    ASSERT_TRUE(WaitUntil([&] { return otherSeen.updates.load() == 2; }, kTimeout));
+    EXPECT_EQ(otherSeen.centre.load(), kCentre);
+    EXPECT_EQ(deviceCentre(), kCentre);
+}
+
+// One main display row of a receiver, the latest.
+class RowCapture : public ICoreRadioReceiverMainDisplayFftCallback {
+public:
+    void Execute(uint64_t, void* line, uint32_t width) override {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const auto* bytes = static_cast<const uint8_t*>(line);
+        _row.assign(bytes, bytes + width);
+        ++_rows;
+    }
+    std::vector<uint8_t> Row() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _row;
+    }
+    size_t Rows() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _rows;
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<uint8_t> _row;
+    size_t _rows = 0;
+};
+
+// The engine's full-IQ network device on the recording: the recording refuses a new centre, the
+// setter says so, and the centre the device reports stays the one its samples have, so the rows of
+// its display and a receiver tuned by frequency still put each station where it is. (Stored before
+// the server answered, the refused centre moved the frequency axis by 150 kHz: the display showed
+// the station at +150 kHz in the middle and a receiver tuned to it heard the empty band.)
+TEST_F(ServerStreamsTest, TheRemoteDeviceKeepsTheCentreTheServerKeepsWhenItRefusesANewOne) {
+    CoreRadioNetworkServerSource source;
+    source.SetConfiguredServers([] { return std::vector<NetworkServerSourceConfig>{}; });
+    CoreRadioNetworkIqDevice device(source, 50);
+    audioinput_t nextInput = 1;
+    device.SetCreateAudioInputCallback([&](audioinput_t& id, bool) {
+        id = nextInput++;
+        return true;
+    });
+    device.SetRemoveAudioInputCallback([](audioinput_t) { return true; });
+    device.SetAudioCallback([](audioinput_t, float*, uint32_t) {});
+    ASSERT_EQ(device.Open("host=127.0.0.1;port=" + std::to_string(_server->GetBoundPort()), 0),
+              CoreRadioNetworkServerSource::kOpenSuccess);
+    veltrix::devicetest::AudioCapture capture;
+    RowCapture rows;
+    receiverid_t id = 0;
+    ASSERT_TRUE(device.AddReceiver(&id));
+    ICoreRadioReceiver* receiver = device.GetReceiver(id);
+    ASSERT_NE(receiver, nullptr);
+    receiver->SetAudioCallback(&capture);
+    receiver->SetMainDisplayFftCallback(&rows);
+    ASSERT_TRUE(device.SetReceiverDemodulator(id, ICoreRadioReceiver::Am));
+    constexpr uint32_t kWidth = 1000;
+    device.SetMainDisplayOutputWidth(id, kWidth);
+    device.SetMainDisplayTopLevel(id, 0);
+    device.SetMainDisplayBottomLevel(id, -130);
+    ASSERT_TRUE(device.Start());
+    device.StartReceiver(id);
+    ASSERT_EQ(device.GetDeviceCenterFrequency(), kCentre);
+    ASSERT_TRUE(device.GetCanSetCenterFrequency()) << "the only session has control";
+
+    const uint64_t refused = kCentre + uint64_t(kStations[1].offset);
+    EXPECT_FALSE(device.SetDeviceCenterFrequency(refused));
+    EXPECT_EQ(device.GetDeviceCenterFrequency(), kCentre);
+    // The station the refused centre would have put in the middle, tuned by its frequency.
+    ASSERT_TRUE(device.SetReceiverTuneOffset(
+        id, static_cast<int64_t>(device.GetDeviceCenterFrequency()) + int64_t(kStations[1].offset)));
+
+    ASSERT_TRUE(capture.WaitForFrames(48000 * 2)) << capture.Frames() << " frames, " << rows.Rows() << " rows";
+    const std::vector<float> left = capture.Left();
+    veltrix::devicetest::ExpectStationHeard(veltrix::testing::SkipSeconds(left, 48000.0, 1.0), 1);
+
+    ASSERT_TRUE(WaitUntil([&] { return rows.Rows() >= 5; }, kTimeout));
+    const std::vector<uint8_t> row = rows.Row();
+    ASSERT_EQ(row.size(), kWidth);
+    // A frequency's pixel on the axis that the reported centre gives the row.
+    const auto pixelOf = [&](double hz) {
+        const double lowest = static_cast<double>(device.GetDeviceCenterFrequency()) - kRate / 2.0;
+        return static_cast<size_t>((hz - lowest) / kRate * kWidth);
+    };
+    const auto peakNear = [&](size_t pixel) {
+        uint8_t peak = 0;
+        for (size_t p = pixel - 2; p <= pixel + 2; ++p) {
+            peak = std::max(peak, row[p]);
+        }
+        return peak;
+    };
+    for (const auto& station : kStations) {
+        SCOPED_TRACE(station.offset);
+        const size_t carrier = pixelOf(static_cast<double>(kCentre) + station.offset);
+        const size_t empty = pixelOf(static_cast<double>(kCentre) + station.offset + 75'000.0);
+        EXPECT_GT(int(peakNear(carrier)), int(peakNear(empty)) + 60) << "the carrier lands in its own pixel";
+    }
+    receiver->SetAudioCallback(nullptr);
+    receiver->SetMainDisplayFftCallback(nullptr);
+    device.Stop();
+    device.Close();
 }
 
 TEST_F(ServerStreamsTest, ValuesNoSourceOrReceiverCouldUseAreIgnoredAndReceiversStayWithinTheLimits) {
@@ -314,6 +438,29 @@ protected:
     DeviceController _controller{_source};
     std::unique_ptr<Server> _server;
 };
+
+// Tuning that the device takes reaches the other sessions as an Update, the asking one gets none.
+TEST_F(ServerSyntheticSourceTest, ATakenCentreReachesTheOthersAsAnUpdateButNotItself) {
+    std::atomic<int> ownUpdates{0};
+    std::atomic<uint64_t> seenFrequency{0};
+    auto connect = [&](auto&& onUpdate) {
+        auto client = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort());
+        client->SetUpdateCallback(onUpdate);
+        EXPECT_TRUE(client->Connect(true, kTimeout));
+        EXPECT_TRUE(client->WaitHello(kTimeout));
+        EXPECT_TRUE(client->SendAuthRequest());
+        EXPECT_TRUE(client->WaitAuthResponse(kTimeout));
+        return client;
+    };
+    auto controlling = connect([&](const NetworkServerUpdate_t&) { ++ownUpdates; });
+    auto other = connect([&](const NetworkServerUpdate_t& update) { seenFrequency = update.centerFrequency; });
+    ASSERT_TRUE(controlling->WaitServerCaughtUp(kTimeout));
+    ASSERT_TRUE(controlling->SetCenterFrequency(kCentre + 10'000));
+    ASSERT_TRUE(WaitUntil([&] { return seenFrequency.load() == kCentre + 10'000; }, kTimeout));
+    ASSERT_TRUE(controlling->WaitServerCaughtUp(kTimeout));
+    EXPECT_EQ(ownUpdates.load(), 0);
+    EXPECT_EQ(_source.GetDeviceCenterFrequency(), kCentre + 10'000);
+}
 
 TEST_F(ServerSyntheticSourceTest, ARateChangeResizesTheBlocksAndDeviceLossRaisesAStopRequest) {
     std::mutex mutex;
