@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <condition_variable>
 #include <filesystem>
@@ -582,6 +583,72 @@ TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereoAndTheStationsName)
             return programService == recording.rds.ExpectedPs();
         },
         kTimeout));
+}
+
+// Compact audio of a stereo station: the server's WFM receiver, its audio processor (Opus) and the
+// client's decoding. The station carries a tone in the left
+// channel only (1 kHz) and another in the right channel only (3 kHz); each is measured on both
+// channels. Both arrive at the same level, each on its own side, the other side 20 dB or more
+// below it.
+TEST(ServerWfmTest, CompactStereoAudioKeepsEachChannelsToneOnItsSideAtTheSameLevel) {
+    veltrix::testing::TempHome home;
+    WfmRecording recording;
+    ASSERT_TRUE(recording.opened);
+    DeviceController controller(recording.source, std::make_shared<SignalPaceClock>());
+    CoreRadioServerParameters parameters;
+    parameters.ipAddress = "127.0.0.1";
+    parameters.port = 0;
+    Server server(controller, 20, 20);
+    server.Initialise(parameters);
+    ASSERT_TRUE(server.Listen());
+
+    CoreRadioAudioOpusDecoder decoder;
+    ASSERT_TRUE(decoder.Configure(48000.0, 2));
+    Gathered<float> audio;
+    std::atomic<bool> stereo{false};
+    NetworkServerClient client("127.0.0.1", server.GetBoundPort());
+    client.SetRemoteAudioCallback([&](uint32_t id, const uint8_t* data, uint32_t length) {
+        std::vector<float> frames(2 * 5760);
+        const uint32_t n = decoder.Decode(data, length, frames.data(), 5760);
+        if (id == 3 && stereo) {
+            audio.Append(frames.data(), 2 * size_t(n));
+        }
+    });
+    client.SetRemoteWfmStereoUpdateCallback([&](uint32_t id, bool on) {
+        if (id == 3) {
+            stereo = on;
+        }
+    });
+    ASSERT_TRUE(client.Connect(true, kTimeout));
+    ASSERT_TRUE(client.WaitHello(kTimeout));
+    ASSERT_TRUE(client.SendAuthRequest());
+    ASSERT_TRUE(client.AddReceiver(3));
+    ASSERT_TRUE(client.SetReceiverDemodulator(3, ICoreRadioReceiver::Wfm));
+    ASSERT_TRUE(client.SetReceiverBandwidth(3, kWfmBandwidth));
+    ASSERT_TRUE(client.SetReceiverTunedOffset(3, int64_t(kCentre) + int64_t(WfmRecording::kOffset)));
+    ASSERT_TRUE(client.SetReceiverAudioWfmStereoEnable(3, true));
+    ASSERT_TRUE(client.StartReceiver(3));
+    ASSERT_TRUE(WaitUntil([&] { return audio.Size() >= 48000u * 2 * 4; }, kTimeout));
+
+    const std::vector<float> both = audio.Take();
+    const std::vector<float> left = veltrix::testing::Deinterleave(both, 2, 0);
+    const std::vector<float> right = veltrix::testing::Deinterleave(both, 2, 1);
+    const auto l = veltrix::testing::SkipSeconds(left, 48000.0, 1.0);
+    const auto r = veltrix::testing::SkipSeconds(right, 48000.0, 1.0);
+    const double leftOwn = veltrix::testing::ToneLevelDb(l, 48000.0, 1000.0);
+    const double leftCross = veltrix::testing::ToneLevelDb(r, 48000.0, 1000.0);
+    const double rightOwn = veltrix::testing::ToneLevelDb(r, 48000.0, 3000.0);
+    const double rightCross = veltrix::testing::ToneLevelDb(l, 48000.0, 3000.0);
+    const double leftFit = veltrix::testing::SineFitResidualDb(l, 48000.0, 1000.0);
+    const double rightFit = veltrix::testing::SineFitResidualDb(r, 48000.0, 3000.0);
+    std::printf("compact stereo: left tone %.1f dB (on the right %.1f dB), right tone %.1f dB (on the left %.1f dB); "
+                "fit residual left %.1f dB, right %.1f dB\n",
+                leftOwn, leftCross, rightOwn, rightCross, leftFit, rightFit);
+    EXPECT_NEAR(rightOwn, leftOwn, 3.0) << "both channels at the same level";
+    EXPECT_GE(leftOwn - leftCross, 20.0) << "the left tone stays on the left";
+    EXPECT_GE(rightOwn - rightCross, 20.0) << "the right tone stays on the right";
+    EXPECT_LT(leftFit, -20.0) << "a clean left tone";
+    EXPECT_LT(rightFit, -20.0) << "a clean right tone";
 }
 
 // The engine's channel-IQ device on the server: the server sends the station's channel, the
