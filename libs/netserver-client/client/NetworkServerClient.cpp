@@ -127,6 +127,12 @@ void NetworkServerClient::Disconnect() {
     if (transport) {
         transport->DisconnectFromRemote();
     }
+    {
+        // A wait for a pong ends here, not when the service thread gets to the disconnection.
+        std::lock_guard<std::mutex> lock(pingLock_);
+        pongWaitCancelled_ = true;
+        pongSignal_.notify_all();
+    }
 }
 
 void NetworkServerClient::Reconnect() {
@@ -195,12 +201,14 @@ bool NetworkServerClient::WaitServerCaughtUp(std::chrono::milliseconds timeout) 
         std::lock_guard<std::mutex> lock(pingLock_);
         awaitedPongStamp_ = stamp;
         awaitedPongArrived_ = false;
+        pongWaitCancelled_ = false;
     }
     if (!SendConnected(NetworkServerPingCommand(stamp))) {
         return false;
     }
     std::unique_lock<std::mutex> lock(pingLock_);
-    const bool arrived = pongSignal_.wait_for(lock, timeout, [this] { return awaitedPongArrived_ || !connected_; });
+    const bool arrived = pongSignal_.wait_for(
+        lock, timeout, [this] { return awaitedPongArrived_ || pongWaitCancelled_ || !connected_; });
     awaitedPongStamp_ = 0;
     return arrived && awaitedPongArrived_;
 }

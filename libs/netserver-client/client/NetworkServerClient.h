@@ -241,6 +241,7 @@ private:
     uint64_t lastPingStamp_ = 0;
     uint64_t awaitedPongStamp_ = 0;
     bool awaitedPongArrived_ = false;
+    bool pongWaitCancelled_ = false;
     std::mutex caughtUpLock_;  // one WaitServerCaughtUp at a time
     uint64_t NextPingStamp();
 

@@ -280,8 +280,12 @@ bool CoreRadioNetworkServerSource::Close() {
     _client->SetDisconnectedCallback({});
     StopWorkerThread();
     _client->Disconnect();
-    DestroyClient();
+    // A centre request waiting for the server ends with the connection; the client stays until
+    // it has.
+    std::unique_lock<std::mutex> request(_centreRequestMutex);
     _opened = false;
+    DestroyClient();
+    request.unlock();
     _started = false;
     std::lock_guard<std::mutex> lock(_stateMutex);
     _nonce.clear();
@@ -561,6 +565,7 @@ uint64_t CoreRadioNetworkServerSource::GetDeviceCenterFrequency() {
 // did not take with an Update holding the centre it keeps; once it has caught up with the request
 // (its pong to a ping sent after it), no Update means the request was taken.
 bool CoreRadioNetworkServerSource::SetCenterFrequency(uint64_t hz) {
+    std::lock_guard<std::mutex> request(_centreRequestMutex);
     return IfOpened([&](NetworkServerClient& client) {
         uint64_t updatesBefore = 0;
         {

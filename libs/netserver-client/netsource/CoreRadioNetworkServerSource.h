@@ -235,6 +235,9 @@ private:
     std::string _host;
     uint16_t _port = 0;
 
+    // Held by a centre request for its whole exchange with the server, and by Close while it
+    // destroys the client.
+    std::mutex _centreRequestMutex;
     std::mutex _stateMutex;
     double _sampleRate = 0.0;
     uint64_t _centerFrequency = 0;
