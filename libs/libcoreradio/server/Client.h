@@ -161,6 +161,7 @@ private:
     bool Dispatch(NetworkServerCommand command, const uint8_t* payload, uint32_t length);
     template <typename Setter>
     bool ApplyHardware(const uint8_t* payload, uint32_t length, uint32_t minimum, Setter setter);
+    bool ClientSetCenterFrequency(const uint8_t* payload, uint32_t length);
     bool ClientSetSampleRate(const uint8_t* payload, uint32_t length);
     bool ClientSetStreamEnabled(const uint8_t* payload, uint32_t length);
     bool ClientRequestUpdates(const uint8_t* payload, uint32_t length);
