@@ -74,6 +74,7 @@ protected:
 TEST_F(ServerCoreTest, EightClientsAreServedAndTheNinthIsRefused) {
     CoreRadioServerParameters parameters;
     parameters.maxClients = 8;
+    parameters.maxClientsPerAddress = 8;  // all of them from the loopback address
     StartServer(parameters);
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 8; ++i) {
@@ -740,6 +741,7 @@ TEST_F(ServerCoreTest, SessionsThatNeverStartAreSentAwayAfterTheStartLimit) {
 TEST_F(ServerCoreTest, MaxClientsZeroServesEight) {
     CoreRadioServerParameters parameters;
     parameters.maxClients = 0;
+    parameters.maxClientsPerAddress = 8;
     StartServer(parameters);
     std::vector<std::unique_ptr<RawClient>> clients;
     size_t served = 0;
