@@ -340,9 +340,6 @@ bool Client::ClientLogin(const uint8_t* payload, uint32_t length) {
         SendLoginResponse(true);
         return true;
     }
-    if (backoff != nullptr) {
-        backoff->Failed(remoteAddress, accountKey, server.Now());
-    }
     LogLoginRefusal(LoginBackoff::LogKind::Failure, accountKey, "Login failed from " + remoteAddress + named);
     SendLoginResponse(false);
     if (++failedLogins >= ClientSessionLimits::kMaxFailedLogins) {

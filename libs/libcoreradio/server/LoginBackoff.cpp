@@ -138,17 +138,17 @@ LoginBackoff::Verdict LoginBackoff::MayCheck(const std::string& address, const s
             --_checksLeft;
         }
     }
-    ++(verdict == Verdict::Check ? _counts.checked : _counts.refused);
-    return verdict;
-}
-
-void LoginBackoff::Failed(const std::string& address, const std::string& account, Duration now) {
-    std::lock_guard<std::mutex> lock(_mutex);
+    if (verdict != Verdict::Check) {
+        ++_counts.refused;
+        return verdict;
+    }
+    ++_counts.checked;
     const std::string host = HostOf(address);
     Count(TallyFor(_addresses, kMaxAddresses, host, now), _limits.addressMaxDelay, now);
     Count(TallyFor(_accounts, kMaxAccounts, account, now), _limits.accountMaxDelay, now);
     // Only the count matters here: no pair ever waits.
     Count(TallyFor(_pairs, kMaxAddresses, PairOf(host, account), now), Duration{}, now);
+    return verdict;
 }
 
 void LoginBackoff::Succeeded(const std::string& address, const std::string& account, Duration now) {

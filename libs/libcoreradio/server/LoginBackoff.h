@@ -49,9 +49,11 @@ public:
 
     enum class Verdict { Check, AddressWaits, AccountWaits, ServerBusy };
     // Whether a password for the account from the address may be checked now. A check that is
-    // allowed takes its place in the server's checks of this second.
+    // allowed takes its place in the server's checks of the moment and counts as a failure at
+    // once, until Succeeded takes it back: sessions that ask together, when a wait has just
+    // ended, get one check between them, not one each.
     Verdict MayCheck(const std::string& address, const std::string& account, Duration now);
-    void Failed(const std::string& address, const std::string& account, Duration now);
+    // The check allowed last for the address and account found the right password.
     void Succeeded(const std::string& address, const std::string& account, Duration now);
 
     // Checked failures and refusals while waiting are paced apart, so that the cheap refusals

@@ -27,42 +27,37 @@ std::string Account(const std::string& name) {
     return LoginBackoff::AccountOf(name, true);
 }
 
-// The address's own count: each failure for another account, so that no account waits.
+// The address's own count: each check for another account, so that no account waits. A check
+// that is allowed counts as a failure until a success takes it back.
 TEST(LoginBackoff, AFewFailuresAreFreeThenEachWaitDoublesUpToItsCeiling) {
     LoginBackoff backoff(Unhurried(seconds(8), seconds(8)));
     const std::string address = "10.0.0.5:40000";
     int name = 0;
-    const auto fail = [&](const std::string& from, LoginBackoff::Duration at) {
-        backoff.Failed(from, Account("u" + std::to_string(name++)), at);
+    const auto check = [&](const std::string& from, LoginBackoff::Duration at) {
+        return backoff.MayCheck(from, Account("u" + std::to_string(name++)), at);
     };
     LoginBackoff::Duration now = seconds(1000);
     for (uint32_t k = 1; k < LoginBackoff::kFreeFailures; ++k) {
-        ASSERT_EQ(backoff.MayCheck(address, Account("any"), now), Verdict::Check);
-        fail(address, now);
+        ASSERT_EQ(check(address, now), Verdict::Check);
     }
-    EXPECT_EQ(backoff.MayCheck(address, Account("any"), now), Verdict::Check)
-        << "the first failures are free";
-    fail(address, now);
+    EXPECT_EQ(check(address, now), Verdict::Check) << "the first failures are free";
     // Another port of the same host is the same guesser.
-    EXPECT_EQ(backoff.MayCheck("10.0.0.5:40001", Account("any"), now), Verdict::AddressWaits);
-    EXPECT_EQ(backoff.MayCheck("10.0.0.6:40001", Account("any"), now), Verdict::Check);
+    EXPECT_EQ(check("10.0.0.5:40001", now), Verdict::AddressWaits);
+    EXPECT_EQ(check("10.0.0.6:40001", now), Verdict::Check);
 
     const seconds expected[] = {seconds(1), seconds(2), seconds(4), seconds(8), seconds(8)};
     for (const seconds wait : expected) {
         SCOPED_TRACE(wait.count());
-        EXPECT_EQ(backoff.MayCheck(address, Account("any"), now + wait - milliseconds(1)),
-                  Verdict::AddressWaits);
+        EXPECT_EQ(check(address, now + wait - milliseconds(1)), Verdict::AddressWaits);
         now += wait;
-        ASSERT_EQ(backoff.MayCheck(address, Account("any"), now), Verdict::Check);
-        fail(address, now);
+        ASSERT_EQ(check(address, now), Verdict::Check);
     }
 
     for (uint32_t k = 0; k < LoginBackoff::kFreeFailures; ++k) {
-        fail("[::1]:5", now);
+        ASSERT_EQ(check("[::1]:5", now), Verdict::Check);
     }
-    EXPECT_EQ(backoff.MayCheck("[::1]:6", Account("any"), now), Verdict::AddressWaits);
-    EXPECT_EQ(backoff.MayCheck("[::1]:6", Account("any"), now + minutes(31)), Verdict::Check)
-        << "a long quiet forgets the address";
+    EXPECT_EQ(check("[::1]:6", now), Verdict::AddressWaits);
+    EXPECT_EQ(check("[::1]:6", now + minutes(31)), Verdict::Check) << "a long quiet forgets the address";
 }
 
 // Guesses from ever new addresses are held by the account's own count, whose wait stops at its
@@ -74,7 +69,6 @@ TEST(LoginBackoff, AnAccountWaitsWhateverTheAddressAndMadeUpNamesShareOneCount) 
     const auto next = [&] { return "192.0.2." + std::to_string(++address) + ":1"; };
     for (uint32_t k = 0; k < LoginBackoff::kFreeFailures; ++k) {
         ASSERT_EQ(backoff.MayCheck(next(), Account("alice"), now), Verdict::Check);
-        backoff.Failed("192.0.2." + std::to_string(address) + ":1", Account("alice"), now);
     }
     EXPECT_EQ(backoff.MayCheck(next(), Account("alice"), now), Verdict::AccountWaits);
     EXPECT_EQ(backoff.MayCheck(next(), Account("bob"), now), Verdict::Check) << "another account does not";
@@ -82,7 +76,6 @@ TEST(LoginBackoff, AnAccountWaitsWhateverTheAddressAndMadeUpNamesShareOneCount) 
     for (int k = 0; k < 10; ++k) {
         now += seconds(60);
         ASSERT_EQ(backoff.MayCheck(next(), Account("alice"), now), Verdict::Check) << k;
-        backoff.Failed("192.0.2." + std::to_string(address) + ":1", Account("alice"), now);
     }
     EXPECT_EQ(backoff.MayCheck(next(), Account("alice"), now + seconds(59)), Verdict::AccountWaits);
     EXPECT_EQ(backoff.MayCheck(next(), Account("alice"), now + seconds(60)), Verdict::Check);
@@ -92,11 +85,12 @@ TEST(LoginBackoff, AnAccountWaitsWhateverTheAddressAndMadeUpNamesShareOneCount) 
     EXPECT_NE(madeUp, Account("x1"));
     EXPECT_NE(Account("?"), madeUp) << "no account name can be the shared key";
     for (uint32_t k = 0; k < LoginBackoff::kFreeFailures; ++k) {
-        backoff.Failed(next(), LoginBackoff::AccountOf("guess" + std::to_string(k), false), now);
+        ASSERT_EQ(backoff.MayCheck(next(), LoginBackoff::AccountOf("guess" + std::to_string(k), false), now),
+                  Verdict::Check);
     }
     EXPECT_EQ(backoff.MayCheck(next(), LoginBackoff::AccountOf("guess-new", false), now),
               Verdict::AccountWaits);
-    EXPECT_EQ(backoff.GetAccountCount(), 2u) << "alice and the one key of every made-up name";
+    EXPECT_EQ(backoff.GetAccountCount(), 3u) << "alice, bob and the one key of every made-up name";
 }
 
 // A login that gets in clears what that user failed from there, never another user's failures:
@@ -104,26 +98,47 @@ TEST(LoginBackoff, AnAccountWaitsWhateverTheAddressAndMadeUpNamesShareOneCount) 
 TEST(LoginBackoff, ASuccessClearsOnlyTheFailuresOfTheUserWhoLoggedIn) {
     LoginBackoff backoff(Unhurried(seconds(600), seconds(60)));
     const std::string shared = "198.51.100.7:2000";
+    const std::string elsewhere = "203.0.113.1:1";
     const LoginBackoff::Duration now = seconds(100);
-    for (uint32_t k = 0; k < LoginBackoff::kFreeFailures; ++k) {
-        backoff.Failed(shared, Account("alice"), now);
+    // wrong(alice) four times, then bob's right password: the fifth check of the address.
+    for (uint32_t k = 1; k < LoginBackoff::kFreeFailures; ++k) {
+        ASSERT_EQ(backoff.MayCheck(shared, Account("alice"), now), Verdict::Check);
     }
-    backoff.Failed(shared, Account("bob"), now);
+    ASSERT_EQ(backoff.MayCheck(shared, Account("bob"), now), Verdict::Check);
     backoff.Succeeded(shared, Account("bob"), now);
-    EXPECT_EQ(backoff.MayCheck(shared, Account("carol"), now), Verdict::AddressWaits)
-        << "bob's login leaves alice's failures in place";
-    EXPECT_EQ(backoff.MayCheck("203.0.113.1:1", Account("alice"), now), Verdict::AccountWaits);
+    ASSERT_EQ(backoff.MayCheck(shared, Account("alice"), now), Verdict::Check)
+        << "bob's check is taken back, alice's four stay";
+    EXPECT_EQ(backoff.MayCheck(shared, Account("bob"), now), Verdict::AddressWaits)
+        << "bob's login left alice's failures in place";
+    EXPECT_EQ(backoff.MayCheck(elsewhere, Account("alice"), now), Verdict::AccountWaits);
 
-    backoff.Succeeded("203.0.113.1:1", Account("alice"), now);
+    backoff.Succeeded(elsewhere, Account("alice"), now);
     EXPECT_EQ(backoff.MayCheck(shared, Account("carol"), now), Verdict::AddressWaits)
         << "a success from elsewhere takes back nothing failed here";
     backoff.Succeeded(shared, Account("alice"), now);
     EXPECT_EQ(backoff.MayCheck(shared, Account("carol"), now), Verdict::Check);
-    EXPECT_EQ(backoff.MayCheck("203.0.113.1:1", Account("alice"), now), Verdict::Check);
+    EXPECT_EQ(backoff.MayCheck(elsewhere, Account("alice"), now), Verdict::Check);
     const LoginBackoff::Counts counts = backoff.GetCounts();
+    EXPECT_EQ(counts.checked, 8u);
     EXPECT_EQ(counts.accepted, 3u);
     EXPECT_EQ(counts.refused, 3u);
-    EXPECT_EQ(counts.checked, 2u);
+}
+
+// Sessions that ask at the same moment, as a wait ends, get one check between them.
+TEST(LoginBackoff, ACheckCountsAtOnceSoThatSessionsAskingTogetherGetOne) {
+    LoginBackoff backoff(Unhurried(seconds(600), seconds(60)));
+    LoginBackoff::Duration now = seconds(100);
+    for (uint32_t k = 0; k < LoginBackoff::kFreeFailures; ++k) {
+        const std::string from = "10.9.0." + std::to_string(k) + ":1";
+        ASSERT_EQ(backoff.MayCheck(from, Account("alice"), now), Verdict::Check);
+    }
+    now += seconds(1);
+    int checked = 0;
+    for (int session = 0; session < 4; ++session) {
+        const std::string from = "10.9.1." + std::to_string(session) + ":1";
+        checked += backoff.MayCheck(from, Account("alice"), now) == Verdict::Check ? 1 : 0;
+    }
+    EXPECT_EQ(checked, 1);
 }
 
 // However many addresses and names the guesses come from, the server checks a burst and then
@@ -144,24 +159,26 @@ TEST(LoginBackoff, TheServerChecksABurstThenSoManyASecond) {
     checked = 0;
     for (int step = 0; step < 100; ++step) {
         now += milliseconds(10);
-        const std::string name = "w" + std::to_string(step);
-        checked += backoff.MayCheck("10.3.0.1:9", Account(name), now) == Verdict::Check ? 1 : 0;
+        const std::string n = std::to_string(step);
+        checked += backoff.MayCheck("10.3.0." + n + ":9", Account("w" + n), now) == Verdict::Check ? 1 : 0;
     }
     EXPECT_EQ(checked, 5) << "in one second";
     now += minutes(1);
     checked = 0;
     for (int k = 0; k < 20; ++k) {
-        checked += backoff.MayCheck("10.4.0.1:9", Account("z"), now) == Verdict::Check ? 1 : 0;
+        const std::string n = std::to_string(k);
+        checked += backoff.MayCheck("10.4.0." + n + ":9", Account("z" + n), now) == Verdict::Check ? 1 : 0;
     }
     EXPECT_EQ(checked, 10) << "a quiet minute gives back the burst, no more";
 }
 
 TEST(LoginBackoff, TheTablesStayBoundedAndTheLogIsPacedByAddressAndAccount) {
-    LoginBackoff backoff;
+    LoginBackoff backoff(Unhurried(seconds(600), seconds(60)));
     const LoginBackoff::Duration now = seconds(50);
     for (size_t k = 0; k < LoginBackoff::kMaxAddresses * 3; ++k) {
         const std::string n = std::to_string(k);
-        backoff.Failed("192.0.2." + n + ":1", Account("n" + n), now + seconds(k));
+        ASSERT_EQ(backoff.MayCheck("192.0.2." + n + ":1", Account("n" + n), now + seconds(k)),
+                  Verdict::Check);
     }
     EXPECT_EQ(backoff.GetAddressCount(), LoginBackoff::kMaxAddresses);
     EXPECT_EQ(backoff.GetAccountCount(), LoginBackoff::kMaxAccounts);
