@@ -387,12 +387,13 @@ TEST_F(ServerDefenceTest, AFloodOfConnectionsWritesAFewLinesAndCountsTheRest) {
         << server->Out().substr(server->Out().size() > 3000 ? server->Out().size() - 3000 : 0);
     const size_t lines = LinesAfterStart(*server);
     EXPECT_LT(lines, 100u);
-    // Every connection is in a line or in a count (those the client reset before the server
-    // took them in excepted).
+    // The connections are in the lines or in the counts: a session left out counts its arrival and
+    // its departure, a refusal one line (those the client reset before the server took them in
+    // are in neither).
     const size_t shown = Count(server->Out(), "Client connected (127.0.0.3:") +
                          Count(server->Out(), "Connection rejected (127.0.0.3:");
     const uint64_t leftOut = ConnectionLinesLeftOut(server->Out());
-    EXPECT_LE(shown + leftOut, uint64_t{kCycles});
+    EXPECT_LE(shown + leftOut, 2 * uint64_t{kCycles});
     EXPECT_GT(shown + leftOut, uint64_t{kCycles} / 2);
     // Another address is still logged and served.
     RawClient other(port, 0, "127.0.0.9");

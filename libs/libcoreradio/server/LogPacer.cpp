@@ -82,6 +82,12 @@ bool LogPacer::MayLog(std::initializer_list<std::string> keys, Duration now, uin
     return true;
 }
 
+void LogPacer::LeftOut(Duration now) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    ++_leftOut;
+    _lastLeftOut = now;
+}
+
 uint64_t LogPacer::TakeLeftOutWhenQuiet(Duration now, Duration quiet) {
     std::lock_guard<std::mutex> lock(_mutex);
     if (_leftOut == 0 || now - _lastLeftOut < quiet) {

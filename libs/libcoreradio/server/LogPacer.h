@@ -33,6 +33,9 @@ public:
     // back since the last one written.
     bool MayLog(std::initializer_list<std::string> keys, Duration now, uint64_t& leftOut);
 
+    // Counts a line held back without asking: the second line of a pair whose first was.
+    void LeftOut(Duration now);
+
     // The lines held back since the last one written, once none has been held back for the
     // quiet time: the count is then taken (and starts again from 0); until then, 0. For a summary
     // when a flood is over, which no further line might otherwise tell.

@@ -552,6 +552,10 @@ void Server::PerformDisconnection(IServerNetworkLayerClient* connection) {
     if (_unloggedSessions.erase(connection) == 0) {
         Log("Client disconnected (" + address +
             ") Total number of clients connected = " + std::to_string(_clients.size()));
+    } else {
+        // Counted as left out too: the summary after the flood then shows the number of clients
+        // as it is, which the last line written may no longer.
+        _sessionLog.LeftOut(_clock->Now());
     }
     client.reset();
     UpdateClientCount();
