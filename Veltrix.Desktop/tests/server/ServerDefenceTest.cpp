@@ -212,6 +212,10 @@ struct GuessingCase {
     uint32_t keys;         // the account keys the guesses count under
 };
 
+void PrintTo(const GuessingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ServerGuessingTest : public ServerDefenceTest, public ::testing::WithParamInterface<GuessingCase> {};
 
 // Four threads guess for 20 s, each on connection after connection, while carol stays logged in.
