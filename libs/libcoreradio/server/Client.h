@@ -146,7 +146,7 @@ private:
     void SendHello();
     bool ClientLogin(const uint8_t* payload, uint32_t length);
     void SendLoginResponse(bool accepted);
-    void LogLoginRefusal(LoginBackoff::LogKind kind, const std::string& text);
+    void LogLoginRefusal(LoginBackoff::LogKind kind, const std::string& account, const std::string& text);
     bool ClientAuthRequest(const uint8_t* payload, uint32_t length);
     bool ClientServerPing(const uint8_t* payload, uint32_t length);
     void StartThreads();

@@ -103,6 +103,7 @@ private:
     uint32_t _ifAgcDecayThreshold = kDefaultIfAgcDecayThreshold;
     bool _ifAgcEnable = true;
     uint32_t _maxClients = 0;
+    uint32_t _maxClientsPerAddress = 0;  // 0: half the client limit
     double _ppmCorrection = 0.0;
 
     // Accounts found in the accounts file at start; login is required when there are any.
