@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Veltrix.Ui
 import Veltrix.Themes
 
-// The in-window login panel of a remote device.
-Item {
+// The in-window login panel of a remote device. It takes typing at once: the user name box holds
+// the focus from the start.
+FocusScope {
     id: view
     property var viewModel: null
 
@@ -35,7 +36,9 @@ Item {
                 color: "#ff0000"
             }
             TextField {
+                id: username
                 objectName: "LoginUsername"
+                focus: true
                 Layout.margins: 10
                 Layout.fillWidth: true
                 placeholderText: "Username"

@@ -28,6 +28,16 @@ DialogWindow {
     palette.button: Theme.ref("Color/Button.Background") ?? "black"
     palette.buttonText: Theme.textColor
 
+    // What Escape does: the dialog's Cancel. A dialog whose closing asks first (unsaved changes)
+    // puts its own answer here; the others just close, as their OK or Close button does.
+    property var cancel: function () { frame.close() }
+    Shortcut {
+        objectName: "DialogEscape"
+        sequences: [StandardKey.Cancel]
+        context: Qt.WindowShortcut
+        onActivated: frame.cancel()
+    }
+
     readonly property var contentMargin: Theme.ref("Thickness/Dialog.ContentPanel.Padding.WithHeader")
                                          ?? { left: 22, top: 15, right: 22, bottom: 15 }
 
