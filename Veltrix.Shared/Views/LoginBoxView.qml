@@ -9,6 +9,8 @@ import Veltrix.Themes
 FocusScope {
     id: view
     property var viewModel: null
+    // The host shows each new box in the same view: each starts in the user name box again.
+    onViewModelChanged: username.focus = true
 
     Rectangle {
         anchors.centerIn: parent

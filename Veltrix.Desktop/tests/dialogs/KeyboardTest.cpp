@@ -22,20 +22,20 @@ using namespace dialogs_test;
 
 namespace keyboard_test {
 
-bool OverlayShown(App& app) {
+bool LoginOverlayShown(App& app) {
     auto* overlay = Item(app.Window(), "Overlay");
     return overlay && overlay->isVisible();
 }
 
 // The item that holds the window's keyboard focus now.
-QQuickItem* Focused(QQuickWindow* window) {
+QQuickItem* FocusedItem(QQuickWindow* window) {
     return window->activeFocusItem();
 }
 
 // The control whose focus frame shows, and the frame's colour where it is drawn (the middle of its
 // left edge), or null.
 QQuickItem* ShownFocusFrame(QQuickWindow* window) {
-    for (QQuickItem* item = Focused(window); item; item = item->parentItem()) {
+    for (QQuickItem* item = FocusedItem(window); item; item = item->parentItem()) {
         for (QQuickItem* child : item->childItems()) {
             if (child->objectName() == QLatin1String("FocusFrame") && child->isVisible()) {
                 return child;
@@ -89,7 +89,7 @@ TEST(Keyboard, TabShowsAFocusFrameThatMovesThroughADialogAndEscapeClosesEachDial
         EXPECT_TRUE(drawn) << "the frame's edge at " << edge.x() << "," << edge.y() << " shows "
                            << grab.pixelColor(edge.toPoint()).name().toStdString() << ", not "
                            << colour.name().toStdString();
-        const QString name = Focused(window)->objectName();
+        const QString name = FocusedItem(window)->objectName();
         std::cout << "[ keyboard ] Tab " << press + 1 << ": " << name.toStdString() << "\n";
         EXPECT_TRUE(std::find(visited.begin(), visited.end(), name) == visited.end() || name.isEmpty())
             << name.toStdString() << " took the focus twice";
@@ -157,7 +157,7 @@ TEST(Keyboard, TheLoginBoxTakesTypingAtOnceAndKeepsTheNameAfterARefusedLogin) {
     ASSERT_NE(path, nullptr);
 
     path->OnAuthenticationRequired().Raise(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return OverlayShown(app) && Item(app.Window(), "LoginUsername"); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoginOverlayShown(app) && Item(app.Window(), "LoginUsername"); }, kWaitMs));
     // Typed straight away, with no click first.
     KeyClicks(app.Window(), QStringLiteral("alice"));
     EXPECT_EQ(Text(app.Window(), "LoginUsername"), QStringLiteral("alice"));
@@ -165,19 +165,19 @@ TEST(Keyboard, TheLoginBoxTakesTypingAtOnceAndKeepsTheNameAfterARefusedLogin) {
     KeyClicks(app.Window(), QStringLiteral("wrong"));
     EXPECT_EQ(Text(app.Window(), "LoginPassword"), QStringLiteral("wrong"));
     QTest::keyClick(app.Window(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !OverlayShown(app); }, kWaitMs)) << "Enter logs in";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !LoginOverlayShown(app); }, kWaitMs)) << "Enter logs in";
 
     path->OnAuthenticationRequired().Raise(true);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             auto* failure = Item(app.Window(), "LoginFailure");
-            return OverlayShown(app) && failure && failure->isVisible();
+            return LoginOverlayShown(app) && failure && failure->isVisible();
         },
         kWaitMs));
     EXPECT_EQ(Text(app.Window(), "LoginUsername"), QStringLiteral("alice")) << "the name is kept";
     EXPECT_EQ(Text(app.Window(), "LoginPassword"), QString()) << "the refused password is not";
-    ASSERT_NE(Focused(app.Window()), nullptr);
-    EXPECT_EQ(Focused(app.Window())->objectName(), QStringLiteral("LoginUsername"));
+    ASSERT_NE(FocusedItem(app.Window()), nullptr);
+    EXPECT_EQ(FocusedItem(app.Window())->objectName(), QStringLiteral("LoginUsername"));
     Click(app.Window(), "LoginCancel");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !OverlayShown(app); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !LoginOverlayShown(app); }, kWaitMs));
 }

@@ -65,7 +65,8 @@ using namespace placement_shell_test;
 TEST(PlacementInTheProgram, EveryPopupStaysInTheWindowAndAFloatedPaneOnTheScreenAtEachSize) {
     ShellHarness shell;
     const auto source = ShellHarness::Home().Path() / "Veltrix_IQ_20240315_120000_100000000HZ.wav";
-    shell_steps::MakeRecording(source, 100000000, 250000, 20, {"50000:1000:0"});
+    // Long enough to play through every size without its end stopping the device.
+    shell_steps::MakeRecording(source, 100000000, 250000, 120, {"50000:1000:0"});
     MainRadioViewModel* pane = shell.Application().MainPane();
     ASSERT_NE(pane, nullptr);
     // The module panes' settings are open to a playing device only.
@@ -92,7 +93,7 @@ TEST(PlacementInTheProgram, EveryPopupStaysInTheWindowAndAFloatedPaneOnTheScreen
             ASSERT_TRUE(ShellHarness::WaitFor([&] {
                 QQuickItem* toggle = shell.Item(popup.toggle);
                 return toggle && toggle->isVisible() && toggle->isEnabled();
-            }, kWaitMs));
+            }, kWaitMs)) << "playing: " << pane->Started();
             shell.Click(popup.toggle);
             QQuickItem* border = nullptr;
             QRectF shown;
