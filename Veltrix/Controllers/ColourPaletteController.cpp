@@ -300,9 +300,10 @@ void ColourPaletteController::Note(const std::string& path, const std::string& w
 
 namespace {
 
-// The words for an entry that was left out: a built-in of that name stays as it was.
+// The words for an entry that was left out: one of that name already there (a built-in one or
+// an earlier entry) stays in use.
 std::string Ignored(bool known, const char* kind) {
-    return known ? std::string("it was ignored, and the ") + kind + " of that name already there is kept"
+    return known ? std::string("it was ignored and the ") + kind + " already of that name stays in use"
                  : std::string("it was ignored");
 }
 

@@ -160,12 +160,12 @@ TEST_F(ColourPaletteControllerTest, ABadFileOrEntryKeepsTheDefaultsAndSaysOnceWh
     const std::string huge = R"({"Palettes": [{"Name": "Big", "Colours": [")" + std::string(2 * 1024 * 1024, '1') + R"("]}]})";
     const std::vector<Case> cases{
         {"palette without colours", "palettes.json", R"({"Palettes": [{"Name": "RiroRud", "Colours": []}]})",
-         {"\"RiroRud\"", "no colours", "kept"}},
+         {"\"RiroRud\"", "no colours", "stays in use"}},
         {"palette with its colours missing", "palettes.json", R"({"Palettes": [{"Name": "RiroRud"}]})",
          {"\"RiroRud\"", "no colours"}},
         {"gradient without colours", "gradients.json",
          R"({"SpectrumGradients": [{"Name": "Default", "GradientColours": [], "GradientStops": []}]})",
-         {"\"Default\"", "no colours", "kept"}},
+         {"\"Default\"", "no colours", "stays in use"}},
         {"gradient without its lists", "gradients.json", R"({"SpectrumGradients": [{"Name": "Default"}]})",
          {"\"Default\"", "no colours"}},
         {"gradient with more colours than stops", "gradients.json",

@@ -45,13 +45,11 @@ TEST_F(PaletteFilesWaterfall, AnEmptyDefaultPaletteInTheFileStillDrawsTheSignalI
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    // A carrier in the middle columns over a quiet floor, row after row.
+    // A carrier in the middle columns over a quiet floor, probed beside the centre column (the
+    // tuned frequency's line may be drawn there).
     std::vector<uint8_t> row(200, 20);
     for (size_t x = 90; x < 110; ++x) {
         row[x] = 200;
-    }
-    for (int i = 0; i < 20; ++i) {
-        waterfall->OnBinsReady(row);
     }
     const auto colourOf = [&](int level) {
         const uint32_t entry = (*table)[static_cast<size_t>(level)];
@@ -64,16 +62,18 @@ TEST_F(PaletteFilesWaterfall, AnEmptyDefaultPaletteInTheFileStillDrawsTheSignalI
     QImage grab;
     const bool drawn = QTest::qWaitFor(
         [&] {
+            // Rows keep coming, as they do from the engine, until the newest shows at the top.
+            waterfall->OnBinsReady(row);
             QCoreApplication::processEvents();
             grab = window.grabWindow().convertToFormat(QImage::Format_RGB32);
-            return near(grab.pixelColor(100, 5), colourOf(200)) && near(grab.pixelColor(20, 5), colourOf(20));
+            return near(grab.pixelColor(94, 5), colourOf(200)) && near(grab.pixelColor(20, 5), colourOf(20));
         },
         30000);
-    EXPECT_TRUE(drawn) << "carrier " << grab.pixelColor(100, 5).name().toStdString() << ", floor "
+    EXPECT_TRUE(drawn) << "carrier " << grab.pixelColor(94, 5).name().toStdString() << ", floor "
                        << grab.pixelColor(20, 5).name().toStdString();
     // The carrier stands out from the floor, as the built-in palette draws it.
-    EXPECT_NE(grab.pixelColor(100, 5), grab.pixelColor(20, 5));
-    EXPECT_NE(grab.pixelColor(100, 5), QColor(Qt::white));
+    EXPECT_NE(grab.pixelColor(94, 5), grab.pixelColor(20, 5));
+    EXPECT_NE(grab.pixelColor(94, 5), QColor(Qt::white));
     EXPECT_EQ(*table, WaterfallPalette::GetPalette(2));
 }
 
