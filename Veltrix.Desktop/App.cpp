@@ -20,6 +20,8 @@
 #include "Veltrix.ScheduledEvents/ViewModels/ScheduledEventsViewModel.h"
 #include "Veltrix.Shared/ICoreRadioBackendSingleton.h"
 #include "Veltrix.StoredFrequencies/ViewModels/StoredFrequenciesViewModel.h"
+#include "Veltrix.Shared/ViewModels/MessageBoxViewModel.h"
+#include "Veltrix/Controllers/ColourPaletteControllerSingleton.h"
 #include "Veltrix/Controllers/DisplayRouterControllerSingleton.h"
 #include "Veltrix/Controllers/ModuleControllerSingleton.h"
 #include "Veltrix/Controllers/RadioDeviceController.h"
@@ -169,7 +171,50 @@ bool App::Start() {
     }
     InstallSignalHandlers();
     ShowSettingsNotice();
+    ShowColourFileNotice();
     return true;
+}
+
+namespace {
+
+// The in-window message does not wrap: long sentences are broken at spaces.
+QString Wrapped(const QString& text, int width) {
+    QString out;
+    int column = 0;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (column > 0 && column + 1 + word.size() > width) {
+            out += QLatin1Char('\n');
+            column = 0;
+        } else if (column > 0) {
+            out += QLatin1Char(' ');
+            ++column;
+        }
+        out += word;
+        column += static_cast<int>(word.size());
+    }
+    return out;
+}
+
+}  // namespace
+
+void App::ShowColourFileNotice() {
+    const auto& notices = ColourPaletteControllerSingleton::Instance().LoadNotices();
+    if (notices.empty() || !viewModel_) {
+        return;
+    }
+    QStringList lines;
+    for (const auto& notice : notices) {
+        lines << Wrapped(QString::fromStdString(notice), 64);
+    }
+    // Told once, in the window: the built-in palettes are in use meanwhile, so nothing waits on it.
+    auto* message = new MessageBoxViewModel(QStringLiteral("Palettes and Gradients"),
+                                            lines.join(QStringLiteral("\n\n")), QStringLiteral("Dismiss"));
+    message->setParent(viewModel_.get());
+    MainWindowViewModel* host = viewModel_.get();
+    connect(message, &MessageBoxViewModel::CloseRequested, host,
+            [host] { host->SetOverlayViewModelVisible(false); });
+    host->SetOverlayViewModel(message);
+    host->SetOverlayViewModelVisible(true);
 }
 
 void App::ShowSettingsNotice() {
@@ -260,7 +305,13 @@ void App::SetNativeMenu(const std::vector<NativeMenuItem>& items) {
 }
 
 void App::OpenServerListDialog() {
-    ApplicationDialogs::OpenServerListDialog(backend_, window_);
+    // A saved server is a device: the main pane's list shows it without a manual refresh.
+    QPointer<MainRadioViewModel> pane = MainPane();
+    ApplicationDialogs::OpenServerListDialog(backend_, window_, [pane] {
+        if (pane) {
+            pane->ServerListSaved();
+        }
+    });
 }
 
 void App::OpenGlobalSettingsDialog() {

@@ -68,6 +68,7 @@ private:
     void InstallSignalHandlers();
     // Shows, once, the engine's notice of a settings file that it could not load and kept aside.
     void ShowSettingsNotice();
+    void ShowColourFileNotice();
     // Makes the main receiver pane of a layout built or restored, with the device path it drives.
     void BindReceiverPane(ReceiverPaneNode& node);
     std::vector<MenuItem> DefaultMenu();

@@ -48,6 +48,11 @@ DialogWindow {
         anchors.fill: parent
         spacing: 0
         enabled: !(window.viewModel && window.viewModel.Busy)
+        // Escape from any field that does not take it itself is "Close", with its question.
+        Keys.onEscapePressed: event => {
+            event.accepted = true
+            window.viewModel ? window.viewModel.CloseClick() : window.close()
+        }
 
         Item {
             objectName: "itemsPanel"

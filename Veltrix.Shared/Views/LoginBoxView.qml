@@ -4,10 +4,13 @@ import QtQuick.Layouts
 import Veltrix.Ui
 import Veltrix.Themes
 
-// The in-window login panel of a remote device.
-Item {
+// The in-window login panel of a remote device. It takes typing at once: the user name box holds
+// the focus from the start.
+FocusScope {
     id: view
     property var viewModel: null
+    // The host shows each new box in the same view: each starts in the user name box again.
+    onViewModelChanged: username.focus = true
 
     Rectangle {
         anchors.centerIn: parent
@@ -35,7 +38,9 @@ Item {
                 color: "#ff0000"
             }
             TextField {
+                id: username
                 objectName: "LoginUsername"
+                focus: true
                 Layout.margins: 10
                 Layout.fillWidth: true
                 placeholderText: "Username"

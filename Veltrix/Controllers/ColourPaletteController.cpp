@@ -1,6 +1,11 @@
 #include "Veltrix/Controllers/ColourPaletteController.h"
 
 #include <QtCore/QLoggingCategory>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -80,28 +85,121 @@ SpectrumGradientItemModel ReadGradientItem(const Json& j) {
     return item;
 }
 
+// Far beyond any palette or gradient file a person writes (a palette of 256 colours is a few
+// kilobytes): a larger file is refused before it is read into memory.
+constexpr std::uintmax_t kMaxFileBytes = 1024 * 1024;
+
+// Why a file or an entry was not taken, worded for the user: the file's own parts are named by
+// the caller.
+class FileProblem : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string SizeText(std::uintmax_t bytes) {
+    char text[32];
+    if (bytes >= 1024 * 1024) {
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    } else {
+        std::snprintf(text, sizeof text, "%.0f KB", std::ceil(static_cast<double>(bytes) / 1024.0));
+    }
+    return text;
+}
+
 // Nothing for a file that does not exist; the whole text otherwise, without a byte-order mark.
 std::optional<std::string> ReadTextFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        throw std::runtime_error("cannot read " + path);
+    if (!std::filesystem::is_regular_file(status)) {
+        throw FileProblem("it is not a file; it was not read");
     }
-    std::string content = text.str();
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error && size > kMaxFileBytes) {
+        throw FileProblem("it is " + SizeText(size) + ", more than the " + SizeText(kMaxFileBytes) +
+                          " such a file may hold; it was not read");
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw FileProblem(std::string("it cannot be opened (") + std::strerror(errno) + "); it was not read");
+    }
+    // Read no further than the limit, whatever the size said: the file may grow meanwhile.
+    std::string content(static_cast<size_t>(kMaxFileBytes) + 1, '\0');
+    file.read(content.data(), static_cast<std::streamsize>(content.size()));
+    if (file.bad()) {
+        throw FileProblem("it cannot be read; it was not read");
+    }
+    content.resize(static_cast<size_t>(file.gcount()));
+    if (content.size() > kMaxFileBytes) {
+        throw FileProblem("it is more than the " + SizeText(kMaxFileBytes) +
+                          " such a file may hold; it was not read");
+    }
     if (content.starts_with("\xEF\xBB\xBF")) {
         content.erase(0, 3);
     }
     return content;
 }
 
+// The line and column (from 1) of a byte offset in the text.
+std::string Position(const std::string& text, size_t offset) {
+    offset = std::min(offset, text.size());
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Finds where a text stops being JSON without building the document (a hostile text may nest
+// deeper than a document can be taken apart again).
+struct ErrorPlace : nlohmann::json_sax<Json> {
+    size_t byte = 0;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+        byte = position;
+        return false;
+    }
+};
+
+// The strict parse, its failure told by place rather than in the parser's words.
+Json ParseFileText(const std::string& text) {
+    try {
+        return settings_json::ParseStrict(text);
+    } catch (const SettingsJsonError& e) {
+        ErrorPlace place;
+        if (Json::sax_parse(text, &place, nlohmann::detail::input_format_t::json, true, false)) {
+            // Well-formed, refused for its depth.
+            throw FileProblem(std::string("it cannot be used (") + e.what() + "); nothing of it was used");
+        }
+        // The parser counts the offending byte from 1.
+        throw FileProblem("it is not valid JSON at " + Position(text, place.byte > 0 ? place.byte - 1 : 0) +
+                          " (comments and trailing commas are not allowed); nothing of it was used");
+    }
+}
+
 // Parses the document and hands its top-level object to `read`; nothing for null.
 template <typename Model, typename Read>
 std::optional<Model> ParseDocument(const std::string& text, const char* name, Read read) {
-    const Json json = settings_json::ParseStrict(text);
+    const Json json = ParseFileText(text);
     if (json.is_null()) {
         return std::nullopt;
     }
@@ -115,7 +213,7 @@ std::optional<Model> ParseDocument(const std::string& text, const char* name, Re
 // Up to eight hexadecimal digits; every "#" is dropped first and white space may surround them.
 uint32_t ParseColour(const settings_json::Text& text) {
     if (!text) {
-        throw std::invalid_argument("a colour is missing");
+        throw std::invalid_argument("a colour that is missing");
     }
     std::string digits;
     for (const char c : *text) {
@@ -139,11 +237,11 @@ uint32_t ParseColour(const settings_json::Text& text) {
         } else if (c >= 'A' && c <= 'F') {
             digit = static_cast<uint32_t>(c - 'A' + 10);
         } else {
-            throw std::invalid_argument("a colour with a character that is no hexadecimal digit: " + *text);
+            throw std::invalid_argument("the colour \"" + *text + "\", which is not a hexadecimal number");
         }
         value = value * 16 + digit;
         if (value > 0xFFFFFFFFu) {
-            throw std::invalid_argument("a colour wider than 32 bits: " + *text);
+            throw std::invalid_argument("the colour \"" + *text + "\", which has more than eight digits");
         }
     }
     return static_cast<uint32_t>(value);
@@ -193,11 +291,37 @@ std::string ColourPaletteController::FilePath(const char* fileName) const {
     return folder.ends_with('/') ? folder + fileName : folder + "/" + fileName;
 }
 
+void ColourPaletteController::Note(const std::string& path, const std::string& what) {
+    std::string notice = path + ": " + what + ".";
+    // Standard error too: a notice shown once in the window is gone after it is dismissed.
+    qCWarning(lcPalettes).noquote() << QString::fromStdString(notice);
+    _loadNotices.push_back(std::move(notice));
+}
+
+namespace {
+
+// The words for an entry that was left out: one of that name already there (a built-in one or
+// an earlier entry) stays in use.
+std::string Ignored(bool known, const char* kind) {
+    return known ? std::string("it was ignored and the ") + kind + " already of that name stays in use"
+                 : std::string("it was ignored");
+}
+
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
+}  // namespace
+
 // One guard per file: an error ends that file's loading where it happened, and what was taken
-// before it stays. The user files are optional, so a failure is only logged.
+// before it stays. An entry without colours is passed over (it would replace a palette with an
+// all-white one). Each problem becomes one readable notice.
 void ColourPaletteController::LoadWaterfallPalettes() {
+    const std::string path = FilePath(WaterfallPalleteFile);
+    size_t index = 0;
+    std::string current;
     try {
-        const auto text = ReadTextFile(FilePath(WaterfallPalleteFile));
+        const auto text = ReadTextFile(path);
         if (!text) {
             return;
         }
@@ -211,29 +335,43 @@ void ColourPaletteController::LoadWaterfallPalettes() {
             return;
         }
         if (!model->Palettes()) {
-            throw std::invalid_argument("the palette list is missing");
+            throw FileProblem("it has no \"Palettes\" list; nothing of it was used");
         }
         for (const auto& item : *model->Palettes()) {
+            ++index;
             if (!item.Name()) {
-                throw std::invalid_argument("a palette without a name");
+                throw FileProblem("palette " + std::to_string(index) +
+                                  " has no \"Name\"; it and the palettes after it were not used");
             }
-            if (!item.Colours()) {
-                throw std::invalid_argument("a palette without colours: " + *item.Name());
+            current = *item.Name();
+            if (!item.Colours() || item.Colours()->empty()) {
+                Note(path, "the palette " + Quoted(current) + " has no colours; " +
+                               Ignored(_waterfallPalettes.Find(current) != nullptr, "palette"));
+                continue;
             }
             std::vector<uint32_t> colours;
             for (const auto& colour : *item.Colours()) {
-                colours.push_back(ParseColour(colour) & 0xFFFFFF);
+                try {
+                    colours.push_back(ParseColour(colour) & 0xFFFFFF);
+                } catch (const std::invalid_argument& e) {
+                    throw FileProblem("the palette " + Quoted(current) + " has " + e.what() +
+                                      "; it and the palettes after it were not used");
+                }
             }
-            _waterfallPalettes.Put(*item.Name(), waterfall_palette_tables::FromColours(colours));
+            _waterfallPalettes.Put(current, waterfall_palette_tables::FromColours(colours));
         }
+    } catch (const FileProblem& e) {
+        Note(path, e.what());
     } catch (const std::exception& e) {
-        qCInfo(lcPalettes) << WaterfallPalleteFile << "was read only in part:" << e.what();
+        Note(path, std::string("it cannot be used (") + e.what() + "); nothing of it was used");
     }
 }
 
 void ColourPaletteController::LoadSpectrumGradients() {
+    const std::string path = FilePath(SpectrumGradientFile);
+    size_t index = 0;
     try {
-        const auto text = ReadTextFile(FilePath(SpectrumGradientFile));
+        const auto text = ReadTextFile(path);
         if (!text) {
             return;
         }
@@ -248,32 +386,49 @@ void ColourPaletteController::LoadSpectrumGradients() {
             return;
         }
         if (!model->SpectrumGradients()) {
-            throw std::invalid_argument("the gradient list is missing");
+            throw FileProblem("it has no \"SpectrumGradients\" list; nothing of it was used");
         }
         for (const auto& item : *model->SpectrumGradients()) {
-            if (!item.GradientColours() || !item.GradientStops()) {
-                throw std::invalid_argument("a gradient without colours or stops");
+            ++index;
+            if (!item.Name()) {
+                throw FileProblem("gradient " + std::to_string(index) +
+                                  " has no \"Name\"; it and the gradients after it were not used");
+            }
+            const std::string name = *item.Name();
+            const bool known = _spectrumGradients.Find(name) != nullptr;
+            const size_t colourCount = item.GradientColours() ? item.GradientColours()->size() : 0;
+            const size_t stopCount = item.GradientStops() ? item.GradientStops()->size() : 0;
+            if (colourCount == 0 && stopCount == 0) {
+                Note(path, "the gradient " + Quoted(name) + " has no colours; " + Ignored(known, "gradient"));
+                continue;
+            }
+            if (colourCount != stopCount) {
+                Note(path, "the gradient " + Quoted(name) + " has " + std::to_string(colourCount) +
+                               " colours but " + std::to_string(stopCount) + " stops; " +
+                               Ignored(known, "gradient"));
+                continue;
             }
             const auto& colours = *item.GradientColours();
             const auto& stops = *item.GradientStops();
-            if (colours.size() != stops.size()) {
-                continue;
-            }
-            if (!item.Name()) {
-                throw std::invalid_argument("a gradient without a name");
-            }
             SpectrumGradient gradient;
-            for (size_t i = 0; i < colours.size(); ++i) {
-                const uint32_t colour = ParseColour(colours[i]);
+            try {
                 const uint32_t outline = ParseColour(item.OutlineColour());
-                gradient.Stops().emplace_back(
-                    static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 24),
-                    static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8), stops[i]);
+                for (size_t i = 0; i < colours.size(); ++i) {
+                    const uint32_t colour = ParseColour(colours[i]);
+                    gradient.Stops().emplace_back(
+                        static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 24),
+                        static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8), stops[i]);
+                }
                 gradient.SetOutlineColour(outline);
+            } catch (const std::invalid_argument& e) {
+                throw FileProblem("the gradient " + Quoted(name) + " has " + e.what() +
+                                  "; it and the gradients after it were not used");
             }
-            _spectrumGradients.Put(*item.Name(), std::move(gradient));
+            _spectrumGradients.Put(name, std::move(gradient));
         }
+    } catch (const FileProblem& e) {
+        Note(path, e.what());
     } catch (const std::exception& e) {
-        qCInfo(lcPalettes) << SpectrumGradientFile << "was read only in part:" << e.what();
+        Note(path, std::string("it cannot be used (") + e.what() + "); nothing of it was used");
     }
 }

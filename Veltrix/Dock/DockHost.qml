@@ -214,6 +214,7 @@ Item {
                                     size: "_Medium"
                                     glyph: "\u2197"
                                     glyphColor: Theme.ref(tab.headerText.text) ?? Theme.textColor
+                                    // Near the tab; the layer keeps the window on the screen.
                                     onClicked: {
                                         const p = tab.mapToGlobal(0, 0)
                                         tab.modelData.floatOut(p.x + 40, p.y + 40, 400, 300)
@@ -236,7 +237,11 @@ Item {
                 ToolButton {
                     id: tabListButton
                     objectName: "DockTabList"
-                    visible: tabRow.contentWidth > tabRow.width + 1
+                    // Measured against the whole row, from the tabs' own widths: the list view's
+                    // content width is an estimate that changes as the row scrolls, and a button
+                    // that came and went with it left its place to the tab beside it (a click
+                    // meant for the list then floated that tab's pane).
+                    visible: tabs.contentWidth > tabHeader.width + 1
                     text: "\u25BE"
                     implicitWidth: 24
                     // As tall as the tabs: a button that fills the row's height makes the row a

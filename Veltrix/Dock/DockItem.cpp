@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Veltrix/Dock/DockLayoutMirror.h"
+#include "Veltrix/Dock/DockPlacement.h"
 #include "Veltrix/Dock/ShellPanes.h"
 
 DockItem::DockItem(DockLayoutMirror& mirror, DockNode& node, QObject* parent)
@@ -130,7 +131,9 @@ void DockItem::close() {
 
 void DockItem::floatOut(double x, double y, double width, double height) {
     if (canFloat()) {
-        mirror_.FloatPane(node_, x, y, width, height);
+        const QRectF wanted(x, y, width, height);
+        const QRectF placed = dock_placement::Inside(wanted, dock_placement::ScreenAreaFor(wanted));
+        mirror_.FloatPane(node_, placed.x(), placed.y(), placed.width(), placed.height());
     }
 }
 
@@ -158,6 +161,18 @@ void DockWindowItem::setWidth(double v) {
 void DockWindowItem::setHeight(double v) {
     if (node_.Height != v) {
         node_.Height = v;
+        emit geometryChanged();
+    }
+}
+
+void DockWindowItem::keepOnScreen() {
+    const QRectF stored(node_.X, node_.Y, node_.Width, node_.Height);
+    const QRectF placed = dock_placement::Inside(stored, dock_placement::ScreenAreaFor(stored));
+    if (placed != stored) {
+        node_.X = placed.x();
+        node_.Y = placed.y();
+        node_.Width = placed.width();
+        node_.Height = placed.height();
         emit geometryChanged();
     }
 }

@@ -96,6 +96,8 @@ public:
 
     // The window was closed by the user: its panes go back into the layout.
     Q_INVOKABLE void dockBack();
+    // Moves (and if need be shrinks) the window onto the screen that shows most of it.
+    Q_INVOKABLE void keepOnScreen();
 
 signals:
     void geometryChanged();

@@ -24,6 +24,8 @@ Window {
     // Set while the program shuts down: the window then stays in the layout for the next start.
     property bool shutdown: false
     onClosing: if (dockWindow && !shutdown) dockWindow.dockBack()
+    // A stored place may lie on a screen that is gone or smaller now.
+    Component.onCompleted: if (dockWindow) dockWindow.keepOnScreen()
 
     DockHost {
         anchors.fill: parent

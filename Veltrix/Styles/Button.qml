@@ -42,4 +42,6 @@ T.Button {
                      : Theme.ref(Look.borderKey(control.checkable, control.checked, control.enabled,
                                                 control.down, control.hovered))
     }
+
+    FocusFrame { control: control }
 }

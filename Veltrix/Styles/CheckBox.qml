@@ -55,4 +55,6 @@ T.CheckBox {
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
     }
+
+    FocusFrame { control: control }
 }

@@ -90,6 +90,9 @@ T.ComboBox {
                          control.Window.height - topMargin - bottomMargin)
         topMargin: 6
         bottomMargin: 6
+        // A list at the window's edge opens inside the window, not past it.
+        leftMargin: 0
+        rightMargin: 0
         leftPadding: 1 + themePadding.left
         topPadding: 1 + themePadding.top
         rightPadding: 1 + themePadding.right
@@ -112,4 +115,6 @@ T.ComboBox {
             border.color: Theme.ref("ComboBoxDropDownBorderBrush") ?? "transparent"
         }
     }
+
+    FocusFrame { control: control }
 }

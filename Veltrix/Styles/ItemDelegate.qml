@@ -49,4 +49,6 @@ T.ItemDelegate {
              : control.hovered ? Theme.ref("SystemListLowColor") ?? "transparent"
              : "transparent"
     }
+
+    FocusFrame { control: control }
 }

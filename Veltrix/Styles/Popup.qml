@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import Veltrix.Themes
 
 // A pop-up on an opaque panel in the menu colour with the control border, so that nothing under
-// it shows through its content.
+// it shows through its content. It is kept inside its window: one placed past an edge (under a
+// tool button at the pane's right side) is moved in, so that all of it can be reached.
 T.Popup {
     id: control
 
@@ -12,6 +13,7 @@ T.Popup {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              contentHeight + topPadding + bottomPadding)
     padding: 12
+    margins: 0
 
     background: Rectangle {
         objectName: "StylePopupBackground"

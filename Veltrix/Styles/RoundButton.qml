@@ -31,4 +31,6 @@ T.RoundButton {
         color: Theme.ref(Look.backgroundKey(control.checkable, control.checked, control.enabled,
                                             control.down, control.hovered)) ?? "transparent"
     }
+
+    FocusFrame { control: control }
 }

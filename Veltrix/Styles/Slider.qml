@@ -68,4 +68,6 @@ T.Slider {
             color: control.valueFill
         }
     }
+
+    FocusFrame { control: control }
 }

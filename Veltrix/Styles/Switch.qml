@@ -61,4 +61,6 @@ T.Switch {
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
     }
+
+    FocusFrame { control: control }
 }

@@ -45,4 +45,6 @@ T.TabButton {
                     : control.hovered ? Theme.ref("Brush/TabItem.Header.Border.PointerOver") ?? "transparent"
                     : Theme.ref("Brush/TabItem.Header.Border") ?? "transparent"
     }
+
+    FocusFrame { control: control }
 }

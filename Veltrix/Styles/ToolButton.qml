@@ -36,4 +36,6 @@ T.ToolButton {
              : control.hovered ? Theme.ref("Brush/ToolBar.Button.Background.PointerOver") ?? "transparent"
              : "transparent"
     }
+
+    FocusFrame { control: control }
 }

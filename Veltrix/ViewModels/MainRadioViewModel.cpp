@@ -431,6 +431,7 @@ void MainRadioViewModel::RadioDeviceController_PropertyChanged(const std::string
     } else if (name == "Started") {
         RaisePropertyNames(
             "Started SquelchEnabledAndStarted TuningStepAvailableAndEnabled SupportsMultipleVrxAndStarted");
+        RefreshWhenIdle();
     } else if (name == "NetworkBitrate") {
         RaisePropertyNames("NetworkBitrateFormatted NetworkBitrateUnit");
     } else if (name == "NetworkRtt") {
@@ -445,10 +446,12 @@ void MainRadioViewModel::RadioDeviceController_PropertyChanged(const std::string
         if (c.RefreshDevicesComplete()) {
             // The device the last start opened, its recording asked for only when Start is
             // pressed (no file dialog at program start).
-            const int last = LastUsedDeviceIndex();
+            const int last = DeviceIndexAfterRefresh();
+            keptDevice_.reset();
             selectingWithoutPicker_ = true;
             SetSelectedDeviceIndex(last);
             selectingWithoutPicker_ = false;
+            RefreshWhenIdle();
         } else {
             // The list now holds the refresh's placeholder entry.
             RaisePropertyChanged("AvailableDevices");
@@ -672,11 +675,14 @@ void MainRadioViewModel::LoginBox(bool authenticationFailure) {
     }
     auto* login = new LoginBoxViewModel();
     login->SetAuthenticationFailure(authenticationFailure);
+    // A refused login asks again with the name as typed: usually only the password was wrong.
+    login->SetLoginUsername(lastLoginUsername_);
     connect(login, &LoginBoxViewModel::CloseRequested, this, [this] { HideOverlay(); });
     connect(login, &LoginBoxViewModel::LoginRequested, this, [this, login] {
         if (login->LoginUsername().isEmpty() || login->LoginPassword().isEmpty() || !controller_) {
             return;
         }
+        lastLoginUsername_ = login->LoginUsername();
         controller_->SetUserName(login->LoginUsername().toStdString());
         controller_->SetPassword(login->LoginPassword().toStdString());
         HideOverlay();
@@ -819,8 +825,57 @@ void MainRadioViewModel::RefreshDeviceList() {
     if (!controller_ || !controller_->RefreshDevicesComplete()) {
         return;
     }
+    keptDevice_.reset();
+    if (auto* device = DevicePath()) {
+        const auto devices = device->Devices();
+        const int index = SelectedDeviceIndex();
+        if (index >= 0 && static_cast<size_t>(index) < devices.size()) {
+            const auto& entry = devices[static_cast<size_t>(index)];
+            keptDevice_.emplace(entry.DisplayName().value_or(""), entry.Type().value_or(""));
+        }
+    }
     controller_->RefreshDeviceList();
     SetSelectedDeviceIndex(0);
+}
+
+int MainRadioViewModel::DeviceIndexAfterRefresh() const {
+    auto* device = DevicePath();
+    if (device && keptDevice_) {
+        const auto devices = device->Devices();
+        for (size_t i = 0; i < devices.size(); ++i) {
+            if (devices[i].DisplayName().value_or("") == keptDevice_->first &&
+                devices[i].Type().value_or("") == keptDevice_->second) {
+                return static_cast<int>(i);
+            }
+        }
+    }
+    return LastUsedDeviceIndex();
+}
+
+void MainRadioViewModel::ServerListSaved() {
+    if (!IsMainPane() || !DevicePath()) {
+        return;
+    }
+    refreshWhenIdle_ = true;
+    RefreshWhenIdle();
+}
+
+void MainRadioViewModel::RefreshWhenIdle() {
+    auto* device = DevicePath();
+    if (!refreshWhenIdle_ || !device || device->Started() || device->StartPending() ||
+        !device->RefreshDevicesComplete()) {
+        return;
+    }
+    refreshWhenIdle_ = false;
+    // Not inside the controller's own notification: the refresh empties the list it is sending.
+    QTimer::singleShot(0, this, [this] {
+        auto* path = DevicePath();
+        if (path && !path->Started() && !path->StartPending()) {
+            RefreshDeviceList();
+        } else {
+            refreshWhenIdle_ = true;
+        }
+    });
 }
 
 void MainRadioViewModel::DeviceIndexChanged() {

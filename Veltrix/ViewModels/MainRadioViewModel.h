@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Veltrix.Shared/Event.h"
@@ -424,6 +425,9 @@ public:
     // --- operations ---
     void Start();
     void RefreshDeviceList();
+    // The stored server list changed: the device list is refreshed now, or as soon as the device
+    // path is stopped (a refresh closes the device), keeping the chosen entry.
+    void ServerListSaved();
     // Continues asynchronously while the file picker is open.
     void DeviceIndexChanged();
     void ZoomIn();
@@ -552,6 +556,10 @@ private:
     QFuture<QString> OpenIQFileDialogAsync();
     // The entry of the device the last start opened (0 when it is no longer listed).
     int LastUsedDeviceIndex() const;
+    // The entry a refresh lands on: the one chosen before it when it is still listed, else the
+    // device used last.
+    int DeviceIndexAfterRefresh() const;
+    void RefreshWhenIdle();
     // The controller's stored receiver state (mode, filter, step) shown before any start.
     void ShowStoredReceiverState();
 
@@ -593,6 +601,13 @@ private:
     uint selectedNotch_ = 0;
     // A device selected without asking for its recording (the last one used, selected at start).
     bool selectingWithoutPicker_ = false;
+    // The user name of the last login tried from this pane, offered again by the next login box.
+    QString lastLoginUsername_;
+    // The entry chosen when the pane started a refresh (display name, source kind); none when the
+    // refresh came from elsewhere.
+    std::optional<std::pair<std::string, std::string>> keptDevice_;
+    // A refresh asked for while the device played or a refresh ran.
+    bool refreshWhenIdle_ = false;
 
     RowEvent onMainFftAvailable_;
     RowEvent onAuxFftAvailable_;

@@ -349,6 +349,7 @@ bool ServerListEditorViewModel::SaveConfigFile() {
         return false;
     }
     SetModified(false);
+    emit ServerListSaved();
     return true;
 }
 

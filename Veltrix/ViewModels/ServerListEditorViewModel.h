@@ -122,6 +122,8 @@ signals:
     void PortErrorChanged();
     void AddressErrorChanged();
     void CloseApproved();
+    // The engine holds the list as saved: the device lists that show its servers are out of date.
+    void ServerListSaved();
     // The connection test finished (after its notice was shown).
     void ServerTested(bool available);
 

@@ -24,7 +24,7 @@ QUrl View(const char* name) {
 }  // namespace
 
 DialogService::Dialog ApplicationDialogs::OpenServerListDialog(veltrix::ICoreRadioBackend& backend,
-                                                               QWindow* owner) {
+                                                               QWindow* owner, std::function<void()> saved) {
     if (!owner) {
         return NotShown();
     }
@@ -40,6 +40,10 @@ DialogService::Dialog ApplicationDialogs::OpenServerListDialog(veltrix::ICoreRad
         viewModel->SetMessageOwner(static_cast<QWindow*>(dialog.window.data()));
         QObject::connect(viewModel, &ServerListEditorViewModel::CloseApproved, dialog.window.data(),
                          &QWindow::close);
+        if (saved) {
+            QObject::connect(viewModel, &ServerListEditorViewModel::ServerListSaved, dialog.window.data(),
+                             std::move(saved));
+        }
     }
     return dialog;
 }

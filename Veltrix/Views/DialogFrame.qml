@@ -28,31 +28,47 @@ DialogWindow {
     palette.button: Theme.ref("Color/Button.Background") ?? "black"
     palette.buttonText: Theme.textColor
 
+    // What Escape does: the dialog's Cancel. A dialog whose closing asks first (unsaved changes)
+    // puts its own answer here; the others just close, as their OK or Close button does.
+    property var cancel: function () { frame.close() }
+
     readonly property var contentMargin: Theme.ref("Thickness/Dialog.ContentPanel.Padding.WithHeader")
                                          ?? { left: 22, top: 15, right: 22, bottom: 15 }
 
-    ColumnLayout {
-        id: layout
+    // Escape reaches here from any control that does not take it itself (an open drop-down list
+    // closes first), and from the dialog when nothing holds the focus.
+    FocusScope {
+        objectName: "DialogKeys"
         anchors.fill: parent
-        spacing: 0
-        Item {
-            id: contentArea
-            objectName: "itemsPanel"
-            readonly property string styleClass: "Dialog_ContentPanel_WithHeader"
-            implicitHeight: frame.frameHeight > 0
-                            ? frame.frameHeight - frame.contentMargin.top - frame.contentMargin.bottom
-                              - buttonsPanel.implicitHeight
-                            : children.length > 0 ? children[0].implicitHeight : 0
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.leftMargin: frame.contentMargin.left
-            Layout.topMargin: frame.contentMargin.top
-            Layout.rightMargin: frame.contentMargin.right
-            Layout.bottomMargin: frame.contentMargin.bottom
+        focus: true
+        Keys.onEscapePressed: event => {
+            event.accepted = true
+            frame.cancel()
         }
-        DialogButtonsPanel {
-            id: buttonsPanel
-            objectName: "ControlButtonsPanel"
+
+        ColumnLayout {
+            id: layout
+            anchors.fill: parent
+            spacing: 0
+            Item {
+                id: contentArea
+                objectName: "itemsPanel"
+                readonly property string styleClass: "Dialog_ContentPanel_WithHeader"
+                implicitHeight: frame.frameHeight > 0
+                                ? frame.frameHeight - frame.contentMargin.top - frame.contentMargin.bottom
+                                  - buttonsPanel.implicitHeight
+                                : children.length > 0 ? children[0].implicitHeight : 0
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.leftMargin: frame.contentMargin.left
+                Layout.topMargin: frame.contentMargin.top
+                Layout.rightMargin: frame.contentMargin.right
+                Layout.bottomMargin: frame.contentMargin.bottom
+            }
+            DialogButtonsPanel {
+                id: buttonsPanel
+                objectName: "ControlButtonsPanel"
+            }
         }
     }
 }

@@ -11,6 +11,8 @@ DialogFrame {
     title: "Remote Devices"
     frameHeight: 640
     readonly property var vm: viewModel
+    // Escape is "Close": with unsaved changes it asks first.
+    cancel: function () { dialog.vm ? dialog.vm.CloseClick() : dialog.close() }
 
     buttons: [
         DialogControlButton {

@@ -5,7 +5,9 @@
 #include <QQuickWindow>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <memory>
+#include <string>
 
 #include "DialogTestSupport.h"
 
@@ -155,4 +157,38 @@ TEST_F(DockTabs, TheCurrentTabsTitleTakesTheSelectedHeaderColourAndTheOthersTheP
     bar->setProperty("currentIndex", 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return colourOf("tab1") == selected && colourOf("tab0") == plain; },
                                 dialogs_test::kWaitMs));
+}
+
+// The list button shows exactly when the tabs together are wider than the row, whichever tab is
+// current: a button that came and went as the row scrolled left its place to the tab beside it,
+// and a click meant for the list then hit that tab's own buttons.
+TEST_F(DockTabs, TheTabListButtonShowsExactlyWhenTheTabsDoNotFitWhicheverTabIsCurrent) {
+    auto* list = dialogs_test::FindItem(window->contentItem(), QStringLiteral("DockTabList"));
+    auto* first = dialogs_test::FindItem(window->contentItem(), QStringLiteral("DockTab_tab0"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(first, nullptr);
+    auto* bar = first->parentItem();
+    while (bar && !bar->inherits("QQuickTabBar")) {
+        bar = bar->parentItem();
+    }
+    ASSERT_NE(bar, nullptr);
+    double tabsWidth = 0;
+    for (int i = 0; i < 5; ++i) {
+        auto* tab = dialogs_test::FindItem(window->contentItem(), QStringLiteral("DockTab_tab%1").arg(i));
+        ASSERT_NE(tab, nullptr);
+        tabsWidth += tab->implicitWidth();
+    }
+    const int fits = static_cast<int>(std::ceil(tabsWidth));
+    for (const int width : {fits - 60, fits - 20, fits - 6, fits + 6, fits + 40}) {
+        SCOPED_TRACE("row " + std::to_string(width) + " for tabs of " + std::to_string(tabsWidth));
+        window->setWidth(width);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->contentItem()->width() == width; }, dialogs_test::kWaitMs));
+        const bool overflows = width < fits;
+        for (const int current : {4, 0, 2, 4, 1}) {
+            bar->setProperty("currentIndex", current);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return list->isVisible() == overflows; }, 2000))
+                << "tab " << current << ": the list button is " << (list->isVisible() ? "shown" : "hidden");
+        }
+    }
 }

@@ -345,6 +345,13 @@ TEST(TimedRecordingsEditor, OpensFromTheMenuAndAsksBeforeSavingOrDroppingEdits) 
     EXPECT_EQ(model->Events()[1]->Duration(), TimeSpan::FromMinutes(7));
     EXPECT_TRUE(model->Modified());
 
+    // Escape in a field is "Close": it asks first, and No keeps the editor with its edits.
+    shell.Required("TitleTextBox").forceActiveFocus();
+    QTest::keyClick(&shell.WindowOf("TitleTextBox"), Qt::Key_Escape);
+    ASSERT_NO_FATAL_FAILURE(Answer(shell, "Unsaved Changes", "No"));
+    EXPECT_NE(model->EditorWindow(), nullptr);
+    EXPECT_TRUE(model->Modified());
+
     // Close with edits: Yes drops them by reading the saved list again.
     shell.Click("CloseButton");
     ASSERT_NO_FATAL_FAILURE(Answer(shell, "Unsaved Changes", "Yes"));

@@ -113,16 +113,15 @@ TEST_F(ColourPaletteControllerTest, AGradientWhoseStopsDoNotMatchItsColoursIsSki
         {"Name": "Bare", "GradientColours": [], "GradientStops": []},
         {"Name": "Green", "OutlineColour": "11223344", "GradientColours": ["01020304"], "GradientStops": [2.5]}]})");
     const auto palettes = Make();
+    // "Bare", with no colours, would draw nothing: it is left out like "Uneven".
     std::vector<std::string> expected = kBuiltInGradients;
-    expected.insert(expected.end(), {"Even", "Bare"});
+    expected.insert(expected.end(), {"Even"});
     EXPECT_EQ(palettes.SpectrumGradients().Names(), expected);
     const SpectrumGradient& even = *palettes.SpectrumGradients().Find("Even");
     ASSERT_EQ(even.Stops().size(), 2u);
     EXPECT_EQ(even.Stops()[0].Stop, 1.0);  // taken as they stand: no sorting
     EXPECT_EQ(even.Stops()[1].A, 0x10);
     EXPECT_EQ(even.OutlineColour(), 0x00FF00C0u);
-    EXPECT_TRUE(palettes.SpectrumGradients().Find("Bare")->Stops().empty());
-    EXPECT_EQ(palettes.SpectrumGradients().Find("Bare")->OutlineColour(), 0u);
     EXPECT_EQ(palettes.SpectrumGradients().Find("Green")->OutlineColour(), 0x11223344u);
     EXPECT_EQ(palettes.SpectrumGradients().Find("Green")->Stops()[0].Stop, 2.5);
 }
@@ -145,6 +144,81 @@ TEST_F(ColourPaletteControllerTest, AFileThatIsNotStrictJsonLoadsNothing) {
     WriteFile("gradients.json", R"({"SpectrumGradients": [{"Name": "G", "GradientColours": ["01020304"],
                                      "GradientStops": [0.5]}]})");  // no outline to read
     EXPECT_EQ(Make().SpectrumGradients().Names(), kBuiltInGradients);
+}
+
+// Every bad file or entry leaves the built-in defaults as they are and is told once, by one
+// sentence that names the file and says why; a file far too large is not read into memory.
+TEST_F(ColourPaletteControllerTest, ABadFileOrEntryKeepsTheDefaultsAndSaysOnceWhichFileAndWhy) {
+    const WaterfallPaletteTable riroRud = waterfall_palette_tables::BuiltIn(2);
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        // Words the notice must hold besides the file's name.
+        std::vector<std::string> says;
+    };
+    const std::string huge = R"({"Palettes": [{"Name": "Big", "Colours": [")" + std::string(2 * 1024 * 1024, '1') + R"("]}]})";
+    const std::vector<Case> cases{
+        {"palette without colours", "palettes.json", R"({"Palettes": [{"Name": "RiroRud", "Colours": []}]})",
+         {"\"RiroRud\"", "no colours", "stays in use"}},
+        {"palette with its colours missing", "palettes.json", R"({"Palettes": [{"Name": "RiroRud"}]})",
+         {"\"RiroRud\"", "no colours"}},
+        {"gradient without colours", "gradients.json",
+         R"({"SpectrumGradients": [{"Name": "Default", "GradientColours": [], "GradientStops": []}]})",
+         {"\"Default\"", "no colours", "stays in use"}},
+        {"gradient without its lists", "gradients.json", R"({"SpectrumGradients": [{"Name": "Default"}]})",
+         {"\"Default\"", "no colours"}},
+        {"gradient with more colours than stops", "gradients.json",
+         R"({"SpectrumGradients": [{"Name": "Default", "OutlineColour": "FFFFFFFF",
+             "GradientColours": ["FF0000FF", "00FF00FF"], "GradientStops": [0.0]}]})",
+         {"\"Default\"", "2 colours but 1 stops"}},
+        {"colour that is no number", "palettes.json", R"({"Palettes": [{"Name": "RiroRud", "Colours": ["10203G"]}]})",
+         {"\"RiroRud\"", "\"10203G\"", "not a hexadecimal number"}},
+        {"trailing comma", "gradients.json", "{\"SpectrumGradients\": [\n  {\"Name\": \"Default\"},\n]}",
+         {"not valid JSON at line 3, column 1", "trailing commas"}},
+        {"not JSON at all", "palettes.json", "RiroRud = white", {"not valid JSON at line 1, column 1"}},
+        {"no list", "palettes.json", R"({"palettes": []})", {"no \"Palettes\" list"}},
+        {"too large", "palettes.json", huge, {"2.0 MB", "more than the 1.0 MB", "not read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(std::filesystem::path(store_->GetSettingsPath()) / "palettes.json");
+        std::filesystem::remove(std::filesystem::path(store_->GetSettingsPath()) / "gradients.json");
+        WriteFile(c.file, c.text);
+        const auto palettes = Make();
+        EXPECT_EQ(palettes.WaterfallPalettes().Names(), kBuiltInPalettes);
+        EXPECT_EQ(palettes.SpectrumGradients().Names(), kBuiltInGradients);
+        EXPECT_EQ(*palettes.WaterfallPalettes().Find(palettes.DefaultWaterfallPaletteKey()), riroRud);
+        const SpectrumGradient& def = *palettes.SpectrumGradients().Find(palettes.DefaultSpectrumGradientKey());
+        EXPECT_EQ(def.Stops().size(), 6u);
+        EXPECT_EQ(def.OutlineColour(), 0x9370DBFFu);
+
+        ASSERT_EQ(palettes.LoadNotices().size(), 1u);
+        const std::string& notice = palettes.LoadNotices()[0];
+        const std::string path = (std::filesystem::path(store_->GetSettingsPath()) / c.file).string();
+        EXPECT_TRUE(notice.starts_with(path + ": ")) << notice;
+        for (const auto& words : c.says) {
+            EXPECT_NE(notice.find(words), std::string::npos) << "\"" << words << "\" not in: " << notice;
+        }
+        // The user's words, not the parser's.
+        EXPECT_EQ(notice.find("json.exception"), std::string::npos) << notice;
+        EXPECT_LT(notice.size(), 300u) << notice;
+    }
+}
+
+TEST_F(ColourPaletteControllerTest, GoodFilesGiveNoNoticeAndAnIgnoredEntryLetsTheNextOnesLoad) {
+    WriteFile("palettes.json", R"({"Palettes": [{"Name": "Mine", "Colours": ["102030"]}]})");
+    EXPECT_TRUE(Make().LoadNotices().empty());
+    WriteFile("palettes.json", R"({"Palettes": [
+        {"Name": "Empty", "Colours": []},
+        {"Name": "Mine", "Colours": ["102030"]}]})");
+    const auto palettes = Make();
+    std::vector<std::string> expected = kBuiltInPalettes;
+    expected.push_back("Mine");
+    EXPECT_EQ(palettes.WaterfallPalettes().Names(), expected);
+    ASSERT_EQ(palettes.LoadNotices().size(), 1u);
+    EXPECT_NE(palettes.LoadNotices()[0].find("\"Empty\" has no colours; it was ignored."), std::string::npos)
+        << palettes.LoadNotices()[0];
 }
 
 }  // namespace
