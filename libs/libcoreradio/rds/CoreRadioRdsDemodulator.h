@@ -8,7 +8,6 @@
 #include "audioproc/CoreRadioAgc.h"
 #include "dsp/CoreRadioFirDecim.h"
 #include "dsp/CoreRadioFirFilterReal.h"
-#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "threading/CoreRadioBuffer.h"
 #include "threading/CoreRadioComplex.h"
 
@@ -29,10 +28,9 @@ public:
     static constexpr double kSubcarrierHz = 57000.0;
     static constexpr uint32_t kDecimatorTaps = 23;
     static constexpr uint32_t kBandPassTaps = 101;
-    static constexpr uint32_t kAnalyticTaps = 2049;
-    // Highest centre of the analytic band-pass (a quarter of 250 kHz).
-    static constexpr double kMaxAnalyticCentreHz = 62500.0;
     static constexpr uint32_t kConstellationPoints = 100;
+    // Longest period of the mixing's phasors kept as a table.
+    static constexpr uint64_t kMaxMixPeriod = 8192;
     // Lowest rate the decimator aims for.
     static constexpr double kMinDecimatedRate = 8000.0;
 
@@ -74,6 +72,14 @@ public:
     double GetPllLowerLimit() const { return _pllLowerLimit; }
 
 private:
+    void ConfigureMixer(double fs);
+    // The AGC over m decimated samples, in place.
+    void Level(complex_t* data, uint64_t m);
+    // in times e^(j nominal phase), the subcarrier moved down by 57 kHz at fs.
+    void MixDown(const float* in, uint64_t n, complex_t* out);
+    // The carrier loop at fd, in place on m decimated samples.
+    void ExecuteDecimatedPll(complex_t* data, uint64_t m);
+
     template <typename T>
     struct Block {
         std::vector<T> data;
@@ -119,11 +125,14 @@ private:
     double _pllUpperLimit = 0.0;
     double _pllLowerLimit = 0.0;
 
-    // Analytic band-pass and its design record.
-    double _analyticDesignRate = 0.0;
-    uint32_t _analyticTaps = kAnalyticTaps;
-    bool _analyticReady = false;
-    CoreRadioRealInputFastConvolutionFilter _analyticFilter;
+    // The mixing by the loop's nominal step: one period of phasors where it is short, else the
+    // phase of a rotor; carried across blocks.
+    std::vector<float> _envelope;
+    std::vector<float> _levelled;
+    float _gain = 1.0f;
+    std::vector<complex_t> _mixTable;
+    uint64_t _mixIndex = 0;
+    double _mixPhase = 0.0;
 
     CoreRadioFirFilterReal _subcarrierBandPass;
 };

@@ -147,6 +147,47 @@ TEST(RdsDemodulator, EmptyBlockStillReportsTheConstellation) {
     EXPECT_EQ(lastCount, 0u);
 }
 
+TEST(RdsDemodulator, CarrierLoopOfTheBlocksFollowsTheSubcarrierWithinItsPullRange) {
+    // Process mixes by the nominal 57 kHz and runs the loop after the decimation; the loop's
+    // frequency, still in the units of fs, must follow a subcarrier inside the pull range and
+    // never leave the range, with the mixing by table (250 kHz) and by rotor (250000.25 Hz).
+    struct Case {
+        double fs;
+        double subcarrierHz;  // 0: noise alone
+        double expectedHz;    // where the loop settles; 0: anywhere within the range
+    };
+    // A carrier far outside the range only beats against the loop: it stays within the limits.
+    const Case cases[] = {
+        {250000.0, 57005.0, 57005.0}, {250000.0, 56994.0, 56994.0}, {250000.0, 57600.0, 0.0},
+        {250000.0, 56500.0, 0.0},     {250000.0, 0.0, 0.0},         {250000.25, 57005.0, 57005.0},
+        {250000.25, 57600.0, 0.0},    {192000.0, 56996.0, 56996.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "fs " << c.fs << " subcarrier " << c.subcarrierHz);
+        CoreRadioRdsDemodulator demodulator;
+        ASSERT_TRUE(demodulator.Configure(c.fs));
+        std::mt19937 rng(3);
+        std::normal_distribution<double> noise(0.0, 0.01);
+        const uint32_t block = (static_cast<uint32_t>(c.fs / 1000.0 * 50.0) + 8u) & ~7u;
+        std::vector<float> mpx(block);
+        uint64_t sample = 0;
+        for (int b = 0; b < 80; ++b) {
+            for (float& x : mpx) {
+                const double t = static_cast<double>(sample++) / c.fs;
+                x = static_cast<float>((c.subcarrierHz > 0.0 ? 0.04 * std::sin(kTwoPi * c.subcarrierHz * t) : 0.0) +
+                                       (c.subcarrierHz > 0.0 ? noise(rng) : 100.0 * noise(rng)));
+            }
+            demodulator.Process(mpx.data(), block);
+            ASSERT_TRUE(std::isfinite(demodulator.GetPllFrequency()));
+            ASSERT_LE(demodulator.GetPllFrequency(), demodulator.GetPllUpperLimit());
+            ASSERT_GE(demodulator.GetPllFrequency(), demodulator.GetPllLowerLimit());
+        }
+        if (c.expectedHz > 0.0) {
+            EXPECT_NEAR(-demodulator.GetPllFrequency() * c.fs / kTwoPi, c.expectedHz, 0.5);
+        }
+    }
+}
+
 TEST(RdsDemodulator, DecodesAGeneratedStationFromTheMultiplex) {
     struct Case {
         double fs;
@@ -154,7 +195,8 @@ TEST(RdsDemodulator, DecodesAGeneratedStationFromTheMultiplex) {
     };
     // 304 kHz is the WFM channel of a 2.432 MS/s device, decimated to 9500 Hz here; 480 kHz that
     // of a 1.92 MS/s device, where a quarter of the rate lies far above the subcarrier.
-    const Case cases[] = {{250000.0, 0.4}, {192000.0, -2.0}, {304000.0, 1.1}, {480000.0, 2.5}};
+    // 250000.25 Hz has no short period of the 57 kHz mixing: the rotor turns instead of the table.
+    const Case cases[] = {{250000.0, 0.4}, {192000.0, -2.0}, {304000.0, 1.1}, {480000.0, 2.5}, {250000.25, -0.7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "fs " << c.fs);
         RdsStation station;
