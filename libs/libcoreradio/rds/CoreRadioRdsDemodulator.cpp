@@ -5,6 +5,7 @@
 #include <numbers>
 #include <numeric>
 
+#include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioFilterDesign.h"
 #include "dsp/CoreRadioLoopSpan.h"
 #include "dsp/CoreRadioPhaseDetector.h"
@@ -237,25 +238,26 @@ void CoreRadioRdsDemodulator::ExecuteDecimatedPll(complex_t* data, uint64_t m) {
     const double beta = d * _pllBeta;
     double phase = _pllPhase;
     double frequency = _pllFrequency;
+    // The phasor of the phase is turned by each step (a few hundredths of a radian at most)
+    // rather than taken from the library per sample.
+    CoreRadioPhaseRotor rotor;
+    rotor.Start(phase, 0.0);
     for (uint64_t k = 0; k < m; ++k) {
-        if (phase < -kPi) {
-            phase += kTwoPi;
-        } else if (phase >= kPi) {
-            phase -= kTwoPi;
-        }
-        const double c = std::cos(phase);
-        const double s = std::sin(phase);
+        const double c = rotor.Cos();
+        const double s = rotor.Sin();
         const double xr = data[k].re;
         const double xi = data[k].im;
         const double yr = xr * c - xi * s;
         const double yi = xr * s + xi * c;
-        double e = std::atan2(yi, yr);
+        double e = CoreRadioFastAtan2(yi, yr);
         if (!std::isfinite(e)) {
             e = 0.0;  // a non-finite sample counts as no error (see ExecutePll)
         }
         const double held = frequency;
         frequency = std::clamp(frequency - beta * e, _pllLowerLimit, _pllUpperLimit);
-        phase += d * (held - _pllInitialFrequency) - alpha * e;
+        const double step = d * (held - _pllInitialFrequency) - alpha * e;
+        phase += step;
+        rotor.Turn(step);
         data[k] = {static_cast<float>(yr), static_cast<float>(yi)};
     }
     _pllPhase = std::remainder(phase, kTwoPi);
