@@ -95,11 +95,12 @@ bool CoreRadioRdsDemodulator::Configure(double fs) {
     ConfigurePll(fs);
     ConfigureMixer(fs);
 
-    // 7. Subcarrier band-pass 57000 ... 59500 Hz.
-    std::vector<float> bandPass;
-    if (CoreRadioFilterDesign::BandPass(bandPass, kBandPassTaps, 57000.0, 59500.0, fs)) {
-        _subcarrierBandPass.SetCoefficients(bandPass);
-    }
+    // 7. Subcarrier band-pass 57000 ... 59500 Hz. It runs on the mixed signal before the last
+    // half-band stage, where the rate is 2 fd and the pass band lies at 0 ... 2500 Hz: the taps
+    // are the positive-frequency half of the band-pass at fs, shifted down by 57 kHz, at every
+    // (fs / 2 fd)-th place. Its response leaves the one at fs only by aliases of what the
+    // prototype passes beyond fd (more than 50 dB down), for a hundredth of the work.
+    ConfigureBandPass(fs);
 
     return true;
 }
@@ -171,6 +172,73 @@ void CoreRadioRdsDemodulator::ConfigureMixer(double fs) {
         const double phase = -kTwoPi * static_cast<double>(turns) / static_cast<double>(rate);
         _mixTable[k] = {static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))};
     }
+}
+
+void CoreRadioRdsDemodulator::ConfigureBandPass(double fs) {
+    _bandHistory.clear();
+    if (!CreateDecimatedBandPass(_bandTaps, fs, _stageCount)) {
+        return;
+    }
+    _bandHistory.assign(_bandTaps.size() - 1, complex_t{0.0f, 0.0f});
+}
+
+bool CoreRadioRdsDemodulator::CreateDecimatedBandPass(std::vector<complex_t>& taps, double fs, uint32_t stages) {
+    taps.clear();
+    std::vector<float> prototype;
+    const double half = (kBandPassHighHz - kBandPassLowHz) / 2.0;
+    if (!IsUsableRate(fs) || stages > 30 || !CoreRadioFilterDesign::LowPass(prototype, kBandPassTaps, half, fs)) {
+        return false;
+    }
+    const uint32_t step = stages > 0 ? 1u << (stages - 1) : 1u;
+    const int32_t centre = static_cast<int32_t>(kBandPassTaps / 2);
+    const int32_t reach = centre / static_cast<int32_t>(step);
+    const double shift = kTwoPi * (kBandPassLowHz + half - kSubcarrierHz) / fs;
+    double sum = 0.0;
+    for (int32_t k = -reach; k <= reach; ++k) {
+        sum += prototype[static_cast<size_t>(centre + k * static_cast<int32_t>(step))];
+    }
+    if (!(sum > 0.0) || !std::isfinite(sum)) {
+        return false;
+    }
+    for (int32_t k = -reach; k <= reach; ++k) {
+        const double tap = prototype[static_cast<size_t>(centre + k * static_cast<int32_t>(step))] / sum;
+        const double phase = shift * static_cast<double>(k) * static_cast<double>(step);
+        taps.push_back({static_cast<float>(tap * std::cos(phase)), static_cast<float>(tap * std::sin(phase))});
+    }
+    return true;
+}
+
+void CoreRadioRdsDemodulator::BandPass(complex_t* data, uint64_t m) {
+    const size_t taps = _bandTaps.size();
+    if (taps == 0 || m == 0) {
+        return;
+    }
+    // The line holds the last taps - 1 inputs, then the block's.
+    const size_t keep = taps - 1;
+    _bandLine.resize(keep + m);
+    std::copy(_bandHistory.begin(), _bandHistory.end(), _bandLine.begin());
+    std::copy(data, data + m, _bandLine.begin() + static_cast<std::ptrdiff_t>(keep));
+    const complex_t* line = _bandLine.data();
+    // y[k] = sum over j of h[j] x[k - j], x[k - j] at line[keep + k - j]. Tap by tap over the
+    // whole block, so that the loop over the samples has no chain and vectorises; each output
+    // still adds its terms in the order of the taps.
+    _bandRe.assign(m, 0.0f);
+    _bandIm.assign(m, 0.0f);
+    float* yr = _bandRe.data();
+    float* yi = _bandIm.data();
+    for (size_t j = 0; j < taps; ++j) {
+        const float hr = _bandTaps[j].re;
+        const float hi = _bandTaps[j].im;
+        const complex_t* x = line + keep - j;
+        for (uint64_t k = 0; k < m; ++k) {
+            yr[k] += hr * x[k].re - hi * x[k].im;
+            yi[k] += hr * x[k].im + hi * x[k].re;
+        }
+    }
+    for (uint64_t k = 0; k < m; ++k) {
+        data[k] = {yr[k], yi[k]};
+    }
+    std::copy(_bandLine.end() - static_cast<std::ptrdiff_t>(keep), _bandLine.end(), _bandHistory.begin());
 }
 
 void CoreRadioRdsDemodulator::MixDown(const float* in, uint64_t n, complex_t* out) {
@@ -307,7 +375,6 @@ void CoreRadioRdsDemodulator::Reset() {
 void CoreRadioRdsDemodulator::Process(const float* multiplex, uint32_t n) {
     if (_complex.size() != n) {
         _complex.assign(n, complex_t{0.0f, 0.0f});
-        _real.assign(n, 0.0f);
     }
     _constellation.resize(kConstellationPoints);
     if (n == 0 || multiplex == nullptr || _fs <= 0.0) {
@@ -318,20 +385,19 @@ void CoreRadioRdsDemodulator::Process(const float* multiplex, uint32_t n) {
         return;
     }
 
-    // Subcarrier band-pass and level.
-    std::copy(multiplex, multiplex + n, _real.begin());
-    CoreRadioBuffer<float> real{_real.data(), n};
-    _subcarrierBandPass.Execute(real, n);
 
     // Subcarrier to zero frequency by the loop's nominal 57 kHz, decimation to fd, and the loop
     // at fd on what is left of the carrier's offset and phase. The half-band stages reject the
     // image of the mixing (at -114 kHz, and everything else the analytic band-pass took away
     // below 0 Hz) by far more than the RDS band ever needs, so the 2049-tap band-pass and the
     // per-sample loop at fs, the chain's largest costs, are not needed any more.
-    MixDown(_real.data(), n, _complex.data());
+    MixDown(multiplex, n, _complex.data());
     uint64_t m = n;
-    for (auto& stage : _stages) {
-        m = stage->Execute(_complex.data(), m);
+    for (size_t i = 0; i < _stages.size(); ++i) {
+        if (i + 1 == _stages.size()) {
+            BandPass(_complex.data(), m);
+        }
+        m = _stages[i]->Execute(_complex.data(), m);
     }
     Level(_complex.data(), m);
     ExecuteDecimatedPll(_complex.data(), m);

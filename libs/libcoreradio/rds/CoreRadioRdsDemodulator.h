@@ -28,6 +28,8 @@ public:
     static constexpr double kSubcarrierHz = 57000.0;
     static constexpr uint32_t kDecimatorTaps = 23;
     static constexpr uint32_t kBandPassTaps = 101;
+    static constexpr double kBandPassLowHz = 57000.0;
+    static constexpr double kBandPassHighHz = 59500.0;
     static constexpr uint32_t kConstellationPoints = 100;
     // Longest period of the mixing's phasors kept as a table.
     static constexpr uint64_t kMaxMixPeriod = 8192;
@@ -55,6 +57,10 @@ public:
     // The biphase matched filter for the given rate (odd-symmetric, normalised to a sum of absolute
     // values of 1). False and taps empty for a rate that is not finite and positive.
     static bool CreateMatchedFilter(std::vector<float>& taps, double rate);
+    // The subcarrier band-pass (57000 ... 59500 Hz at fs) as it runs on the signal mixed down by
+    // 57 kHz, after all but the last of the given number of half-band stages: complex taps at
+    // fs / 2^(stages - 1). False and taps empty for a rate that is not finite and positive.
+    static bool CreateDecimatedBandPass(std::vector<complex_t>& taps, double fs, uint32_t stages);
 
     // Clears the decision state, the clock filter, the AGC and the carrier loop; filter histories
     // stay.
@@ -73,6 +79,9 @@ public:
 
 private:
     void ConfigureMixer(double fs);
+    void ConfigureBandPass(double fs);
+    // The subcarrier band-pass over m mixed samples at 2 fd, in place.
+    void BandPass(complex_t* data, uint64_t m);
     // The AGC over m decimated samples, in place.
     void Level(complex_t* data, uint64_t m);
     // in times e^(j nominal phase), the subcarrier moved down by 57 kHz at fs.
@@ -103,7 +112,6 @@ private:
     float _clockW1 = 0.0f, _clockW2 = 0.0f;
 
     std::vector<complex_t> _complex;
-    std::vector<float> _real;
     std::vector<float> _symbol;
     std::vector<float> _clock;
     std::vector<complex_t> _constellation;
@@ -134,5 +142,11 @@ private:
     uint64_t _mixIndex = 0;
     double _mixPhase = 0.0;
 
-    CoreRadioFirFilterReal _subcarrierBandPass;
+    // Subcarrier band-pass on the mixed signal before the last half-band stage: complex taps,
+    // the last taps - 1 inputs, and the working line.
+    std::vector<complex_t> _bandTaps;
+    std::vector<complex_t> _bandHistory;
+    std::vector<complex_t> _bandLine;
+    std::vector<float> _bandRe;
+    std::vector<float> _bandIm;
 };

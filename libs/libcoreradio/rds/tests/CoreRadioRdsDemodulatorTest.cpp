@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dsp/CoreRadioFilterDesign.h"
 #include "rds/CoreRadioRdsDecoder.h"
 #include "rds/CoreRadioRdsGroupDecoder.h"
 #include "rds/tests/RdsTestSignals.h"
@@ -145,6 +147,44 @@ TEST(RdsDemodulator, EmptyBlockStillReportsTheConstellation) {
     demodulator.Process(nullptr, 0);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(lastCount, 0u);
+}
+
+TEST(RdsDemodulator, BandPassAtTheLowerRateAnswersAsTheOneAtTheChannelRate) {
+    // The band-pass runs on the mixed signal at fs / 2^(c - 1); its response there, read at
+    // f - 57 kHz, must be that of the 101-tap band-pass at fs (the positive-frequency half of
+    // it), across the band the stages after it let through.
+    for (double fs : {250000.0, 192000.0, 304000.0, 480000.0}) {
+        SCOPED_TRACE(::testing::Message() << "fs " << fs);
+        CoreRadioRdsDemodulator demodulator;
+        ASSERT_TRUE(demodulator.Configure(fs));
+        const uint32_t stages = demodulator.GetStageCount();
+        std::vector<complex_t> low;
+        ASSERT_TRUE(CoreRadioRdsDemodulator::CreateDecimatedBandPass(low, fs, stages));
+        std::vector<float> full;
+        ASSERT_TRUE(CoreRadioFilterDesign::BandPass(full, 101, 57000.0, 59500.0, fs));
+        const double rate = fs / std::ldexp(1.0, static_cast<int>(stages) - 1);
+        const auto lowResponse = [&](double f) {
+            std::complex<double> sum = 0.0;
+            const double centre = (static_cast<double>(low.size()) - 1.0) / 2.0;
+            for (size_t k = 0; k < low.size(); ++k) {
+                sum += std::complex<double>(low[k].re, low[k].im) *
+                       std::polar(1.0, -kTwoPi * f * (static_cast<double>(k) - centre) / rate);
+            }
+            return std::abs(sum);
+        };
+        const auto fullResponse = [&](double f) {
+            std::complex<double> sum = 0.0;
+            for (size_t k = 0; k < full.size(); ++k) {
+                sum += static_cast<double>(full[k]) * std::polar(1.0, -kTwoPi * f * (static_cast<double>(k) - 50.0) / fs);
+            }
+            return std::abs(sum);
+        };
+        for (double offset = -6000.0; offset <= 6000.0; offset += 250.0) {
+            SCOPED_TRACE(offset);
+            const double expected = fullResponse(57000.0 + offset);
+            EXPECT_NEAR(lowResponse(offset), expected, 0.01 + 0.02 * expected);
+        }
+    }
 }
 
 TEST(RdsDemodulator, CarrierLoopOfTheBlocksFollowsTheSubcarrierWithinItsPullRange) {
