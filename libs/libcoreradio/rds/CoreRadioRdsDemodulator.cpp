@@ -385,12 +385,12 @@ void CoreRadioRdsDemodulator::Process(const float* multiplex, uint32_t n) {
         return;
     }
 
-
-    // Subcarrier to zero frequency by the loop's nominal 57 kHz, decimation to fd, and the loop
-    // at fd on what is left of the carrier's offset and phase. The half-band stages reject the
-    // image of the mixing (at -114 kHz, and everything else the analytic band-pass took away
-    // below 0 Hz) by far more than the RDS band ever needs, so the 2049-tap band-pass and the
-    // per-sample loop at fs, the chain's largest costs, are not needed any more.
+    // The subcarrier goes to zero frequency by the loop's nominal 57 kHz at once, and everything
+    // else runs on the mixed signal at the lower rates: the half-band stages, the subcarrier
+    // band-pass before the last of them, the AGC and the carrier loop at fd on what is left of
+    // the carrier's offset and phase. The stages reject the mixing's image (at -114 kHz) and
+    // all else below 0 Hz of the multiplex by far more than the RDS band needs, so no analytic
+    // band-pass is needed at fs, and only the mixing runs at the channel rate.
     MixDown(multiplex, n, _complex.data());
     uint64_t m = n;
     for (size_t i = 0; i < _stages.size(); ++i) {

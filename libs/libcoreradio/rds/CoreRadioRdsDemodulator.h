@@ -12,11 +12,14 @@
 #include "threading/CoreRadioComplex.h"
 
 // Turns blocks of the FM multiplex signal into RDS data bits (1187.5 bit/s) and constellation
-// points. Chain: real band-pass around the 57 kHz subcarrier, level AGC, analytic band-pass,
-// carrier loop that brings the subcarrier to zero frequency, half-band decimation to at least
-// 8000 Hz, the imaginary part through a biphase matched filter, a bit clock from the squared
-// filter output through a narrow band-pass at 1187.5 Hz, and differential decoding of the symbol
-// signs taken at the clock's maxima.
+// points. Chain: the multiplex mixed down by the nominal 57 kHz, half-band decimation to at
+// least 8000 Hz with the band-pass around the subcarrier (57000 ... 59500 Hz) before the last
+// stage, level AGC, carrier loop that takes out the subcarrier's remaining offset and phase, the
+// imaginary part through a biphase matched filter, a bit clock from the squared filter output
+// through a narrow band-pass at 1187.5 Hz, and differential decoding of the symbol signs taken
+// at the clock's maxima. Every step after the mixing runs at the lower rates; what the chain
+// gives is that of band-pass, AGC, analytic band-pass and loop at the channel rate followed by
+// the decimation, to far below the noise of any received signal.
 //
 // Runs on one thread (the RDS worker); nothing works before Configure.
 class CoreRadioRdsDemodulator {
@@ -133,11 +136,12 @@ private:
     double _pllUpperLimit = 0.0;
     double _pllLowerLimit = 0.0;
 
-    // The mixing by the loop's nominal step: one period of phasors where it is short, else the
-    // phase of a rotor; carried across blocks.
+    // The AGC's input (twice the magnitudes), its output, and the last gain read from them.
     std::vector<float> _envelope;
     std::vector<float> _levelled;
     float _gain = 1.0f;
+    // The mixing by the loop's nominal step: one period of phasors where it is short, else the
+    // phase of a rotor; carried across blocks.
     std::vector<complex_t> _mixTable;
     uint64_t _mixIndex = 0;
     double _mixPhase = 0.0;
