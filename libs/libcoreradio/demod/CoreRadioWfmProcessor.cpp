@@ -293,8 +293,7 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
         }
     }
     complex_t* pilot = pilot_.Data();
-    std::copy(analytic, analytic + count, pilot);
-    CoreRadioSecondOrderSection::ExecutePair(pilotBandPassRe_, pilotBandPassIm_, pilot, count);
+    CoreRadioSecondOrderSection::ExecutePair(pilotBandPassRe_, pilotBandPassIm_, analytic, pilot, count);
 
     double theta = loop_.phase;
     double omega = loop_.frequency;

@@ -1,5 +1,6 @@
 #include "dsp/CoreRadioSecondOrderSection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -171,7 +172,16 @@ void CoreRadioSecondOrderSection::Execute(float* data, uint64_t count, uint32_t 
 void CoreRadioSecondOrderSection::ExecutePair(CoreRadioSecondOrderSection& re,
                                               CoreRadioSecondOrderSection& im, complex_t* data,
                                               uint64_t count) {
-    if (re.kind == KindNone || im.kind == KindNone || data == nullptr) {
+    ExecutePair(re, im, data, data, count);
+}
+
+void CoreRadioSecondOrderSection::ExecutePair(CoreRadioSecondOrderSection& re,
+                                              CoreRadioSecondOrderSection& im, const complex_t* in,
+                                              complex_t* data, uint64_t count) {
+    if (re.kind == KindNone || im.kind == KindNone || data == nullptr || in == nullptr) {
+        if (data != nullptr && in != nullptr && in != data) {
+            std::copy(in, in + count, data);
+        }
         re.Execute(data == nullptr ? nullptr : &data[0].re, count, 2);
         im.Execute(data == nullptr ? nullptr : &data[0].im, count, 2);
         return;
@@ -181,8 +191,8 @@ void CoreRadioSecondOrderSection::ExecutePair(CoreRadioSecondOrderSection& re,
     const float r0 = re.b0, r1 = re.b1, r2 = re.b2, rd1 = re.a1, rd2 = re.a2;
     const float i0 = im.b0, i1 = im.b1, i2 = im.b2, id1 = im.a1, id2 = im.a2;
     for (uint64_t i = 0; i < count; ++i) {
-        const float xr = data[i].re;
-        const float xi = data[i].im;
+        const float xr = in[i].re;
+        const float xi = in[i].im;
         const float yr = r0 * xr + r1 * rx1 + r2 * rx2 - rd1 * ry1 - rd2 * ry2;
         const float yi = i0 * xi + i1 * ix1 + i2 * ix2 - id1 * iy1 - id2 * iy2;
         rx2 = rx1;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
+#include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioFilterDesign.h"
 #include "dsp/CoreRadioLoopSpan.h"
 #include "dsp/CoreRadioPhaseDetector.h"
@@ -81,29 +83,25 @@ bool CoreRadioRdsDemodulator::Configure(double fs) {
     _clockW1 = _clockW2 = 0.0f;
 
     // 5. Level AGC ahead of the carrier loop.
-    _agc.Configure(fs);
+    // It levels the subcarrier's envelope after the decimation, at fd: the same level as on the
+    // band-passed signal at fs (its peaks are the envelope), for a sixteenth of the samples.
+    _agc.Configure(_fd);
     _agc.SetMaxGain(8.0f);
     _agc.SetAttack(2.0f);
     _agc.SetRelease(500.0f);
     _agc.SetRefLevel(1);
 
-    // 6. Carrier loop.
+    // 6. Carrier loop, and the mixing by its nominal step.
     ConfigurePll(fs);
+    ConfigureMixer(fs);
 
-    // 7. Subcarrier band-pass 57000 ... 59500 Hz.
-    std::vector<float> bandPass;
-    if (CoreRadioFilterDesign::BandPass(bandPass, kBandPassTaps, 57000.0, 59500.0, fs)) {
-        _subcarrierBandPass.SetCoefficients(bandPass);
-    }
+    // 7. Subcarrier band-pass 57000 ... 59500 Hz. It runs on the mixed signal before the last
+    // half-band stage, where the rate is 2 fd and the pass band lies at 0 ... 2500 Hz: the taps
+    // are the positive-frequency half of the band-pass at fs, shifted down by 57 kHz, at every
+    // (fs / 2 fd)-th place. Its response leaves the one at fs only by aliases of what the
+    // prototype passes beyond fd (more than 50 dB down), for a hundredth of the work.
+    ConfigureBandPass(fs);
 
-    // 8. Analytic band-pass of positive frequencies centre + 0.5 Hz +- 29750 Hz, the centre a
-    // quarter of the rate up to 250 kHz (62.5 kHz there). Above that rate the centre stays at
-    // 62.5 kHz: a quarter of a faster rate would move the band off the subcarrier (at 480 kHz
-    // it would pass 90 ... 150 kHz and no RDS at all).
-    _analyticDesignRate = fs;
-    _analyticTaps = kAnalyticTaps;
-    const double centre = std::min(fs / 4.0, kMaxAnalyticCentreHz) + 0.5;
-    _analyticReady = _analyticFilter.DesignBandPass(fs, kAnalyticTaps, 29750.0, centre);
     return true;
 }
 
@@ -151,6 +149,189 @@ void CoreRadioRdsDemodulator::ExecutePll(CoreRadioBuffer<complex_t>& in, CoreRad
     }
 }
 
+void CoreRadioRdsDemodulator::ConfigureMixer(double fs) {
+    // At the usual rates the nominal step turns the phasor round in a whole number of samples
+    // (250 samples at 250 kHz, 64 at 192 kHz): one period of phasors is kept and the mixing is a
+    // product per sample. Other rates turn a rotor.
+    _mixTable.clear();
+    _mixIndex = 0;
+    _mixPhase = 0.0;
+    const double rounded = std::round(fs);
+    if (rounded != fs || rounded > 1e9) {
+        return;
+    }
+    const uint64_t rate = static_cast<uint64_t>(rounded);
+    const uint64_t period = rate / std::gcd(rate, static_cast<uint64_t>(kSubcarrierHz));
+    if (period == 0 || period > kMaxMixPeriod) {
+        return;
+    }
+    _mixTable.resize(period);
+    for (uint64_t k = 0; k < period; ++k) {
+        // The phase taken modulo a whole turn in integers, so that the table is exact.
+        const uint64_t turns = (k * static_cast<uint64_t>(kSubcarrierHz)) % rate;
+        const double phase = -kTwoPi * static_cast<double>(turns) / static_cast<double>(rate);
+        _mixTable[k] = {static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))};
+    }
+}
+
+void CoreRadioRdsDemodulator::ConfigureBandPass(double fs) {
+    _bandHistory.clear();
+    if (!CreateDecimatedBandPass(_bandTaps, fs, _stageCount)) {
+        return;
+    }
+    _bandHistory.assign(_bandTaps.size() - 1, complex_t{0.0f, 0.0f});
+}
+
+bool CoreRadioRdsDemodulator::CreateDecimatedBandPass(std::vector<complex_t>& taps, double fs, uint32_t stages) {
+    taps.clear();
+    std::vector<float> prototype;
+    const double half = (kBandPassHighHz - kBandPassLowHz) / 2.0;
+    if (!IsUsableRate(fs) || stages > 30 || !CoreRadioFilterDesign::LowPass(prototype, kBandPassTaps, half, fs)) {
+        return false;
+    }
+    const uint32_t step = stages > 0 ? 1u << (stages - 1) : 1u;
+    const int32_t centre = static_cast<int32_t>(kBandPassTaps / 2);
+    const int32_t reach = centre / static_cast<int32_t>(step);
+    const double shift = kTwoPi * (kBandPassLowHz + half - kSubcarrierHz) / fs;
+    double sum = 0.0;
+    for (int32_t k = -reach; k <= reach; ++k) {
+        sum += prototype[static_cast<size_t>(centre + k * static_cast<int32_t>(step))];
+    }
+    if (!(sum > 0.0) || !std::isfinite(sum)) {
+        return false;
+    }
+    for (int32_t k = -reach; k <= reach; ++k) {
+        const double tap = prototype[static_cast<size_t>(centre + k * static_cast<int32_t>(step))] / sum;
+        const double phase = shift * static_cast<double>(k) * static_cast<double>(step);
+        taps.push_back({static_cast<float>(tap * std::cos(phase)), static_cast<float>(tap * std::sin(phase))});
+    }
+    return true;
+}
+
+void CoreRadioRdsDemodulator::BandPass(complex_t* data, uint64_t m) {
+    const size_t taps = _bandTaps.size();
+    if (taps == 0 || m == 0) {
+        return;
+    }
+    // The line holds the last taps - 1 inputs, then the block's.
+    const size_t keep = taps - 1;
+    _bandLine.resize(keep + m);
+    std::copy(_bandHistory.begin(), _bandHistory.end(), _bandLine.begin());
+    std::copy(data, data + m, _bandLine.begin() + static_cast<std::ptrdiff_t>(keep));
+    const complex_t* line = _bandLine.data();
+    // y[k] = sum over j of h[j] x[k - j], x[k - j] at line[keep + k - j]. Tap by tap over the
+    // whole block, so that the loop over the samples has no chain and vectorises; each output
+    // still adds its terms in the order of the taps.
+    _bandRe.assign(m, 0.0f);
+    _bandIm.assign(m, 0.0f);
+    float* yr = _bandRe.data();
+    float* yi = _bandIm.data();
+    for (size_t j = 0; j < taps; ++j) {
+        const float hr = _bandTaps[j].re;
+        const float hi = _bandTaps[j].im;
+        const complex_t* x = line + keep - j;
+        for (uint64_t k = 0; k < m; ++k) {
+            yr[k] += hr * x[k].re - hi * x[k].im;
+            yi[k] += hr * x[k].im + hi * x[k].re;
+        }
+    }
+    for (uint64_t k = 0; k < m; ++k) {
+        data[k] = {yr[k], yi[k]};
+    }
+    std::copy(_bandLine.end() - static_cast<std::ptrdiff_t>(keep), _bandLine.end(), _bandHistory.begin());
+}
+
+void CoreRadioRdsDemodulator::MixDown(const float* in, uint64_t n, complex_t* out) {
+    if (!_mixTable.empty()) {
+        const uint64_t period = _mixTable.size();
+        const complex_t* table = _mixTable.data();
+        uint64_t index = _mixIndex;
+        for (uint64_t i = 0; i < n;) {
+            const uint64_t run = std::min<uint64_t>(n - i, period - index);
+            const complex_t* phasor = table + index;
+            for (uint64_t k = 0; k < run; ++k) {
+                out[i + k] = {in[i + k] * phasor[k].re, in[i + k] * phasor[k].im};
+            }
+            i += run;
+            index = (index + run) % period;
+        }
+        _mixIndex = index;
+        return;
+    }
+    constexpr uint32_t kSpan = CoreRadioPhaseRotor::kMaxSpan;
+    double cosines[kSpan];
+    double sines[kSpan];
+    CoreRadioPhaseRotor rotor;
+    rotor.Start(_mixPhase, _pllInitialFrequency);
+    for (uint64_t i0 = 0; i0 < n; i0 += kSpan) {
+        const uint32_t m = static_cast<uint32_t>(std::min<uint64_t>(kSpan, n - i0));
+        rotor.Fill(_pllInitialFrequency, m, cosines, sines);
+        for (uint32_t k = 0; k < m; ++k) {
+            const double x = in[i0 + k];
+            out[i0 + k] = {static_cast<float>(x * cosines[k]), static_cast<float>(x * sines[k])};
+        }
+    }
+    _mixPhase = std::remainder(_mixPhase + _pllInitialFrequency * static_cast<double>(n), kTwoPi);
+}
+
+void CoreRadioRdsDemodulator::Level(complex_t* data, uint64_t m) {
+    // The mixing keeps half the band-passed signal's amplitude (its positive frequencies), so
+    // the envelope the AGC levels is twice the magnitude; its gain is read back per sample from
+    // what it made of the envelope.
+    if (_envelope.size() < m) {
+        _envelope.resize(m);
+        _levelled.resize(m);
+    }
+    for (uint64_t k = 0; k < m; ++k) {
+        _envelope[k] = 2.0f * std::sqrt(data[k].re * data[k].re + data[k].im * data[k].im);
+    }
+    std::copy(_envelope.begin(), _envelope.begin() + static_cast<std::ptrdiff_t>(m), _levelled.begin());
+    CoreRadioBuffer<float> view{_levelled.data(), m};
+    _agc.Execute(view);
+    for (uint64_t k = 0; k < m; ++k) {
+        if (_envelope[k] > 0.0f && std::isfinite(_levelled[k])) {
+            _gain = _levelled[k] / _envelope[k];
+        }
+        data[k] = {data[k].re * _gain, data[k].im * _gain};
+    }
+}
+
+void CoreRadioRdsDemodulator::ExecuteDecimatedPll(complex_t* data, uint64_t m) {
+    // The loop of ExecutePll taken D = fs / fd samples at a time: over D samples with one error e
+    // the frequency moves by D beta e and the phase by D (frequency - nominal) - D alpha e -
+    // D (D + 1) / 2 beta e. The phase is what is left after the mixing by the nominal step; the
+    // frequency stays in the units of fs, within the same limits.
+    const double d = std::ldexp(1.0, static_cast<int>(_stageCount));
+    const double alpha = d * _pllAlpha + 0.5 * d * (d + 1.0) * _pllBeta;
+    const double beta = d * _pllBeta;
+    double phase = _pllPhase;
+    double frequency = _pllFrequency;
+    // The phasor of the phase is turned by each step (a few hundredths of a radian at most)
+    // rather than taken from the library per sample.
+    CoreRadioPhaseRotor rotor;
+    rotor.Start(phase, 0.0);
+    for (uint64_t k = 0; k < m; ++k) {
+        const double c = rotor.Cos();
+        const double s = rotor.Sin();
+        const double xr = data[k].re;
+        const double xi = data[k].im;
+        const double yr = xr * c - xi * s;
+        const double yi = xr * s + xi * c;
+        double e = CoreRadioFastAtan2(yi, yr);
+        if (!std::isfinite(e)) {
+            e = 0.0;  // a non-finite sample counts as no error (see ExecutePll)
+        }
+        const double held = frequency;
+        frequency = std::clamp(frequency - beta * e, _pllLowerLimit, _pllUpperLimit);
+        const double step = d * (held - _pllInitialFrequency) - alpha * e;
+        phase += step;
+        rotor.Turn(step);
+        data[k] = {static_cast<float>(yr), static_cast<float>(yi)};
+    }
+    _pllPhase = std::remainder(phase, kTwoPi);
+    _pllFrequency = frequency;
+}
+
 bool CoreRadioRdsDemodulator::CreateMatchedFilter(std::vector<float>& taps, double rate) {
     taps.clear();
     if (!IsUsableRate(rate) || rate / kBitRate > 1e6) {
@@ -187,13 +368,13 @@ void CoreRadioRdsDemodulator::Reset() {
     _previousSign = false;
     _clockW1 = _clockW2 = 0.0f;
     _agc.Reset();
+    _gain = 1.0f;
     ResetPll();
 }
 
 void CoreRadioRdsDemodulator::Process(const float* multiplex, uint32_t n) {
     if (_complex.size() != n) {
         _complex.assign(n, complex_t{0.0f, 0.0f});
-        _real.assign(n, 0.0f);
     }
     _constellation.resize(kConstellationPoints);
     if (n == 0 || multiplex == nullptr || _fs <= 0.0) {
@@ -204,26 +385,22 @@ void CoreRadioRdsDemodulator::Process(const float* multiplex, uint32_t n) {
         return;
     }
 
-    // Subcarrier band-pass and level.
-    std::copy(multiplex, multiplex + n, _real.begin());
-    CoreRadioBuffer<float> real{_real.data(), n};
-    _subcarrierBandPass.Execute(real, n);
-    _agc.Execute(real);
-
-    // Analytic signal, subcarrier to zero frequency, decimation to fd.
-    if (_analyticReady) {
-        _analyticFilter.Execute(_real.data(), _complex.data(), n);
-    } else {
-        for (uint32_t k = 0; k < n; ++k) {
-            _complex[k] = {_real[k], 0.0f};
-        }
-    }
-    CoreRadioBuffer<complex_t> complexBlock{_complex.data(), n};
-    ExecutePll(complexBlock, complexBlock);
+    // The subcarrier goes to zero frequency by the loop's nominal 57 kHz at once, and everything
+    // else runs on the mixed signal at the lower rates: the half-band stages, the subcarrier
+    // band-pass before the last of them, the AGC and the carrier loop at fd on what is left of
+    // the carrier's offset and phase. The stages reject the mixing's image (at -114 kHz) and
+    // all else below 0 Hz of the multiplex by far more than the RDS band needs, so no analytic
+    // band-pass is needed at fs, and only the mixing runs at the channel rate.
+    MixDown(multiplex, n, _complex.data());
     uint64_t m = n;
-    for (auto& stage : _stages) {
-        m = stage->Execute(_complex.data(), m);
+    for (size_t i = 0; i < _stages.size(); ++i) {
+        if (i + 1 == _stages.size()) {
+            BandPass(_complex.data(), m);
+        }
+        m = _stages[i]->Execute(_complex.data(), m);
     }
+    Level(_complex.data(), m);
+    ExecuteDecimatedPll(_complex.data(), m);
 
     // Symbol signal through the matched filter; clock from its square.
     if (_symbol.size() != m) {

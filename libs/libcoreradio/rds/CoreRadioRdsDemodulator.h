@@ -8,16 +8,18 @@
 #include "audioproc/CoreRadioAgc.h"
 #include "dsp/CoreRadioFirDecim.h"
 #include "dsp/CoreRadioFirFilterReal.h"
-#include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "threading/CoreRadioBuffer.h"
 #include "threading/CoreRadioComplex.h"
 
 // Turns blocks of the FM multiplex signal into RDS data bits (1187.5 bit/s) and constellation
-// points. Chain: real band-pass around the 57 kHz subcarrier, level AGC, analytic band-pass,
-// carrier loop that brings the subcarrier to zero frequency, half-band decimation to at least
-// 8000 Hz, the imaginary part through a biphase matched filter, a bit clock from the squared
-// filter output through a narrow band-pass at 1187.5 Hz, and differential decoding of the symbol
-// signs taken at the clock's maxima.
+// points. Chain: the multiplex mixed down by the nominal 57 kHz, half-band decimation to at
+// least 8000 Hz with the band-pass around the subcarrier (57000 ... 59500 Hz) before the last
+// stage, level AGC, carrier loop that takes out the subcarrier's remaining offset and phase, the
+// imaginary part through a biphase matched filter, a bit clock from the squared filter output
+// through a narrow band-pass at 1187.5 Hz, and differential decoding of the symbol signs taken
+// at the clock's maxima. Every step after the mixing runs at the lower rates; what the chain
+// gives is that of band-pass, AGC, analytic band-pass and loop at the channel rate followed by
+// the decimation, to far below the noise of any received signal.
 //
 // Runs on one thread (the RDS worker); nothing works before Configure.
 class CoreRadioRdsDemodulator {
@@ -29,10 +31,11 @@ public:
     static constexpr double kSubcarrierHz = 57000.0;
     static constexpr uint32_t kDecimatorTaps = 23;
     static constexpr uint32_t kBandPassTaps = 101;
-    static constexpr uint32_t kAnalyticTaps = 2049;
-    // Highest centre of the analytic band-pass (a quarter of 250 kHz).
-    static constexpr double kMaxAnalyticCentreHz = 62500.0;
+    static constexpr double kBandPassLowHz = 57000.0;
+    static constexpr double kBandPassHighHz = 59500.0;
     static constexpr uint32_t kConstellationPoints = 100;
+    // Longest period of the mixing's phasors kept as a table.
+    static constexpr uint64_t kMaxMixPeriod = 8192;
     // Lowest rate the decimator aims for.
     static constexpr double kMinDecimatedRate = 8000.0;
 
@@ -57,6 +60,10 @@ public:
     // The biphase matched filter for the given rate (odd-symmetric, normalised to a sum of absolute
     // values of 1). False and taps empty for a rate that is not finite and positive.
     static bool CreateMatchedFilter(std::vector<float>& taps, double rate);
+    // The subcarrier band-pass (57000 ... 59500 Hz at fs) as it runs on the signal mixed down by
+    // 57 kHz, after all but the last of the given number of half-band stages: complex taps at
+    // fs / 2^(stages - 1). False and taps empty for a rate that is not finite and positive.
+    static bool CreateDecimatedBandPass(std::vector<complex_t>& taps, double fs, uint32_t stages);
 
     // Clears the decision state, the clock filter, the AGC and the carrier loop; filter histories
     // stay.
@@ -74,6 +81,17 @@ public:
     double GetPllLowerLimit() const { return _pllLowerLimit; }
 
 private:
+    void ConfigureMixer(double fs);
+    void ConfigureBandPass(double fs);
+    // The subcarrier band-pass over m mixed samples at 2 fd, in place.
+    void BandPass(complex_t* data, uint64_t m);
+    // The AGC over m decimated samples, in place.
+    void Level(complex_t* data, uint64_t m);
+    // in times e^(j nominal phase), the subcarrier moved down by 57 kHz at fs.
+    void MixDown(const float* in, uint64_t n, complex_t* out);
+    // The carrier loop at fd, in place on m decimated samples.
+    void ExecuteDecimatedPll(complex_t* data, uint64_t m);
+
     template <typename T>
     struct Block {
         std::vector<T> data;
@@ -97,7 +115,6 @@ private:
     float _clockW1 = 0.0f, _clockW2 = 0.0f;
 
     std::vector<complex_t> _complex;
-    std::vector<float> _real;
     std::vector<float> _symbol;
     std::vector<float> _clock;
     std::vector<complex_t> _constellation;
@@ -119,11 +136,21 @@ private:
     double _pllUpperLimit = 0.0;
     double _pllLowerLimit = 0.0;
 
-    // Analytic band-pass and its design record.
-    double _analyticDesignRate = 0.0;
-    uint32_t _analyticTaps = kAnalyticTaps;
-    bool _analyticReady = false;
-    CoreRadioRealInputFastConvolutionFilter _analyticFilter;
+    // The AGC's input (twice the magnitudes), its output, and the last gain read from them.
+    std::vector<float> _envelope;
+    std::vector<float> _levelled;
+    float _gain = 1.0f;
+    // The mixing by the loop's nominal step: one period of phasors where it is short, else the
+    // phase of a rotor; carried across blocks.
+    std::vector<complex_t> _mixTable;
+    uint64_t _mixIndex = 0;
+    double _mixPhase = 0.0;
 
-    CoreRadioFirFilterReal _subcarrierBandPass;
+    // Subcarrier band-pass on the mixed signal before the last half-band stage: complex taps,
+    // the last taps - 1 inputs, and the working line.
+    std::vector<complex_t> _bandTaps;
+    std::vector<complex_t> _bandHistory;
+    std::vector<complex_t> _bandLine;
+    std::vector<float> _bandRe;
+    std::vector<float> _bandIm;
 };

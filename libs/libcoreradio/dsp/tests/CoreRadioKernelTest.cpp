@@ -404,11 +404,11 @@ TEST(CoreRadioPhaseRotor, SpansAndTurnsFollowTheSineAndCosineOfTheirPhase) {
 
 TEST(CoreRadioSecondOrderSection, PairRunsBothPartsExactlyAsTwoSeparateSections) {
     const std::vector<float> noise = Noise(2 * 301 * 2, 6);
-    CoreRadioSecondOrderSection re, im, reference, referenceIm;
-    for (CoreRadioSecondOrderSection* s : {&re, &reference}) {
+    CoreRadioSecondOrderSection re, im, reference, referenceIm, outRe, outIm;
+    for (CoreRadioSecondOrderSection* s : {&re, &reference, &outRe}) {
         ASSERT_TRUE(s->DesignBandPass(250000.0, 19000.0f, 40.0f));
     }
-    for (CoreRadioSecondOrderSection* s : {&im, &referenceIm}) {
+    for (CoreRadioSecondOrderSection* s : {&im, &referenceIm, &outIm}) {
         ASSERT_TRUE(s->DesignNotch(250000.0, 19000.0f, 100.0f));
     }
     // Blocks of every length in turn, so that the state carries across them.
@@ -418,12 +418,21 @@ TEST(CoreRadioSecondOrderSection, PairRunsBothPartsExactlyAsTwoSeparateSections)
             pair[k] = {noise[2 * k], noise[2 * k + 1]};
         }
         std::vector<complex_t> separate = pair;
+        const std::vector<complex_t> input = pair;
         CoreRadioSecondOrderSection::ExecutePair(re, im, pair.data(), n);
         reference.Execute(&separate[0].re, n, 2);
         referenceIm.Execute(&separate[0].im, n, 2);
         for (uint32_t k = 0; k < n; ++k) {
             ASSERT_EQ(pair[k].re, separate[k].re) << n << " " << k;
             ASSERT_EQ(pair[k].im, separate[k].im) << n << " " << k;
+        }
+        // The form from one block into another gives the same bits and leaves its input alone.
+        std::vector<complex_t> out(n + 1);
+        CoreRadioSecondOrderSection::ExecutePair(outRe, outIm, input.data(), out.data(), n);
+        for (uint32_t k = 0; k < n; ++k) {
+            ASSERT_EQ(out[k].re, separate[k].re) << n << " " << k;
+            ASSERT_EQ(out[k].im, separate[k].im) << n << " " << k;
+            ASSERT_EQ(input[k].re, noise[2 * k]) << n << " " << k;
         }
     }
     // A section that was never designed passes its part unchanged.

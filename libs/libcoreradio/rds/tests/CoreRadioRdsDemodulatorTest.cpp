@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dsp/CoreRadioFilterDesign.h"
 #include "rds/CoreRadioRdsDecoder.h"
 #include "rds/CoreRadioRdsGroupDecoder.h"
 #include "rds/tests/RdsTestSignals.h"
@@ -147,6 +149,85 @@ TEST(RdsDemodulator, EmptyBlockStillReportsTheConstellation) {
     EXPECT_EQ(lastCount, 0u);
 }
 
+TEST(RdsDemodulator, BandPassAtTheLowerRateAnswersAsTheOneAtTheChannelRate) {
+    // The band-pass runs on the mixed signal at fs / 2^(c - 1); its response there, read at
+    // f - 57 kHz, must be that of the 101-tap band-pass at fs (the positive-frequency half of
+    // it), across the band the stages after it let through.
+    for (double fs : {250000.0, 192000.0, 304000.0, 480000.0}) {
+        SCOPED_TRACE(::testing::Message() << "fs " << fs);
+        CoreRadioRdsDemodulator demodulator;
+        ASSERT_TRUE(demodulator.Configure(fs));
+        const uint32_t stages = demodulator.GetStageCount();
+        std::vector<complex_t> low;
+        ASSERT_TRUE(CoreRadioRdsDemodulator::CreateDecimatedBandPass(low, fs, stages));
+        std::vector<float> full;
+        ASSERT_TRUE(CoreRadioFilterDesign::BandPass(full, 101, 57000.0, 59500.0, fs));
+        const double rate = fs / std::ldexp(1.0, static_cast<int>(stages) - 1);
+        const auto lowResponse = [&](double f) {
+            std::complex<double> sum = 0.0;
+            const double centre = (static_cast<double>(low.size()) - 1.0) / 2.0;
+            for (size_t k = 0; k < low.size(); ++k) {
+                sum += std::complex<double>(low[k].re, low[k].im) *
+                       std::polar(1.0, -kTwoPi * f * (static_cast<double>(k) - centre) / rate);
+            }
+            return std::abs(sum);
+        };
+        const auto fullResponse = [&](double f) {
+            std::complex<double> sum = 0.0;
+            for (size_t k = 0; k < full.size(); ++k) {
+                sum += static_cast<double>(full[k]) * std::polar(1.0, -kTwoPi * f * (static_cast<double>(k) - 50.0) / fs);
+            }
+            return std::abs(sum);
+        };
+        for (double offset = -6000.0; offset <= 6000.0; offset += 250.0) {
+            SCOPED_TRACE(offset);
+            const double expected = fullResponse(57000.0 + offset);
+            EXPECT_NEAR(lowResponse(offset), expected, 0.01 + 0.02 * expected);
+        }
+    }
+}
+
+TEST(RdsDemodulator, CarrierLoopOfTheBlocksFollowsTheSubcarrierWithinItsPullRange) {
+    // Process mixes by the nominal 57 kHz and runs the loop after the decimation; the loop's
+    // frequency, still in the units of fs, must follow a subcarrier inside the pull range and
+    // never leave the range, with the mixing by table (250 kHz) and by rotor (250000.25 Hz).
+    struct Case {
+        double fs;
+        double subcarrierHz;  // 0: noise alone
+        double expectedHz;    // where the loop settles; 0: anywhere within the range
+    };
+    // A carrier far outside the range only beats against the loop: it stays within the limits.
+    const Case cases[] = {
+        {250000.0, 57005.0, 57005.0}, {250000.0, 56994.0, 56994.0}, {250000.0, 57600.0, 0.0},
+        {250000.0, 56500.0, 0.0},     {250000.0, 0.0, 0.0},         {250000.25, 57005.0, 57005.0},
+        {250000.25, 57600.0, 0.0},    {192000.0, 56996.0, 56996.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "fs " << c.fs << " subcarrier " << c.subcarrierHz);
+        CoreRadioRdsDemodulator demodulator;
+        ASSERT_TRUE(demodulator.Configure(c.fs));
+        std::mt19937 rng(3);
+        std::normal_distribution<double> noise(0.0, 0.01);
+        const uint32_t block = (static_cast<uint32_t>(c.fs / 1000.0 * 50.0) + 8u) & ~7u;
+        std::vector<float> mpx(block);
+        uint64_t sample = 0;
+        for (int b = 0; b < 80; ++b) {
+            for (float& x : mpx) {
+                const double t = static_cast<double>(sample++) / c.fs;
+                x = static_cast<float>((c.subcarrierHz > 0.0 ? 0.04 * std::sin(kTwoPi * c.subcarrierHz * t) : 0.0) +
+                                       (c.subcarrierHz > 0.0 ? noise(rng) : 100.0 * noise(rng)));
+            }
+            demodulator.Process(mpx.data(), block);
+            ASSERT_TRUE(std::isfinite(demodulator.GetPllFrequency()));
+            ASSERT_LE(demodulator.GetPllFrequency(), demodulator.GetPllUpperLimit());
+            ASSERT_GE(demodulator.GetPllFrequency(), demodulator.GetPllLowerLimit());
+        }
+        if (c.expectedHz > 0.0) {
+            EXPECT_NEAR(-demodulator.GetPllFrequency() * c.fs / kTwoPi, c.expectedHz, 0.5);
+        }
+    }
+}
+
 TEST(RdsDemodulator, DecodesAGeneratedStationFromTheMultiplex) {
     struct Case {
         double fs;
@@ -154,7 +235,8 @@ TEST(RdsDemodulator, DecodesAGeneratedStationFromTheMultiplex) {
     };
     // 304 kHz is the WFM channel of a 2.432 MS/s device, decimated to 9500 Hz here; 480 kHz that
     // of a 1.92 MS/s device, where a quarter of the rate lies far above the subcarrier.
-    const Case cases[] = {{250000.0, 0.4}, {192000.0, -2.0}, {304000.0, 1.1}, {480000.0, 2.5}};
+    // 250000.25 Hz has no short period of the 57 kHz mixing: the rotor turns instead of the table.
+    const Case cases[] = {{250000.0, 0.4}, {192000.0, -2.0}, {304000.0, 1.1}, {480000.0, 2.5}, {250000.25, -0.7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "fs " << c.fs);
         RdsStation station;
