@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
 
@@ -323,7 +324,30 @@ void RadioDeviceController::OpenPicked(PickedDevice picked) {
     StartDevice();
 }
 
-void RadioDeviceController::HandleOpenFailure(const AvailableDeviceModel&, Backend::OpenResult result) {
+std::string RadioDeviceController::RecordingOpenFailureMessage(const std::string& path, Backend::OpenResult result) {
+    // The engine's reason for this thread's last open, asked before anything else opens.
+    std::string reason;
+    try {
+        reason = _backend.GetLastOpenError();
+    } catch (const std::exception&) {
+        // An engine without the reason still gets its failure shown.
+    }
+    const std::string generic = Backend::GetOpenFailureMessage(result);
+    const std::string named = path + ": " + (reason.empty() ? generic : reason);
+    // Also for a user who started the program from a terminal, or whose window is gone.
+    std::cerr << "Cannot open recording " << named << std::endl;
+    // The box does not wrap: the file and its reason go on a line of their own.
+    return generic + "\n" + named;
+}
+
+void RadioDeviceController::HandleOpenFailure(const AvailableDeviceModel& entry, Backend::OpenResult result) {
+    if (entry.Type().value_or("") == kFileSource) {
+        const std::string message = RecordingOpenFailureMessage(entry.Id().value_or(""), result);
+        if (onOpenFailure_.HasSubscribers()) {
+            onOpenFailure_.Raise(message);
+        }
+        return;
+    }
     switch (result) {
         case Backend::OpenResult::SourceAuthenticationRequired:
             if (onAuthenticationRequired_.HasSubscribers()) {

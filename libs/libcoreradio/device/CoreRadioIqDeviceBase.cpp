@@ -1,6 +1,7 @@
 #include "device/CoreRadioIqDeviceBase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -128,7 +129,59 @@ uint32_t CoreRadioIqDeviceBase::Open(const std::string& id, uint32_t option) {
 }
 
 bool CoreRadioIqDeviceBase::Close() {
+    ConsumerWaitRelease release(*this);
     return _source.Close();
+}
+
+CoreRadioIqDeviceBase::ConsumerWaitRelease::ConsumerWaitRelease(CoreRadioIqDeviceBase& d) : device(d) {
+    {
+        std::lock_guard<std::mutex> lock(device._consumerMutex);
+        ++device._consumerWaitReleases;
+    }
+    device._consumerChanged.notify_all();
+}
+
+CoreRadioIqDeviceBase::ConsumerWaitRelease::~ConsumerWaitRelease() {
+    std::lock_guard<std::mutex> lock(device._consumerMutex);
+    --device._consumerWaitReleases;
+}
+
+bool CoreRadioIqDeviceBase::HasConsumer() {
+    if (_iqCallback != nullptr && _iqCallbackEnabled) {
+        return true;
+    }
+    // The report table, not the receiver table: a delivery holds the latter while a receiver's
+    // input is full, and receivers being stopped or restarted stay in the report table.
+    std::lock_guard<std::mutex> lock(_reportMutex);
+    for (const auto& [id, receiver] : _reportable) {
+        if (receiver != nullptr && receiver->IsStarted()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CoreRadioIqDeviceBase::WakeConsumerWait() {
+    {
+        // Taken so that a waiter between its check and its wait does not miss the change.
+        std::lock_guard<std::mutex> lock(_consumerMutex);
+    }
+    _consumerChanged.notify_all();
+}
+
+void CoreRadioIqDeviceBase::WaitForConsumer() {
+    std::unique_lock<std::mutex> lock(_consumerMutex);
+    while (_consumerWaitReleases == 0 && IsStarted()) {
+        lock.unlock();
+        const bool consumer = HasConsumer();
+        lock.lock();
+        if (consumer || _consumerWaitReleases != 0 || !IsStarted()) {
+            return;
+        }
+        // Woken by a receiver start; the bounded wait also catches what wakes nobody (full IQ
+        // switched on, a receiver restarted by a setting).
+        _consumerChanged.wait_for(lock, std::chrono::milliseconds(50));
+    }
 }
 
 bool CoreRadioIqDeviceBase::Start() {
@@ -141,6 +194,7 @@ bool CoreRadioIqDeviceBase::Start() {
 }
 
 bool CoreRadioIqDeviceBase::Stop() {
+    ConsumerWaitRelease release(*this);
     const bool result = _source.Stop();
     StopDevice();
     return result;
@@ -180,11 +234,13 @@ bool CoreRadioIqDeviceBase::StartDevice() {
     ConfigureAllReceivers();
     StartAllReceivers();
     _started.store(true, std::memory_order_release);
+    WakeConsumerWait();
     return true;
 }
 
 bool CoreRadioIqDeviceBase::StopDevice() {
     _started.store(false, std::memory_order_release);
+    WakeConsumerWait();
     StopAllReceivers();
     _fftWorker.Stop();
     _mainDisplayFft.Stop();
@@ -408,6 +464,8 @@ void CoreRadioIqDeviceBase::StartReceiver(receiverid_t receiverId) {
         it->second.second->Start();
     }
     RestartReceiverOnStaleInput(lock, receiverId);
+    lock.unlock();
+    WakeConsumerWait();
 }
 
 void CoreRadioIqDeviceBase::RestartReceiverOnStaleInput(std::unique_lock<std::mutex>& lock,
@@ -567,6 +625,12 @@ bool CoreRadioIqDeviceBase::ConfigureReceiver(CoreRadioIqReceiver* receiver,
 void CoreRadioIqDeviceBase::OnIqReady(complex_t* samples, uint32_t count) {
     if (!IsStarted()) {
         return;
+    }
+    if (GetBlockingInput()) {
+        WaitForConsumer();
+        if (!IsStarted()) {
+            return;
+        }
     }
     if (_widebandBlankerEnabled.load(std::memory_order_acquire) && count > 0) {
         _widebandBlanker.Process(samples, count);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "KestruneBuildId.h"
+#include "iqfile/CoreRadioWavRecordingFileSource.h"
 #include "netserver-client/protocol/NetworkServerClientKeys.h"
 #include "root/CoreRadio.h"
 #include "server/CoreRadioNetworkServer.h"
@@ -288,9 +289,6 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
         }
     }
 
-    out << "Listening on IP address: " << address << (address == "0.0.0.0" ? " (Any)" : "") << "\n";
-    out << "Listening on Port: " << port << "\n" << std::endl;
-
     uint64_t handle = 0;
     if (!iqFile.empty()) {
         coreradio_device_t recording;
@@ -385,10 +383,22 @@ uint64_t CoreRadioServerManager::OpenDevice(const coreradio_device_t& device, in
     }
     ICoreRadioServer* server = _root.GetServer(handle);
     if (server == nullptr || !server->Open(device.id, option, static_cast<uint16_t>(port), address)) {
-        err << "Failed to open server instance" << std::endl;
+        auto* failed = dynamic_cast<CoreRadioNetworkServer*>(server);
+        auto* recording =
+            failed != nullptr ? dynamic_cast<CoreRadioWavRecordingFileSource*>(failed->GetSource()) : nullptr;
+        const std::string reason = recording != nullptr ? recording->GetOpenErrorText() : "";
+        if (device.type == "FILE" && !reason.empty()) {
+            // The one line a user needs: which file, and what is wrong with it.
+            err << "Cannot serve recording " << device.id << ": " << reason << std::endl;
+        } else {
+            err << "Failed to open server instance" << std::endl;
+        }
         _root.DestroyServer(handle);
         return 0;
     }
+    // Only a device that opened is served: nothing says the server listens before that.
+    *_out << "Listening on IP address: " << address << (address == "0.0.0.0" ? " (Any)" : "") << "\n";
+    *_out << "Listening on Port: " << port << "\n" << std::endl;
     auto* network = dynamic_cast<CoreRadioNetworkServer*>(server);
     _servingRecording = device.type == "FILE" && network != nullptr && network->GetSource() != nullptr;
     if (_servingRecording) {

@@ -286,7 +286,10 @@ TEST_F(RadioDeviceControllerEngineTest, FilesThatCannotBePlayedAreReportedAndFor
     EXPECT_EQ(controller_->IQFilename(), "");
     StartFile(Home().File("missing.wav"));
     EXPECT_FALSE(controller_->Opened());
-    EXPECT_EQ(failures_, (std::vector<std::string>{"File format is invalid", "File I/O error"}));
+    // The generic text, then the file and the engine's reason.
+    EXPECT_EQ(failures_, (std::vector<std::string>{
+                             "File format is invalid\n" + garbage.string() + ": not a WAV IQ file",
+                             "File I/O error\n" + Home().File("missing.wav").string() + ": no such file"}));
 }
 
 TEST_F(RadioDeviceControllerEngineTest, StartAndStopToggleCleanlyWhileRowsFlow) {
