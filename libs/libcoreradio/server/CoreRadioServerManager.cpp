@@ -273,9 +273,11 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
         return kExitFailure;
     }
 
-    _root.RefreshDeviceList(false);
-    const CoreRadioDeviceList devices = _root.GetDeviceList();
+    // A recording needs no front end: the USB scan (and what it has to say) is left out.
+    CoreRadioDeviceList devices;
     if (iqFile.empty()) {
+        _root.RefreshDeviceList(false);
+        devices = _root.GetDeviceList();
         bool streamable = false;
         for (const coreradio_device_t& device : devices) {
             if (device.deviceType == 1 && device.type != "FILE") {
