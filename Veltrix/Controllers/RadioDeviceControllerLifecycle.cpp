@@ -336,8 +336,27 @@ std::string RadioDeviceController::RecordingOpenFailureMessage(const std::string
     const std::string named = path + ": " + (reason.empty() ? generic : reason);
     // Also for a user who started the program from a terminal, or whose window is gone.
     std::cerr << "Cannot open recording " << named << std::endl;
-    // The box does not wrap: the file and its reason go on a line of their own.
-    return generic + "\n" + named;
+    // The box does not wrap and grows with its longest line: the file and its reason go on a line
+    // of their own, and a long path is broken after a "/" so that the box stays in the window.
+    constexpr size_t kLineLength = 90;
+    if (named.size() <= kLineLength) {
+        return generic + "\n" + named;
+    }
+    std::string lines = generic;
+    std::string line;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start + 1);
+        end = end == std::string::npos ? path.size() : end;
+        const std::string part = path.substr(start, end - start);
+        if (!line.empty() && line.size() + part.size() > kLineLength) {
+            lines += "\n" + line;
+            line.clear();
+        }
+        line += part;
+        start = end;
+    }
+    return lines + "\n" + line + ":\n" + (reason.empty() ? generic : reason);
 }
 
 void RadioDeviceController::HandleOpenFailure(const AvailableDeviceModel& entry, Backend::OpenResult result) {

@@ -315,6 +315,12 @@ TEST(InWindowOverlays, EachBoxIsShownReadAndAnsweredAndThePaneTakesTheNextClick)
         veltrix::testing::WriteIqWav(shortRecording.string(), options,
                                      std::vector<complex_t>(125000, complex_t{0.1f, 0.0f}));
     }
+    // A path longer than the window is wide.
+    fs::path deepMissing = engine.Home().Path();
+    for (int i = 0; i < 12; ++i) {
+        deepMissing /= "recordings-of-the-long-winter-" + std::to_string(i);
+    }
+    deepMissing /= "missing.wav";
     // What the window and standard error must say of a refused recording: its name and why.
     const auto named = [](const fs::path& recording, const char* reason) {
         return QString::fromStdString(recording.string() + ": " + reason);
@@ -346,6 +352,9 @@ TEST(InWindowOverlays, EachBoxIsShownReadAndAnsweredAndThePaneTakesTheNextClick)
         {"folder named as a recording", open(folder), "Open Failed",
          {"File I/O error", named(folder, "a folder, not a file")},
          "Cannot open recording " + named(folder, "a folder, not a file")},
+        {"recording deep in folders", open(deepMissing), "Open Failed",
+         {"File I/O error", "missing.wav:\nno such file"},
+         "Cannot open recording " + named(deepMissing, "no such file")},
         {"recording shorter than a second", open(shortRecording), "Open Failed",
          {"File format is invalid", named(shortRecording, "shorter than one second")},
          "Cannot open recording " + named(shortRecording, "shorter than one second")},
@@ -364,6 +373,12 @@ TEST(InWindowOverlays, EachBoxIsShownReadAndAnsweredAndThePaneTakesTheNextClick)
         ASSERT_TRUE(shown) << Text(app.Window(), "MessageBoxTitle").toStdString();
         if (!row.error.isEmpty()) {
             EXPECT_NE(error.find(row.error.toStdString() + "\n"), std::string::npos) << error;
+        }
+        // However long the text, the box stays inside the window.
+        if (auto* panel = Item(app.Window(), "MessageBoxPanel")) {
+            const QRectF box = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+            EXPECT_GE(box.left(), 0.0);
+            EXPECT_LE(box.right(), app.Window()->width()) << box.width();
         }
         std::cout << "[ message  ] " << row.name << ": " << MessageText(app).toStdString() << "\n";
         for (const QString& part : row.says) {
