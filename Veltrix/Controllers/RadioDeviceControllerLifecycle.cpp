@@ -455,7 +455,6 @@ void RadioDeviceController::StartDevice() {
 
     _backend.SetReceiverSamReportOffsetEnable(d, r, false);
     ReportSamOffsetEnable_ = false;
-    _backend.StartReceiver(d, r);
     _backend.SetReceiverMainDisplayCenterOffset(d, r, _device.ViewOffset(), _device.ViewZoom());
     _backend.SetReceiverAuxDisplayFftEnable(d, r, true);
     _backend.SetReceiverAudioFftEnable(d, r, true);
@@ -708,6 +707,10 @@ void RadioDeviceController::StartDevice() {
     ApplyReceiverSettings();
     ApplyDisplaySettings();
     ApplyAudioSettings();
+    // Started only now, with its settings in place: a recording waits for its first receiver, so
+    // that receiver plays it from its first sample, through the sound output it is meant for and
+    // not muted, instead of spending its first second before the settings arrive.
+    _backend.StartReceiver(d, r);
     // Applying the sample rate resets the view: the zoom it had comes back over it.
     SetViewZoom(storedZoom);
     SetViewOffset(storedOffset);

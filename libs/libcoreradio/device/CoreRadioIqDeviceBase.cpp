@@ -248,7 +248,10 @@ bool CoreRadioIqDeviceBase::StopDevice() {
 }
 
 bool CoreRadioIqDeviceBase::SetDeviceSampleRate(double rate) {
-    if (!IsStarted()) {
+    // A recording plays at its own rate: a restart for the rate it has would only throw away the
+    // samples on their way to the receivers (the start of the recording, when a host sets its
+    // settings after the start).
+    if (!IsStarted() || (GetBlockingInput() && rate == GetDeviceSampleRate())) {
         return _source.SetSampleRate(rate);
     }
     Stop();
@@ -528,7 +531,8 @@ bool CoreRadioIqDeviceBase::SetReceiverDemodulator(receiverid_t receiverId,
         return true;
     }
     // The channel bandwidth changes: take the pair out, stop it outside the mutex, rebuild its
-    // channel plan and start it again.
+    // channel plan and start it again if it ran (one not started yet stays for its own start).
+    const bool wasRunning = entry.second->IsStarted();
     _receivers.erase(it);
     lock.unlock();
     entry.second->Stop();
@@ -536,8 +540,10 @@ bool CoreRadioIqDeviceBase::SetReceiverDemodulator(receiverid_t receiverId,
     lock.lock();
     entry.second->SetDemodulator(demodulator);
     ConfigureReceiver(entry.second, entry.first);
-    entry.first->Start();
-    entry.second->Start();
+    if (wasRunning) {
+        entry.first->Start();
+        entry.second->Start();
+    }
     _receivers[receiverId] = entry;
     return true;
 }

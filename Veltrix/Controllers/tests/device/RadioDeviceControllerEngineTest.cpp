@@ -278,6 +278,51 @@ TEST_F(RadioDeviceControllerEngineTest, TheEndOfTheRecordingStopsThePathAndClose
     EXPECT_EQ(found, "18 100000000 100000000\n");
 }
 
+// Six seconds of an AM station at the centre whose tone tells the second: 500 Hz, 750 Hz, ...
+std::filesystem::path WriteTonePerSecond(const std::filesystem::path& path) {
+    constexpr uint32_t rate = 250'000;
+    veltrix::testing::IqWavOptions options;
+    options.sampleRate = rate;
+    options.centreFrequencyHz = static_cast<uint32_t>(kCentreHz);
+    veltrix::testing::IqWavWriter writer(path.string(), options);
+    std::vector<complex_t> block(rate / 10);
+    for (int second = 0; second < 6; ++second) {
+        veltrix::testing::SignalGenerator generator(rate);
+        generator.AddAm(0.0, 0.3, 500.0 + 250.0 * second, 0.8);
+        generator.AddNoise(-80.0, static_cast<uint64_t>(second + 1));
+        for (int tenth = 0; tenth < 10; ++tenth) {
+            generator.Generate(block.data(), block.size());
+            writer.Write(std::span<const complex_t>(block));
+        }
+    }
+    writer.Close();
+    return path;
+}
+
+TEST_F(RadioDeviceControllerEngineTest, ARecordingOpenedAfreshIsHeardFromItsFirstSecond) {
+    // The controller starts the device before it adds and sets up the main receiver; the
+    // recording must wait for it, and no setting applied after the start may throw away its start.
+    ProbeModule probe;
+    host_->Register(&probe);
+    controller_->SetDemodulator(::Demodulator::AM);
+    controller_->SetFilterBandwidth(10'000);
+    controller_->SetAudioCallbackReferences(1);
+    StartFile(WriteTonePerSecond(Home().File("tone-per-second.wav")));
+    ASSERT_TRUE(controller_->Started());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.left.size() >= static_cast<size_t>(2.5 * kAudioRate); },
+                                kWaitMs));
+    const auto toneBetween = [&](double from, double to) {
+        return veltrix::testing::FindToneFrequency(
+            std::span<const float>(probe.left.data() + static_cast<size_t>(from * kAudioRate),
+                                   static_cast<size_t>((to - from) * kAudioRate)),
+            kAudioRate, 300.0, 3000.0);
+    };
+    EXPECT_NEAR(toneBetween(0.25, 0.85), 500.0, 10.0) << "the first second heard";
+    EXPECT_NEAR(toneBetween(1.25, 1.85), 750.0, 10.0) << "the second second heard";
+    controller_->SetAudioCallbackReferences(0);
+    host_->Unregister(&probe);
+}
+
 TEST_F(RadioDeviceControllerEngineTest, FilesThatCannotBePlayedAreReportedAndForgotten) {
     const auto garbage = Home().File("garbage.wav");
     std::ofstream(garbage) << std::string(4096, 'x');
