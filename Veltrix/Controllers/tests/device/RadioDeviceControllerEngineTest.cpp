@@ -5,6 +5,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <filesystem>
@@ -301,26 +302,38 @@ std::filesystem::path WriteTonePerSecond(const std::filesystem::path& path) {
 
 TEST_F(RadioDeviceControllerEngineTest, ARecordingOpenedAfreshIsHeardFromItsFirstSecond) {
     // The controller starts the device before it adds and sets up the main receiver; the
-    // recording must wait for it, and no setting applied after the start may throw away its start.
-    ProbeModule probe;
-    host_->Register(&probe);
+    // recording must wait for it, and no setting applied after the start (the sound output, the
+    // mute, the sample rate) may throw its first second away. What counts is what the sound card
+    // plays: the paced route's file holds the stream that plays now.
     controller_->SetDemodulator(::Demodulator::AM);
     controller_->SetFilterBandwidth(10'000);
-    controller_->SetAudioCallbackReferences(1);
     StartFile(WriteTonePerSecond(Home().File("tone-per-second.wav")));
     ASSERT_TRUE(controller_->Started());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.left.size() >= static_cast<size_t>(2.5 * kAudioRate); },
-                                kWaitMs));
+    std::vector<float> left;
+    size_t start = 0;
+    const bool heard = QTest::qWaitFor(
+        [&] {
+            const veltrix::testing::WavFile played = Home().ReadAlsaWav();
+            if (played.channels != 2) {
+                return false;
+            }
+            left = played.Channel(0);
+            start = 0;
+            while (start < left.size() && std::fabs(left[start]) < 1e-3f) {
+                ++start;
+            }
+            return left.size() >= start + static_cast<size_t>(2.5 * kAudioRate);
+        },
+        kWaitMs);
+    ASSERT_TRUE(heard) << left.size() << " frames at the sound card";
     const auto toneBetween = [&](double from, double to) {
         return veltrix::testing::FindToneFrequency(
-            std::span<const float>(probe.left.data() + static_cast<size_t>(from * kAudioRate),
+            std::span<const float>(left.data() + start + static_cast<size_t>(from * kAudioRate),
                                    static_cast<size_t>((to - from) * kAudioRate)),
             kAudioRate, 300.0, 3000.0);
     };
-    EXPECT_NEAR(toneBetween(0.25, 0.85), 500.0, 10.0) << "the first second heard";
-    EXPECT_NEAR(toneBetween(1.25, 1.85), 750.0, 10.0) << "the second second heard";
-    controller_->SetAudioCallbackReferences(0);
-    host_->Unregister(&probe);
+    EXPECT_NEAR(toneBetween(0.2, 0.8), 500.0, 10.0) << "the first second played";
+    EXPECT_NEAR(toneBetween(1.2, 1.8), 750.0, 10.0) << "the second second played";
 }
 
 TEST_F(RadioDeviceControllerEngineTest, FilesThatCannotBePlayedAreReportedAndForgotten) {
