@@ -112,6 +112,9 @@ bool CoreRadio::SetDeviceStateConfig(Text deviceKey, Text json) {
 std::optional<std::string> CoreRadio::GetSettingsPath() {
     return B::CoreRadio_GetSettingsPath(Address());
 }
+std::optional<std::string> CoreRadio::GetLastOpenError() {
+    return B::CoreRadio_GetLastOpenError(Address());
+}
 std::optional<std::string> CoreRadio::GetConfigLoadNotice() {
     return B::CoreRadio_GetConfigLoadNotice(Address());
 }

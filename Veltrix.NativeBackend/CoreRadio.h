@@ -64,6 +64,9 @@ public:
     bool SetDeviceStateConfig(Text deviceKey, Text json);
     std::optional<std::string> GetSettingsPath();
     std::optional<std::string> GetConfigLoadNotice();
+    // Why the last OpenDevice of the calling thread failed; empty when it did not or no reason is
+    // known.
+    std::optional<std::string> GetLastOpenError();
     std::optional<std::string> GetBuildHash();
     std::optional<std::string> GetBuildType();
 

@@ -270,6 +270,10 @@ std::string CoreRadioNativeBackendImpl::GetSettingsPath() {
     return _coreRadio.GetSettingsPath().value_or("");
 }
 
+std::string CoreRadioNativeBackendImpl::GetLastOpenError() {
+    return _coreRadio.GetLastOpenError().value_or("");
+}
+
 std::string CoreRadioNativeBackendImpl::GetConfigLoadNotice() {
     return _coreRadio.GetConfigLoadNotice().value_or("");
 }

@@ -179,6 +179,10 @@ public:
     // The engine's notice of a settings file it could not load and kept aside, to be shown once at
     // start; empty when there is none.
     virtual std::string GetConfigLoadNotice() { return {}; }
+    // Why the last OpenDevice made on the calling thread failed, as the engine tells it
+    // ("permission denied", "shorter than one second"), without the device id; empty after a
+    // success or when the engine knows no reason.
+    virtual std::string GetLastOpenError() { return {}; }
     // Told when the engine could not write a section to its settings file (the setters return
     // nothing, so this is the only sign). Null removes the listener.
     virtual void SetSettingsWriteListener(ISettingsWriteListener* listener) = 0;

@@ -337,6 +337,9 @@ private:
     void SendDisplayWidths();
     static uint32_t WholePixels(double width);
     void HandleOpenFailure(const AvailableDeviceModel& entry, Backend::OpenResult result);
+    // The message of a recording that did not open: the generic text, then the file and the
+    // engine's reason; also written to standard error.
+    std::string RecordingOpenFailureMessage(const std::string& path, Backend::OpenResult result);
     // What to tell the user about a remote server that did not prove who it is: where its key goes.
     std::string UntrustedServerMessage();
     void CloseEngineObjects();

@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
 
@@ -323,7 +324,49 @@ void RadioDeviceController::OpenPicked(PickedDevice picked) {
     StartDevice();
 }
 
-void RadioDeviceController::HandleOpenFailure(const AvailableDeviceModel&, Backend::OpenResult result) {
+std::string RadioDeviceController::RecordingOpenFailureMessage(const std::string& path, Backend::OpenResult result) {
+    // The engine's reason for this thread's last open, asked before anything else opens.
+    std::string reason;
+    try {
+        reason = _backend.GetLastOpenError();
+    } catch (const std::exception&) {
+        // An engine without the reason still gets its failure shown.
+    }
+    const std::string generic = Backend::GetOpenFailureMessage(result);
+    const std::string named = path + ": " + (reason.empty() ? generic : reason);
+    // Also for a user who started the program from a terminal, or whose window is gone.
+    std::cerr << "Cannot open recording " << named << std::endl;
+    // The box does not wrap and grows with its longest line: the file and its reason go on a line
+    // of their own, and a long path is broken after a "/" so that the box stays in the window.
+    constexpr size_t kLineLength = 90;
+    if (named.size() <= kLineLength) {
+        return generic + "\n" + named;
+    }
+    std::string lines = generic;
+    std::string line;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start + 1);
+        end = end == std::string::npos ? path.size() : end;
+        const std::string part = path.substr(start, end - start);
+        if (!line.empty() && line.size() + part.size() > kLineLength) {
+            lines += "\n" + line;
+            line.clear();
+        }
+        line += part;
+        start = end;
+    }
+    return lines + "\n" + line + ":\n" + (reason.empty() ? generic : reason);
+}
+
+void RadioDeviceController::HandleOpenFailure(const AvailableDeviceModel& entry, Backend::OpenResult result) {
+    if (entry.Type().value_or("") == kFileSource) {
+        const std::string message = RecordingOpenFailureMessage(entry.Id().value_or(""), result);
+        if (onOpenFailure_.HasSubscribers()) {
+            onOpenFailure_.Raise(message);
+        }
+        return;
+    }
     switch (result) {
         case Backend::OpenResult::SourceAuthenticationRequired:
             if (onAuthenticationRequired_.HasSubscribers()) {
@@ -412,7 +455,6 @@ void RadioDeviceController::StartDevice() {
 
     _backend.SetReceiverSamReportOffsetEnable(d, r, false);
     ReportSamOffsetEnable_ = false;
-    _backend.StartReceiver(d, r);
     _backend.SetReceiverMainDisplayCenterOffset(d, r, _device.ViewOffset(), _device.ViewZoom());
     _backend.SetReceiverAuxDisplayFftEnable(d, r, true);
     _backend.SetReceiverAudioFftEnable(d, r, true);
@@ -665,6 +707,10 @@ void RadioDeviceController::StartDevice() {
     ApplyReceiverSettings();
     ApplyDisplaySettings();
     ApplyAudioSettings();
+    // Started only now, with its settings in place: a recording waits for its first receiver, so
+    // that receiver plays it from its first sample, through the sound output it is meant for and
+    // not muted, instead of spending its first second before the settings arrive.
+    _backend.StartReceiver(d, r);
     // Applying the sample rate resets the view: the zoom it had comes back over it.
     SetViewZoom(storedZoom);
     SetViewOffset(storedOffset);

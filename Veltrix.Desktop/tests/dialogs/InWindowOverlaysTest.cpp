@@ -307,6 +307,24 @@ TEST(InWindowOverlays, EachBoxIsShownReadAndAnsweredAndThePaneTakesTheNextClick)
     fs::create_symlink(unreadable.filename(), unreadable);
     const fs::path folder = engine.Home().File("folder.wav");
     fs::create_directories(folder);
+    // Half a second of 16-bit pairs: a recording must last a second.
+    const fs::path shortRecording = engine.Home().File("short.wav");
+    {
+        veltrix::testing::IqWavOptions options;
+        options.sampleRate = 250000;
+        veltrix::testing::WriteIqWav(shortRecording.string(), options,
+                                     std::vector<complex_t>(125000, complex_t{0.1f, 0.0f}));
+    }
+    // A path longer than the window is wide.
+    fs::path deepMissing = engine.Home().Path();
+    for (int i = 0; i < 12; ++i) {
+        deepMissing /= "recordings-of-the-long-winter-" + std::to_string(i);
+    }
+    deepMissing /= "missing.wav";
+    // What the window and standard error must say of a refused recording: its name and why.
+    const auto named = [](const fs::path& recording, const char* reason) {
+        return QString::fromStdString(recording.string() + ": " + reason);
+    };
     const QString trustedFolder =
         QString::fromStdString((fs::path(engine.Backend().GetSettingsPath()) / "trusted-servers").string());
 
@@ -315,6 +333,8 @@ TEST(InWindowOverlays, EachBoxIsShownReadAndAnsweredAndThePaneTakesTheNextClick)
         std::function<void()> raise;
         QString title;
         QStringList says;
+        // Refused recordings: the line standard error must carry.
+        QString error = {};
     };
     const auto open = [&](const fs::path& recording) {
         return [&path, file, recording] {
@@ -323,9 +343,21 @@ TEST(InWindowOverlays, EachBoxIsShownReadAndAnsweredAndThePaneTakesTheNextClick)
         };
     };
     const std::vector<Row> rows{
-        {"open failure", open(corrupt), "Open Failed", {"File format is invalid"}},
-        {"unreadable recording", open(unreadable), "Open Failed", {"File I/O error"}},
-        {"folder named as a recording", open(folder), "Open Failed", {"File I/O error"}},
+        {"open failure", open(corrupt), "Open Failed",
+         {"File format is invalid", named(corrupt, "not a WAV IQ file")},
+         "Cannot open recording " + named(corrupt, "not a WAV IQ file")},
+        {"unreadable recording", open(unreadable), "Open Failed",
+         {"File I/O error", named(unreadable, "too many levels of symbolic links")},
+         "Cannot open recording " + named(unreadable, "too many levels of symbolic links")},
+        {"folder named as a recording", open(folder), "Open Failed",
+         {"File I/O error", named(folder, "a folder, not a file")},
+         "Cannot open recording " + named(folder, "a folder, not a file")},
+        {"recording deep in folders", open(deepMissing), "Open Failed",
+         {"File I/O error", "missing.wav:\nno such file"},
+         "Cannot open recording " + named(deepMissing, "no such file")},
+        {"recording shorter than a second", open(shortRecording), "Open Failed",
+         {"File format is invalid", named(shortRecording, "shorter than one second")},
+         "Cannot open recording " + named(shortRecording, "shorter than one second")},
         {"disconnect", [&] { path.OnDeviceDisconnectedReady(0); }, "Disconnect", {"Device was disconnected"}},
         {"untrusted server",
          [&] { path.OnDeviceDisconnectedReady(veltrix::ICoreRadioBackend::kDisconnectServerNotTrusted); },
@@ -334,8 +366,20 @@ TEST(InWindowOverlays, EachBoxIsShownReadAndAnsweredAndThePaneTakesTheNextClick)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        ::testing::internal::CaptureStderr();
         row.raise();
-        ASSERT_TRUE(WaitForMessage(app, row.title)) << Text(app.Window(), "MessageBoxTitle").toStdString();
+        const bool shown = WaitForMessage(app, row.title);
+        const std::string error = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(shown) << Text(app.Window(), "MessageBoxTitle").toStdString();
+        if (!row.error.isEmpty()) {
+            EXPECT_NE(error.find(row.error.toStdString() + "\n"), std::string::npos) << error;
+        }
+        // However long the text, the box stays inside the window.
+        if (auto* panel = Item(app.Window(), "MessageBoxPanel")) {
+            const QRectF box = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+            EXPECT_GE(box.left(), 0.0);
+            EXPECT_LE(box.right(), app.Window()->width()) << box.width();
+        }
         std::cout << "[ message  ] " << row.name << ": " << MessageText(app).toStdString() << "\n";
         for (const QString& part : row.says) {
             EXPECT_TRUE(MessageText(app).contains(part)) << MessageText(app).toStdString();

@@ -1232,10 +1232,23 @@ TEST_F(ServerProcessTest, StartFailuresEndWithStatusOneNamingTheKeyFileOrThePort
          },
          {iq, "--ip=127.0.0.1"},
          "Failed to initialise server: the server key " + key.string() + " cannot be made in"},
-        {"no device opened",
+        {"recording missing",
          [&] { fs::remove_all(settings); },
          {"--iqfile=" + (Home().Path() / "none.wav").string(), "--ip=127.0.0.1"},
-         "Failed to open server instance"},
+         "Cannot serve recording " + (Home().Path() / "none.wav").string() + ": no such file\n"},
+        {"not a recording",
+         [&] { std::ofstream(Home().Path() / "notes.wav") << "a shopping list\n"; },
+         {"--iqfile=" + (Home().Path() / "notes.wav").string(), "--ip=127.0.0.1"},
+         "Cannot serve recording " + (Home().Path() / "notes.wav").string() + ": not a WAV IQ file\n"},
+        {"recording under a second",
+         [&] {
+             veltrix::testing::IqWavOptions options;
+             options.sampleRate = 250000;
+             veltrix::testing::WriteIqWav((Home().Path() / "short.wav").string(), options,
+                                          std::vector<complex_t>(200000, complex_t{0.1f, 0.0f}));
+         },
+         {"--iqfile=" + (Home().Path() / "short.wav").string(), "--ip=127.0.0.1"},
+         "Cannot serve recording " + (Home().Path() / "short.wav").string() + ": shorter than one second\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1249,6 +1262,11 @@ TEST_F(ServerProcessTest, StartFailuresEndWithStatusOneNamingTheKeyFileOrThePort
         EXPECT_EQ(server.Wait(), 1) << server.Out() << server.Err();
         EXPECT_THAT(server.Err(), HasSubstr(c.error));
         EXPECT_THAT(server.Out(), Not(HasSubstr("Server started")));
+        if (std::string(c.name).find("recording") != std::string::npos) {
+            // One line that names the file and its fault, and nothing that says the server listens.
+            EXPECT_EQ(server.Err(), c.error);
+            EXPECT_THAT(server.Out(), Not(HasSubstr("Listening")));
+        }
     }
     close(holder);
 }

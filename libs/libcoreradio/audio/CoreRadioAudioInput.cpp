@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/CoreRadioFiniteSamples.h"
+
 CoreRadioAudioInput::CoreRadioAudioInput(audioinput_t id, int outputDevice, uint32_t bufferMs,
                                          double sampleRate, bool globalMute, bool blocking)
     : _id(id),
@@ -119,6 +121,8 @@ void CoreRadioAudioInput::WriteAudio(float* samples, uint32_t frames) {
         _limited.resize(n);
     }
     std::memcpy(_limited.data(), samples, static_cast<size_t>(n) * sizeof(float));
+    // A NaN would stay in the limiter's envelope and reach the sound card as full scale.
+    CoreRadioReplaceNonFinite(_limited.data(), n);
     CoreRadioBuffer<float> limited;
     limited.data = _limited.data();
     limited.length = n;

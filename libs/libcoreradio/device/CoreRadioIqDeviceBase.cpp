@@ -1,6 +1,7 @@
 #include "device/CoreRadioIqDeviceBase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -128,7 +129,59 @@ uint32_t CoreRadioIqDeviceBase::Open(const std::string& id, uint32_t option) {
 }
 
 bool CoreRadioIqDeviceBase::Close() {
+    ConsumerWaitRelease release(*this);
     return _source.Close();
+}
+
+CoreRadioIqDeviceBase::ConsumerWaitRelease::ConsumerWaitRelease(CoreRadioIqDeviceBase& d) : device(d) {
+    {
+        std::lock_guard<std::mutex> lock(device._consumerMutex);
+        ++device._consumerWaitReleases;
+    }
+    device._consumerChanged.notify_all();
+}
+
+CoreRadioIqDeviceBase::ConsumerWaitRelease::~ConsumerWaitRelease() {
+    std::lock_guard<std::mutex> lock(device._consumerMutex);
+    --device._consumerWaitReleases;
+}
+
+bool CoreRadioIqDeviceBase::HasConsumer() {
+    if (_iqCallback != nullptr && _iqCallbackEnabled) {
+        return true;
+    }
+    // The report table, not the receiver table: a delivery holds the latter while a receiver's
+    // input is full, and receivers being stopped or restarted stay in the report table.
+    std::lock_guard<std::mutex> lock(_reportMutex);
+    for (const auto& [id, receiver] : _reportable) {
+        if (receiver != nullptr && receiver->IsStarted()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CoreRadioIqDeviceBase::WakeConsumerWait() {
+    {
+        // Taken so that a waiter between its check and its wait does not miss the change.
+        std::lock_guard<std::mutex> lock(_consumerMutex);
+    }
+    _consumerChanged.notify_all();
+}
+
+void CoreRadioIqDeviceBase::WaitForConsumer() {
+    std::unique_lock<std::mutex> lock(_consumerMutex);
+    while (_consumerWaitReleases == 0 && IsStarted()) {
+        lock.unlock();
+        const bool consumer = HasConsumer();
+        lock.lock();
+        if (consumer || _consumerWaitReleases != 0 || !IsStarted()) {
+            return;
+        }
+        // Woken by a receiver start; the bounded wait also catches what wakes nobody (full IQ
+        // switched on, a receiver restarted by a setting).
+        _consumerChanged.wait_for(lock, std::chrono::milliseconds(50));
+    }
 }
 
 bool CoreRadioIqDeviceBase::Start() {
@@ -141,6 +194,7 @@ bool CoreRadioIqDeviceBase::Start() {
 }
 
 bool CoreRadioIqDeviceBase::Stop() {
+    ConsumerWaitRelease release(*this);
     const bool result = _source.Stop();
     StopDevice();
     return result;
@@ -180,11 +234,13 @@ bool CoreRadioIqDeviceBase::StartDevice() {
     ConfigureAllReceivers();
     StartAllReceivers();
     _started.store(true, std::memory_order_release);
+    WakeConsumerWait();
     return true;
 }
 
 bool CoreRadioIqDeviceBase::StopDevice() {
     _started.store(false, std::memory_order_release);
+    WakeConsumerWait();
     StopAllReceivers();
     _fftWorker.Stop();
     _mainDisplayFft.Stop();
@@ -192,7 +248,10 @@ bool CoreRadioIqDeviceBase::StopDevice() {
 }
 
 bool CoreRadioIqDeviceBase::SetDeviceSampleRate(double rate) {
-    if (!IsStarted()) {
+    // A recording plays at its own rate: a restart for the rate it has would only throw away the
+    // samples on their way to the receivers (the start of the recording, when a host sets its
+    // settings after the start).
+    if (!IsStarted() || (GetBlockingInput() && rate == GetDeviceSampleRate())) {
         return _source.SetSampleRate(rate);
     }
     Stop();
@@ -408,6 +467,8 @@ void CoreRadioIqDeviceBase::StartReceiver(receiverid_t receiverId) {
         it->second.second->Start();
     }
     RestartReceiverOnStaleInput(lock, receiverId);
+    lock.unlock();
+    WakeConsumerWait();
 }
 
 void CoreRadioIqDeviceBase::RestartReceiverOnStaleInput(std::unique_lock<std::mutex>& lock,
@@ -470,7 +531,8 @@ bool CoreRadioIqDeviceBase::SetReceiverDemodulator(receiverid_t receiverId,
         return true;
     }
     // The channel bandwidth changes: take the pair out, stop it outside the mutex, rebuild its
-    // channel plan and start it again.
+    // channel plan and start it again if it ran (one not started yet stays for its own start).
+    const bool wasRunning = entry.second->IsStarted();
     _receivers.erase(it);
     lock.unlock();
     entry.second->Stop();
@@ -478,8 +540,10 @@ bool CoreRadioIqDeviceBase::SetReceiverDemodulator(receiverid_t receiverId,
     lock.lock();
     entry.second->SetDemodulator(demodulator);
     ConfigureReceiver(entry.second, entry.first);
-    entry.first->Start();
-    entry.second->Start();
+    if (wasRunning) {
+        entry.first->Start();
+        entry.second->Start();
+    }
     _receivers[receiverId] = entry;
     return true;
 }
@@ -567,6 +631,12 @@ bool CoreRadioIqDeviceBase::ConfigureReceiver(CoreRadioIqReceiver* receiver,
 void CoreRadioIqDeviceBase::OnIqReady(complex_t* samples, uint32_t count) {
     if (!IsStarted()) {
         return;
+    }
+    if (GetBlockingInput()) {
+        WaitForConsumer();
+        if (!IsStarted()) {
+            return;
+        }
     }
     if (_widebandBlankerEnabled.load(std::memory_order_acquire) && count > 0) {
         _widebandBlanker.Process(samples, count);

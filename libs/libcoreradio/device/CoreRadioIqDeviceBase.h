@@ -304,6 +304,20 @@ private:
     void RegisterListeners();
     void UnregisterListeners();
     void DeliverFullIq(const complex_t* samples, uint32_t count);
+    // Blocking input only (a recording): holds the source's thread while nothing takes the
+    // samples, so that the first receiver hears the recording from where it stood, not from
+    // wherever an unpaced source got to meanwhile. Ends when a receiver runs, full IQ is taken,
+    // the pipeline stops, or a stop or close of the source is on its way.
+    void WaitForConsumer();
+    bool HasConsumer();
+    void WakeConsumerWait();
+    // Lets the source's thread out of WaitForConsumer for as long as the guard lives: the source's
+    // Stop and Close join that thread.
+    struct ConsumerWaitRelease {
+        explicit ConsumerWaitRelease(CoreRadioIqDeviceBase& device);
+        ~ConsumerWaitRelease();
+        CoreRadioIqDeviceBase& device;
+    };
 
     double _audioRate = kAudioSampleRate;
     CoreRadioDeviceFft _mainDisplayFft{true};
@@ -332,6 +346,9 @@ private:
     std::atomic<bool> _started{false};
     std::atomic<bool> _blockingInput{false};
     std::atomic<bool> _widebandBlankerEnabled{false};
+    std::mutex _consumerMutex;
+    std::condition_variable _consumerChanged;
+    uint32_t _consumerWaitReleases = 0;  // guarded by the consumer mutex
 };
 
 template <typename F>

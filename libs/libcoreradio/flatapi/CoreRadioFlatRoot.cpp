@@ -133,6 +133,10 @@ KESTRUNE_ENTRY unsigned int CoreRadio_OpenDevice(CoreRadio* root, const char* ki
     return result;
 }
 
+KESTRUNE_ENTRY char* CoreRadio_GetLastOpenError(CoreRadio* root) {
+    return KESTRUNE_CALL({ return MakeString(Root(root).GetLastOpenError()); });
+}
+
 KESTRUNE_ENTRY unsigned int CoreRadio_CloseDevice(CoreRadio* root, uint64_t handle) {
     return KESTRUNE_CALL({ return Flag(Root(root).CloseDevice(handle)); });
 }

@@ -322,6 +322,10 @@ KESTRUNE_ENTRY unsigned int CoreRadio_Start(CoreRadio* root);
 KESTRUNE_ENTRY void CoreRadio_Stop(CoreRadio* root);
 KESTRUNE_ENTRY unsigned int CoreRadio_OpenDevice(CoreRadio* root, const char* kind, unsigned int deviceType,
                                                  const char* id, unsigned int option, uint64_t* handle);
+// Why the last CoreRadio_OpenDevice of the calling thread failed ("permission denied", "shorter
+// than one second"); an empty text after a success or when no reason is known. The text names no
+// file: the caller knows which one it asked for.
+KESTRUNE_ENTRY char* CoreRadio_GetLastOpenError(CoreRadio* root);
 KESTRUNE_ENTRY unsigned int CoreRadio_CloseDevice(CoreRadio* root, uint64_t handle);
 KESTRUNE_ENTRY ICoreRadioDevice* CoreRadio_GetDevice(CoreRadio* root, uint64_t handle);
 KESTRUNE_ENTRY double CoreRadio_GetDeviceSampleRate(CoreRadio* root, uint64_t handle);

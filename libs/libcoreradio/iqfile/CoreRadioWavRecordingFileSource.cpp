@@ -105,10 +105,13 @@ uint32_t CoreRadioWavRecordingFileSource::Open(const std::string& path, uint32_t
         return kAlreadyOpened;
     }
     std::lock_guard<std::mutex> lock(_readerMutex);
+    _openError.clear();
     if (!_reader.Open(path)) {
+        _openError = _reader.GetProblemText();
         return kCannotOpen;
     }
     if (!_reader.IsValid()) {
+        _openError = _reader.GetProblemText();
         // Let go of the file: the source stays closed, and a later Open may try another one.
         _reader.Close();
         return kNotARecording;
@@ -125,6 +128,11 @@ uint32_t CoreRadioWavRecordingFileSource::Open(const std::string& path, uint32_t
     _centerFrequency = frequency;
     _opened = true;
     return kOpened;
+}
+
+std::string CoreRadioWavRecordingFileSource::GetOpenErrorText() {
+    std::lock_guard<std::mutex> control(_controlMutex);
+    return _openError;
 }
 
 bool CoreRadioWavRecordingFileSource::Close() {

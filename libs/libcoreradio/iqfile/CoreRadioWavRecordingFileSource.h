@@ -49,6 +49,9 @@ public:
     uint64_t GetDeviceCenterFrequency() override { return _centerFrequency; }
     double GetDeviceSampleRate() override { return _sampleRate; }
     bool GetUseBlockingInput() override { return true; }
+    // Why the last Open failed, for the user: a short text without the path ("permission
+    // denied", "shorter than one second"). Empty after a success.
+    std::string GetOpenErrorText();
     bool SupportsStreamSeeking() override { return true; }
     int GetSetPoint() override { return -30; }
     double GetDefaultRate() override { return 0.0; }
@@ -171,6 +174,8 @@ private:
     std::atomic<double> _sampleRate{0.0};
     std::atomic<uint64_t> _centerFrequency{0};
     CoreRadioWavRecordingReader _reader;
+    // Why the last Open failed; guarded by the control mutex.
+    std::string _openError;
     std::mutex _readerMutex;
     // Serialises Open, Close, Start and Stop.
     std::mutex _controlMutex;

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "threading/CoreRadioBuffer.h"
 
@@ -62,6 +65,25 @@ void ConvertS16(const uint8_t* in, complex_t* out, uint32_t count) {
     }
 }
 
+// Non-finite samples (a damaged or foreign recording) become 0 and absurdly large ones are held at
+// the bound: one NaN in a block would otherwise spread through every filter of the receivers.
+void ConvertF32(const uint8_t* in, complex_t* out, uint32_t count) {
+    constexpr float bound = CoreRadioWavRecordingReader::kMaxFloatSample;
+    std::memcpy(static_cast<void*>(out), in, static_cast<size_t>(count) * sizeof(complex_t));
+    for (uint32_t k = 0; k < count; ++k) {
+        float* v = &out[k].re;
+        for (int c = 0; c < 2; ++c) {
+            if (!std::isfinite(v[c])) {
+                v[c] = 0.0f;
+            } else if (v[c] > bound) {
+                v[c] = bound;
+            } else if (v[c] < -bound) {
+                v[c] = -bound;
+            }
+        }
+    }
+}
+
 void ConvertU8(const uint8_t* in, complex_t* out, uint32_t count) {
     for (uint32_t k = 0; k < count; ++k) {
         out[k].re = static_cast<float>(static_cast<int>(in[2 * k]) - 128) * kScaleU8;
@@ -82,6 +104,7 @@ void CoreRadioWavRecordingReader::ResetHeaderFields() {
     _byteRate = 0;
     _blockAlign = 0;
     _formatTag = 0;
+    _bitsPerSample = 0;
     _duration = 0;
     _centerFrequency = 0;
     _sampleFormat = kSampleFormatNone;
@@ -89,6 +112,8 @@ void CoreRadioWavRecordingReader::ResetHeaderFields() {
     _channels = 0;
     _bodyBytes = 0;
     _position = 0;
+    _problem = kProblemNone;
+    _openErrno = 0;
 }
 
 bool CoreRadioWavRecordingReader::Open(const std::string& path) {
@@ -96,21 +121,34 @@ bool CoreRadioWavRecordingReader::Open(const std::string& path) {
         return true;
     }
     _fileName = path;
+    ResetHeaderFields();
     // Non-blocking so that a pipe of that name cannot hold the caller; only regular files pass.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
+        _problem = kProblemCannotOpen;
+        _openErrno = errno;
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        _problem = kProblemCannotOpen;
+        _openErrno = errno;
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        _problem = kProblemNotRegularFile;
+        _openErrno = S_ISDIR(st.st_mode) ? EISDIR : 0;
         ::close(fd);
         return false;
     }
     _fd = fd;
     _fileSize = static_cast<uint64_t>(st.st_size);
 
-    ResetHeaderFields();
     _valid = ParseHeader();
+    if (!_valid && _problem == kProblemNone) {
+        _problem = kProblemNotWav;
+    }
     _eof = false;
     _position = 0;
     _opened = true;
@@ -150,6 +188,59 @@ bool CoreRadioWavRecordingReader::ReadAt(uint64_t position, void* data, size_t s
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+bool CoreRadioWavRecordingReader::Refuse(Problem problem) {
+    if (_problem == kProblemNone) {
+        _problem = problem;
+    }
+    return false;
+}
+
+std::string CoreRadioWavRecordingReader::GetProblemText() const {
+    switch (_problem) {
+        case kProblemNone:
+            return {};
+        case kProblemCannotOpen:
+            switch (_openErrno) {
+                case EACCES:
+                case EPERM:
+                    return "permission denied";
+                case ENOENT:
+                    return "no such file";
+                case ENOTDIR:
+                    return "a folder on the path does not exist";
+                default: {
+                    std::string text = _openErrno != 0 ? std::strerror(_openErrno) : "cannot be opened";
+                    if (!text.empty()) {
+                        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+                    }
+                    return text;
+                }
+            }
+        case kProblemNotRegularFile:
+            return _openErrno == EISDIR ? "a folder, not a file" : "not a regular file";
+        case kProblemNotWav:
+            return "not a WAV IQ file";
+        case kProblemChannels:
+            return "not a WAV IQ file (" + std::to_string(_channels) + " channel" + (_channels == 1 ? "" : "s") +
+                   ", IQ needs 2)";
+        case kProblemSampleFormat:
+            if (_formatTag == 3) {
+                return "unsupported sample format (IEEE float with " + std::to_string(_bitsPerSample) +
+                       " bits per sample, block align " + std::to_string(_blockAlign) + ")";
+            }
+            if (_formatTag == 1) {
+                return "unsupported sample format (PCM with block align " + std::to_string(_blockAlign) + ")";
+            }
+            return "unsupported sample format (format tag " + std::to_string(_formatTag) + ")";
+        case kProblemSampleRate:
+            return "unsupported sample rate (" + std::to_string(static_cast<uint64_t>(_sampleRate)) +
+                   " Hz; 1 Hz to 64 MHz)";
+        case kProblemTooShort:
+            return "shorter than one second";
+    }
+    return "not a WAV IQ file";
 }
 
 bool CoreRadioWavRecordingReader::ParseHeader() {
@@ -219,26 +310,35 @@ bool CoreRadioWavRecordingReader::ParseSubChunks(bool rf64) {
             if (seenAuxi) {
                 _centerFrequency = auxiFrequency;
             }
+            if (_channels != 2) {
+                return Refuse(kProblemChannels);
+            }
             if (_formatTag == 1 && _blockAlign == 2) {
                 _sampleFormat = kSampleFormatU8;
             } else if (_formatTag == 1 && _blockAlign == 4) {
                 _sampleFormat = kSampleFormatS16;
-            } else if (_formatTag == 3) {
+            } else if (_formatTag == 3 && _blockAlign == 8 && _bitsPerSample == 32) {
+                // A float header with another bit depth or block align describes samples that
+                // are not 32-bit floats: read as floats they are mostly NaN.
                 _sampleFormat = kSampleFormatF32;
             } else {
-                return false;
+                return Refuse(kProblemSampleFormat);
             }
-            if (_channels != 2 || sampleRate == 0 || sampleRate > kMaxSampleRate) {
-                return false;
+            if (sampleRate == 0 || sampleRate > kMaxSampleRate) {
+                return Refuse(kProblemSampleRate);
             }
             const uint32_t pair = BytesPerPair();
             _bodyBytes = _dataSize - _dataSize % pair;
-            // The header's byte-rate field is not trusted for the length: a file holding one
-            // sample pair could claim any duration with it.
-            if (_byteRate != 0) {
-                _duration = _bodyBytes / BytesPerSecond();
+            // The byte-rate field only repeats rate x block align, and it is not trusted: a file
+            // holding one sample pair could claim any duration with it, and one that leaves it 0
+            // is still a recording. Length, seeking and position go by the derived rate.
+            const uint64_t bytesPerSecond = BytesPerSecond();
+            _byteRate = static_cast<uint32_t>(bytesPerSecond);
+            _duration = _bodyBytes / bytesPerSecond;
+            if (_duration < 1) {
+                return Refuse(kProblemTooShort);
             }
-            return _duration >= 1;
+            return true;
         }
 
         if (IdIs(id, "fmt ")) {
@@ -252,6 +352,7 @@ bool CoreRadioWavRecordingReader::ParseSubChunks(bool rf64) {
             _sampleRate = static_cast<double>(sampleRate);
             _byteRate = Le32(fmt + 8);
             _blockAlign = Le16(fmt + 12);
+            _bitsPerSample = Le16(fmt + 14);
             seenFmt = true;
         } else if (IdIs(id, "ds64")) {
             uint8_t ds64[kDs64Bytes];
@@ -417,7 +518,7 @@ uint32_t CoreRadioWavRecordingReader::Read(complex_t* out, uint32_t count) {
             ConvertS16(_readBuffer, out, count);
             break;
         case kSampleFormatF32:
-            std::memcpy(static_cast<void*>(out), _readBuffer, static_cast<size_t>(needed));
+            ConvertF32(_readBuffer, out, count);
             break;
         case kSampleFormatU8:
             ConvertU8(_readBuffer, out, count);

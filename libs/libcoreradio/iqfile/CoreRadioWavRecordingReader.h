@@ -29,6 +29,19 @@ public:
         kSampleFormatF32 = 3,  // 32-bit float pairs
     };
 
+    // Why the last Open could not open the file, or why the opened file is not a recording this
+    // reader plays. Only the first failing check is kept.
+    enum Problem : uint32_t {
+        kProblemNone = 0,
+        kProblemCannotOpen,      // the system refused; the error number tells why
+        kProblemNotRegularFile,  // a folder, device or pipe
+        kProblemNotWav,          // no RIFF/RF64 WAVE header, chunks cut short, no "fmt " or "data"
+        kProblemChannels,        // not two channels
+        kProblemSampleFormat,    // a format tag, block align or bit depth this reader cannot read
+        kProblemSampleRate,      // 0 or above 64 MS/s
+        kProblemTooShort,        // less than one second of samples
+    };
+
     CoreRadioWavRecordingReader() = default;
     ~CoreRadioWavRecordingReader() override;
     CoreRadioWavRecordingReader(const CoreRadioWavRecordingReader&) = delete;
@@ -62,12 +75,23 @@ public:
     uint64_t GetDataOffset() const { return _dataOffset; }
     uint32_t GetByteRate() const { return _byteRate; }
     uint32_t GetSampleFormat() const { return _sampleFormat; }
+    Problem GetProblem() const { return _problem; }
+    // A short lower-case text for the user, without the path: "permission denied", "shorter
+    // than one second", "unsupported sample format (IEEE float with 16 bits per sample)"...
+    // Empty when the last Open found a valid recording.
+    std::string GetProblemText() const;
+
+    // Float samples beyond this magnitude are taken as this value: no recording holds a sample
+    // 120 dB above full scale, and squares of larger ones overflow in the receivers' filters.
+    static constexpr float kMaxFloatSample = 1.0e6f;
 
     // Largest block Read accepts, in bytes of file data.
     static constexpr uint64_t kMaxReadBytes = 512ull * 1024 * 1024;
 
 private:
     bool ParseHeader();
+    // Records why the file is not valid (the first reason found) and gives false.
+    bool Refuse(Problem problem);
     bool ParseRiff(const RiffChunk_t& header);
     bool ParseRf64(const RiffChunk_t& header);
     bool ParseSubChunks(bool rf64);
@@ -91,6 +115,7 @@ private:
     uint32_t _byteRate = 0;
     uint16_t _blockAlign = 0;
     uint16_t _formatTag = 0;
+    uint16_t _bitsPerSample = 0;
     uint64_t _duration = 0;
     uint64_t _centerFrequency = 0;
     uint32_t _sampleFormat = kSampleFormatNone;
@@ -100,6 +125,9 @@ private:
     // Whole sample pairs of the data body, in bytes, and the read position inside it.
     uint64_t _bodyBytes = 0;
     uint64_t _position = 0;
+
+    Problem _problem = kProblemNone;
+    int _openErrno = 0;
 
     bool _opened = false;
     bool _valid = false;

@@ -79,8 +79,19 @@ ICoreRadioSource* CoreRadio::CreateSource(const std::string& kind, uint32_t opti
 
 // ---- devices ---------------------------------------------------------------------------------------
 
+namespace {
+
+thread_local std::string lastOpenError;
+
+}  // namespace
+
+std::string CoreRadio::GetLastOpenError() {
+    return lastOpenError;
+}
+
 uint32_t CoreRadio::OpenDevice(const std::string& kind, CoreRadioDeviceType type, const std::string& id,
                                uint32_t option, uint64_t* handle) {
+    lastOpenError.clear();
     if (handle == nullptr) {
         return kOpenBadArgument;
     }
@@ -124,6 +135,9 @@ uint32_t CoreRadio::OpenDevice(const std::string& kind, CoreRadioDeviceType type
 
     const uint32_t result = device->Open(id, option);
     if (result != kOpenSuccess) {
+        if (auto* recording = dynamic_cast<CoreRadioWavRecordingFileSource*>(source.get())) {
+            lastOpenError = recording->GetOpenErrorText();
+        }
         // The device goes before its source.
         freeHandle();
         device.reset();

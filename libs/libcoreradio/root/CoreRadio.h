@@ -74,6 +74,11 @@ public:
     // ---- devices ----
     uint32_t OpenDevice(const std::string& kind, CoreRadioDeviceType type, const std::string& id,
                         uint32_t option, uint64_t* handle);
+    // Why the last OpenDevice made on the calling thread failed, as its source told it ("permission
+    // denied", "shorter than one second"): empty after a success or when the source gave no
+    // reason. Per thread, so that one thread's open cannot overwrite what another is about to
+    // show.
+    static std::string GetLastOpenError();
     bool CloseDevice(uint64_t handle);
     // Owned by the root; valid until CloseDevice of that handle. Null for an unknown handle.
     ICoreRadioDevice* GetDevice(uint64_t handle);

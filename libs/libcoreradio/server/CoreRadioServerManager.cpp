@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "KestruneBuildId.h"
+#include "iqfile/CoreRadioWavRecordingFileSource.h"
 #include "netserver-client/protocol/NetworkServerClientKeys.h"
 #include "root/CoreRadio.h"
 #include "server/ClientSessionLimits.h"
@@ -306,9 +307,11 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
         return kExitFailure;
     }
 
-    _root.RefreshDeviceList(false);
-    const CoreRadioDeviceList devices = _root.GetDeviceList();
+    // A recording needs no front end: the USB scan (and what it has to say) is left out.
+    CoreRadioDeviceList devices;
     if (iqFile.empty()) {
+        _root.RefreshDeviceList(false);
+        devices = _root.GetDeviceList();
         bool streamable = false;
         for (const coreradio_device_t& device : devices) {
             if (device.deviceType == 1 && device.type != "FILE") {
@@ -321,9 +324,6 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
             return kExitFailure;
         }
     }
-
-    out << "Listening on IP address: " << address << (address == "0.0.0.0" ? " (Any)" : "") << "\n";
-    out << "Listening on Port: " << port << "\n" << std::endl;
 
     uint64_t handle = 0;
     if (!iqFile.empty()) {
@@ -419,10 +419,22 @@ uint64_t CoreRadioServerManager::OpenDevice(const coreradio_device_t& device, in
     }
     ICoreRadioServer* server = _root.GetServer(handle);
     if (server == nullptr || !server->Open(device.id, option, static_cast<uint16_t>(port), address)) {
-        err << "Failed to open server instance" << std::endl;
+        auto* failed = dynamic_cast<CoreRadioNetworkServer*>(server);
+        auto* recording =
+            failed != nullptr ? dynamic_cast<CoreRadioWavRecordingFileSource*>(failed->GetSource()) : nullptr;
+        const std::string reason = recording != nullptr ? recording->GetOpenErrorText() : "";
+        if (device.type == "FILE" && !reason.empty()) {
+            // The one line a user needs: which file, and what is wrong with it.
+            err << "Cannot serve recording " << device.id << ": " << reason << std::endl;
+        } else {
+            err << "Failed to open server instance" << std::endl;
+        }
         _root.DestroyServer(handle);
         return 0;
     }
+    // Only a device that opened is served: nothing says the server listens before that.
+    *_out << "Listening on IP address: " << address << (address == "0.0.0.0" ? " (Any)" : "") << "\n";
+    *_out << "Listening on Port: " << port << "\n" << std::endl;
     auto* network = dynamic_cast<CoreRadioNetworkServer*>(server);
     _servingRecording = device.type == "FILE" && network != nullptr && network->GetSource() != nullptr;
     if (_servingRecording) {

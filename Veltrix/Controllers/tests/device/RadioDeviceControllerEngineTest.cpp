@@ -5,6 +5,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <filesystem>
@@ -278,6 +279,63 @@ TEST_F(RadioDeviceControllerEngineTest, TheEndOfTheRecordingStopsThePathAndClose
     EXPECT_EQ(found, "18 100000000 100000000\n");
 }
 
+// Six seconds of an AM station at the centre whose tone tells the second: 500 Hz, 750 Hz, ...
+std::filesystem::path WriteTonePerSecond(const std::filesystem::path& path) {
+    constexpr uint32_t rate = 250'000;
+    veltrix::testing::IqWavOptions options;
+    options.sampleRate = rate;
+    options.centreFrequencyHz = static_cast<uint32_t>(kCentreHz);
+    veltrix::testing::IqWavWriter writer(path.string(), options);
+    std::vector<complex_t> block(rate / 10);
+    for (int second = 0; second < 6; ++second) {
+        veltrix::testing::SignalGenerator generator(rate);
+        generator.AddAm(0.0, 0.3, 500.0 + 250.0 * second, 0.8);
+        generator.AddNoise(-80.0, static_cast<uint64_t>(second + 1));
+        for (int tenth = 0; tenth < 10; ++tenth) {
+            generator.Generate(block.data(), block.size());
+            writer.Write(std::span<const complex_t>(block));
+        }
+    }
+    writer.Close();
+    return path;
+}
+
+TEST_F(RadioDeviceControllerEngineTest, ARecordingOpenedAfreshIsHeardFromItsFirstSecond) {
+    // The controller starts the device before it adds and sets up the main receiver; the
+    // recording must wait for it, and no setting applied after the start (the sound output, the
+    // mute, the sample rate) may throw its first second away. What counts is what the sound card
+    // plays: the paced route's file holds the stream that plays now.
+    controller_->SetDemodulator(::Demodulator::AM);
+    controller_->SetFilterBandwidth(10'000);
+    StartFile(WriteTonePerSecond(Home().File("tone-per-second.wav")));
+    ASSERT_TRUE(controller_->Started());
+    std::vector<float> left;
+    size_t start = 0;
+    const bool heard = QTest::qWaitFor(
+        [&] {
+            const veltrix::testing::WavFile played = Home().ReadAlsaWav();
+            if (played.channels != 2) {
+                return false;
+            }
+            left = played.Channel(0);
+            start = 0;
+            while (start < left.size() && std::fabs(left[start]) < 1e-3f) {
+                ++start;
+            }
+            return left.size() >= start + static_cast<size_t>(2.5 * kAudioRate);
+        },
+        kWaitMs);
+    ASSERT_TRUE(heard) << left.size() << " frames at the sound card";
+    const auto toneBetween = [&](double from, double to) {
+        return veltrix::testing::FindToneFrequency(
+            std::span<const float>(left.data() + start + static_cast<size_t>(from * kAudioRate),
+                                   static_cast<size_t>((to - from) * kAudioRate)),
+            kAudioRate, 300.0, 3000.0);
+    };
+    EXPECT_NEAR(toneBetween(0.2, 0.8), 500.0, 10.0) << "the first second played";
+    EXPECT_NEAR(toneBetween(1.2, 1.8), 750.0, 10.0) << "the second second played";
+}
+
 TEST_F(RadioDeviceControllerEngineTest, FilesThatCannotBePlayedAreReportedAndForgotten) {
     const auto garbage = Home().File("garbage.wav");
     std::ofstream(garbage) << std::string(4096, 'x');
@@ -286,7 +344,10 @@ TEST_F(RadioDeviceControllerEngineTest, FilesThatCannotBePlayedAreReportedAndFor
     EXPECT_EQ(controller_->IQFilename(), "");
     StartFile(Home().File("missing.wav"));
     EXPECT_FALSE(controller_->Opened());
-    EXPECT_EQ(failures_, (std::vector<std::string>{"File format is invalid", "File I/O error"}));
+    // The generic text, then the file and the engine's reason.
+    EXPECT_EQ(failures_, (std::vector<std::string>{
+                             "File format is invalid\n" + garbage.string() + ": not a WAV IQ file",
+                             "File I/O error\n" + Home().File("missing.wav").string() + ": no such file"}));
 }
 
 TEST_F(RadioDeviceControllerEngineTest, StartAndStopToggleCleanlyWhileRowsFlow) {

@@ -292,8 +292,10 @@ TEST_F(AudioInputQueue, BlockingWriterDropsWhenTheStreamDoesNotRun) {
     input.SetMute(false);
 
     auto writer = std::async(std::launch::async, [&input] {
-        std::vector<float> chunk(2 * 480, 1e-6f);
         for (int i = 0; i < 200; ++i) {  // 40 blocks' worth, 8 times the queue
+            // A fresh chunk each time: the input applies its gain to the caller's samples, and
+            // one chunk written again and again grows to infinity (which the input plays as 0).
+            std::vector<float> chunk(2 * 480, 1e-6f);
             input.WriteAudio(chunk.data(), 480);
         }
     });

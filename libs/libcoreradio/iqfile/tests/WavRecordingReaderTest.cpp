@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -405,7 +407,8 @@ TEST_F(WavReaderTest, HeaderFormsAreAcceptedOrRefused) {
         {"extensible format tag", Build("RIFF", {{"fmt ", Fmt(0xFFFE, 2, kRate, 4, 24)}, {"data", second}}), false},
         {"rate above 64 MS/s", Build("RIFF", {{"fmt ", Fmt(1, 2, 64'000'001, 4, 0, 4000)}, {"data", second}}), false},
         {"rate 0", Build("RIFF", {{"fmt ", Fmt(1, 2, 0, 4, 0, 4000)}, {"data", second}}), false},
-        {"byte rate 0", Build("RIFF", {{"fmt ", Fmt(1, 2, kRate, 4, 0, 0)}, {"data", second}}), false},
+        {"byte rate 0 (derived from the rate)", Build("RIFF", {{"fmt ", Fmt(1, 2, kRate, 4, 0, 0)}, {"data", second}}), true},
+        {"float tag with 16-bit pairs", Build("RIFF", {{"fmt ", Fmt(3, 2, kRate, 4)}, {"data", second}}), false},
         {"no fmt before data", Build("RIFF", {{"data", second}, {"fmt ", Fmt(1, 2, kRate, 4)}}), false},
         {"not RIFF", Build("RIFX", {{"fmt ", Fmt(1, 2, kRate, 4)}, {"data", second}}), false},
         {"form not WAVE", [&] { Bytes b = RiffS16(kRate, kRate); std::memcpy(b.data() + 8, "AVI ", 4); return b; }(), false},
@@ -533,15 +536,84 @@ TEST_F(WavReaderTest, SeeksByWholeSecondsOnWholePairs) {
     EXPECT_EQ(out[0].re, S16Value(0));
     EXPECT_TRUE(reader.IsEof());
 
-    // A byte rate that is not a whole number of pairs never splits a pair.
-    CoreRadioWavRecordingReader odd;
-    ASSERT_TRUE(odd.Open(
-        Write("odd.wav", Build("RIFF", {{"fmt ", Fmt(1, 2, 1000, 4, 0, 4002)}, {"data", S16Pairs(3000)}}))));
-    ASSERT_TRUE(odd.IsValid());
-    EXPECT_TRUE(odd.Seek(2));  // 8004 bytes: pair 2001
-    ASSERT_EQ(odd.Read(out, 1), 1u);
-    EXPECT_EQ(out[0].re, S16Value(2001));
-    EXPECT_EQ(out[0].im, S16Value(-2001));
+    // The byte-rate field only repeats rate x block align: one that lies (not even a whole number
+    // of pairs) or is missing moves neither a seek nor the reported position.
+    for (const uint32_t field : {4002u, 7u, 0u}) {
+        CoreRadioWavRecordingReader odd;
+        ASSERT_TRUE(odd.Open(Write(
+            "odd.wav", Build("RIFF", {{"fmt ", Fmt(1, 2, 1000, 4, 0, field)}, {"data", S16Pairs(3000)}}))));
+        ASSERT_TRUE(odd.IsValid()) << field;
+        EXPECT_EQ(odd.GetByteRate(), 4000u) << field;
+        EXPECT_EQ(odd.GetDuration(), 3u) << field;
+        EXPECT_TRUE(odd.Seek(2));
+        EXPECT_EQ(odd.GetCurrentSeconds(), 2u) << field;
+        ASSERT_EQ(odd.Read(out, 1), 1u);
+        EXPECT_EQ(out[0].re, S16Value(2000)) << field;
+        EXPECT_EQ(out[0].im, S16Value(-2000)) << field;
+    }
+}
+
+TEST_F(WavReaderTest, FloatSamplesThatAreNoNumbersBecomeNumbers) {
+    // NaN, both infinities and values far beyond full scale, between ordinary samples.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> values = {0.5f, nan, -inf, inf, 3.0e38f, -3.0e38f, -0.25f, 1.0e6f, -2.0e6f, 0.0f};
+    Bytes data;
+    for (size_t k = 0; k < 1000; ++k) {
+        for (int c = 0; c < 2; ++c) {
+            uint32_t bits;
+            const float v = values[(2 * k + static_cast<size_t>(c)) % values.size()];
+            std::memcpy(&bits, &v, 4);
+            Put32(data, bits);
+        }
+    }
+    CoreRadioWavRecordingReader reader;
+    ASSERT_TRUE(reader.Open(Write("nan.wav", Build("RIFF", {{"fmt ", Fmt(3, 2, 1000, 8)}, {"data", data}}))));
+    ASSERT_TRUE(reader.IsValid());
+    std::vector<complex_t> out(1000);
+    ASSERT_EQ(reader.Read(out.data(), 1000), 1000u);
+    const float bound = CoreRadioWavRecordingReader::kMaxFloatSample;
+    for (size_t k = 0; k < out.size(); ++k) {
+        const float* pair = &out[k].re;
+        for (int c = 0; c < 2; ++c) {
+            const float stored = values[(2 * k + static_cast<size_t>(c)) % values.size()];
+            const float expected = !std::isfinite(stored) ? 0.0f : std::clamp(stored, -bound, bound);
+            ASSERT_EQ(pair[c], expected) << "pair " << k << " channel " << c;
+        }
+    }
+}
+
+TEST_F(WavReaderTest, AFileThatIsNoRecordingTellsWhy) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        CoreRadioWavRecordingReader::Problem problem;
+        std::string text;
+    };
+    const Bytes second = S16Pairs(1000);
+    const std::vector<Case> cases = {
+        {"float tag, 16 bits", Build("RIFF", {{"fmt ", Fmt(3, 2, 1000, 4)}, {"data", second}}),
+         CoreRadioWavRecordingReader::kProblemSampleFormat,
+         "unsupported sample format (IEEE float with 16 bits per sample, block align 4)"},
+        {"mono", Build("RIFF", {{"fmt ", Fmt(1, 1, 1000, 2)}, {"data", second}}),
+         CoreRadioWavRecordingReader::kProblemChannels, "not a WAV IQ file (1 channel, IQ needs 2)"},
+        {"rate 0", Build("RIFF", {{"fmt ", Fmt(1, 2, 0, 4, 0, 4)}, {"data", second}}),
+         CoreRadioWavRecordingReader::kProblemSampleRate, "unsupported sample rate (0 Hz; 1 Hz to 64 MHz)"},
+        {"half a second", RiffS16(1000, 500), CoreRadioWavRecordingReader::kProblemTooShort,
+         "shorter than one second"},
+        {"no data chunk", Build("RIFF", {{"fmt ", Fmt(1, 2, 1000, 4)}}), CoreRadioWavRecordingReader::kProblemNotWav,
+         "not a WAV IQ file"},
+        {"good", RiffS16(1000, 1000), CoreRadioWavRecordingReader::kProblemNone, ""},
+    };
+    for (const Case& c : cases) {
+        CoreRadioWavRecordingReader reader;
+        ASSERT_TRUE(reader.Open(Write("why.wav", c.bytes))) << c.name;
+        EXPECT_EQ(reader.GetProblem(), c.problem) << c.name;
+        EXPECT_EQ(reader.GetProblemText(), c.text) << c.name;
+    }
+    CoreRadioWavRecordingReader missing;
+    EXPECT_FALSE(missing.Open(Write("x.wav", {}) + ".missing"));
+    EXPECT_EQ(missing.GetProblemText(), "no such file");
 }
 
 TEST_F(WavReaderTest, DataThatDisappearsEndsTheReadInsteadOfSpinning) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -447,10 +448,75 @@ TEST_F(ServerManager, APortInUseFailsToStartAndTheServerIsClosedAndDestroyed) {
 
     const Outcome missing =
         RunServer(root, {"--server", "--iqfile=" + (Home().Path() / "none.wav").string(), "--port=" + port});
-    EXPECT_EQ(missing.err, "Failed to open server instance\n");
+    EXPECT_EQ(missing.err, "Cannot serve recording " + (Home().Path() / "none.wav").string() + ": no such file\n");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(SettingsBlock(missing.out), "");
     EXPECT_EQ(root.GetServer(1), nullptr);
+}
+
+TEST_F(ServerManager, ARecordingThatCannotBeServedIsNamedWithItsReasonBeforeAnythingListens) {
+    namespace fs = std::filesystem;
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        const fs::path path = Home().Path() / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    // A float header over 16-bit pairs, and half a second of good pairs.
+    const auto header = [](uint16_t tag, uint16_t align, uint16_t bits, uint32_t dataBytes,
+                           uint16_t channels = 2) {
+        std::string b = "RIFF";
+        const auto put = [&b](uint64_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) {
+                b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+            }
+        };
+        put(36 + dataBytes, 4);
+        b += "WAVEfmt ";
+        put(16, 4);
+        put(tag, 2);
+        put(channels, 2);
+        put(250000, 4);
+        put(250000ull * align, 4);
+        put(align, 2);
+        put(bits, 2);
+        b += "data";
+        put(dataBytes, 4);
+        b.append(dataBytes, '\0');
+        return b;
+    };
+    const fs::path loop = Home().Path() / "loop.wav";
+    fs::create_symlink(loop.filename(), loop);
+    fs::create_directories(Home().Path() / "folder.wav");
+    struct Row {
+        fs::path path;
+        std::string reason;
+    };
+    std::vector<Row> rows = {
+        {Home().Path() / "missing.wav", "no such file"},
+        {loop, "too many levels of symbolic links"},
+        {Home().Path() / "folder.wav", "a folder, not a file"},
+        {write("notes.wav", "just some text\n"), "not a WAV IQ file"},
+        {write("short.wav", header(1, 4, 16, 4 * 125000)), "shorter than one second"},
+        {write("float16.wav", header(3, 4, 16, 4 * 250000)),
+         "unsupported sample format (IEEE float with 16 bits per sample, block align 4)"},
+        {write("nochannels.wav", header(1, 4, 16, 4 * 250000, 0)), "not a WAV IQ file (0 channels, IQ needs 2)"},
+    };
+    // Root reads a file of any mode: that row needs an ordinary account.
+    if (::geteuid() != 0) {
+        const fs::path locked = write("locked.wav", header(1, 4, 16, 4 * 300000));
+        fs::permissions(locked, fs::perms::none);
+        rows.push_back({locked, "permission denied"});
+    }
+    for (const Row& row : rows) {
+        CoreRadio root;
+        const Outcome outcome = RunServer(root, {"--server", "--iqfile=" + row.path.string(), "--ip=127.0.0.1",
+                                                 "--port=" + std::to_string(FreePort())});
+        EXPECT_EQ(outcome.status, 1) << row.path;
+        EXPECT_EQ(outcome.err, "Cannot serve recording " + row.path.string() + ": " + row.reason + "\n");
+        EXPECT_THAT(outcome.out, Not(HasSubstr("Listening"))) << row.path;
+        EXPECT_THAT(outcome.out, Not(HasSubstr("Server started"))) << row.path;
+        EXPECT_EQ(root.GetServer(1), nullptr) << row.path;
+    }
 }
 
 // A root whose recordings are synthetic sources, one at a time, that the test can disconnect.

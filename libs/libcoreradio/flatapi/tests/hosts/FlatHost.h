@@ -23,6 +23,7 @@ using FlagHost = void (*)(uint64_t, uint32_t);
 using RdsHost = void (*)(uint64_t, int32_t, uint16_t, const char*, const char*, const char*, uint32_t);
 using RowHost = void (*)(uint64_t, void*, uint32_t);
 using IqHost = void (*)(void*, uint32_t);
+using StatsHost = void (*)(uint64_t, uint32_t, uint32_t, uint32_t);
 
 #define FLAT_HOST_ENTRIES(X)                                                                            \
     X(new_CoreRadio, void*, (void))                                                                     \
@@ -93,7 +94,16 @@ using IqHost = void (*)(void*, uint32_t);
     X(ICoreRadioReceiverMpxFftCallback_director_connect, void, (void*, RowHost))                        \
     X(new_ICoreRadioDeviceIqCallback, void*, (void))                                                    \
     X(delete_ICoreRadioDeviceIqCallback, void, (void*))                                                 \
-    X(ICoreRadioDeviceIqCallback_director_connect, void, (void*, IqHost))
+    X(ICoreRadioDeviceIqCallback_director_connect, void, (void*, IqHost))                               \
+    X(CoreRadio_GetLastOpenError, char*, (void*))                                                       \
+    X(CoreRadio_SetAudioMasterMute, void, (void*, uint32_t))                                            \
+    X(ICoreRadioDevice_SetReceiverAudioVolume, uint32_t, (void*, uint64_t, uint32_t))                   \
+    X(ICoreRadioDevice_SetReceiverAudioMute, uint32_t, (void*, uint64_t, uint32_t))                     \
+    X(SWIGRegisterStringCallback_coreradiobackend, void, (char* (*)(const char*)))                      \
+    X(ICoreRadioReceiver_SetPlaybackStatsCallback, void, (void*, void*))                                \
+    X(new_ICoreRadioReceiverPlaybackStatsCallback, void*, (void))                                       \
+    X(delete_ICoreRadioReceiverPlaybackStatsCallback, void, (void*))                                    \
+    X(ICoreRadioReceiverPlaybackStatsCallback_director_connect, void, (void*, StatsHost))
 
 // The library's entries, bound by name; an entry the library does not export fails the load.
 struct Engine {
