@@ -28,11 +28,11 @@
 #include "Veltrix/Controllers/RadioDeviceController.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "Veltrix/Views/MainRadioView.h"
+#include "bench/BenchSupport.h"
 #include "testing/PaneHarness.h"
 #include "testing/SignalGenerator.h"
 #include "testing/TempHome.h"
 #include "testing/WavFiles.h"
-#include "bench/BenchSupport.h"
 
 namespace {
 

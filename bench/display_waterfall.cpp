@@ -128,7 +128,8 @@ void BM_SpectrumOverWaterfallWindow(benchmark::State& state) {
         });
         const double cpuStart = ThreadCpuMs();
         QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(veltrix::bench::MeasureSeconds(10.0) * 1000), &loop, &QEventLoop::quit);
+        QTimer::singleShot(static_cast<int>(veltrix::bench::MeasureSeconds(10.0) * 1000), &loop,
+                           &QEventLoop::quit);
         loop.exec();
         const double cpuMs = ThreadCpuMs() - cpuStart;
         stop = true;

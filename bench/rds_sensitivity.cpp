@@ -64,7 +64,8 @@ Trial RunTrial(double cnrDb, uint64_t seed, bool withStation) {
         station.Multiplex().SetExtraMpx([&encoder](float* mpx, size_t n) { encoder.AddMpx(mpx, n); });
     }
     // Noise over the whole 250 kHz such that 200 kHz of it hold carrier / 10^(cnr/10).
-    const double noiseDb = 10.0 * std::log10(kAmplitude * kAmplitude) - cnrDb + 10.0 * std::log10(kFs / 200000.0);
+    const double noiseDb =
+        10.0 * std::log10(kAmplitude * kAmplitude) - cnrDb + 10.0 * std::log10(kFs / 200000.0);
     generator.AddNoise(noiseDb, seed);
 
     CoreRadioFastConvolutionFilter selection;
@@ -81,8 +82,8 @@ Trial RunTrial(double cnrDb, uint64_t seed, bool withStation) {
         ++trial.groups;
         groups.ExecuteGroup(a, b, c, d, versionB);
     });
-    groups.SetUpdateCallback([&](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t, const std::string& ps,
-                                 const std::string&, const std::string&, bool) {
+    groups.SetUpdateCallback([&](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t,
+                                 const std::string& ps, const std::string&, const std::string&, bool) {
         if (type != CoreRadioRdsGroupDecoder::RdsUpdateType::Ps || ps.size() < expected.size()) {
             return;
         }
@@ -124,7 +125,8 @@ void Report(benchmark::State& state, const std::vector<Trial>& trials) {
     state.counters["decoded"] = static_cast<double>(decoded) / static_cast<double>(trials.size());
     state.counters["first_ps_s"] = decoded > 0 ? first / decoded : 0.0;
     state.counters["wrong_ps"] = wrong;
-    state.counters["groups_s"] = static_cast<double>(groups) / (Seconds() * static_cast<double>(trials.size()));
+    state.counters["groups_s"] =
+        static_cast<double>(groups) / (Seconds() * static_cast<double>(trials.size()));
 }
 
 // Argument: the CNR in tenths of a dB.

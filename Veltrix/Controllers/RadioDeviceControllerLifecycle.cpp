@@ -324,7 +324,8 @@ void RadioDeviceController::OpenPicked(PickedDevice picked) {
     StartDevice();
 }
 
-std::string RadioDeviceController::RecordingOpenFailureMessage(const std::string& path, Backend::OpenResult result) {
+std::string RadioDeviceController::RecordingOpenFailureMessage(const std::string& path,
+                                                               Backend::OpenResult result) {
     // The engine's reason for this thread's last open, asked before anything else opens.
     std::string reason;
     try {

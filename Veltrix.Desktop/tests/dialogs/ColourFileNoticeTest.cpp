@@ -30,7 +30,10 @@ TEST(ColourFileNotice, BadPaletteAndGradientFilesAreToldOnceInTheWindowByFileAnd
         return overlay && overlay->isVisible();
     };
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shown() && Text(app.Window(), "MessageBoxTitle") == QStringLiteral("Palettes and Gradients"); },
+        [&] {
+            return shown() &&
+                   Text(app.Window(), "MessageBoxTitle") == QStringLiteral("Palettes and Gradients");
+        },
         kWaitMs));
     // The message is one text block, broken into lines for the panel.
     const QString text = Text(app.Window(), "MessageBoxTextBeforeUrl").simplified();

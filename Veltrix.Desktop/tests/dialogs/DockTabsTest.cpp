@@ -182,7 +182,8 @@ TEST_F(DockTabs, TheTabListButtonShowsExactlyWhenTheTabsDoNotFitWhicheverTabIsCu
     for (const int width : {fits - 60, fits - 20, fits - 6, fits + 6, fits + 40}) {
         SCOPED_TRACE("row " + std::to_string(width) + " for tabs of " + std::to_string(tabsWidth));
         window->setWidth(width);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->contentItem()->width() == width; }, dialogs_test::kWaitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return window->contentItem()->width() == width; }, dialogs_test::kWaitMs));
         const bool overflows = width < fits;
         for (const int current : {4, 0, 2, 4, 1}) {
             bar->setProperty("currentIndex", current);

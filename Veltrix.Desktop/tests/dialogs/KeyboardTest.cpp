@@ -71,9 +71,10 @@ TEST(Keyboard, TabShowsAFocusFrameThatMovesThroughADialogAndEscapeClosesEachDial
         QQuickItem* frame = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = ShownFocusFrame(window)) != nullptr; }, kWaitMs))
             << "no focus frame after Tab " << press + 1;
-        const QColor colour = frame->property("border").value<QObject*>()
-                                  ? frame->property("border").value<QObject*>()->property("color").value<QColor>()
-                                  : QColor();
+        const QColor colour =
+            frame->property("border").value<QObject*>()
+                ? frame->property("border").value<QObject*>()->property("color").value<QColor>()
+                : QColor();
         ASSERT_TRUE(colour.isValid());
         const QPointF edge = frame->mapToScene(QPointF(1, frame->height() / 2));
         QImage grab;
@@ -95,7 +96,8 @@ TEST(Keyboard, TabShowsAFocusFrameThatMovesThroughADialogAndEscapeClosesEachDial
             << name.toStdString() << " took the focus twice";
         visited.push_back(name);
     }
-    EXPECT_TRUE(std::find(visited.begin(), visited.end(), QStringLiteral("DeviceDiscovery")) != visited.end());
+    EXPECT_TRUE(std::find(visited.begin(), visited.end(), QStringLiteral("DeviceDiscovery")) !=
+                visited.end());
 
     // An open drop-down list: Escape closes the list, the dialog stays; the next Escape closes it.
     auto* region = Item(window, "IARURegion");
@@ -107,7 +109,8 @@ TEST(Keyboard, TabShowsAFocusFrameThatMovesThroughADialogAndEscapeClosesEachDial
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, kWaitMs));
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, kWaitMs));
-    EXPECT_NE(FindWindow(QStringLiteral("GlobalSettingsView")), nullptr) << "Escape in the list closed the dialog";
+    EXPECT_NE(FindWindow(QStringLiteral("GlobalSettingsView")), nullptr)
+        << "Escape in the list closed the dialog";
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(WaitGone(QStringLiteral("GlobalSettingsView")));
 
@@ -136,7 +139,8 @@ TEST(Keyboard, TabShowsAFocusFrameThatMovesThroughADialogAndEscapeClosesEachDial
     EXPECT_NE(FindWindow(QStringLiteral("ServerListEditorView")), nullptr);
     question->close();
     ASSERT_TRUE(WaitGone(QStringLiteral("MessageBox")));
-    EXPECT_NE(FindWindow(QStringLiteral("ServerListEditorView")), nullptr) << "closing the question keeps the editor";
+    EXPECT_NE(FindWindow(QStringLiteral("ServerListEditorView")), nullptr)
+        << "closing the question keeps the editor";
     window->close();
     ASSERT_TRUE(WaitGone(QStringLiteral("ServerListEditorView")));
 }
@@ -157,7 +161,8 @@ TEST(Keyboard, TheLoginBoxTakesTypingAtOnceAndKeepsTheNameAfterARefusedLogin) {
     ASSERT_NE(path, nullptr);
 
     path->OnAuthenticationRequired().Raise(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return LoginOverlayShown(app) && Item(app.Window(), "LoginUsername"); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoginOverlayShown(app) && Item(app.Window(), "LoginUsername"); },
+                                kWaitMs));
     // Typed straight away, with no click first.
     KeyClicks(app.Window(), QStringLiteral("alice"));
     EXPECT_EQ(Text(app.Window(), "LoginUsername"), QStringLiteral("alice"));

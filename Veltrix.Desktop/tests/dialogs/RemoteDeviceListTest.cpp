@@ -93,17 +93,18 @@ TEST(RemoteDeviceList, ASavedServerIsListedAtOnceTheChosenEntryStaysAndAPlayingD
     QQuickWindow* window = WaitForWindow(QStringLiteral("ServerListEditorView"));
     ASSERT_NE(window, nullptr);
     ASSERT_NO_FATAL_FAILURE(AddServerAndSave(window, QStringLiteral("Alpha"), 50001));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return path.RefreshDevicesComplete() && EntryIndexStarting(path, "Alpha") >= 0; },
-                                kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return path.RefreshDevicesComplete() && EntryIndexStarting(path, "Alpha") >= 0; }, kWaitMs))
         << "no refresh by hand: " << ListedNames(path);
 
     // The second server saved while the first is chosen: listed, and the choice stays on the first
     // (its place in the list may move).
     pane.SetSelectedDeviceIndex(EntryIndexStarting(path, "Alpha"));
-    const std::string chosen = path.Devices()[static_cast<size_t>(pane.SelectedDeviceIndex())].DisplayName().value();
+    const std::string chosen =
+        path.Devices()[static_cast<size_t>(pane.SelectedDeviceIndex())].DisplayName().value();
     ASSERT_NO_FATAL_FAILURE(AddServerAndSave(window, QStringLiteral("Aardvark"), 50002));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return path.RefreshDevicesComplete() && EntryIndexStarting(path, "Aardvark") >= 0; },
-                                kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return path.RefreshDevicesComplete() && EntryIndexStarting(path, "Aardvark") >= 0; }, kWaitMs))
         << ListedNames(path);
     ASSERT_GE(pane.SelectedDeviceIndex(), 0);
     EXPECT_EQ(path.Devices()[static_cast<size_t>(pane.SelectedDeviceIndex())].DisplayName().value(), chosen)
@@ -120,8 +121,8 @@ TEST(RemoteDeviceList, ASavedServerIsListedAtOnceTheChosenEntryStaysAndAPlayingD
     EXPECT_TRUE(path.Started()) << "the save closed the playing device";
     EXPECT_EQ(EntryIndexStarting(path, "Zebra"), -1) << "the list changed under a playing device";
     path.Stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return path.RefreshDevicesComplete() && EntryIndexStarting(path, "Zebra") >= 0; },
-                                kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return path.RefreshDevicesComplete() && EntryIndexStarting(path, "Zebra") >= 0; }, kWaitMs))
         << ListedNames(path);
     EXPECT_EQ(path.Devices()[static_cast<size_t>(pane.SelectedDeviceIndex())].DisplayName().value(), chosen)
         << ListedNames(path);

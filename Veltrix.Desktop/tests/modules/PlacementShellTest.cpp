@@ -90,12 +90,15 @@ TEST(PlacementInTheProgram, EveryPopupStaysInTheWindowAndAFloatedPaneOnTheScreen
         for (const PopupCase& popup : popups) {
             SCOPED_TRACE(popup.toggle);
             shell.ShowPane(popup.pane);
-            ASSERT_TRUE(ShellHarness::WaitFor([&] {
-                QQuickItem* toggle = shell.Item(popup.toggle);
-                return toggle && toggle->isVisible() && toggle->isEnabled();
-            }, 20000)) << "playing: " << pane->Started() << ", toggle " << (shell.Item(popup.toggle) != nullptr)
-                       << " shown " << (shell.Item(popup.toggle) && shell.Item(popup.toggle)->isVisible())
-                       << ", window " << Describe(QRectF(window.geometry()));
+            ASSERT_TRUE(ShellHarness::WaitFor(
+                [&] {
+                    QQuickItem* toggle = shell.Item(popup.toggle);
+                    return toggle && toggle->isVisible() && toggle->isEnabled();
+                },
+                20000))
+                << "playing: " << pane->Started() << ", toggle " << (shell.Item(popup.toggle) != nullptr)
+                << " shown " << (shell.Item(popup.toggle) && shell.Item(popup.toggle)->isVisible())
+                << ", window " << Describe(QRectF(window.geometry()));
             shell.Click(popup.toggle);
             QQuickItem* border = nullptr;
             QRectF shown;
@@ -112,8 +115,8 @@ TEST(PlacementInTheProgram, EveryPopupStaysInTheWindowAndAFloatedPaneOnTheScreen
                 10000);
             EXPECT_TRUE(inside) << popup.border << " at " << Describe(shown) << " in a window of "
                                 << Describe(inWindow);
-            std::cout << "[ placement ] " << size.width() << "x" << size.height() << " " << popup.border << " "
-                      << Describe(shown) << "\n";
+            std::cout << "[ placement ] " << size.width() << "x" << size.height() << " " << popup.border
+                      << " " << Describe(shown) << "\n";
             ++checked;
             // Closed as the user closes it; the toggle lets go with it.
             QTest::keyClick(&window, Qt::Key_Escape);
@@ -134,7 +137,8 @@ TEST(PlacementInTheProgram, EveryPopupStaysInTheWindowAndAFloatedPaneOnTheScreen
             }
         }
         if (list && list->isVisible()) {
-            for (const char* pick : {"DockTabListItem_AGC", "DockTabListItem_Profiles", "DockTabListItem_Recording"}) {
+            for (const char* pick :
+                 {"DockTabListItem_AGC", "DockTabListItem_Profiles", "DockTabListItem_Recording"}) {
                 SCOPED_TRACE(pick);
                 const QRectF before = SceneRect(*list);
                 shell.ClickAt(window, before.center().toPoint());
@@ -147,19 +151,23 @@ TEST(PlacementInTheProgram, EveryPopupStaysInTheWindowAndAFloatedPaneOnTheScreen
                     kWaitMs))
                     << "the list opens from where its button was";
                 QQuickItem* menu = item->parentItem();
-                while (menu && menu->parentItem() && menu->objectName() != QLatin1String("StyleMenuContent")) {
+                while (menu && menu->parentItem() &&
+                       menu->objectName() != QLatin1String("StyleMenuContent")) {
                     menu = menu->parentItem();
                 }
                 ASSERT_NE(menu, nullptr);
-                EXPECT_TRUE(Inside(SceneRect(*menu), inWindow)) << "tab list at " << Describe(SceneRect(*menu));
+                EXPECT_TRUE(Inside(SceneRect(*menu), inWindow))
+                    << "tab list at " << Describe(SceneRect(*menu));
                 shell.ClickAt(window, SceneRect(*item).center().toPoint());
                 ASSERT_TRUE(ShellHarness::WaitFor([&] { return !item->isVisible(); }, kWaitMs));
                 EXPECT_TRUE(ShownDockWindows().empty()) << "a pick from the list floated a pane";
-                ASSERT_TRUE(ShellHarness::WaitFor([&] {
-                    return list->isVisible() && std::abs(SceneRect(*list).x() - before.x()) < 0.5;
-                }, kWaitMs)) << "the list button moved to " << Describe(SceneRect(*list));
+                ASSERT_TRUE(ShellHarness::WaitFor(
+                    [&] { return list->isVisible() && std::abs(SceneRect(*list).x() - before.x()) < 0.5; },
+                    kWaitMs))
+                    << "the list button moved to " << Describe(SceneRect(*list));
             }
-            std::cout << "[ placement ] " << size.width() << "x" << size.height() << " tab list picked 3 times\n";
+            std::cout << "[ placement ] " << size.width() << "x" << size.height()
+                      << " tab list picked 3 times\n";
         }
     }
 
@@ -184,10 +192,10 @@ TEST(PlacementInTheProgram, EveryPopupStaysInTheWindowAndAFloatedPaneOnTheScreen
         const QRectF screen = floating->screen() ? QRectF(floating->screen()->availableGeometry()) : QRectF();
         ASSERT_FALSE(screen.isEmpty());
         const QRectF placed(floating->geometry());
-        EXPECT_TRUE(Inside(placed, screen)) << "floated at " << Describe(placed) << " on a screen of "
-                                            << Describe(screen);
-        std::cout << "[ placement ] " << size.width() << "x" << size.height() << " floated AGC " << Describe(placed)
-                  << " on " << Describe(screen) << "\n";
+        EXPECT_TRUE(Inside(placed, screen))
+            << "floated at " << Describe(placed) << " on a screen of " << Describe(screen);
+        std::cout << "[ placement ] " << size.width() << "x" << size.height() << " floated AGC "
+                  << Describe(placed) << " on " << Describe(screen) << "\n";
         ++checked;
         floating->close();
         ASSERT_TRUE(ShellHarness::WaitFor([&] { return ShownDockWindows().empty(); }, kWaitMs));

@@ -263,7 +263,9 @@ TEST_P(ServerGuessingTest, CheckedGuessesStayWithinTheirBoundAndTheRightPassword
                 const std::string guess = "guess" + std::to_string(k);
                 std::vector<std::pair<std::string, std::string>> logins;
                 if (c.memberBetween) {
-                    logins = {{"alice", guess}, {"alice", guess + "b"}, {kBob.name, kBob.password},
+                    logins = {{"alice", guess},
+                              {"alice", guess + "b"},
+                              {kBob.name, kBob.password},
                               {"alice", guess + "c"}};
                 } else if (c.rotateNames) {
                     static const char* const kNames[] = {"alice", "bob", "dave", nullptr};
@@ -403,8 +405,8 @@ TEST_F(ServerDefenceTest, AFloodOfConnectionsWritesAFewLinesAndCountsTheRest) {
     RawClient other(port, 0, "127.0.0.9");
     EXPECT_EQ(other.Next().type, kHello);
     EXPECT_TRUE(server->WaitFor("Client connected (127.0.0.9:"));
-    std::cout << "[ figures  ] " << kCycles << " connections from one address in " << seconds << " s: "
-              << lines << " log lines, " << shown << " connections shown and " << leftOut
+    std::cout << "[ figures  ] " << kCycles << " connections from one address in " << seconds
+              << " s: " << lines << " log lines, " << shown << " connections shown and " << leftOut
               << " counted as left out" << std::endl;
 }
 
@@ -470,8 +472,8 @@ TEST_F(ServerDefenceTest, TheBannerShowsWhatIsInForceAndEachRefusedValueIsNamed)
     address.sin_family = AF_INET;
     address.sin_port = htons(50000);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool held = bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                      listen(holder, 1) == 0;
+    const bool held =
+        bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(holder, 1) == 0;
     for (const std::string& refused : {std::string("70000"), std::string("0"), std::string("1000")}) {
         SCOPED_TRACE(refused);
         const std::vector<std::string> arguments{"--server", "--iqfile=" + recording, "--ip=127.0.0.1",

@@ -157,24 +157,37 @@ TEST_F(ColourPaletteControllerTest, ABadFileOrEntryKeepsTheDefaultsAndSaysOnceWh
         // Words the notice must hold besides the file's name.
         std::vector<std::string> says;
     };
-    const std::string huge = R"({"Palettes": [{"Name": "Big", "Colours": [")" + std::string(2 * 1024 * 1024, '1') + R"("]}]})";
+    const std::string huge =
+        R"({"Palettes": [{"Name": "Big", "Colours": [")" + std::string(2 * 1024 * 1024, '1') + R"("]}]})";
     const std::vector<Case> cases{
-        {"palette without colours", "palettes.json", R"({"Palettes": [{"Name": "RiroRud", "Colours": []}]})",
+        {"palette without colours",
+         "palettes.json",
+         R"({"Palettes": [{"Name": "RiroRud", "Colours": []}]})",
          {"\"RiroRud\"", "no colours", "stays in use"}},
-        {"palette with its colours missing", "palettes.json", R"({"Palettes": [{"Name": "RiroRud"}]})",
+        {"palette with its colours missing",
+         "palettes.json",
+         R"({"Palettes": [{"Name": "RiroRud"}]})",
          {"\"RiroRud\"", "no colours"}},
-        {"gradient without colours", "gradients.json",
+        {"gradient without colours",
+         "gradients.json",
          R"({"SpectrumGradients": [{"Name": "Default", "GradientColours": [], "GradientStops": []}]})",
          {"\"Default\"", "no colours", "stays in use"}},
-        {"gradient without its lists", "gradients.json", R"({"SpectrumGradients": [{"Name": "Default"}]})",
+        {"gradient without its lists",
+         "gradients.json",
+         R"({"SpectrumGradients": [{"Name": "Default"}]})",
          {"\"Default\"", "no colours"}},
-        {"gradient with more colours than stops", "gradients.json",
+        {"gradient with more colours than stops",
+         "gradients.json",
          R"({"SpectrumGradients": [{"Name": "Default", "OutlineColour": "FFFFFFFF",
              "GradientColours": ["FF0000FF", "00FF00FF"], "GradientStops": [0.0]}]})",
          {"\"Default\"", "2 colours but 1 stops"}},
-        {"colour that is no number", "palettes.json", R"({"Palettes": [{"Name": "RiroRud", "Colours": ["10203G"]}]})",
+        {"colour that is no number",
+         "palettes.json",
+         R"({"Palettes": [{"Name": "RiroRud", "Colours": ["10203G"]}]})",
          {"\"RiroRud\"", "\"10203G\"", "not a hexadecimal number"}},
-        {"trailing comma", "gradients.json", "{\"SpectrumGradients\": [\n  {\"Name\": \"Default\"},\n]}",
+        {"trailing comma",
+         "gradients.json",
+         "{\"SpectrumGradients\": [\n  {\"Name\": \"Default\"},\n]}",
          {"not valid JSON at line 3, column 1", "trailing commas"}},
         {"not JSON at all", "palettes.json", "RiroRud = white", {"not valid JSON at line 1, column 1"}},
         {"no list", "palettes.json", R"({"palettes": []})", {"no \"Palettes\" list"}},
@@ -189,7 +202,8 @@ TEST_F(ColourPaletteControllerTest, ABadFileOrEntryKeepsTheDefaultsAndSaysOnceWh
         EXPECT_EQ(palettes.WaterfallPalettes().Names(), kBuiltInPalettes);
         EXPECT_EQ(palettes.SpectrumGradients().Names(), kBuiltInGradients);
         EXPECT_EQ(*palettes.WaterfallPalettes().Find(palettes.DefaultWaterfallPaletteKey()), riroRud);
-        const SpectrumGradient& def = *palettes.SpectrumGradients().Find(palettes.DefaultSpectrumGradientKey());
+        const SpectrumGradient& def =
+            *palettes.SpectrumGradients().Find(palettes.DefaultSpectrumGradientKey());
         EXPECT_EQ(def.Stops().size(), 6u);
         EXPECT_EQ(def.OutlineColour(), 0x9370DBFFu);
 

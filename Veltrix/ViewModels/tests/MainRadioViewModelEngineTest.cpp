@@ -163,7 +163,8 @@ TEST_F(PaneEngineTest, AGarbageFileShowsTheOpenFailureOverlay) {
     auto* message = qobject_cast<MessageBoxViewModel*>(shell_.window->OverlayViewModel());
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->MessageBoxTitle(), "Open Failed");
-    EXPECT_EQ(message->MessageBoxText().toStdString(), "File format is invalid\n" + garbage.string() + ": not a WAV IQ file");
+    EXPECT_EQ(message->MessageBoxText().toStdString(),
+              "File format is invalid\n" + garbage.string() + ": not a WAV IQ file");
     EXPECT_EQ(message->MessageBoxOkText(), "Dismiss");
 }
 

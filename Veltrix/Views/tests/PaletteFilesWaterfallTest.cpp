@@ -57,7 +57,9 @@ TEST_F(PaletteFilesWaterfall, AnEmptyDefaultPaletteInTheFileStillDrawsTheSignalI
                       static_cast<int>(entry >> 16 & 0xFF));
     };
     const auto near = [](QColor a, QColor b) {
-        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 6;
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <=
+               6;
     };
     QImage grab;
     const bool drawn = QTest::qWaitFor(

@@ -75,8 +75,8 @@ struct CoreRadioSecondOrderSection {
                             uint64_t count);
     // The same from in into out (in == out allowed), which saves the copy of a block whose input
     // is still needed.
-    static void ExecutePair(CoreRadioSecondOrderSection& re, CoreRadioSecondOrderSection& im, const complex_t* in,
-                            complex_t* out, uint64_t count);
+    static void ExecutePair(CoreRadioSecondOrderSection& re, CoreRadioSecondOrderSection& im,
+                            const complex_t* in, complex_t* out, uint64_t count);
 
 private:
     // Clamps into the design's range; false when anything had to change. fs must be valid.

@@ -223,8 +223,8 @@ std::string CoreRadioWavRecordingReader::GetProblemText() const {
         case kProblemNotWav:
             return "not a WAV IQ file";
         case kProblemChannels:
-            return "not a WAV IQ file (" + std::to_string(_channels) + " channel" + (_channels == 1 ? "" : "s") +
-                   ", IQ needs 2)";
+            return "not a WAV IQ file (" + std::to_string(_channels) + " channel" +
+                   (_channels == 1 ? "" : "s") + ", IQ needs 2)";
         case kProblemSampleFormat:
             if (_formatTag == 3) {
                 return "unsupported sample format (IEEE float with " + std::to_string(_bitsPerSample) +

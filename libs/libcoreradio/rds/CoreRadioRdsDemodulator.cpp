@@ -182,11 +182,13 @@ void CoreRadioRdsDemodulator::ConfigureBandPass(double fs) {
     _bandHistory.assign(_bandTaps.size() - 1, complex_t{0.0f, 0.0f});
 }
 
-bool CoreRadioRdsDemodulator::CreateDecimatedBandPass(std::vector<complex_t>& taps, double fs, uint32_t stages) {
+bool CoreRadioRdsDemodulator::CreateDecimatedBandPass(std::vector<complex_t>& taps, double fs,
+                                                      uint32_t stages) {
     taps.clear();
     std::vector<float> prototype;
     const double half = (kBandPassHighHz - kBandPassLowHz) / 2.0;
-    if (!IsUsableRate(fs) || stages > 30 || !CoreRadioFilterDesign::LowPass(prototype, kBandPassTaps, half, fs)) {
+    if (!IsUsableRate(fs) || stages > 30 ||
+        !CoreRadioFilterDesign::LowPass(prototype, kBandPassTaps, half, fs)) {
         return false;
     }
     const uint32_t step = stages > 0 ? 1u << (stages - 1) : 1u;
@@ -203,7 +205,8 @@ bool CoreRadioRdsDemodulator::CreateDecimatedBandPass(std::vector<complex_t>& ta
     for (int32_t k = -reach; k <= reach; ++k) {
         const double tap = prototype[static_cast<size_t>(centre + k * static_cast<int32_t>(step))] / sum;
         const double phase = shift * static_cast<double>(k) * static_cast<double>(step);
-        taps.push_back({static_cast<float>(tap * std::cos(phase)), static_cast<float>(tap * std::sin(phase))});
+        taps.push_back(
+            {static_cast<float>(tap * std::cos(phase)), static_cast<float>(tap * std::sin(phase))});
     }
     return true;
 }

@@ -11,7 +11,7 @@ struct CoreRadioServerParameters {
     double sampleRate = 2000000.0;
     uint64_t centerFrequency = 100000000;
     std::string ipAddress = "0.0.0.0";
-    uint32_t maxClients = 0;  // 0: no limit
+    uint32_t maxClients = 0;            // 0: no limit
     uint32_t maxClientsPerAddress = 0;  // sessions one source address may hold; 0: half the client limit
     bool biasTEnable = false;
     bool hdrEnable = false;

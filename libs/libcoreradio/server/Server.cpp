@@ -448,9 +448,10 @@ void Server::OnConnection(IServerNetworkLayerClient* connection, bool& accept, b
         ClientSessionLimits::PerAddressLimitInForce(limits.maxClients, limits.maxClientsPerAddress);
     if (!preAuthorised && fromHost >= perAddress) {
         LogConnection(_rejectionLog, host,
-                      "Connection rejected (" + address + ") Total number of clients connected = " +
-                          std::to_string(_clients.size()) + "; sessions from this address = " +
-                          std::to_string(fromHost) + ", the most one address may hold");
+                      "Connection rejected (" + address +
+                          ") Total number of clients connected = " + std::to_string(_clients.size()) +
+                          "; sessions from this address = " + std::to_string(fromHost) +
+                          ", the most one address may hold");
         return;
     }
     accept = true;

@@ -182,7 +182,8 @@ TEST_P(NoiseReductionLevels, RemovesNoiseAndKeepsTheTone) {
         residualIn += e * e;
         residualOut += d * d;
     }
-    EXPECT_NEAR(20.0 * std::log10(std::abs(steadyDenoised) / std::abs(steadyIn)), 0.0, 1.0) << "steady tone level";
+    EXPECT_NEAR(20.0 * std::log10(std::abs(steadyDenoised) / std::abs(steadyIn)), 0.0, 1.0)
+        << "steady tone level";
     EXPECT_GE(10.0 * std::log10(residualIn / residualOut), 6.0) << "noise beside the steady tone";
 }
 

@@ -61,7 +61,8 @@ TEST(SteadyToneSeparator, SteadyTonesAndEverythingElseAddUpToTheInput) {
         const Parts p = Separate(*input);
         double error = 0.0;
         for (size_t k = kHop; k < n; ++k) {
-            error = std::max(error, std::abs(static_cast<double>(p.tones[k]) + p.rest[k] - (*input)[k - kHop]));
+            error =
+                std::max(error, std::abs(static_cast<double>(p.tones[k]) + p.rest[k] - (*input)[k - kHop]));
         }
         EXPECT_LT(error, 0.05) << "the parts add up to the input";
     }
@@ -85,7 +86,8 @@ TEST(SteadyToneSeparator, ToneShareRunsFromNoneToAllBetweenItsBounds) {
         float share;
     } rows[] = {{0.0f, 0.0f}, {0.785f, 0.0f}, {0.90f, 0.0f}, {0.93f, 0.5f}, {0.96f, 1.0f}, {1.0f, 1.0f}};
     for (const auto& row : rows) {
-        EXPECT_NEAR(CoreRadioSteadyToneSeparator::ToneShare(row.steadiness), row.share, 1e-5f) << row.steadiness;
+        EXPECT_NEAR(CoreRadioSteadyToneSeparator::ToneShare(row.steadiness), row.share, 1e-5f)
+            << row.steadiness;
     }
 }
 

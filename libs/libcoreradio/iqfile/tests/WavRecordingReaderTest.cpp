@@ -557,7 +557,8 @@ TEST_F(WavReaderTest, FloatSamplesThatAreNoNumbersBecomeNumbers) {
     // NaN, both infinities and values far beyond full scale, between ordinary samples.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<float> values = {0.5f, nan, -inf, inf, 3.0e38f, -3.0e38f, -0.25f, 1.0e6f, -2.0e6f, 0.0f};
+    const std::vector<float> values = {0.5f,     nan,    -inf,   inf,     3.0e38f,
+                                       -3.0e38f, -0.25f, 1.0e6f, -2.0e6f, 0.0f};
     Bytes data;
     for (size_t k = 0; k < 1000; ++k) {
         for (int c = 0; c < 2; ++c) {
@@ -601,8 +602,8 @@ TEST_F(WavReaderTest, AFileThatIsNoRecordingTellsWhy) {
          CoreRadioWavRecordingReader::kProblemSampleRate, "unsupported sample rate (0 Hz; 1 Hz to 64 MHz)"},
         {"half a second", RiffS16(1000, 500), CoreRadioWavRecordingReader::kProblemTooShort,
          "shorter than one second"},
-        {"no data chunk", Build("RIFF", {{"fmt ", Fmt(1, 2, 1000, 4)}}), CoreRadioWavRecordingReader::kProblemNotWav,
-         "not a WAV IQ file"},
+        {"no data chunk", Build("RIFF", {{"fmt ", Fmt(1, 2, 1000, 4)}}),
+         CoreRadioWavRecordingReader::kProblemNotWav, "not a WAV IQ file"},
         {"good", RiffS16(1000, 1000), CoreRadioWavRecordingReader::kProblemNone, ""},
     };
     for (const Case& c : cases) {

@@ -175,7 +175,8 @@ TEST(RdsDemodulator, BandPassAtTheLowerRateAnswersAsTheOneAtTheChannelRate) {
         const auto fullResponse = [&](double f) {
             std::complex<double> sum = 0.0;
             for (size_t k = 0; k < full.size(); ++k) {
-                sum += static_cast<double>(full[k]) * std::polar(1.0, -kTwoPi * f * (static_cast<double>(k) - 50.0) / fs);
+                sum += static_cast<double>(full[k]) *
+                       std::polar(1.0, -kTwoPi * f * (static_cast<double>(k) - 50.0) / fs);
             }
             return std::abs(sum);
         };
@@ -214,8 +215,9 @@ TEST(RdsDemodulator, CarrierLoopOfTheBlocksFollowsTheSubcarrierWithinItsPullRang
         for (int b = 0; b < 80; ++b) {
             for (float& x : mpx) {
                 const double t = static_cast<double>(sample++) / c.fs;
-                x = static_cast<float>((c.subcarrierHz > 0.0 ? 0.04 * std::sin(kTwoPi * c.subcarrierHz * t) : 0.0) +
-                                       (c.subcarrierHz > 0.0 ? noise(rng) : 100.0 * noise(rng)));
+                x = static_cast<float>(
+                    (c.subcarrierHz > 0.0 ? 0.04 * std::sin(kTwoPi * c.subcarrierHz * t) : 0.0) +
+                    (c.subcarrierHz > 0.0 ? noise(rng) : 100.0 * noise(rng)));
             }
             demodulator.Process(mpx.data(), block);
             ASSERT_TRUE(std::isfinite(demodulator.GetPllFrequency()));
@@ -236,7 +238,8 @@ TEST(RdsDemodulator, DecodesAGeneratedStationFromTheMultiplex) {
     // 304 kHz is the WFM channel of a 2.432 MS/s device, decimated to 9500 Hz here; 480 kHz that
     // of a 1.92 MS/s device, where a quarter of the rate lies far above the subcarrier.
     // 250000.25 Hz has no short period of the 57 kHz mixing: the rotor turns instead of the table.
-    const Case cases[] = {{250000.0, 0.4}, {192000.0, -2.0}, {304000.0, 1.1}, {480000.0, 2.5}, {250000.25, -0.7}};
+    const Case cases[] = {
+        {250000.0, 0.4}, {192000.0, -2.0}, {304000.0, 1.1}, {480000.0, 2.5}, {250000.25, -0.7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "fs " << c.fs);
         RdsStation station;

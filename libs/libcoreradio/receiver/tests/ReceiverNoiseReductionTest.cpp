@@ -38,7 +38,9 @@ constexpr double kMeasureFrom = 4.0;  // the AGC and the denoiser's noise estima
 class KeyedTone : public veltrix::testing::ModulatingSignal {
 public:
     KeyedTone(double sampleRate, double toneHz, double onSeconds, double offSeconds)
-        : phase_(sampleRate), toneHz_(toneHz), on_(static_cast<uint64_t>(onSeconds * sampleRate)),
+        : phase_(sampleRate),
+          toneHz_(toneHz),
+          on_(static_cast<uint64_t>(onSeconds * sampleRate)),
           period_(static_cast<uint64_t>((onSeconds + offSeconds) * sampleRate)) {}
 
     void Fill(double* out, size_t count) override {
@@ -67,8 +69,8 @@ constexpr double kKeyOff = 0.4;
 std::vector<float> ReceiveAm(bool keyed, double noiseDb, bool noiseReduction) {
     AudioCapture capture;
     CoreRadioIqReceiver receiver(capture, 1, 7);
-    receiver.Configure(250000.0, kChannelInputRate, kAudioRate, kBufferMs, receiver.GetDesiredExtraStageCount(),
-                       true);
+    receiver.Configure(250000.0, kChannelInputRate, kAudioRate, kBufferMs,
+                       receiver.GetDesiredExtraStageCount(), true);
     receiver.SetNoiseReductionEnable(noiseReduction);
     SignalGenerator gen(kChannelInputRate);
     if (keyed) {
@@ -111,7 +113,8 @@ Figures MeasureKeyed(const std::vector<float>& left) {
     for (size_t j = 0; j < steps; ++j) {
         std::complex<double> sum = 0.0;
         for (size_t n = j * kStep; n < (j + 1) * kStep; ++n) {
-            sum += static_cast<double>(left[n]) * std::polar(1.0, -2.0 * std::numbers::pi * kToneHz * n / kAudioRate);
+            sum += static_cast<double>(left[n]) *
+                   std::polar(1.0, -2.0 * std::numbers::pi * kToneHz * n / kAudioRate);
         }
         envelope[j] = std::abs(sum);
     }
@@ -168,8 +171,8 @@ Figures MeasureKeyed(const std::vector<float>& left) {
 struct NoiseCase {
     const char* name;
     bool keyed;
-    double noiseDb;          // of the white noise over the whole 62.5 kHz channel input
-    double minSnrGainDb;     // what noise reduction must add to the signal-to-noise ratio
+    double noiseDb;       // of the white noise over the whole 62.5 kHz channel input
+    double minSnrGainDb;  // what noise reduction must add to the signal-to-noise ratio
 };
 
 class ReceiverNoiseReduction : public ::testing::TestWithParam<NoiseCase> {};
@@ -186,10 +189,11 @@ TEST_P(ReceiverNoiseReduction, RaisesTheSignalToNoiseRatioAndKeepsTheTonesLevel)
     };
     const Figures off = measure(false);
     const Figures on = measure(true);
-    std::printf("%s: NR off tone %.1f dB noise %.1f dB SNR %.1f dB; NR on tone %.1f dB noise %.1f dB SNR %.1f dB; "
-                "tone %+.1f dB, noise %+.1f dB, SNR %+.1f dB\n",
-                c.name, off.toneDb, off.noiseDb, off.snrDb, on.toneDb, on.noiseDb, on.snrDb, on.toneDb - off.toneDb,
-                on.noiseDb - off.noiseDb, on.snrDb - off.snrDb);
+    std::printf(
+        "%s: NR off tone %.1f dB noise %.1f dB SNR %.1f dB; NR on tone %.1f dB noise %.1f dB SNR %.1f dB; "
+        "tone %+.1f dB, noise %+.1f dB, SNR %+.1f dB\n",
+        c.name, off.toneDb, off.noiseDb, off.snrDb, on.toneDb, on.noiseDb, on.snrDb, on.toneDb - off.toneDb,
+        on.noiseDb - off.noiseDb, on.snrDb - off.snrDb);
     // The case is what it claims: 10 to 20 dB of signal-to-noise before noise reduction.
     EXPECT_GE(off.snrDb, 9.0);
     EXPECT_LE(off.snrDb, 21.0);
@@ -197,11 +201,12 @@ TEST_P(ReceiverNoiseReduction, RaisesTheSignalToNoiseRatioAndKeepsTheTonesLevel)
     EXPECT_GE(on.snrDb - off.snrDb, c.minSnrGainDb);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AmInNoise, ReceiverNoiseReduction,
-    ::testing::Values(NoiseCase{"KeyedTenDb", true, -27.0, 6.0}, NoiseCase{"KeyedTwentyDb", true, -37.0, 6.0},
-                      NoiseCase{"SteadyTenDb", false, -27.0, 6.0}, NoiseCase{"SteadyTwentyDb", false, -37.0, 6.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AmInNoise, ReceiverNoiseReduction,
+                         ::testing::Values(NoiseCase{"KeyedTenDb", true, -27.0, 6.0},
+                                           NoiseCase{"KeyedTwentyDb", true, -37.0, 6.0},
+                                           NoiseCase{"SteadyTenDb", false, -27.0, 6.0},
+                                           NoiseCase{"SteadyTwentyDb", false, -37.0, 6.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -346,7 +346,8 @@ TEST_F(ServerManager, SettingsAreShownAsAppliedWithRangesFallingBackWithOneLineE
         {{"--max-clients=6", "--max-clients-per-address=9"},
          limits("Maximum number of clients: 6\nMaximum number of clients per address: 3\n"),
          "Warning: --max-clients-per-address=9 is outside 1 to 8; using 3\n"},
-        {{"--max-clients-per-address", "0"}, block(head, agcOn, tail),
+        {{"--max-clients-per-address", "0"},
+         block(head, agcOn, tail),
          "Warning: --max-clients-per-address=0 is outside 1 to 8; using 4\n"},
     };
     for (const Case& c : cases) {
@@ -387,7 +388,7 @@ TEST_F(ServerManager, ARecordingShowsTheCentreItWasMadeAt) {
 TEST_F(ServerManager, PortsOutsideTheirRangeListenOnTheDefaultSayingSoAndTheAnyAddressIsNamed) {
     const std::string recording = Recording();
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"--port=1023", "Listening on Port: 50000\n"}, {"--port=80", "Listening on Port: 50000\n"},
+        {"--port=1023", "Listening on Port: 50000\n"},  {"--port=80", "Listening on Port: 50000\n"},
         {"--port=65536", "Listening on Port: 50000\n"}, {"--port=70000", "Listening on Port: 50000\n"},
         {"--port=0", "Listening on Port: 50000\n"},
     };
@@ -400,10 +401,12 @@ TEST_F(ServerManager, PortsOutsideTheirRangeListenOnTheDefaultSayingSoAndTheAnyA
         // Not a loopback address, and no accounts: the operator is told that anyone may tune.
         EXPECT_EQ(
             outcome.err,
-            "Warning: " + port + " is outside 1024 to 65535; using 50000\n"
-            "Warning: anyone who reaches 0.0.0.0.0 can tune, switch the bias-T and stream; add an account "
-            "to users.cfg to require a login\nFailed to start server: cannot listen on port 50000 of "
-            "0.0.0.0.0 (in use, or an address this machine does not have)\n")
+            "Warning: " + port +
+                " is outside 1024 to 65535; using 50000\n"
+                "Warning: anyone who reaches 0.0.0.0.0 can tune, switch the bias-T and stream; add an "
+                "account "
+                "to users.cfg to require a login\nFailed to start server: cannot listen on port 50000 of "
+                "0.0.0.0.0 (in use, or an address this machine does not have)\n")
             << port;
         EXPECT_EQ(outcome.status, 1) << port;
         EXPECT_THAT(outcome.out, Not(HasSubstr("Server started")));
@@ -448,7 +451,8 @@ TEST_F(ServerManager, APortInUseFailsToStartAndTheServerIsClosedAndDestroyed) {
 
     const Outcome missing =
         RunServer(root, {"--server", "--iqfile=" + (Home().Path() / "none.wav").string(), "--port=" + port});
-    EXPECT_EQ(missing.err, "Cannot serve recording " + (Home().Path() / "none.wav").string() + ": no such file\n");
+    EXPECT_EQ(missing.err,
+              "Cannot serve recording " + (Home().Path() / "none.wav").string() + ": no such file\n");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(SettingsBlock(missing.out), "");
     EXPECT_EQ(root.GetServer(1), nullptr);
@@ -499,7 +503,8 @@ TEST_F(ServerManager, ARecordingThatCannotBeServedIsNamedWithItsReasonBeforeAnyt
         {write("short.wav", header(1, 4, 16, 4 * 125000)), "shorter than one second"},
         {write("float16.wav", header(3, 4, 16, 4 * 250000)),
          "unsupported sample format (IEEE float with 16 bits per sample, block align 4)"},
-        {write("nochannels.wav", header(1, 4, 16, 4 * 250000, 0)), "not a WAV IQ file (0 channels, IQ needs 2)"},
+        {write("nochannels.wav", header(1, 4, 16, 4 * 250000, 0)),
+         "not a WAV IQ file (0 channels, IQ needs 2)"},
     };
     // Root reads a file of any mode: that row needs an ordinary account.
     if (::geteuid() != 0) {
@@ -509,8 +514,8 @@ TEST_F(ServerManager, ARecordingThatCannotBeServedIsNamedWithItsReasonBeforeAnyt
     }
     for (const Row& row : rows) {
         CoreRadio root;
-        const Outcome outcome = RunServer(root, {"--server", "--iqfile=" + row.path.string(), "--ip=127.0.0.1",
-                                                 "--port=" + std::to_string(FreePort())});
+        const Outcome outcome = RunServer(root, {"--server", "--iqfile=" + row.path.string(),
+                                                 "--ip=127.0.0.1", "--port=" + std::to_string(FreePort())});
         EXPECT_EQ(outcome.status, 1) << row.path;
         EXPECT_EQ(outcome.err, "Cannot serve recording " + row.path.string() + ": " + row.reason + "\n");
         EXPECT_THAT(outcome.out, Not(HasSubstr("Listening"))) << row.path;

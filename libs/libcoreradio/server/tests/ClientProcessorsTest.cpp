@@ -175,7 +175,8 @@ TEST(ClientAudioProcessor, StereoAudioKeepsBothSidesWholeAndMonoKeepsTheMonoRate
     std::vector<float> stereo(2 * frames);
     for (size_t n = 0; n < frames; ++n) {
         stereo[2 * n] = float(0.23 * std::sin(2.0 * M_PI * 1000.0 * double(n) / 48000.0) + noise(rng)) / gain;
-        stereo[2 * n + 1] = float(0.23 * std::sin(2.0 * M_PI * 3000.0 * double(n) / 48000.0) + noise(rng)) / gain;
+        stereo[2 * n + 1] =
+            float(0.23 * std::sin(2.0 * M_PI * 3000.0 * double(n) / 48000.0) + noise(rng)) / gain;
     }
     for (size_t frame = 0; frame < frames; frame += 480) {
         processor.PostAudio(stereo.data() + 2 * frame, 480);

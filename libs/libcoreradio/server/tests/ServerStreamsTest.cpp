@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <complex>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -336,7 +336,8 @@ TEST_F(ServerStreamsTest, TheRemoteDeviceKeepsTheCentreTheServerKeepsWhenItRefus
     ASSERT_TRUE(device.SetReceiverTuneOffset(
         id, static_cast<int64_t>(device.GetDeviceCenterFrequency()) + int64_t(kStations[1].offset)));
 
-    ASSERT_TRUE(capture.WaitForFrames(48000 * 2)) << capture.Frames() << " frames, " << rows.Rows() << " rows";
+    ASSERT_TRUE(capture.WaitForFrames(48000 * 2))
+        << capture.Frames() << " frames, " << rows.Rows() << " rows";
     const std::vector<float> left = capture.Left();
     veltrix::devicetest::ExpectStationHeard(veltrix::testing::SkipSeconds(left, 48000.0, 1.0), 1);
 
@@ -454,7 +455,8 @@ TEST_F(ServerSyntheticSourceTest, ATakenCentreReachesTheOthersAsAnUpdateButNotIt
         return client;
     };
     auto controlling = connect([&](const NetworkServerUpdate_t&) { ++ownUpdates; });
-    auto other = connect([&](const NetworkServerUpdate_t& update) { seenFrequency = update.centerFrequency; });
+    auto other =
+        connect([&](const NetworkServerUpdate_t& update) { seenFrequency = update.centerFrequency; });
     ASSERT_TRUE(controlling->WaitServerCaughtUp(kTimeout));
     ASSERT_TRUE(controlling->SetCenterFrequency(kCentre + 10'000));
     ASSERT_TRUE(WaitUntil([&] { return seenFrequency.load() == kCentre + 10'000; }, kTimeout));
@@ -641,9 +643,10 @@ TEST(ServerWfmTest, CompactStereoAudioKeepsEachChannelsToneOnItsSideAtTheSameLev
     const double rightCross = veltrix::testing::ToneLevelDb(l, 48000.0, 3000.0);
     const double leftFit = veltrix::testing::SineFitResidualDb(l, 48000.0, 1000.0);
     const double rightFit = veltrix::testing::SineFitResidualDb(r, 48000.0, 3000.0);
-    std::printf("compact stereo: left tone %.1f dB (on the right %.1f dB), right tone %.1f dB (on the left %.1f dB); "
-                "fit residual left %.1f dB, right %.1f dB\n",
-                leftOwn, leftCross, rightOwn, rightCross, leftFit, rightFit);
+    std::printf(
+        "compact stereo: left tone %.1f dB (on the right %.1f dB), right tone %.1f dB (on the left %.1f dB); "
+        "fit residual left %.1f dB, right %.1f dB\n",
+        leftOwn, leftCross, rightOwn, rightCross, leftFit, rightFit);
     EXPECT_NEAR(rightOwn, leftOwn, 3.0) << "both channels at the same level";
     EXPECT_GE(leftOwn - leftCross, 20.0) << "the left tone stays on the left";
     EXPECT_GE(rightOwn - rightCross, 20.0) << "the right tone stays on the right";

@@ -166,7 +166,8 @@ TEST_F(RemoteFrontEnd, ACentreCountsOnlyOnceTheServerHasHandledIt) {
         const size_t requests = server_.Received(kCentreCommand).size();
         auto result = std::async(std::launch::async, [&] { return source_.SetCenterFrequency(row.asked); });
         ASSERT_TRUE(server_.WaitForMessage(kPing, pings + 1));
-        EXPECT_EQ(server_.Received(kCentreCommand).size(), requests + 1) << "the request goes before its ping";
+        EXPECT_EQ(server_.Received(kCentreCommand).size(), requests + 1)
+            << "the request goes before its ping";
         EXPECT_EQ(source_.GetDeviceCenterFrequency(), expected) << "nothing is stored before the answer";
         if (row.refused) {
             NetworkServerUpdateMessage update;

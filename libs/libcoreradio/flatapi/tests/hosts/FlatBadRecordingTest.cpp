@@ -191,8 +191,8 @@ protected:
 
     std::string Write(const std::string& name, const Bytes& bytes) {
         const std::filesystem::path path = Home().File(name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path.string();
     }
 
@@ -245,9 +245,9 @@ protected:
         {
             std::unique_lock lock(hostMutex);
             // Two passes of a two-second recording: the bad samples of each pass come by.
-            EXPECT_TRUE(hostChanged.wait_for(lock, std::chrono::seconds(120),
-                                             [] { return heard.size() >= static_cast<size_t>(2 * 4.5 * kAudioRate); }))
-                << "the recording did not play";
+            EXPECT_TRUE(hostChanged.wait_for(lock, std::chrono::seconds(120), [] {
+                return heard.size() >= static_cast<size_t>(2 * 4.5 * kAudioRate);
+            })) << "the recording did not play";
         }
         k.ICoreRadioReceiver_SetAudioCallback(receiver, nullptr);
         k.ICoreRadioDevice_Stop(device);
@@ -293,27 +293,31 @@ TEST_F(FlatBadRecording, EachIsRefusedWithItsReasonOrPlaysOnlyNumbers) {
     const std::vector<Case> cases = {
         {"float tag with 16-bit data", Wav({.tag = 3, .blockAlign = 4, .bits = 16}, second), kInvalid,
          "unsupported sample format (IEEE float with 16 bits per sample"},
-        {"float tag with 32-bit block align but 16 bits", Wav({.tag = 3, .blockAlign = 8, .bits = 16}, floatPairs),
-         kInvalid, "unsupported sample format"},
-        {"float pairs with NaN, infinities and huge values", Wav({.tag = 3, .blockAlign = 8, .bits = 32}, floatPairs),
-         std::nullopt, ""},
+        {"float tag with 32-bit block align but 16 bits",
+         Wav({.tag = 3, .blockAlign = 8, .bits = 16}, floatPairs), kInvalid, "unsupported sample format"},
+        {"float pairs with NaN, infinities and huge values",
+         Wav({.tag = 3, .blockAlign = 8, .bits = 32}, floatPairs), std::nullopt, ""},
         {"byte rate 0", Wav({.byteRate = 0u}, second), std::nullopt, ""},
         {"byte rate a lie", Wav({.byteRate = 7u}, second), std::nullopt, ""},
-        {"zero channels", Wav({.channels = 0}, second), kInvalid, "not a WAV IQ file (0 channels, IQ needs 2)"},
-        {"one channel", Wav({.channels = 1, .blockAlign = 2}, second), kInvalid, "not a WAV IQ file (1 channel"},
+        {"zero channels", Wav({.channels = 0}, second), kInvalid,
+         "not a WAV IQ file (0 channels, IQ needs 2)"},
+        {"one channel", Wav({.channels = 1, .blockAlign = 2}, second), kInvalid,
+         "not a WAV IQ file (1 channel"},
         {"1-bit samples in bytes", Wav({.blockAlign = 2, .bits = 1}, U8Data(2.0)), std::nullopt, ""},
         {"24-bit samples", Wav({.blockAlign = 6, .bits = 24}, Bytes(6 * kRate * 2, 0)), kInvalid,
          "unsupported sample format (PCM with block align 6)"},
-        {"sample rate 0", Wav({.rate = 0, .byteRate = 4u}, second), kInvalid, "unsupported sample rate (0 Hz"},
+        {"sample rate 0", Wav({.rate = 0, .byteRate = 4u}, second), kInvalid,
+         "unsupported sample rate (0 Hz"},
         {"sample rate 4e9", Wav({.rate = 4'000'000'000u, .byteRate = 4u}, second), kInvalid,
          "unsupported sample rate (4000000000 Hz"},
         {"RF64 whose ds64 claims far more than the file holds", Wav({}, second, uint64_t{1} << 40),
          std::nullopt, ""},
         {"RF64 whose ds64 claims no data", Wav({}, second, uint64_t{0}), kInvalid, "shorter than one second"},
         {"half a second", Wav({}, S16Data(0.5)), kInvalid, "shorter than one second"},
-        {"text, not a recording", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'}, kInvalid,
-         "not a WAV IQ file"},
-        {"extensible format tag", Wav({.tag = 0xFFFE}, second), kInvalid, "unsupported sample format (format tag 65534)"},
+        {"text, not a recording", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'},
+         kInvalid, "not a WAV IQ file"},
+        {"extensible format tag", Wav({.tag = 0xFFFE}, second), kInvalid,
+         "unsupported sample format (format tag 65534)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

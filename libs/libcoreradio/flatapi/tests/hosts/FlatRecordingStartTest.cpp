@@ -10,15 +10,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <iostream>
-#include <sstream>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <mutex>
 #include <ostream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,8 +67,8 @@ void WriteRecording(const std::string& path) {
 // ---- what the host was told ------------------------------------------------------------------
 
 struct Position {
-    uint32_t current;     // the reported position, whole seconds
-    size_t framesHeard;   // audio frames the host had received when it was reported
+    uint32_t current;    // the reported position, whole seconds
+    size_t framesHeard;  // audio frames the host had received when it was reported
 };
 
 std::mutex hostMutex;
@@ -175,7 +175,8 @@ protected:
 
     bool WaitForFrames(size_t frames) {
         std::unique_lock lock(hostMutex);
-        return hostChanged.wait_for(lock, std::chrono::seconds(120), [&] { return audio.size() / 2 >= frames; });
+        return hostChanged.wait_for(lock, std::chrono::seconds(120),
+                                    [&] { return audio.size() / 2 >= frames; });
     }
 
     // The strongest tone of the left channel between `from` and `to` seconds of the heard audio.
@@ -268,8 +269,8 @@ TEST_P(FlatRecordingStart, FirstReceiverHearsTheFirstSecondAndThePositionFollows
         const double heardSeconds = static_cast<double>(p.framesHeard) / kAudioRate;
         largestLead = std::max(largestLead, static_cast<double>(p.current) - heardSeconds);
     }
-    EXPECT_LE(largestLead, allowedLead) << "the reported position ran " << largestLead
-                                << " s ahead of the audio heard";
+    EXPECT_LE(largestLead, allowedLead)
+        << "the reported position ran " << largestLead << " s ahead of the audio heard";
     std::cout << "largest lead of the reported position over the heard audio: " << largestLead << " s over "
               << told.size() << " reports\n";
 }
