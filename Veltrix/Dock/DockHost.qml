@@ -291,7 +291,7 @@ Item {
                                                  ? paneView.item.neededHeight : 0
             color: Theme.ref("Brush/WorkingArea.Background") ?? "black"
             // The pane's view, found by its view model's name; text in its place without one.
-            readonly property var located: host.dock.viewModel ? ViewLocator.locate(host.dock.viewModel) : ({})
+            readonly property var located: ViewLocator.locate(host.dock.viewModel)
             Loader {
                 id: paneView
                 anchors.fill: parent
@@ -300,8 +300,11 @@ Item {
             }
             Label {
                 anchors.centerIn: parent
+                objectName: "PaneReason"
                 visible: paneView.status !== Loader.Ready
-                text: host.dock.placeholderText
+                // The locator's reason, or why the located view could not be made.
+                text: pane.located.text ? pane.located.text
+                      : paneView.status === Loader.Error ? pane.located.failed : ""
                 textFormat: Text.PlainText
                 color: Theme.ref("Brush/Dialog.TextBlock.Foreground.Description") ?? Theme.textColor
             }

@@ -119,6 +119,9 @@ QVariant ThemeRegistry::ToQml(const QVariant& value) {
         if (const auto* family = qobject_cast<ThemeFontFamily*>(object)) {
             return family->Resolved();
         }
+        if (auto* recycling = qobject_cast<ThemeControlRecycling*>(object)) {
+            return QVariant::fromValue<QObject*>(recycling);
+        }
         return {};
     }
     if (type == QMetaType::fromType<ThemeThickness>()) {

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
@@ -101,6 +102,59 @@ TEST_F(AppliedTheme, KeysResolveToTheDarkSetOverTheBaseAndTheStandardLayer) {
                   .value<QColor>()
                   .alpha(),
               128);
+}
+
+// The application's own resources, each made on its first lookup and the same object after.
+TEST_F(AppliedTheme, TheApplicationsOwnBrushesCacheAndFonts) {
+    const ColourCase brushes[] = {
+        {"DefaultButtonBrush", 0xFF2D2D2D},
+        {"DefaultLabelBrush", 0xFF2D2D2D},
+        {"DockThemeAccentBrush", 0xFF2D2D2D},
+        {"DockThemeForegroundBrush", 0xFFFFFFFF},
+        {"DockThemeBackgroundBrush", 0xFF2D2D2D},  // follows Color/Button.Background
+        {"DockThemeBorderLowBrush", 0xFF2D2D2D},
+    };
+    for (const auto& c : brushes) {
+        ThemeBrush* brush = Brush(QLatin1String(c.key));
+        ASSERT_NE(brush, nullptr) << c.key;
+        EXPECT_EQ(brush->Colour(), Argb(c.argb)) << c.key;
+        EXPECT_DOUBLE_EQ(brush->Opacity(), 1) << c.key;
+        EXPECT_EQ(Brush(QLatin1String(c.key)), brush) << c.key;
+    }
+    // Follows a colour that neither palette defines: clear until one does.
+    ThemeBrush* control = Brush(QStringLiteral("DockThemeControlBackgroundBrush"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->Colour().alpha(), 0);
+
+    const ThemeLookup recycling = Find(QStringLiteral("ControlRecyclingKey"));
+    ASSERT_TRUE(recycling.Found());
+    auto* cache = qobject_cast<ThemeControlRecycling*>(recycling.Object());
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->Count(), 0);
+    EXPECT_EQ(Find(QStringLiteral("ControlRecyclingKey")).Object(), cache);
+    EXPECT_EQ(ThemeRegistry::ToQml(recycling.value).value<QObject*>(), cache);
+
+    // The fonts: the fetched faces when the build holds them (scripts/fetch-fonts), the DejaVu
+    // stand-ins otherwise; the face a text gets is the one named.
+    struct FontCase {
+        const char* key;
+        const char* asset;
+        const char* loaded;
+        const char* standIn;
+    };
+    const FontCase fonts[] = {
+        {"SourceCodePro", ":/Veltrix/Assets/SourceCodePro-Regular.woff", "Source Code Pro", "DejaVu Sans Mono"},
+        {"Montserrat", ":/Veltrix/Assets/Montserrat-Medium.woff", "Montserrat Medium", "DejaVu Sans"},
+    };
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(f.key);
+        const bool builtIn = QFile::exists(QLatin1String(f.asset));
+        const QString family = ThemeRegistry::ToQml(Find(QLatin1String(f.key)).value).toString();
+        EXPECT_EQ(family, QLatin1String(builtIn ? f.loaded : f.standIn));
+        EXPECT_EQ(QFontInfo(QFont(family)).family(), family);
+        // Nothing else brings the fetched faces: without the file they are not there at all.
+        EXPECT_EQ(QFontDatabase::families().contains(QLatin1String(f.loaded)), builtIn);
+    }
 }
 
 TEST_F(AppliedTheme, SizesTimesAndDeferredValues) {
