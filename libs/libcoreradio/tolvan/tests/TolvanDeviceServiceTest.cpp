@@ -338,10 +338,11 @@ TEST_F(DeviceServiceTest, ADeviceWithAnUnreadableDescriptorIsSkippedAndNamed) {
     EXPECT_TRUE(sink->contains("libusb_get_device_descriptor() -1: device on bus 1 port 2 address 2 skipped"));
     EXPECT_EQ(host->debugLevel(), 2);
 
-    // Readable again: listed at the next rescan, and no longer named.
+    // Readable again: listed at the next rescan (in the table's first free place), and no longer
+    // named.
     unreadable->failDeviceDescriptor(0);
     sink->clear();
-    EXPECT_EQ(Serials(List()), (std::vector<std::string>{"D000000031", "D000000032", "B000000033"}));
+    EXPECT_EQ(Serials(List()), (std::vector<std::string>{"D000000031", "B000000033", "D000000032"}));
     EXPECT_FALSE(sink->contains("libusb_get_device_descriptor()"));
 }
 
