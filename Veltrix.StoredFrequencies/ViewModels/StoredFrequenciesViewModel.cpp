@@ -777,10 +777,11 @@ void StoredFrequenciesViewModel::ImportMorvaneFile(const QString& path) {
 }
 
 QString StoredFrequenciesViewModel::MemoryFileLineHint() {
+    // The message box never wraps: the lines are broken here.
     return QStringLiteral(
-        "Each line: frequency in Hz, scan flag, mode, description (in double quotes when it holds "
-        "commas), then optionally UTC time, sub-mode, bandwidth, port and threshold, all separated "
-        "by commas.");
+        "Each line: frequency in Hz, scan flag, mode, description\n"
+        "(in double quotes when it holds commas), then optionally UTC time,\n"
+        "sub-mode, bandwidth, port and threshold, separated by commas.");
 }
 
 // ---- The file ----
