@@ -780,8 +780,8 @@ QString StoredFrequenciesViewModel::MemoryFileLineHint() {
     // The message box never wraps: the lines are broken here.
     return QStringLiteral(
         "Each line: frequency in Hz, scan flag, mode, description\n"
-        "(in double quotes when it holds commas), then optionally UTC time,\n"
-        "sub-mode, bandwidth, port and threshold, separated by commas.");
+        "(in double quotes when it holds commas), UTC time, sub-mode,\n"
+        "bandwidth and port, separated by commas.");
 }
 
 // ---- The file ----
