@@ -15,6 +15,9 @@ Item {
     // `neededHeight` of its own (a grid that must show some rows under its tool bar); docks add
     // their tab rows and stack their children. The split views keep each child at least this tall.
     readonly property real neededHeight: content.item ? content.item.neededHeight : 0
+    // The application's view-recycling cache (its resource "ControlRecyclingKey"), the same for
+    // every host. It stays empty: a host keeps each pane's view for as long as the pane lives.
+    readonly property var controlRecycling: Theme.ref("ControlRecyclingKey")
 
     Loader {
         id: content

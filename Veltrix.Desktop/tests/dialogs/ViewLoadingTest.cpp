@@ -60,6 +60,7 @@ Window {
             model: [["missing", missing], ["broken", broken], ["none", null]]
             DockHost {
                 required property var modelData
+                objectName: "Host_" + modelData[0]
                 width: 300
                 height: 150
                 dock: ({ kind: "pane", dockId: modelData[0], title: modelData[0], canFloat: false,
@@ -172,6 +173,15 @@ TEST_F(ViewHosts, APaneShowsWhyItHasNoView) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return PaneText("none") == QStringLiteral("Invalid Data Type"); },
                                 dialogs_test::kWaitMs))
         << PaneText("none").toStdString();
+
+    // Every host holds the application's one view-recycling cache, empty.
+    auto* first = dialogs_test::FindItem(window->contentItem(), QStringLiteral("Host_missing"));
+    auto* second = dialogs_test::FindItem(window->contentItem(), QStringLiteral("Host_broken"));
+    ASSERT_TRUE(first && second);
+    auto* cache = qobject_cast<ThemeControlRecycling*>(first->property("controlRecycling").value<QObject*>());
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(second->property("controlRecycling").value<QObject*>(), cache);
+    EXPECT_EQ(cache->Count(), 0);
 }
 
 // The in-window overlay says the same instead of staying blank.

@@ -155,6 +155,8 @@ TEST_F(AppliedTheme, TheApplicationsOwnBrushesCacheAndFonts) {
         // Nothing else brings the fetched faces: without the file they are not there at all.
         EXPECT_EQ(QFontDatabase::families().contains(QLatin1String(f.loaded)), builtIn);
     }
+    // A font file the build does not hold gives no family: the stand-ins are used.
+    EXPECT_TRUE(ThemeAssetFontFamilies(QStringLiteral("/Assets/Nothing-Regular.woff")).isEmpty());
 }
 
 TEST_F(AppliedTheme, SizesTimesAndDeferredValues) {
@@ -456,10 +458,16 @@ TEST(ThemeData, BadLinesAreReportedWithFileAndLine) {
         "Thickness/C = thickness 1,2,3\n"  // 5: three sides
         "Brush/D = bound Color/A 1.5\n"    // 6: opacity above 1
         "Brush/E = alias Nowhere\n"        // 7: target found nowhere (whole-set check)
-        "Brush/F = alias Color/A\n");
+        "Brush/F = alias Color/A\n"
+        "Font/G = fontfile /Assets/G.woff\n"            // 9: no stand-in family
+        "Font/H = fontfile Assets/H.woff, DejaVu Sans\n"  // 10: not a path of the assets
+        "Font/I = fontfile /Assets/I.woff, DejaVu Sans\n"
+        "Cache/J = recycling\n");
     const ThemeFileDecl decl =
         ParseThemeFile(QStringLiteral("/Bad"), QStringLiteral("bad.theme"), text, errors);
-    ASSERT_EQ(errors.size(), 4u);
+    ASSERT_EQ(errors.size(), 6u);
+    EXPECT_EQ(errors[4].line, 9);
+    EXPECT_EQ(errors[5].line, 10);
     EXPECT_EQ(errors[0].ToString().left(12), QStringLiteral("bad.theme:3:"));
     EXPECT_TRUE(errors[0].message.contains(QStringLiteral("duplicate")));
     EXPECT_EQ(errors[1].line, 4);
