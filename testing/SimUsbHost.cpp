@@ -8,6 +8,7 @@ namespace veltrix::testing {
 using quensa::usb::DeviceInfo;
 using quensa::usb::Handle;
 using quensa::usb::Transfer;
+using quensa::usb::UnreadableDevice;
 using quensa::usb::TransferStatus;
 using Clock = std::chrono::steady_clock;
 
@@ -250,6 +251,11 @@ std::vector<uint8_t> SimTolvanDevice::firmware() const {
 void SimTolvanDevice::failStringDescriptors(int error) {
     std::lock_guard lock(_core->guard);
     _stringError = error;
+}
+
+void SimTolvanDevice::failDeviceDescriptor(int error) {
+    std::lock_guard lock(_core->guard);
+    _descriptorError = error;
 }
 
 void SimTolvanDevice::refuseOpen(int error) {
@@ -641,6 +647,7 @@ void SimUsbHost::exit() {}
 int SimUsbHost::listDevices(std::vector<DeviceInfo>& devices) {
     devices.clear();
     std::lock_guard lock(_core->guard);
+    _unreadable.clear();
     const auto now = Clock::now();
     for (size_t n = 0; n < _devices.size(); ++n) {
         auto& d = *_devices[n];
@@ -652,9 +659,28 @@ int SimUsbHost::listDevices(std::vector<DeviceInfo>& devices) {
             d._bcd = 0x0300;
         }
         const auto& id = d.identity();
+        if (d._descriptorError != 0) {
+            _unreadable.push_back({id.bus, id.port, id.port, d._descriptorError});
+            continue;
+        }
         devices.push_back({id.vid, id.pid, d._bcd, id.serialIndex, id.bus, id.port, n + 1, id.port});
     }
     return static_cast<int>(devices.size());
+}
+
+std::vector<UnreadableDevice> SimUsbHost::unreadable() const {
+    std::lock_guard lock(_core->guard);
+    return _unreadable;
+}
+
+void SimUsbHost::setDebugLevel(int level) {
+    std::lock_guard lock(_core->guard);
+    _debugLevel = level;
+}
+
+int SimUsbHost::debugLevel() const {
+    std::lock_guard lock(_core->guard);
+    return _debugLevel;
 }
 
 int SimUsbHost::open(uint64_t token, std::unique_ptr<Handle>& handle) {

@@ -100,6 +100,9 @@ public:
     std::vector<uint8_t> firmware() const;
     // Host::open answers with this error (0: opens).
     void refuseOpen(int error);
+    // Reading the device descriptor answers with this error (0: it answers): the device is left
+    // out of every listing.
+    void failDeviceDescriptor(int error);
     // Every string descriptor read answers with this error (0: they answer).
     void failStringDescriptors(int error);
     void setKernelDriver(bool attached);
@@ -204,6 +207,7 @@ private:
     BusClock::time_point _resetAt;
     int _openError = 0;
     int _stringError = 0;
+    int _descriptorError = 0;
     bool _kernelDriver = false;
     int _kernelDetaches = 0;
     const void* _claimedBy = nullptr;
@@ -221,16 +225,23 @@ public:
     quensa::usb::LibraryInfo libraryInfo() const override { return {1, 0, 27, 11956, true, true}; }
     void exit() override;
     int listDevices(std::vector<quensa::usb::DeviceInfo>& devices) override;
+    std::vector<quensa::usb::UnreadableDevice> unreadable() const override;
+    void setDebugLevel(int level) override;
     int open(uint64_t token, std::unique_ptr<quensa::usb::Handle>& handle) override;
     int handleEvents(unsigned timeoutMs) override;
     void interruptEvents() override;
 
     int initCount() const { return _inits; }
+    // The USB library's debug level as last set; -1 when never set.
+    int debugLevel() const;
 
 private:
     std::shared_ptr<SimTolvanDevice::Core> _core;
     std::vector<std::shared_ptr<SimTolvanDevice>> _devices;
     int _inits = 0;
+    // Guarded by _core->guard.
+    std::vector<quensa::usb::UnreadableDevice> _unreadable;
+    int _debugLevel = -1;
     // Guarded by _core->guard: the next (or the waiting) handleEvents returns at once.
     bool _interrupted = false;
 };

@@ -21,6 +21,8 @@ DialogWindow {
 
     title: "Timed Recordings"
     width: 820
+    // Into the title bar, without caption buttons: "Close" lets the window go.
+    extendsIntoTitleBar: true
     // The editor's designed height, which its lists and fields fill.
     contentHeight: 630
     // The window's background is taken once, as the window is built; the controls follow the theme.
@@ -102,6 +104,8 @@ DialogWindow {
                             objectName: "listBoxControl"
                             anchors.fill: parent
                             clip: true
+                            // More rows than fit: the bar says so, and scrolls them.
+                            ScrollBar.vertical: ScrollBar { objectName: "ListBoxScrollBar" }
                             model: window.vm ? window.vm.Events : []
                             currentIndex: window.vm ? window.vm.SelectedEventIndex : -1
                             onModelChanged: currentIndex = Qt.binding(() => window.vm ? window.vm.SelectedEventIndex : -1)

@@ -22,6 +22,8 @@ DialogWindow {
     palette.buttonText: Theme.textColor
     width: content.implicitWidth
     contentHeight: content.implicitHeight
+    // Its title line is the first line of the content; no caption buttons: its own buttons answer.
+    extendsIntoTitleBar: true
 
     // The icon font comes with the themes; these glyphs stand in for its keys meanwhile.
     function glyph(key) {

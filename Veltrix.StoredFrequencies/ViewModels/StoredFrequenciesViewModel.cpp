@@ -765,15 +765,23 @@ void StoredFrequenciesViewModel::ImportMorvaneFile(const QString& path) {
         }
     } catch (const ImportMorvaneError& e) {
         message = e.LineNumber() > 0
-                      ? QStringLiteral("Nothing was imported from %1:\nline %2 cannot be read, as %3.")
+                      ? QStringLiteral("Nothing was imported from %1:\nline %2 cannot be read, as %3.\n%4")
                             .arg(name)
                             .arg(e.LineNumber())
-                            .arg(QString::fromStdString(e.what()))
+                            .arg(QString::fromStdString(e.what()), MemoryFileLineHint())
                       : QStringLiteral("Nothing was imported from %1:\n%2.")
                             .arg(name, QString::fromStdString(e.what()));
     }
     ShowMessage(message);
     RaisePropertyChanged("CanDelete");
+}
+
+QString StoredFrequenciesViewModel::MemoryFileLineHint() {
+    // The message box never wraps: the lines are broken here.
+    return QStringLiteral(
+        "Each line: frequency in Hz, scan flag, mode, description\n"
+        "(in double quotes when it holds commas), UTC time, sub-mode,\n"
+        "bandwidth and port, separated by commas.");
 }
 
 // ---- The file ----

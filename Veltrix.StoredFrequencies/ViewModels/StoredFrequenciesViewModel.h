@@ -118,6 +118,8 @@ class StoredFrequenciesViewModel : public ObservableObject, public IModule {
     Q_PROPERTY(QString LastMessage READ LastMessage NOTIFY LastMessageChanged)
 
 public:
+    // The line format of a memory file, told with an import that a line stopped.
+    static QString MemoryFileLineHint();
     static constexpr const char* PropertyStoreReplacesCurrent = "Frequency.StoreReplacesCurrentEnable";
     static constexpr const char* PropertyColumnVisibleEnable = "Frequency.ColumnVisibleEnable";
     static constexpr const char* StoreFromPrefix = "Store from ";

@@ -145,6 +145,11 @@ TEST(ImportMorvane, FileImportAddsAllOrNothingAndSaysWhatHappened) {
         ASSERT_EQ(disk.messages.size(), 1u) << h.name;
         EXPECT_NE(disk.messages[0].find("Nothing was imported"), std::string::npos) << disk.messages[0];
         EXPECT_NE(disk.messages[0].find(h.says), std::string::npos) << disk.messages[0];
+        // A line that stops the import comes with the line format the import reads.
+        EXPECT_EQ(disk.messages[0].find("Each line: frequency in Hz, scan flag, mode, description") !=
+                      std::string::npos,
+                  std::string(h.says).starts_with("line"))
+            << disk.messages[0];
         EXPECT_TRUE(disk.model.AllStoredFrequencies().empty()) << h.name;
         EXPECT_FALSE(std::filesystem::exists(json)) << h.name;
     }

@@ -15,6 +15,9 @@ Item {
     // `neededHeight` of its own (a grid that must show some rows under its tool bar); docks add
     // their tab rows and stack their children. The split views keep each child at least this tall.
     readonly property real neededHeight: content.item ? content.item.neededHeight : 0
+    // The application's view-recycling cache (its resource "ControlRecyclingKey"), the same for
+    // every host. It stays empty: a host keeps each pane's view for as long as the pane lives.
+    readonly property var controlRecycling: Theme.ref("ControlRecyclingKey")
 
     Loader {
         id: content
@@ -296,7 +299,7 @@ Item {
                                                  ? paneView.item.neededHeight : 0
             color: Theme.ref("Brush/WorkingArea.Background") ?? "black"
             // The pane's view, found by its view model's name; text in its place without one.
-            readonly property var located: host.dock.viewModel ? ViewLocator.locate(host.dock.viewModel) : ({})
+            readonly property var located: ViewLocator.locate(host.dock.viewModel)
             Loader {
                 id: paneView
                 anchors.fill: parent
@@ -305,8 +308,11 @@ Item {
             }
             Label {
                 anchors.centerIn: parent
+                objectName: "PaneReason"
                 visible: paneView.status !== Loader.Ready
-                text: host.dock.placeholderText
+                // The locator's reason, or why the located view could not be made.
+                text: pane.located.text ? pane.located.text
+                      : paneView.status === Loader.Error ? pane.located.failed : ""
                 textFormat: Text.PlainText
                 color: Theme.ref("Brush/Dialog.TextBlock.Foreground.Description") ?? Theme.textColor
             }

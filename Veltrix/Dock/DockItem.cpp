@@ -98,16 +98,6 @@ void DockItem::setActiveIndex(int index) {
     emit activeIndexChanged();
 }
 
-QString DockItem::placeholderText() const {
-    // The receiver pane and the modules are built in their own right; until then their panes say so.
-    const auto* modulePane = dynamic_cast<ModulePane*>(&node_);
-    const bool standIn = dynamic_cast<ModulePlaceholderPane*>(&node_) != nullptr ||
-                         (modulePane != nullptr && !modulePane->HasView()) ||
-                         (dynamic_cast<ReceiverPaneNode*>(&node_) != nullptr &&
-                          !static_cast<ReceiverPaneNode&>(node_).Binding);
-    return standIn ? title() + QStringLiteral(" is not built yet") : QString();
-}
-
 QObject* DockItem::viewModel() const {
     if (auto* pane = dynamic_cast<ReceiverPaneNode*>(&node_)) {
         return dynamic_cast<QObject*>(pane->Binding.get());

@@ -26,7 +26,6 @@ class DockItem : public QObject {
     Q_PROPERTY(QList<QObject*> items READ items CONSTANT)
     Q_PROPERTY(int activeIndex READ activeIndex WRITE setActiveIndex NOTIFY activeIndexChanged)
     Q_PROPERTY(QList<QObject*> windows READ windows CONSTANT)
-    Q_PROPERTY(QString placeholderText READ placeholderText CONSTANT)
     // The view model a pane's view binds to (the receiver pane's or a module's); null for a stand-in.
     Q_PROPERTY(QObject* viewModel READ viewModel CONSTANT)
 
@@ -45,7 +44,6 @@ public:
     int activeIndex() const;
     void setActiveIndex(int index);
     QList<QObject*> windows() const { return windows_; }
-    QString placeholderText() const;
     QObject* viewModel() const;
 
     DockNode& Node() const { return node_; }

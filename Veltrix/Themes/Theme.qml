@@ -25,9 +25,13 @@ QtObject {
     readonly property color textColor: ref("Color/Button.Foreground") ?? ref("TextControlForeground") ?? "white"
     readonly property color iconColor: ref("Brush/Icon") ?? textColor
 
-    // Families of the packaged fonts (fonts-dejavu-core) standing in for the unpackaged ones.
+    // The packaged fonts (fonts-dejavu-core) of the controls.
     readonly property string fontFamily: "DejaVu Sans"
     readonly property string monoFontFamily: ref("FontFamily/DefaultSystemFixWidth") ?? "DejaVu Sans Mono"
+    // The application's own fonts (its resources "SourceCodePro" and "Montserrat"): the fetched
+    // faces, or DejaVu where they were not fetched.
+    readonly property string sourceCodeProFamily: ref("SourceCodePro") ?? "DejaVu Sans Mono"
+    readonly property string montserratFamily: ref("Montserrat") ?? "DejaVu Sans"
     readonly property int fontSize: 12
 
     // Tool bar.

@@ -85,6 +85,10 @@ bool ParseValue(const QString& text, ThemeValueDecl& value, QString& why) {
     const QString word = space < 0 ? text : text.left(space);
     const QString rest = space < 0 ? QString() : text.mid(space + 1).trimmed();
     const QStringList args = rest.isEmpty() ? QStringList() : rest.split(u' ', Qt::SkipEmptyParts);
+    if (text == QLatin1String("recycling")) {
+        value.kind = Kind::Recycling;
+        return true;
+    }
     if (space < 0) {
         value.kind = Kind::Number;
         if (!ParseNumber(text, value.number)) {
@@ -185,6 +189,17 @@ bool ParseValue(const QString& text, ThemeValueDecl& value, QString& why) {
         value.text = rest;
         if (rest.isEmpty()) {
             why = QStringLiteral("\"text\" needs words");
+            return false;
+        }
+        return true;
+    }
+    if (word == QLatin1String("fontfile")) {
+        // "fontfile /Assets/Name.woff, Stand-in Family, ...": the path, then at least one family.
+        value.kind = Kind::FontFile;
+        value.text = rest;
+        const QStringList parts = rest.split(u',');
+        if (parts.size() < 2 || !parts[0].trimmed().startsWith(u'/') || parts[1].trimmed().isEmpty()) {
+            why = QStringLiteral("\"fontfile\" takes a path and the families that stand in for it");
             return false;
         }
         return true;

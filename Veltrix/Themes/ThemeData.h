@@ -42,6 +42,10 @@ struct ThemeValueDecl {
         ScaleY,
         Easing,
         FontFamily,
+        // A font file of the program's assets, then the families that stand in without it.
+        FontFile,
+        // The docking layer's view-recycling cache, empty when made.
+        Recycling,
     };
     Kind kind = Kind::Number;
     QColor colour;
@@ -50,7 +54,7 @@ struct ThemeValueDecl {
     double opacity = 1;
     QString key;   // the referenced key (bound, alias, copied, gradient's first stop)
     QString key2;  // gradient's second stop
-    QString text;  // easing name, font family list, a text's words
+    QString text;  // easing name, font family list (a font file's path first), a text's words
     QList<ThemeBoxShadow> shadows;
 
     bool Deferred() const { return kind >= Kind::Bound; }

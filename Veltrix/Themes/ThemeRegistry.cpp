@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QQmlEngine>
 
 #include "ThemeResources.h"
 
@@ -118,6 +119,12 @@ QVariant ThemeRegistry::ToQml(const QVariant& value) {
         }
         if (const auto* family = qobject_cast<ThemeFontFamily*>(object)) {
             return family->Resolved();
+        }
+        if (auto* recycling = qobject_cast<ThemeControlRecycling*>(object)) {
+            // The dictionary owns it: a view that reads it must not take it over (the script
+            // engine deletes the parentless objects it is handed).
+            QQmlEngine::setObjectOwnership(recycling, QQmlEngine::CppOwnership);
+            return QVariant::fromValue<QObject*>(recycling);
         }
         return {};
     }

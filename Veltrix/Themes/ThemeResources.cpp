@@ -4,6 +4,9 @@
 #include <QDebug>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
 #include <QThread>
 #include <cmath>
 
@@ -156,6 +159,31 @@ QString ThemeFontFamily::Resolved() const {
     }
     // None of the listed faces is packaged here.
     return QStringLiteral("DejaVu Sans Mono");
+}
+
+QStringList ThemeAssetFontFamilies(const QString& assetPath) {
+    // Loading a file twice would register its families twice; the lookups all run on the
+    // user-interface thread, the lock only keeps a stray caller safe.
+    static QMutex guard;
+    static QHash<QString, QStringList> loaded;
+    QMutexLocker lock(&guard);
+    if (const auto it = loaded.constFind(assetPath); it != loaded.constEnd()) {
+        return *it;
+    }
+    QStringList families;
+    const QString resource = QStringLiteral(":/Veltrix") + assetPath;
+    // The font database needs the GUI application; without it, and without the file, the
+    // stand-ins are used.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QFile::exists(resource)) {
+        const int id = QFontDatabase::addApplicationFont(resource);
+        if (id >= 0) {
+            families = QFontDatabase::applicationFontFamilies(id);
+        } else {
+            qWarning().noquote() << "The font" << resource << "could not be loaded; its stand-in is used";
+        }
+    }
+    loaded.insert(assetPath, families);
+    return families;
 }
 
 QObject* ThemeLookup::Object() const {
@@ -361,6 +389,19 @@ ThemeLookup ResourceDictionary::Build(Entry& entry) {
             made = std::make_unique<ThemeFontFamily>(names, path_);
             break;
         }
+        case Kind::FontFile: {
+            QStringList parts = decl.text.split(u',');
+            // The file's own families first; the stand-ins follow, used when it is absent.
+            QStringList names = ThemeAssetFontFamilies(parts.takeFirst().trimmed());
+            for (const QString& name : parts) {
+                names << name.trimmed();
+            }
+            made = std::make_unique<ThemeFontFamily>(names, path_);
+            break;
+        }
+        case Kind::Recycling:
+            made = std::make_unique<ThemeControlRecycling>();
+            break;
         default:
             error = QStringLiteral("%1: not a deferred value").arg(entry.key);
             break;

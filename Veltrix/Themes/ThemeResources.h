@@ -132,6 +132,20 @@ private:
     QString base_;
 };
 
+// The docking layer's cache of views kept for reuse when a pane's view model comes back. It
+// starts empty; the dock hosts keep every pane's view while its pane lives, so nothing has been
+// handed back to it yet.
+class ThemeControlRecycling : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int count READ Count CONSTANT)
+public:
+    int Count() const { return 0; }
+};
+
+// The families a font file of the program's assets holds, loaded into the application's font
+// database once per process; empty when the file is not built in or cannot be read.
+QStringList ThemeAssetFontFamilies(const QString& assetPath);
+
 struct ThemeLookup {
     enum class Status { Found, NotFound, Failed, Refused };
     Status status = Status::NotFound;

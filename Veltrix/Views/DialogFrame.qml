@@ -21,6 +21,9 @@ DialogWindow {
 
     width: 550
     contentHeight: layout.implicitHeight
+    // The dialogs reach into the title bar and draw their own caption buttons there.
+    extendsIntoTitleBar: true
+    captionButtons: true
     palette.window: color
     palette.windowText: Theme.textColor
     palette.base: Theme.ref("TextControlBackground") ?? "black"

@@ -59,7 +59,9 @@ Item {
             objectName: "OverlayReason"
             anchors.centerIn: parent
             visible: overlayContent.status !== Loader.Ready && text !== ""
-            text: overlayContent.located.text ? overlayContent.located.text : ""
+            // No view for the box, or one that could not be made: the reason in its place.
+            text: overlayContent.located.text ? overlayContent.located.text
+                  : overlayContent.status === Loader.Error ? overlayContent.located.failed : ""
             textFormat: Text.PlainText
         }
     }

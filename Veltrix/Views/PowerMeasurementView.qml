@@ -53,13 +53,13 @@ Item {
                 leftPadding: 10
                 text: overlay.vm ? overlay.vm.PowerMeasurementText : ""
                 textFormat: Text.PlainText
-                font.family: Theme.monoFontFamily
+                font.family: Theme.sourceCodeProFamily
                 font.pixelSize: 11
                 color: "#a9a9a9"
             }
             Text {
                 text: "SNR:"
-                font.family: Theme.monoFontFamily
+                font.family: Theme.sourceCodeProFamily
                 font.pixelSize: 11
                 color: "#a9a9a9"
             }
@@ -67,7 +67,7 @@ Item {
                 objectName: "SNRText"
                 text: overlay.vm ? overlay.vm.SNRText : ""
                 textFormat: Text.PlainText
-                font.family: Theme.monoFontFamily
+                font.family: Theme.sourceCodeProFamily
                 font.pixelSize: 11
                 color: "#a9a9a9"
             }

@@ -48,6 +48,8 @@ DialogFrame {
                         objectName: "listBoxControl"
                         anchors.fill: parent
                         clip: true
+                        // More rows than fit: the bar says so, and scrolls them.
+                        ScrollBar.vertical: ScrollBar { objectName: "ListBoxScrollBar" }
                         model: dialog.vm ? dialog.vm.AvailableServers : []
                         currentIndex: dialog.vm ? dialog.vm.SelectedServerIndex : -1
                         // A new list (every edit of a name makes one) resets the view's current index

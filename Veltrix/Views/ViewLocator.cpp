@@ -60,7 +60,7 @@ bool ViewLocator::Match(const QObject* data) {
 ViewLocator::Located ViewLocator::Locate(const QObject* data) {
     const QString name = AssemblyQualifiedName(data);
     if (name.isEmpty()) {
-        return {{}, QStringLiteral("Invalid Data Type")};
+        return {{}, QStringLiteral("Invalid Data Type"), {}};
     }
     QString viewName = name;
     viewName.replace(QStringLiteral("ViewModel"), QStringLiteral("View"));
@@ -68,9 +68,14 @@ ViewLocator::Located ViewLocator::Locate(const QObject* data) {
     const auto& registry = Registry();
     const auto it = registry.find(viewName);
     if (it == registry.end()) {
-        return {{}, QStringLiteral("Not Found: ") + viewName};
+        return {{}, QStringLiteral("Not Found: ") + viewName, {}};
     }
-    return {it->second, {}};
+    // The namespace-qualified name is the part before the comma of the part's display name.
+    return {it->second, {}, viewName.left(viewName.indexOf(u','))};
+}
+
+QString ViewLocator::CreateInstanceFailedText(const QString& viewName) {
+    return QStringLiteral("Create Instance Failed: ") + viewName;
 }
 
 void ViewLocator::Register(const QString& assemblyQualifiedName, const QUrl& component) {
@@ -83,7 +88,20 @@ QVariantMap ViewLocator::locate(QObject* data) const {
     if (located.view.isEmpty()) {
         return {{QStringLiteral("text"), located.text}};
     }
-    return {{QStringLiteral("view"), located.view}};
+    return {{QStringLiteral("view"), located.view},
+            {QStringLiteral("failed"), CreateInstanceFailedText(located.name)}};
+}
+
+const std::vector<const char*>& ViewLoader::ViewLocators() {
+    // Only the main part's views: the shared part's overlays are found by the view locator.
+    static const std::vector<const char*> views{
+        "qrc:/qt/qml/Veltrix/AboutDialogView.qml",      "qrc:/qt/qml/Veltrix/BandControlView.qml",
+        "qrc:/qt/qml/Veltrix/FrequencyView.qml",        "qrc:/qt/qml/Veltrix/GlobalSettingsView.qml",
+        "qrc:/qt/qml/Veltrix/MainRadioView.qml",        "qrc:/qt/qml/Veltrix/MainView.qml",
+        "qrc:/qt/qml/Veltrix/MainWindow.qml",           "qrc:/qt/qml/Veltrix/PowerMeasurementView.qml",
+        "qrc:/qt/qml/Veltrix/ServerListEditorView.qml",
+    };
+    return views;
 }
 
 std::optional<ViewLoader::Loaded> ViewLoader::TryLoad(const QString& locator) {
@@ -92,17 +110,7 @@ std::optional<ViewLoader::Loaded> ViewLoader::TryLoad(const QString& locator) {
             return Loaded{{}, std::shared_ptr<ThemeNode>(ThemeLoader::Load(path))};
         }
     }
-    static const char* const views[] = {
-        "qrc:/qt/qml/Veltrix/BandControlView.qml",
-        "qrc:/qt/qml/Veltrix/FrequencyView.qml",
-        "qrc:/qt/qml/Veltrix/MainView.qml",
-        "qrc:/qt/qml/Veltrix/MainWindow.qml",
-        "qrc:/qt/qml/Veltrix/MainRadioView.qml",
-        "qrc:/qt/qml/Veltrix/PowerMeasurementView.qml",
-        "qrc:/qt/qml/Veltrix/Shared/LoginBoxView.qml",
-        "qrc:/qt/qml/Veltrix/Shared/MessageBoxView.qml",
-    };
-    for (const char* view : views) {
+    for (const char* view : ViewLocators()) {
         if (locator.compare(QLatin1String(view), Qt::CaseInsensitive) == 0) {
             return Loaded{QUrl(QString::fromLatin1(view)), nullptr};
         }

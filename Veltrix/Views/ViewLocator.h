@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Finds a view model's view by name: the view model's assembly-qualified name with every
 // "ViewModel" made "View", looked up in a registry of QML components. No view is named in code.
@@ -20,7 +21,12 @@ public:
     struct Located {
         QUrl view;     // empty when there is none
         QString text;  // why there is none, shown in the view's place
+        // The view's namespace-qualified class name, for the text shown when it cannot be made.
+        QString name;
     };
+
+    // What a host shows when the located view cannot be made.
+    static QString CreateInstanceFailedText(const QString& viewName);
 
     using QObject::QObject;
 
@@ -35,7 +41,8 @@ public:
     // The display name of a part of the program ("Veltrix, Version=1.0.0.0, ...").
     static QString PartDisplayName(const QString& part);
 
-    // For the content hosts in QML: {"view": url} or {"text": reason}.
+    // For the content hosts in QML: {"view": url, "failed": text shown if it cannot be made} or
+    // {"text": reason}.
     Q_INVOKABLE QVariantMap locate(QObject* data) const;
 };
 
@@ -50,4 +57,6 @@ public:
         std::shared_ptr<ThemeNode> theme;  // or a theme file's root
     };
     static std::optional<Loaded> TryLoad(const QString& locator);
+    // The views' locators, in the order they are matched.
+    static const std::vector<const char*>& ViewLocators();
 };

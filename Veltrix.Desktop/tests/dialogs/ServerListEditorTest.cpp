@@ -11,6 +11,7 @@
 #include "Veltrix/ViewModels/ServerListEditorViewModel.h"
 #include "Veltrix/Views/ApplicationDialogs.h"
 #include "Veltrix/Views/MessageBoxWindowPresenter.h"
+#include "testing/ThemeProbes.h"
 
 using namespace dialogs_test;
 using Server = veltrix::ICoreRadioBackend::Server;
@@ -303,4 +304,68 @@ TEST_F(ServerListEditorTest, DeletingSelectsTheEntryBeforeAndTheLastOneHidesTheF
     EXPECT_FALSE(Item(window_, "FieldGrid")->isVisible());
     EXPECT_FALSE(Item(window_, "DeleteServerButton")->isEnabled());
     EXPECT_TRUE(vm_->Modified());
+}
+
+// More servers than the list shows: its scroll bar says so, and its thumb is drawn over the list's
+// fill. The dialog draws its own title bar: the caption buttons at the top right, the close
+// glyph drawn, and a click on close closes the dialog. The spinner wears the program's style.
+TEST_F(ServerListEditorTest, ALongListShowsItsScrollBarAndTheCaptionCloseButtonClosesTheDialog) {
+    std::vector<Server> servers;
+    for (int i = 0; i < 30; ++i) {
+        servers.push_back({50000, "10.0.0." + std::to_string(i + 1), "", "Server " + std::to_string(i + 1), "",
+                           "", false});
+    }
+    Store(servers);
+    Open();
+    EXPECT_TRUE(window_->flags().testFlag(Qt::FramelessWindowHint));
+
+    auto* list = Item(window_, "listBoxControl");
+    auto* bar = Item(window_, "ListBoxScrollBar");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->property("size").toDouble() < 0.5; }, kWaitMs))
+        << "size " << bar->property("size").toDouble();
+    auto* thumb = bar->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(thumb, nullptr);
+    const auto thumbLit = [&] {
+        const QImage grab = window_->grabWindow();
+        const QRectF inScene = thumb->mapRectToScene(QRectF(0, 0, thumb->width(), thumb->height()));
+        // The slim thumb at rest keeps to the bar's outer edge: probe the bar's outer third.
+        const QRectF barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        const QRect box = QRectF(barBox.right() - bar->width() / 3, inScene.top(), bar->width() / 3,
+                                 inScene.height())
+                              .toRect()
+                              .intersected(grab.rect());
+        return veltrix::testing::LitPixels(grab, box, 100);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thumbLit() >= 20; }, kWaitMs)) << thumbLit() << " lit pixels";
+    // Scrolled to the end, the last server shows.
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->property("position").toDouble() > 0.4; }, kWaitMs));
+
+    auto* spinner = Item(window_, "TestingIndicator");
+    ASSERT_NE(spinner, nullptr);
+    auto* ring = spinner->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->objectName(), QStringLiteral("BusyRing"));
+
+    auto* buttons = Item(window_, "CaptionButtons");
+    auto* close = Item(window_, "PART_CloseButton");
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(buttons->isVisible());
+    const QRectF closeBox = close->mapRectToScene(QRectF(0, 0, close->width(), close->height()));
+    EXPECT_NEAR(closeBox.right(), window_->width(), 1);
+    EXPECT_NEAR(closeBox.top(), 0, 1);
+    EXPECT_EQ(close->width(), 45);
+    // The close glyph: light strokes in the middle of the button, on the dark window.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return veltrix::testing::LitPixels(window_->grabWindow(), closeBox.toRect()) >= 10; }, kWaitMs));
+    // The window is not resizable: nothing to maximise.
+    EXPECT_FALSE(Item(window_, "PART_RestoreButton")->isEnabled());
+    EXPECT_TRUE(Item(window_, "PART_MinimizeButton")->isVisible());
+    EXPECT_FALSE(Item(window_, "PART_FullScreenButton")->isVisible());
+
+    Click(window_, "PART_CloseButton");
+    EXPECT_TRUE(WaitGone(QStringLiteral("ServerListEditorView")));
 }

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
@@ -101,6 +102,61 @@ TEST_F(AppliedTheme, KeysResolveToTheDarkSetOverTheBaseAndTheStandardLayer) {
                   .value<QColor>()
                   .alpha(),
               128);
+}
+
+// The application's own resources, each made on its first lookup and the same object after.
+TEST_F(AppliedTheme, TheApplicationsOwnBrushesCacheAndFonts) {
+    const ColourCase brushes[] = {
+        {"DefaultButtonBrush", 0xFF2D2D2D},
+        {"DefaultLabelBrush", 0xFF2D2D2D},
+        {"DockThemeAccentBrush", 0xFF2D2D2D},
+        {"DockThemeForegroundBrush", 0xFFFFFFFF},
+        {"DockThemeBackgroundBrush", 0xFF2D2D2D},  // follows Color/Button.Background
+        {"DockThemeBorderLowBrush", 0xFF2D2D2D},
+    };
+    for (const auto& c : brushes) {
+        ThemeBrush* brush = Brush(QLatin1String(c.key));
+        ASSERT_NE(brush, nullptr) << c.key;
+        EXPECT_EQ(brush->Colour(), Argb(c.argb)) << c.key;
+        EXPECT_DOUBLE_EQ(brush->Opacity(), 1) << c.key;
+        EXPECT_EQ(Brush(QLatin1String(c.key)), brush) << c.key;
+    }
+    // Follows a colour that neither palette defines: clear until one does.
+    ThemeBrush* control = Brush(QStringLiteral("DockThemeControlBackgroundBrush"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->Colour().alpha(), 0);
+
+    const ThemeLookup recycling = Find(QStringLiteral("ControlRecyclingKey"));
+    ASSERT_TRUE(recycling.Found());
+    auto* cache = qobject_cast<ThemeControlRecycling*>(recycling.Object());
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->Count(), 0);
+    EXPECT_EQ(Find(QStringLiteral("ControlRecyclingKey")).Object(), cache);
+    EXPECT_EQ(ThemeRegistry::ToQml(recycling.value).value<QObject*>(), cache);
+
+    // The fonts: the fetched faces when the build holds them (scripts/fetch-fonts), the DejaVu
+    // stand-ins otherwise; the face a text gets is the one named.
+    struct FontCase {
+        const char* key;
+        const char* asset;
+        const char* loaded;
+        const char* standIn;
+    };
+    const FontCase fonts[] = {
+        {"SourceCodePro", ":/Veltrix/Assets/SourceCodePro-Regular.woff", "Source Code Pro", "DejaVu Sans Mono"},
+        {"Montserrat", ":/Veltrix/Assets/Montserrat-Medium.woff", "Montserrat Medium", "DejaVu Sans"},
+    };
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(f.key);
+        const bool builtIn = QFile::exists(QLatin1String(f.asset));
+        const QString family = ThemeRegistry::ToQml(Find(QLatin1String(f.key)).value).toString();
+        EXPECT_EQ(family, QLatin1String(builtIn ? f.loaded : f.standIn));
+        EXPECT_EQ(QFontInfo(QFont(family)).family(), family);
+        // Nothing else brings the fetched faces: without the file they are not there at all.
+        EXPECT_EQ(QFontDatabase::families().contains(QLatin1String(f.loaded)), builtIn);
+    }
+    // A font file the build does not hold gives no family: the stand-ins are used.
+    EXPECT_TRUE(ThemeAssetFontFamilies(QStringLiteral("/Assets/Nothing-Regular.woff")).isEmpty());
 }
 
 TEST_F(AppliedTheme, SizesTimesAndDeferredValues) {
@@ -402,10 +458,16 @@ TEST(ThemeData, BadLinesAreReportedWithFileAndLine) {
         "Thickness/C = thickness 1,2,3\n"  // 5: three sides
         "Brush/D = bound Color/A 1.5\n"    // 6: opacity above 1
         "Brush/E = alias Nowhere\n"        // 7: target found nowhere (whole-set check)
-        "Brush/F = alias Color/A\n");
+        "Brush/F = alias Color/A\n"
+        "Font/G = fontfile /Assets/G.woff\n"            // 9: no stand-in family
+        "Font/H = fontfile Assets/H.woff, DejaVu Sans\n"  // 10: not a path of the assets
+        "Font/I = fontfile /Assets/I.woff, DejaVu Sans\n"
+        "Cache/J = recycling\n");
     const ThemeFileDecl decl =
         ParseThemeFile(QStringLiteral("/Bad"), QStringLiteral("bad.theme"), text, errors);
-    ASSERT_EQ(errors.size(), 4u);
+    ASSERT_EQ(errors.size(), 6u);
+    EXPECT_EQ(errors[4].line, 9);
+    EXPECT_EQ(errors[5].line, 10);
     EXPECT_EQ(errors[0].ToString().left(12), QStringLiteral("bad.theme:3:"));
     EXPECT_TRUE(errors[0].message.contains(QStringLiteral("duplicate")));
     EXPECT_EQ(errors[1].line, 4);

@@ -127,6 +127,7 @@ void quensa_apiService_DeviceControl::ShutDownUsb() {
     StopEventThread();
     _host->exit();
     _hostUp = false;
+    _usbDebug = false;
 }
 
 void quensa_apiService_DeviceControl::StopEventThread() {
@@ -306,6 +307,12 @@ int quensa_apiService_DeviceControl::UpdateDevicesL() {
         LOG(1, "libusb does%s have hotplug capability", info.hotplug ? "" : "n't");
         LOG(1, "libusb does%s support kernel detach capability", info.kernelDetach ? "" : "n't");
     }
+    // With the detailed log on, libusb's own warnings go to standard error beside it.
+    const bool detailed = quensa_apiService_get_log_enable() == 1;
+    if (detailed != _usbDebug) {
+        _host->setDebugLevel(detailed ? 2 : 0);
+        _usbDebug = detailed;
+    }
     std::vector<std::string> problems;
     _ids = tolvan_ReadMakerIds(&problems);
     for (const auto& p : problems) {
@@ -324,7 +331,16 @@ int quensa_apiService_DeviceControl::UpdateDevicesL() {
         s = quensa_usb_DeviceT{};
     }
     std::vector<quensa::usb::DeviceInfo> list;
+    // A device whose descriptor cannot be read is skipped, not the end of the rescan: one such
+    // device (a hub or a device going away) must not hide every front end.
+    const auto tellUnreadable = [&] {
+        for (const auto& u : _host->unreadable()) {
+            LOG(2, "libusb_get_device_descriptor() %d: device on bus %d port %d address %d skipped", u.error,
+                int(u.bus), int(u.port), int(u.address));
+        }
+    };
     int n = _host->listDevices(list);
+    tellUnreadable();
     if (n < 0) {
         LOG(3, "libusb_get_device_list() device count %d", n);
         ShutDownUsb();
@@ -386,6 +402,7 @@ int quensa_apiService_DeviceControl::UpdateDevicesL() {
             left -= wait;
             wait = kNextWaitMs;
             n = _host->listDevices(list);
+            tellUnreadable();
             if (n < 0) {
                 LOG(3, "libusb_get_device_list() device count %d", n);
                 _numDevices = 0;

@@ -85,6 +85,8 @@ private:
     void* _serviceContext;
     std::shared_ptr<quensa::usb::Host> _host;
     bool _hostUp = false;
+    // libusb's debug level is 2 (set while the detailed log is on).
+    bool _usbDebug = false;
     tolvan_MakerIdsT _ids;
     quensa_usb_DeviceT _scan[kMaxDevices];
     quensa_usb_DeviceT _table[kMaxDevices];

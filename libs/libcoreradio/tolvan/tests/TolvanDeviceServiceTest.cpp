@@ -326,6 +326,26 @@ TEST_F(DeviceServiceTest, FrontEndsAreKnownOnlyFromTheMakersFiles) {
 
 // ---- Listing ----
 
+// A device whose descriptor cannot be read is skipped and named in the log; the front ends around
+// it are listed all the same. With the detailed log on, libusb's own warnings are switched on.
+TEST_F(DeviceServiceTest, ADeviceWithAnUnreadableDescriptorIsSkippedAndNamed) {
+    Add(kD, "D000000031");
+    auto unreadable = Add(kD, "D000000032");
+    Add(kB, "B000000033");
+    unreadable->failDeviceDescriptor(quensa::usb::ErrorIo);
+    Open();
+    EXPECT_EQ(Serials(List()), (std::vector<std::string>{"D000000031", "B000000033"}));
+    EXPECT_TRUE(sink->contains("libusb_get_device_descriptor() -1: device on bus 1 port 2 address 2 skipped"));
+    EXPECT_EQ(host->debugLevel(), 2);
+
+    // Readable again: listed at the next rescan (in the table's first free place), and no longer
+    // named.
+    unreadable->failDeviceDescriptor(0);
+    sink->clear();
+    EXPECT_EQ(Serials(List()), (std::vector<std::string>{"D000000031", "B000000033", "D000000032"}));
+    EXPECT_FALSE(sink->contains("libusb_get_device_descriptor()"));
+}
+
 TEST_F(DeviceServiceTest, ListingFollowsTheTableOfBuses) {
     Open();
     struct Case {

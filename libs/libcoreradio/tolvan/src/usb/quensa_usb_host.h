@@ -49,6 +49,14 @@ struct DeviceInfo {
     uint8_t address = 0;  // the device's address on its bus, as the system's USB tools show it
 };
 
+// A device left out of a listing because its device descriptor could not be read.
+struct UnreadableDevice {
+    uint8_t bus = 0;
+    uint8_t port = 0;
+    uint8_t address = 0;
+    int error = 0;  // the library's error
+};
+
 // What the USB library says of itself, for the enumeration's diagnostics.
 struct LibraryInfo {
     uint16_t major = 0;
@@ -117,8 +125,14 @@ public:
     virtual LibraryInfo libraryInfo() const { return {}; }
     // Every handle must be gone first.
     virtual void exit() = 0;
-    // Replaces the list; the number of devices or an error.
+    // Replaces the list; the number of devices or an error. A device whose descriptor cannot be
+    // read is left out (one such device must not hide the others) and named by unreadable().
     virtual int listDevices(std::vector<DeviceInfo>& devices) = 0;
+    // The devices the last listing left out.
+    virtual std::vector<UnreadableDevice> unreadable() const { return {}; }
+    // The USB library's own messages on standard error: 0 none, 1 errors, 2 warnings too, 3 and 4
+    // more.
+    virtual void setDebugLevel(int level) {}
     virtual int open(uint64_t token, std::unique_ptr<Handle>& handle) = 0;
     // Runs the callbacks of completed transfers, waiting up to the time-out for one.
     virtual int handleEvents(unsigned timeoutMs) = 0;

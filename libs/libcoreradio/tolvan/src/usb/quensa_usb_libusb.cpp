@@ -168,6 +168,7 @@ int LibusbHost::listDevices(std::vector<DeviceInfo>& devices) {
         return ErrorInvalidParam;
     }
     releaseListed();
+    _unreadable.clear();
     libusb_device** list = nullptr;
     const ssize_t count = libusb_get_device_list(_context, &list);
     if (count < 0) {
@@ -175,7 +176,9 @@ int LibusbHost::listDevices(std::vector<DeviceInfo>& devices) {
     }
     for (ssize_t n = 0; n < count; ++n) {
         libusb_device_descriptor descriptor{};
-        if (libusb_get_device_descriptor(list[n], &descriptor) != 0) {
+        if (const int r = libusb_get_device_descriptor(list[n], &descriptor); r != 0) {
+            _unreadable.push_back({libusb_get_bus_number(list[n]), libusb_get_port_number(list[n]),
+                                   libusb_get_device_address(list[n]), r});
             continue;
         }
         _listed.push_back(libusb_ref_device(list[n]));
@@ -192,6 +195,18 @@ int LibusbHost::listDevices(std::vector<DeviceInfo>& devices) {
     }
     libusb_free_device_list(list, 1);
     return static_cast<int>(devices.size());
+}
+
+std::vector<UnreadableDevice> LibusbHost::unreadable() const {
+    std::lock_guard lock(_guard);
+    return _unreadable;
+}
+
+void LibusbHost::setDebugLevel(int level) {
+    std::lock_guard lock(_guard);
+    if (_context != nullptr) {
+        libusb_set_option(_context, LIBUSB_OPTION_LOG_LEVEL, level);
+    }
 }
 
 int LibusbHost::open(uint64_t token, std::unique_ptr<Handle>& handle) {

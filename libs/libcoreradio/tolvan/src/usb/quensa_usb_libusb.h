@@ -21,6 +21,8 @@ public:
     LibraryInfo libraryInfo() const override;
     void exit() override;
     int listDevices(std::vector<DeviceInfo>& devices) override;
+    std::vector<UnreadableDevice> unreadable() const override;
+    void setDebugLevel(int level) override;
     int open(uint64_t token, std::unique_ptr<Handle>& handle) override;
     int handleEvents(unsigned timeoutMs) override;
     void interruptEvents() override;
@@ -28,9 +30,10 @@ public:
 private:
     void releaseListed();
 
-    std::mutex _guard;
+    mutable std::mutex _guard;
     libusb_context* _context = nullptr;
     std::vector<libusb_device*> _listed;
+    std::vector<UnreadableDevice> _unreadable;
 };
 
 }  // namespace quensa::usb
