@@ -36,7 +36,7 @@ bool SpectrumFrequencyAxis::Calculate(int64_t low, int64_t high, float hzPerPixe
     // a half of either end still counts, so the axis keeps its end labels.
     constexpr int64_t mostSlack = 1'000'000'000'000;
     _edgeSlack = std::clamp<int64_t>(
-        TruncateSaturating<int64_t>(std::ceil(1.5 * static_cast<double>(hzPerPixel))), 1, mostSlack);
+        TruncateSaturating<int64_t>(1.5 * static_cast<double>(hzPerPixel)), 0, mostSlack);
     return true;
 }
 

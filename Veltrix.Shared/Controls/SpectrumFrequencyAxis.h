@@ -40,7 +40,7 @@ public:
 private:
     int64_t _markStart = 0;
     int64_t _markEnd = 0;
-    int64_t _edgeSlack = 1;
+    int64_t _edgeSlack = 0;
     float _divStep = 0;
     int32_t _mDivStep = 0;
     float _gridStep = 0;
