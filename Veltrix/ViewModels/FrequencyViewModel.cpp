@@ -55,7 +55,11 @@ QString FrequencyViewModel::KeyPadUnitHint() const {
     if (!editModeEnabled_) {
         return QStringLiteral("Type a frequency, then Enter (kHz) or MHz");
     }
-    const QString typed = KeyPadReadOut();
+    QString typed = KeyPadReadOut();
+    // "99." is 99 of either unit.
+    if (typed.endsWith(QLocale().decimalPoint())) {
+        typed.chop(QLocale().decimalPoint().size());
+    }
     return QStringLiteral("%1 kHz (Enter) or %1 MHz").arg(typed);
 }
 

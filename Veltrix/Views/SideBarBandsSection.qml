@@ -19,8 +19,9 @@ Expander {
     member: "BandsExpanderOpen"
 
     // The keypad's lowest keys (".", "0", "Enter", "kHz", "MHz", "Clear") lie below a short
-    // window's fold: choosing the tab scrolls the side bar so the whole section shows (its top
-    // first when the view is shorter than the section).
+    // window's fold: choosing the tab scrolls the side bar so the whole section shows, and where
+    // the side bar is shorter than the section, its keys down to the tabs (the read-out's top is
+    // the part left above).
     function revealWhole() {
         var flick = section.parent
         while (flick && !(flick.contentY !== undefined && flick.contentHeight !== undefined))
@@ -30,10 +31,10 @@ Expander {
         var top = section.mapToItem(flick.contentItem, 0, 0).y
         var bottom = top + section.height
         var y = flick.contentY
-        if (bottom > y + flick.height)
-            y = bottom - flick.height
         if (top < y)
             y = top
+        if (bottom > y + flick.height)
+            y = bottom - flick.height
         flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
     }
 
