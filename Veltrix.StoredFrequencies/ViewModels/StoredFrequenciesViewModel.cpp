@@ -637,7 +637,7 @@ void StoredFrequenciesViewModel::TuneInCurrentSource() {
     const auto mhz = [](double hz) { return QString::number(hz / 1e6, 'f', 6); };
     // A double click that cannot tune says why (the digits' tuning does too).
     const auto refuse = [&](const QString& why) {
-        ShowMessage(QStringLiteral("%1 MHz was not tuned: %2").arg(mhz(static_cast<double>(frequency)), why));
+        ShowMessage(QStringLiteral("%1 MHz was not tuned:\n%2").arg(mhz(static_cast<double>(frequency)), why));
     };
     if (frequency == 0) {
         return;
@@ -655,8 +655,8 @@ void StoredFrequenciesViewModel::TuneInCurrentSource() {
     if (device && c->DisplayBandFrameEnabled() &&
         (frequency < c->DisplayBandFrameStart() || frequency > c->DisplayBandFrameEnd())) {
         if (!c->HaveExclusiveControl()) {
-            refuse(QStringLiteral("it lies outside the framed band, and this device's centre cannot be "
-                                  "moved (a recording, or a device shared with other listeners)."));
+            refuse(QStringLiteral("it lies outside the framed band, and the device's centre\n"
+                                  "cannot be moved (a recording, or a device shared with other listeners)."));
             return;
         }
         c->RequestDisableBandFraming();
@@ -668,9 +668,9 @@ void StoredFrequenciesViewModel::TuneInCurrentSource() {
     const double rate = c->DeviceSampleRate();
     const double f = static_cast<double>(frequency);
     if ((f < centre - rate / 2 || f > centre + rate / 2) && !c->HaveExclusiveControl()) {
-        refuse(QStringLiteral("it lies outside the band this device receives (%1 to %2 MHz), and the "
-                              "device's centre cannot be moved (a recording, or a device shared with "
-                              "other listeners).")
+        refuse(QStringLiteral("it lies outside the band this device receives (%1 to %2 MHz),\n"
+                              "and the device's centre cannot be moved (a recording,\n"
+                              "or a device shared with other listeners).")
                    .arg(mhz(centre - rate / 2), mhz(centre + rate / 2)));
         return;
     }

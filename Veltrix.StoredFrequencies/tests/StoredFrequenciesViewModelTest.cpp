@@ -242,15 +242,15 @@ TEST(StoredFrequencies, TuneAppliesTheEntryOnlyWhenTheDeviceCanTakeIt) {
     const Case cases[] = {
         {"running, inside the band", true, 2000000000, 100400000, -3000, true, true, ""},
         {"stopped", false, 2000000000, 100400000, -3000, true, false,
-         "100.400000 MHz was not tuned: the receiver is stopped"},
+         "100.400000 MHz was not tuned:\nthe receiver is stopped"},
         {"no largest frequency reported yet", true, 0, 100400000, -3000, true, false,
-         "100.400000 MHz was not tuned: it lies above the highest frequency the device tunes, 0.000000 MHz"},
+         "100.400000 MHz was not tuned:\nit lies above the highest frequency the device tunes, 0.000000 MHz"},
         {"above the largest frequency", true, 100000000, 100400000, -3000, true, false,
          "it lies above the highest frequency the device tunes, 100.000000 MHz"},
         {"0 Hz", true, 2000000000, 0, -3000, true, false, ""},
         {"outside the band of a shared device or a recording", true, 2000000000, 103000000, -3000, false, false,
-         "103.000000 MHz was not tuned: it lies outside the band this device receives (99.000000 to "
-         "101.000000 MHz), and the device's centre cannot be moved"},
+         "103.000000 MHz was not tuned:\nit lies outside the band this device receives (99.000000 to "
+         "101.000000 MHz),\nand the device's centre cannot be moved"},
         {"inside the band of a shared device", true, 2000000000, 100400000, -3000, false, true, ""},
         {"outside the band with exclusive control", true, 2000000000, 103000000, -3000, true, true, ""},
         {"edge without a 32-bit magnitude", true, 2000000000, 100400000, std::numeric_limits<int32_t>::min(),
