@@ -104,6 +104,12 @@ void Spectrum::SetPlotZoom(int level) {
     Redraw();
 }
 
+void Spectrum::AdoptViewOffset(qint64 offset) {
+    if (_view.SetViewOffset(offset)) {
+        Redraw();
+    }
+}
+
 void Spectrum::SetPlotGradient(const QGradientStops& stops, quint32 outlineRgba) {
     _plotGradientStops = stops;
     _plotGradientOutline = outlineRgba;

@@ -129,6 +129,9 @@ public:
     void OnBinsReady(std::span<const uint8_t> row);
 
     Q_INVOKABLE void SetPlotZoom(int level);
+    // Shows the window the pane's other display shows (its offset from the centre), so that both
+    // displays and the engine's rows keep one window; raises nothing.
+    void AdoptViewOffset(qint64 offset);
     // The fill of the trace: colour stops (offset 0..1 from the top of the plot) and the outline
     // colour as RGBA (R in bits 24-31, A in 0-7). Takes effect at the next redraw.
     void SetPlotGradient(const QGradientStops& stops, quint32 outlineRgba);

@@ -1,5 +1,6 @@
 #include "SpectrumFrequencyAxis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -30,6 +31,12 @@ bool SpectrumFrequencyAxis::Calculate(int64_t low, int64_t high, float hzPerPixe
     _firstMark = low < 0 ? divStep * q : (q + 1) * divStep;
     _markStart = low;
     _markEnd = high;
+    // The ends of the visible range come out of float arithmetic and may miss a mark lying on
+    // them by a few hertz (a window kept 10 Hz inside the band does): a mark within a pixel and
+    // a half of either end still counts, so the axis keeps its end labels.
+    constexpr int64_t mostSlack = 1'000'000'000'000;
+    _edgeSlack = std::clamp<int64_t>(
+        TruncateSaturating<int64_t>(1.5 * static_cast<double>(hzPerPixel)), 0, mostSlack);
     return true;
 }
 
@@ -41,14 +48,17 @@ std::vector<SpectrumFrequencyAxis::Mark> SpectrumFrequencyAxis::Marks(float zoom
     }
     // A half-hertz division would advance by nothing after truncation.
     const int64_t advance = std::max<int64_t>(1, TruncateSaturating<int64_t>(_divStep));
-    const int64_t first = TruncateSaturating<int64_t>(_firstMark);
-    if (first > _markEnd ||
-        static_cast<uint64_t>(_markEnd - first) / static_cast<uint64_t>(advance) >= MaximumMarks) {
+    int64_t first = TruncateSaturating<int64_t>(_firstMark);
+    if (first - advance >= _markStart - _edgeSlack) {
+        first -= advance;
+    }
+    const int64_t last = _markEnd + _edgeSlack;
+    if (first > last || static_cast<uint64_t>(last - first) / static_cast<uint64_t>(advance) >= MaximumMarks) {
         return marks;
     }
     const double perHz = zoomFactor * width / static_cast<double>(span);
     const int64_t gridStep = TruncateSaturating<int64_t>(_gridStep);
-    for (int64_t m = first; m <= _markEnd; m += advance) {
+    for (int64_t m = first; m <= last; m += advance) {
         Mark mark;
         mark.frequency = m;
         mark.x = perHz * static_cast<double>(m - _markStart);

@@ -26,7 +26,8 @@ public:
     // Recomputes the marks for the visible range; changes nothing unless low < high.
     bool Calculate(int64_t low, int64_t high, float hzPerPixel);
 
-    // The marks of the last calculation, placed for the given zoom factor, width and span.
+    // The marks of the last calculation, placed for the given zoom factor, width and span; a
+    // mark a pixel and a half outside either end is among them (its label is kept inside).
     std::vector<Mark> Marks(float zoomFactor, double width, uint64_t span) const;
 
     float divStep() const { return _divStep; }
@@ -39,6 +40,7 @@ public:
 private:
     int64_t _markStart = 0;
     int64_t _markEnd = 0;
+    int64_t _edgeSlack = 0;
     float _divStep = 0;
     int32_t _mDivStep = 0;
     float _gridStep = 0;

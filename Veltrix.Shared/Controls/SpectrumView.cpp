@@ -161,6 +161,14 @@ void SpectrumView::SetCenterFrequency(int64_t frequencyHz) {
     centerFrequency = frequencyHz;
 }
 
+bool SpectrumView::SetViewOffset(int64_t offset) {
+    if (ViewOffset() == offset) {
+        return false;
+    }
+    activeCenter = centerFrequency + offset;
+    return true;
+}
+
 void SpectrumView::SetSpan(double spanHz) {
     span = TruncateSaturating<uint64_t>(spanHz);
 }

@@ -78,6 +78,9 @@ public:
     bool SetFrequency(int64_t frequencyHz);
     // The shown middle keeps its offset from the centre.
     void SetCenterFrequency(int64_t frequencyHz);
+    // Shows the window at that offset from the centre, as another display of the same receiver
+    // shows it; returns whether it moved.
+    bool SetViewOffset(int64_t offset);
     void SetSpan(double spanHz);
 
     // Snaps to the tuning step when stepping and snapping are both on (halves to even).

@@ -184,6 +184,12 @@ void Waterfall::SetCenterFrequency(qint64 frequency) {
     RedrawOverlay();
 }
 
+void Waterfall::AdoptViewOffset(qint64 offset) {
+    if (_view.SetViewOffset(offset)) {
+        RedrawOverlay();
+    }
+}
+
 void Waterfall::SetAveraging(uint percent) {
     _plotAveragingValue = percent;
     _bins.SetAveragingConstant(percent);

@@ -84,6 +84,8 @@ public:
     void SetZoomLevel(int level);
     void SetFrequency(qint64 frequency);
     void SetCenterFrequency(qint64 frequency);
+    // Shows the window the pane's spectrum shows (its offset from the centre); raises nothing.
+    void AdoptViewOffset(qint64 offset);
     void SetAveraging(uint percent);
     void SetContrast(uint value);
     void SetGain(uint value);

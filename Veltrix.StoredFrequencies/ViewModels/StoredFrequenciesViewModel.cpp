@@ -634,13 +634,29 @@ void StoredFrequenciesViewModel::TuneInCurrentSource() {
         static_cast<uint64_t>(std::abs(static_cast<int64_t>(entry->FilterBandwidthUpper))) +
         static_cast<uint64_t>(std::abs(static_cast<int64_t>(entry->FilterBandwidthLower)));
     const uint64_t frequency = entry->FrequencyHz;
-    if (frequency == 0 || frequency > maxFrequency_ || !started_) {
+    const auto mhz = [](double hz) { return QString::number(hz / 1e6, 'f', 6); };
+    // A double click that cannot tune says why (the digits' tuning does too).
+    const auto refuse = [&](const QString& why) {
+        ShowMessage(QStringLiteral("%1 MHz was not tuned:\n%2").arg(mhz(static_cast<double>(frequency)), why));
+    };
+    if (frequency == 0) {
+        return;
+    }
+    if (!started_) {
+        refuse(QStringLiteral("the receiver is stopped; start it first."));
+        return;
+    }
+    if (frequency > maxFrequency_) {
+        refuse(QStringLiteral("it lies above the highest frequency the device tunes, %1 MHz.")
+                   .arg(mhz(static_cast<double>(maxFrequency_))));
         return;
     }
     const bool device = IsDeviceController(c);
     if (device && c->DisplayBandFrameEnabled() &&
         (frequency < c->DisplayBandFrameStart() || frequency > c->DisplayBandFrameEnd())) {
         if (!c->HaveExclusiveControl()) {
+            refuse(QStringLiteral("it lies outside the framed band, and the device's centre\n"
+                                  "cannot be moved (a recording, or a device shared with other listeners)."));
             return;
         }
         c->RequestDisableBandFraming();
@@ -652,6 +668,10 @@ void StoredFrequenciesViewModel::TuneInCurrentSource() {
     const double rate = c->DeviceSampleRate();
     const double f = static_cast<double>(frequency);
     if ((f < centre - rate / 2 || f > centre + rate / 2) && !c->HaveExclusiveControl()) {
+        refuse(QStringLiteral("it lies outside the band this device receives (%1 to %2 MHz),\n"
+                              "and the device's centre cannot be moved (a recording,\n"
+                              "or a device shared with other listeners).")
+                   .arg(mhz(centre - rate / 2), mhz(centre + rate / 2)));
         return;
     }
     if (c->DeviceTunedFrequency() != frequency) {

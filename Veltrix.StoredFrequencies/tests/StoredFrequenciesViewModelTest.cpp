@@ -235,19 +235,26 @@ TEST(StoredFrequencies, TuneAppliesTheEntryOnlyWhenTheDeviceCanTakeIt) {
         int32_t lower;
         bool exclusive;
         bool tunes;
+        // What the user is told when nothing is tuned ("" for nothing).
+        const char* told;
     };
     // The device is centred on 100 MHz with 2 MHz of band.
     const Case cases[] = {
-        {"running, inside the band", true, 2000000000, 100400000, -3000, true, true},
-        {"stopped", false, 2000000000, 100400000, -3000, true, false},
-        {"no largest frequency reported yet", true, 0, 100400000, -3000, true, false},
-        {"above the largest frequency", true, 100000000, 100400000, -3000, true, false},
-        {"0 Hz", true, 2000000000, 0, -3000, true, false},
-        {"outside the band of a shared device", true, 2000000000, 103000000, -3000, false, false},
-        {"inside the band of a shared device", true, 2000000000, 100400000, -3000, false, true},
-        {"outside the band with exclusive control", true, 2000000000, 103000000, -3000, true, true},
+        {"running, inside the band", true, 2000000000, 100400000, -3000, true, true, ""},
+        {"stopped", false, 2000000000, 100400000, -3000, true, false,
+         "100.400000 MHz was not tuned:\nthe receiver is stopped"},
+        {"no largest frequency reported yet", true, 0, 100400000, -3000, true, false,
+         "100.400000 MHz was not tuned:\nit lies above the highest frequency the device tunes, 0.000000 MHz"},
+        {"above the largest frequency", true, 100000000, 100400000, -3000, true, false,
+         "it lies above the highest frequency the device tunes, 100.000000 MHz"},
+        {"0 Hz", true, 2000000000, 0, -3000, true, false, ""},
+        {"outside the band of a shared device or a recording", true, 2000000000, 103000000, -3000, false, false,
+         "103.000000 MHz was not tuned:\nit lies outside the band this device receives (99.000000 to "
+         "101.000000 MHz),\nand the device's centre cannot be moved"},
+        {"inside the band of a shared device", true, 2000000000, 100400000, -3000, false, true, ""},
+        {"outside the band with exclusive control", true, 2000000000, 103000000, -3000, true, true, ""},
         {"edge without a 32-bit magnitude", true, 2000000000, 100400000, std::numeric_limits<int32_t>::min(),
-         true, false},
+         true, false, ""},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -262,7 +269,14 @@ TEST(StoredFrequencies, TuneAppliesTheEntryOnlyWhenTheDeviceCanTakeIt) {
             c.frequency, f.Model().SelectedList()->Id, std::string("x"), 6, c.lower, 3000, 0});
         f.Model().SetSelectedFrequency(entry);
         f.host.primary.setterCalls.clear();
+        const QString before = f.Model().LastMessage();
         f.Model().TuneInCurrentSource();
+        const QString told = f.Model().LastMessage() == before ? QString() : f.Model().LastMessage();
+        if (std::string(c.told).empty()) {
+            EXPECT_TRUE(told.isEmpty()) << c.name << ": " << told.toStdString();
+        } else {
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << c.name << ": " << told.toStdString();
+        }
         if (!c.tunes) {
             EXPECT_TRUE(f.host.primary.setterCalls.empty()) << c.name;
             continue;

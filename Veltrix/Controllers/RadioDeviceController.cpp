@@ -259,6 +259,7 @@ RDC_FORWARD(WidebandNoiseBlankerThreshold, UpdateWidebandNoiseBlankerThreshold)
 #undef RDC_FORWARD_WHEN
 
 void RadioDeviceController::SetViewOffset(int64_t value) {
+    ++viewOffsetCalls_;
     if (_device.ViewOffset() == value) {
         return;
     }

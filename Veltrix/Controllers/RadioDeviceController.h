@@ -335,6 +335,8 @@ private:
     void InstallCallbacks();
     // The stored display widths again, after a start.
     void SendDisplayWidths();
+    // The view (offset, zoom, its scale) and the widths to the engine at the end of a start.
+    void SendDisplayView();
     static uint32_t WholePixels(double width);
     void HandleOpenFailure(const AvailableDeviceModel& entry, Backend::OpenResult result);
     // The message of a recording that did not open: the generic text, then the file and the
@@ -365,6 +367,8 @@ private:
     OpenFailureDelegate onOpenFailure_;
     AuthenticationRequiredDelegate onAuthenticationRequired_;
     DeviceDisconnectedDelegate onDeviceDisconnected_;
+    // Calls of the ViewOffset setter (a pane's display reporting its window counts, equal or not).
+    uint64_t viewOffsetCalls_ = 0;
     TuningRefusedDelegate onTuningRefused_;
 
 #define RDC_FIELD_Notify(Type, Name) Type Name##_{};

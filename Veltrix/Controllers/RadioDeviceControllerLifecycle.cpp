@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -704,6 +705,9 @@ void RadioDeviceController::StartDevice() {
         Notify(name);
     }
 
+    // The window shown now: the stored one, or where a pane's display moved it while the device
+    // came up (a recording on another centre).
+    const int64_t shownOffset = _device.ViewOffset();
     ApplyDeviceSettings();
     ApplyReceiverSettings();
     ApplyDisplaySettings();
@@ -712,11 +716,34 @@ void RadioDeviceController::StartDevice() {
     // that receiver plays it from its first sample, through the sound output it is meant for and
     // not muted, instead of spending its first second before the settings arrive.
     _backend.StartReceiver(d, r);
-    // Applying the sample rate resets the view: the zoom it had comes back over it.
+    // Applying the sample rate resets the view: the zoom it had comes back over it (a pane's
+    // display then re-centres on the receiver and reports its window).
+    const bool viewReset = _device.ViewZoom() != storedZoom || _device.ViewOffset() != shownOffset;
+    const uint64_t offsetCallsBefore = viewOffsetCalls_;
     SetViewZoom(storedZoom);
-    SetViewOffset(storedOffset);
+    if (viewReset && viewOffsetCalls_ == offsetCallsBefore) {
+        SetViewOffset(shownOffset);
+    }
+    SendDisplayView();
     StartAllVirtualReceivers();
     TellSecondaryDevice();
+}
+
+void RadioDeviceController::SendDisplayView() {
+    if (!Started_) {
+        return;
+    }
+    // The setters send only what changed, and the engine's display may have been made after the
+    // model took its values (a new recording, a restart with a stored view): the engine gets the
+    // whole view here, whatever the model held before.
+    const float scale = static_cast<float>(std::pow(10.0, 0.15 * static_cast<double>(_device.ViewZoom())));
+    if (_device.ViewScale() != scale) {
+        _device.SetViewScale(scale);
+        Notify("ViewScale");
+    }
+    _backend.SetReceiverMainDisplayCenterOffset(_deviceHandle, _receiverHandle, _device.ViewOffset(),
+                                                _device.ViewZoom());
+    SendDisplayWidths();
 }
 
 void RadioDeviceController::SendDisplayWidths() {

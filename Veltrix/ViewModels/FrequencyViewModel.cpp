@@ -48,7 +48,19 @@ QString FrequencyViewModel::KeyPadReadOut() const {
         const QString hertz = QStringLiteral("%1").arg(keyPadFrequency_ % 1000, 3, 10, QLatin1Char('0'));
         text += locale.decimalPoint() + hertz.left(decimalsTyped_);
     }
-    return text + QStringLiteral(" kHz");
+    return text;
+}
+
+QString FrequencyViewModel::KeyPadUnitHint() const {
+    if (!editModeEnabled_) {
+        return QStringLiteral("Type a frequency, then Enter (kHz) or MHz");
+    }
+    QString typed = KeyPadReadOut();
+    // "99." is 99 of either unit.
+    if (typed.endsWith(QLocale().decimalPoint())) {
+        typed.chop(QLocale().decimalPoint().size());
+    }
+    return QStringLiteral("%1 kHz (Enter) or %1 MHz").arg(typed);
 }
 
 void FrequencyViewModel::SetEditModeEnabled(bool value) {

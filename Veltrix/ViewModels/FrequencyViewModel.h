@@ -44,9 +44,12 @@ class FrequencyViewModel : public ObservableObject {
     Q_PROPERTY(
         bool EditModeEnabled READ EditModeEnabled WRITE SetEditModeEnabled NOTIFY EditModeEnabledChanged)
     Q_PROPERTY(bool Started READ Started NOTIFY StartedChanged)
-    // The entry as typed, in kilohertz with the decimals typed so far ("99.2 kHz"), digits grouped
-    // as the user's locale groups them; "0 kHz" while nothing is typed.
+    // The entry as typed, with the decimals typed so far ("99.2"), digits grouped as the user's
+    // locale groups them; "0" while nothing is typed. It carries no unit: the key that ends the
+    // entry chooses it (Enter and kHz take kilohertz, MHz megahertz).
     Q_PROPERTY(QString KeyPadReadOut READ KeyPadReadOut NOTIFY KeyPadReadOutChanged)
+    // Under the read-out: what the typed number can become ("99.2 kHz or 99.2 MHz").
+    Q_PROPERTY(QString KeyPadUnitHint READ KeyPadUnitHint NOTIFY KeyPadReadOutChanged)
     FREQUENCY_KEYPAD_COMMANDS(FVM_Q_PROPERTY_COMMAND)
 
 public:
@@ -65,6 +68,7 @@ public:
     void SetEditModeEnabled(bool value);
     bool Started() const;
     QString KeyPadReadOut() const;
+    QString KeyPadUnitHint() const;
 
 #define FVM_DECLARE_COMMAND(Name, Run) \
     Command* Name() const {            \

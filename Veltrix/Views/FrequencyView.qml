@@ -34,14 +34,28 @@ Item {
             objectName: "KeyPadReadOut"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumHeight: 40
+            Layout.minimumHeight: 34
             horizontalAlignment: Text.AlignRight
-            verticalAlignment: Text.AlignVCenter
-            // In kilohertz, as the digits are typed.
-            text: view.viewModel ? view.viewModel.KeyPadReadOut : "0 kHz"
+            verticalAlignment: Text.AlignBottom
+            // The number as typed: the key that ends the entry gives its unit.
+            text: view.viewModel ? view.viewModel.KeyPadReadOut : "0"
             textFormat: Text.PlainText
             color: Theme.textColor
             font.pixelSize: 28
+        }
+
+        Text {
+            objectName: "KeyPadUnitHint"
+            Layout.fillWidth: true
+            Layout.rightMargin: 2
+            Layout.bottomMargin: 4
+            horizontalAlignment: Text.AlignRight
+            elide: Text.ElideLeft
+            text: view.viewModel ? view.viewModel.KeyPadUnitHint : ""
+            textFormat: Text.PlainText
+            color: Theme.textColor
+            opacity: 0.7
+            font.pixelSize: 12
         }
 
         GridLayout {

@@ -136,6 +136,12 @@ void MainRadioView::Attach(MainRadioViewModel* viewModel) {
         connect(viewModel, &MainRadioViewModel::OnZoomChanged, this, &MainRadioView::SetZoomLevel);
     _notchConnection =
         connect(viewModel, &MainRadioViewModel::NotchesChanged, this, &MainRadioView::ShowNotches);
+    // Queued: the device start that raised it finishes first (it sets and resets the view).
+    _startedConnection = connect(viewModel, &MainRadioViewModel::StartedChanged, this, [this] {
+        if (ViewModel() && ViewModel()->Started()) {
+            QMetaObject::invokeMethod(this, &MainRadioView::ReportDisplayedView, Qt::QueuedConnection);
+        }
+    });
     ShowNotches();
 }
 
@@ -167,6 +173,7 @@ void MainRadioView::Detach() {
         ViewModel()->OnMainFftAvailable().Unsubscribe(_rowToken);
         disconnect(_zoomConnection);
         disconnect(_notchConnection);
+        disconnect(_startedConnection);
         // A view made for the same view model (a pane floated or docked back) may have set its
         // own picker already: only this view's own goes.
         if (ViewModel()->IqFilePickerInUse() == _picker) {
@@ -221,8 +228,11 @@ void MainRadioView::WireControls() {
         connect(_spectrum, &Spectrum::OnFrequencyChanged, this, &MainRadioView::TunedFrequencyChanged);
         connect(_spectrum, &Spectrum::OnBandwidthChanged, this, &MainRadioView::FilterBandwidthChanged);
         connect(_spectrum, &Spectrum::OnCenterFrequencyChanged, this, &MainRadioView::CenterFrequencyChanged);
-        connect(_spectrum, &Spectrum::OnScaleChanged, this, &MainRadioView::ViewScaleChanged);
-        connect(_spectrum, &Spectrum::OnDisplayOffsetChanged, this, &MainRadioView::ViewOffsetChanged);
+        connect(_spectrum, &Spectrum::OnScaleChanged, this, &MainRadioView::SpectrumScaleChanged);
+        connect(_spectrum, &Spectrum::OnDisplayOffsetChanged, this, [this](qint64 offset) {
+            AdoptWaterfallViewOffset(offset);
+            ViewOffsetChanged(offset);
+        });
         connect(_spectrum, &Spectrum::OnInsertNotch, this, [this](qint64 offset) {
             if (ViewModel()) {
                 ViewModel()->InsertNotchAt(offset);
@@ -349,6 +359,27 @@ void MainRadioView::ViewScaleChanged(qint64 offset, int zoom, float scale) {
     ViewModel()->SetViewOffset(offset);
     ViewModel()->SetViewScale(scale);
     ViewModel()->SetViewZoom(static_cast<uint>(std::max(zoom, 0)));
+}
+
+void MainRadioView::SpectrumScaleChanged(qint64 offset, int zoom, float scale) {
+    AdoptWaterfallViewOffset(offset);
+    ViewScaleChanged(offset, zoom, scale);
+}
+
+void MainRadioView::WaterfallScaleChanged(qint64 offset, int zoom, float scale) {
+    if (_spectrum) {
+        _spectrum->AdoptViewOffset(offset);
+    }
+    ViewScaleChanged(offset, zoom, scale);
+}
+
+void MainRadioView::ReportDisplayedView() {
+    if (!_spectrum || !ViewModel() || !ViewModel()->Started()) {
+        return;
+    }
+    const SpectrumView& shown = _spectrum->View();
+    AdoptWaterfallViewOffset(shown.ViewOffset());
+    ViewScaleChanged(shown.ViewOffset(), shown.zoom, shown.scaleFactor);
 }
 
 void MainRadioView::ViewOffsetChanged(qint64 offset) {

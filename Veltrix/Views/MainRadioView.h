@@ -106,6 +106,14 @@ private:
     void FindWaterfall();
     void WireWaterfall();
     void HandRowToWaterfall(std::span<const uint8_t> row);
+    // The pane's two displays and the engine's rows keep one window: what one display reports
+    // goes to the view model and is shown by the other display as well.
+    void SpectrumScaleChanged(qint64 offset, int zoom, float scale);
+    void WaterfallScaleChanged(qint64 offset, int zoom, float scale);
+    void AdoptWaterfallViewOffset(qint64 offset);
+    // Once started, the window the spectrum shows goes to the engine: its reports made while the
+    // device was stopped or starting were left out.
+    void ReportDisplayedView();
     void SetWaterfallPalette(const std::array<uint32_t, 256>& palette);
     void RequestSpectrumGradient(const QString& key);
     void Fade(QObject* border, const char* popupName);
@@ -127,6 +135,7 @@ private:
     uint64_t _rowToken = 0;
     QMetaObject::Connection _zoomConnection;
     QMetaObject::Connection _notchConnection;
+    QMetaObject::Connection _startedConnection;
     std::shared_ptr<FilePicker> _picker;
     IColourPaletteController* _palettes = nullptr;
 

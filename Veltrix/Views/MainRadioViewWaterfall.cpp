@@ -2,6 +2,7 @@
 // two declare a palette enumeration each).
 #include "MainRadioView.h"
 
+#include "Spectrum.h"
 #include "Waterfall.h"
 
 void MainRadioView::FindWaterfall() {
@@ -18,13 +19,24 @@ void MainRadioView::WireWaterfall() {
     connect(_waterfall, &Waterfall::OnFrequencyChanged, this, &MainRadioView::TunedFrequencyChanged);
     connect(_waterfall, &Waterfall::OnBandwidthChanged, this, &MainRadioView::FilterBandwidthChanged);
     connect(_waterfall, &Waterfall::OnScaleChanged, this,
-            [this](qint64 offset, float scale, int zoom) { ViewScaleChanged(offset, zoom, scale); });
-    connect(_waterfall, &Waterfall::OnDisplayOffsetChanged, this, &MainRadioView::ViewOffsetChanged);
+            [this](qint64 offset, float scale, int zoom) { WaterfallScaleChanged(offset, zoom, scale); });
+    connect(_waterfall, &Waterfall::OnDisplayOffsetChanged, this, [this](qint64 offset) {
+        if (_spectrum) {
+            _spectrum->AdoptViewOffset(offset);
+        }
+        ViewOffsetChanged(offset);
+    });
     connect(_waterfall, &Waterfall::OnZoomIn, this, [this] { WaterfallZoom(true); });
     connect(_waterfall, &Waterfall::OnZoomOut, this, [this] { WaterfallZoom(false); });
     // A key bound before the wiring asked with nobody listening.
     if (!_waterfall->plotWaterfallPaletteKey().isEmpty()) {
         RequestWaterfallPalette(_waterfall->plotWaterfallPaletteKey());
+    }
+}
+
+void MainRadioView::AdoptWaterfallViewOffset(qint64 offset) {
+    if (_waterfall) {
+        _waterfall->AdoptViewOffset(offset);
     }
 }
 

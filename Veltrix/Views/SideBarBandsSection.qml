@@ -18,6 +18,26 @@ Expander {
     source: vm
     member: "BandsExpanderOpen"
 
+    // The keypad's lowest keys (".", "0", "Enter", "kHz", "MHz", "Clear") lie below a short
+    // window's fold: choosing the tab scrolls the side bar so the whole section shows, and where
+    // the side bar is shorter than the section, its keys down to the tabs (the read-out's top is
+    // the part left above).
+    function revealWhole() {
+        var flick = section.parent
+        while (flick && !(flick.contentY !== undefined && flick.contentHeight !== undefined))
+            flick = flick.parent
+        if (!flick || !flick.contentItem)
+            return
+        var top = section.mapToItem(flick.contentItem, 0, 0).y
+        var bottom = top + section.height
+        var y = flick.contentY
+        if (top < y)
+            y = top
+        if (bottom > y + flick.height)
+            y = bottom - flick.height
+        flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
+    }
+
     ColumnLayout {
         width: parent ? parent.width : 0
         height: 410
@@ -54,6 +74,7 @@ Expander {
             position: TabBar.Footer
             // On an additional-receiver pane the keypad is the one tab, and selected.
             currentIndex: section.main ? 0 : 1
+            onCurrentIndexChanged: if (currentIndex === 1 && section.visible) Qt.callLater(section.revealWhole)
             TabButton {
                 objectName: "BandsTabButton"
                 text: "Bands"

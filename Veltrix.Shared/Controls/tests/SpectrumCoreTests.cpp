@@ -171,7 +171,8 @@ TEST(SpectrumFrequencyAxis, TwoMegahertzOver1000PixelsHasLongTicksEvery100Kilohe
     EXPECT_EQ(axis.divStep(), 20000);
     EXPECT_DOUBLE_EQ(axis.firstMark(), 99020000);
     const auto marks = axis.Marks(view.scaleFactor, view.width, view.span);
-    ASSERT_EQ(marks.size(), 100u);
+    // Both ends of the window lie on a mark, and both are drawn.
+    ASSERT_EQ(marks.size(), 101u);
     std::vector<int64_t> labelled;
     for (const auto& mark : marks) {
         EXPECT_EQ(mark.longTick, mark.frequency % 100000 == 0) << mark.frequency;
@@ -180,8 +181,40 @@ TEST(SpectrumFrequencyAxis, TwoMegahertzOver1000PixelsHasLongTicksEvery100Kilohe
             EXPECT_DOUBLE_EQ(mark.x, (mark.frequency - 99000000) / 2000.0);
         }
     }
-    EXPECT_EQ(labelled, (std::vector<int64_t>{99200000, 99400000, 99600000, 99800000, 100000000, 100200000,
-                                              100400000, 100600000, 100800000, 101000000}));
+    EXPECT_EQ(labelled, (std::vector<int64_t>{99000000, 99200000, 99400000, 99600000, 99800000, 100000000,
+                                              100200000, 100400000, 100600000, 100800000, 101000000}));
+}
+
+// A window that re-centred 10 Hz inside the band (or whose ends came out of float arithmetic a few
+// hertz short) keeps the labels at both of its ends; a mark more than a pixel and a half outside
+// stays out.
+TEST(SpectrumFrequencyAxis, MarksOnTheWindowsEndsKeepTheirLabelsWhenTheEndsFallAFewHertzShort) {
+    const struct {
+        int64_t low, high;
+        bool firstLabelled, lastLabelled;
+    } cases[] = {
+        {98'999'990, 100'999'990, true, true},     // 10 Hz low: the right end's mark is 10 Hz out
+        {99'000'010, 101'000'010, true, true},     // 10 Hz high: the left end's
+        {99'004'000, 101'004'000, false, true},    // 99 MHz two pixels below the window: not drawn
+        {99'000'000, 101'000'000, true, true},
+    };
+    for (const auto& c : cases) {
+        SpectrumFrequencyAxis axis;
+        ASSERT_TRUE(axis.Calculate(c.low, c.high, 2000.0f));
+        const auto marks = axis.Marks(1.0f, 1000, 2'000'000);
+        ASSERT_FALSE(marks.empty());
+        std::vector<int64_t> labelled;
+        for (const auto& mark : marks) {
+            if (mark.labelled) {
+                labelled.push_back(mark.frequency);
+            }
+            EXPECT_GE(mark.x, -3.0) << mark.frequency;
+            EXPECT_LE(mark.x, 1003.0) << mark.frequency;
+        }
+        ASSERT_FALSE(labelled.empty());
+        EXPECT_EQ(labelled.front() == 99'000'000, c.firstLabelled) << c.low;
+        EXPECT_EQ(labelled.back() == 101'000'000, c.lastLabelled) << c.low;
+    }
 }
 
 TEST(SpectrumFrequencyAxis, HalfHertzDivisionsAdvanceAndAnEmptyRangeKeepsThePreviousMarks) {

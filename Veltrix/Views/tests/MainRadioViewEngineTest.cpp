@@ -583,12 +583,12 @@ TEST_F(MainRadioViewEngineTest, KeysClickedOnTheKeyPadTabTuneTheReceiver) {
         BringIntoView(key);
         harness_->Click(key);
     }
-    EXPECT_EQ(readOut->property("text").toString(), "100,100 kHz");
+    EXPECT_EQ(readOut->property("text").toString(), "100,100");
     BringIntoView("Key_Enter");
     harness_->Click("Key_Enter");
     ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.DeviceTunedFrequency() == kCentre + 100'000u; }))
         << pane.DeviceTunedFrequency();
-    EXPECT_EQ(readOut->property("text").toString(), "0 kHz");
+    EXPECT_EQ(readOut->property("text").toString(), "0");
 
     ExpectToneHeardAfter(home_->ReadAlsaWav().frames, 1000);
     QLocale::setDefault(previousLocale);

@@ -256,29 +256,40 @@ TEST_F(SideBarViewsTest, ABandChosenOnThePanesBandsTabIsFramedOnItsSpectrumAtThe
 TEST_F(SideBarViewsTest, KeysTypedOnTheKeypadTuneThePane) {
     QmlWindow window(kKeypadQml, pane_.get());
     auto* readOut = window.Item("KeyPadReadOut");
+    auto* hint = window.Item("KeyPadUnitHint");
     ASSERT_NE(readOut, nullptr);
-    EXPECT_EQ(readOut->property("text").toString(), "0 kHz");
+    ASSERT_NE(hint, nullptr);
+    const auto shown = [&] { return readOut->property("text").toString(); };
+    const auto hinted = [&] { return hint->property("text").toString(); };
+    EXPECT_EQ(shown(), "0");
     for (const char* key : {"1", "0", "0", "1", "0", "0"}) {
         window.Click(QStringLiteral("Key_") + key);
     }
-    // The read-out shows what was typed, in the unit the digits are typed in.
-    EXPECT_EQ(readOut->property("text").toString(), "100,100 kHz");
+    // The read-out shows what was typed; the key that ends the entry gives the unit, so no unit is
+    // claimed before it, and the line under it names both.
+    EXPECT_EQ(shown(), "100,100");
+    EXPECT_EQ(hinted(), "100,100 kHz (Enter) or 100,100 MHz");
     window.Click("Key_Enter");
     EXPECT_EQ(path_->DeviceTunedFrequency(), 100'100'000u);
-    EXPECT_EQ(readOut->property("text").toString(), "0 kHz");
+    EXPECT_EQ(shown(), "0");
 
-    // "99.2" is 99.2 kHz on the read-out (not "99,200 Hz"), and MHz makes it 99.2 MHz.
+    // "99.2" typed for 99.2 MHz reads neither "99.2 kHz" nor "99,200 Hz" on the way.
     const struct {
         const char* key;
         const char* shown;
-    } typed[] = {{"9", "9 kHz"}, {"9", "99 kHz"}, {".", "99. kHz"}, {"2", "99.2 kHz"}, {"0", "99.20 kHz"}};
+    } typed[] = {{"9", "9"}, {"9", "99"}, {".", "99."}, {"2", "99.2"}, {"0", "99.20"}};
     for (const auto& step : typed) {
         window.Click(QStringLiteral("Key_") + step.key);
-        EXPECT_EQ(readOut->property("text").toString(), step.shown) << step.key;
+        EXPECT_EQ(shown(), step.shown) << step.key;
+        EXPECT_FALSE(shown().contains(QStringLiteral("Hz"))) << step.key;
+        EXPECT_TRUE(hinted().contains(QStringLiteral("kHz")) && hinted().contains(QStringLiteral("MHz")))
+            << hinted().toStdString();
     }
+    EXPECT_EQ(hinted(), "99.20 kHz (Enter) or 99.20 MHz");
     window.Click("Key_MHz");
     EXPECT_EQ(path_->DeviceTunedFrequency(), 99'200'000u);
-    EXPECT_EQ(readOut->property("text").toString(), "0 kHz");
+    EXPECT_EQ(shown(), "0");
+    EXPECT_FALSE(hinted().contains(QStringLiteral("99")));
 
     path_->Stop();
     EXPECT_FALSE(window.Item("Key_1")->isEnabled());
