@@ -122,7 +122,9 @@ public:
     // OverrideCenterFrequency properties: they act even when the value is unchanged.
     void UpdateOverrideCenterFrequency(uint64_t frequency);
     void UpdateTunedFrequency(uint64_t frequency);
-    void UpdateCenterFrequency(uint64_t frequency);
+    // False when the device kept another centre (a remote server refused it); the model then
+    // holds the centre the device reports.
+    bool UpdateCenterFrequency(uint64_t frequency);
     void UpdateFilterBandwidth(uint32_t bandwidth);
     void UpdateSelectionFilterLower(int32_t lower);
     void UpdateSelectionFilterUpper(int32_t upper);

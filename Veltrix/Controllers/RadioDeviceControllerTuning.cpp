@@ -26,9 +26,19 @@ uint64_t AsFrequency(int64_t value) {
 
 }  // namespace
 
-void RadioDeviceController::UpdateCenterFrequency(uint64_t frequency) {
+bool RadioDeviceController::UpdateCenterFrequency(uint64_t frequency) {
+    bool taken = true;
     if (Started_) {
-        _backend.SetDeviceCenterFrequency(_deviceHandle, frequency);
+        if (!_backend.SetDeviceCenterFrequency(_deviceHandle, frequency)) {
+            // A device that kept another centre (a remote server refusing it) says which: the
+            // axis and the read-out stay on the centre the samples come from. None reported (0)
+            // leaves nothing to correct.
+            const uint64_t kept = _backend.GetDeviceCenterFrequency(_deviceHandle);
+            if (kept != 0 && kept != frequency) {
+                frequency = kept;
+                taken = false;
+            }
+        }
         ClampLnaState(frequency);
         ClampAntenna(frequency);
     }
@@ -36,6 +46,7 @@ void RadioDeviceController::UpdateCenterFrequency(uint64_t frequency) {
     _device.SetVirtualCenterFrequency(frequency);
     Notify("DeviceCenterFrequency");
     Notify("VirtualCenterFrequency");
+    return taken;
 }
 
 void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
@@ -125,7 +136,28 @@ void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
         capped = true;
     }
 
-    UpdateCenterFrequency(AsFrequency(newCentre));
+    if (!UpdateCenterFrequency(AsFrequency(newCentre))) {
+        const int64_t kept = AsSigned(_device.VirtualCenterFrequency());
+        const int64_t bandLo = TruncateSaturating<int64_t>(static_cast<double>(kept) - halfRate) + below;
+        const int64_t bandHi = TruncateSaturating<int64_t>(static_cast<double>(kept) + halfRate) - above;
+        if (bandLo <= f && f <= bandHi) {
+            UpdateTunedFrequency(frequency);
+            return;
+        }
+        if (onTuningRefused_.HasSubscribers() && !readingDeviceBack_) {
+            const auto mhz = [](int64_t hz) {
+                return QString::number(static_cast<double>(hz) / 1e6, 'f', 6);
+            };
+            onTuningRefused_.Raise(
+                QStringLiteral("%1 MHz was not tuned: the device kept its centre at %2 MHz, and its "
+                               "band is %3 to %4 MHz. The frequency stays %5 MHz.")
+                    .arg(mhz(f), mhz(kept), mhz(bandLo), mhz(bandHi),
+                         mhz(AsSigned(_device.DeviceTunedFrequency())))
+                    .toStdString());
+        }
+        Notify("DeviceTunedFrequency");
+        return;
+    }
     if (capped && f > hi) {
         f = hi;
     }

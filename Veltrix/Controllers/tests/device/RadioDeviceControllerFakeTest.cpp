@@ -129,6 +129,33 @@ TEST(RadioDeviceControllerTuning, TheReceiverMovesInsideTheWindowAndTheFrontEndF
     }
 }
 
+TEST(RadioDeviceControllerTuning, ACentreTheDeviceKeepsStaysOnTheAxisAndTheUserIsToldWhy) {
+    Path path([](ScriptedBackend& b) { b.script.keepCentre = true; });
+    ASSERT_TRUE(path.Start());
+    auto& rdc = *path.controller;
+    rdc.SetDemodulator(::Demodulator::AM);
+    rdc.SetFilterBandwidth(10'000);
+    std::vector<std::string> refusals;
+    const auto token = rdc.OnTuningRefused().Subscribe([&](const std::string& m) { refusals.push_back(m); });
+
+    // Past the band of the centre kept: nothing moves, and the refusal says so.
+    rdc.SetDeviceTunedFrequency(101'500'000);
+    EXPECT_EQ(path.backend.CallsTo("SetDeviceCenterFrequency(").back(), "SetDeviceCenterFrequency(1, 101500000)");
+    EXPECT_EQ(rdc.DeviceCenterFrequency(), 100'000'000u);
+    EXPECT_EQ(rdc.DeviceTunedFrequency(), 100'000'000u);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_NE(refusals[0].find("101.500000 MHz was not tuned"), std::string::npos) << refusals[0];
+    EXPECT_NE(refusals[0].find("kept its centre at 100.000000 MHz"), std::string::npos) << refusals[0];
+
+    // Zoomed in, a frequency outside the window but inside the kept band is still tuned there.
+    rdc.SetViewScale(4.0f);
+    rdc.SetDeviceTunedFrequency(100'900'000);
+    EXPECT_EQ(rdc.DeviceCenterFrequency(), 100'000'000u);
+    EXPECT_EQ(rdc.DeviceTunedFrequency(), 100'900'000u);
+    EXPECT_EQ(refusals.size(), 1u);
+    rdc.OnTuningRefused().Unsubscribe(token);
+}
+
 TEST(RadioDeviceControllerTuning, FilterBandwidthFollowsTheDemodulatorAndTheEngineLimit) {
     Path stopped;
     stopped.controller->SetFilterBandwidth(50);

@@ -31,6 +31,8 @@ public:
         // How many StartDevice calls succeed; the rest are refused.
         int startsAllowed = 1'000'000;
         bool acceptNotches = true;
+        // The front end keeps its centre whatever is asked (a remote server refusing it).
+        bool keepCentre = false;
     };
 
     Script script;
@@ -90,6 +92,9 @@ public:
 
     bool SetDeviceCenterFrequency(uint64_t deviceId, uint64_t frequency) override {
         RecordingCoreRadioBackend::SetDeviceCenterFrequency(deviceId, frequency);
+        if (script.keepCentre) {
+            return false;
+        }
         script.centre = frequency;
         return true;
     }
