@@ -27,7 +27,9 @@
 #include "Veltrix/Views/MainRadioView.h"
 #include "testing/ShellHarness.h"
 
-namespace {
+// Named, so that in the unity build this file's helpers stay apart from those of the test
+// program's other sources.
+namespace display_window_shell_test {
 
 using veltrix::testing::ShellHarness;
 
@@ -255,4 +257,4 @@ TEST_F(DisplayWindowInTheProgram, AtTheFirstStartOfAFreshHomeACarrierClickedTune
     std::filesystem::remove_all(folder);
 }
 
-}  // namespace
+}  // namespace display_window_shell_test
