@@ -119,6 +119,8 @@ class StoredFrequenciesViewModel : public ObservableObject, public IModule {
 
 public:
     static constexpr const char* PropertyStoreReplacesCurrent = "Frequency.StoreReplacesCurrentEnable";
+    // The memory file imported last: the import picker opens in its folder.
+    static constexpr const char* PropertyLastImportFile = "Frequency.LastImportFile";
     static constexpr const char* PropertyColumnVisibleEnable = "Frequency.ColumnVisibleEnable";
     static constexpr const char* StoreFromPrefix = "Store from ";
 
@@ -215,6 +217,7 @@ public:
     Q_INVOKABLE void CreateNewVrxAndTunePrimarySP();
     Q_INVOKABLE void CreateNewVrxAndTuneSecondarySP();
     Q_INVOKABLE void ImportMorvaneFile(const QString& path);
+    QString LastImportFile() const;
     Q_INVOKABLE void SaveStoredFrequencies();
     void LoadStoredFrequencies();
     // Every save started so far has been written (or has failed) and reported back.
