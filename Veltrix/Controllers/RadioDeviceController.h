@@ -391,6 +391,8 @@ private:
     std::string playedIqFile_;
     // Taken by the next Start: the recording to play instead of asking for one.
     std::string nextIqFile_;
+    // Repeat has been set (by the user, a start, or the stored receiver state): each Start keeps it.
+    bool repeatChosen_ = false;
     // While a start reads the device back, the band is not known yet: nothing is refused aloud.
     bool readingDeviceBack_ = false;
     std::string _openedType;

@@ -419,7 +419,7 @@ void RadioDeviceController::StartDevice() {
     const uint64_t d = _deviceHandle;
     // Before the stream runs: a recording that ended (played with repeat off) and is started
     // again with repeat on would otherwise read its end once more and stop at once.
-    if (_openedType == kFileSource) {
+    if (_openedType == kFileSource && repeatChosen_) {
         _backend.SetDeviceRepeatEnable(d, _device.RepeatEnabled());
     }
     if (!_backend.StartDevice(d)) {
@@ -455,9 +455,10 @@ void RadioDeviceController::StartDevice() {
     double ppmCorrection = _backend.GetDevicePpmCorrection(d);
     uint32_t antenna = _backend.GetDeviceAntennaInput(d);
     bool biasT = _backend.GetDeviceBiasTEnabled(d);
-    // Repeat is the user's choice, made while stopped as well as while playing: the device's own
-    // default (on) read back here switched it on again at every Start.
-    const bool repeat = _device.RepeatEnabled();
+    // Repeat is the user's choice, made while stopped as well as while playing, and kept with the
+    // receiver's state: the device's own default (on) read back here switched it on again at every
+    // Start. Only a first start with no choice known yet takes the device's default.
+    const bool repeat = repeatChosen_ ? _device.RepeatEnabled() : _backend.GetDeviceRepeatEnabled(d);
     bool dabNotch = _backend.GetDeviceDabNotchEnabled(d);
     bool rfNotch = _backend.GetDeviceRfNotchEnabled(d);
     bool refClkOutput = _backend.GetDeviceRefClkOutputEnabled(d);
@@ -813,6 +814,7 @@ void RadioDeviceController::LoadApplicationState() {
     try {
         if (auto loaded = RadioDeviceModel::FromJson(_backend.GetApplicationStateConfig())) {
             _device = std::move(*loaded);
+            repeatChosen_ = true;
         }
     } catch (const std::exception&) {
         // A damaged section leaves the defaults; it is written whole again on close.

@@ -117,7 +117,12 @@ DialogsQuickImpl.FileDialogDelegate {
         return value.toFixed(2) + " " + units[unit]
     }
 
-    contentItem: Column {
+    contentItem: Item {
+        implicitHeight: rowLines.implicitHeight
+    Column {
+        id: rowLines
+        y: (parent.height - height) / 2
+        width: parent.width
         spacing: 0
         Text {
             objectName: "fileRowName"
@@ -145,6 +150,7 @@ DialogsQuickImpl.FileDialogDelegate {
                 font.pixelSize: fileRow.font.pixelSize * 0.75
             }
         }
+    }
     }
     background: Rectangle {
         visible: fileRow.down || fileRow.highlighted || fileRow.visualFocus

@@ -280,7 +280,9 @@ TEST_F(RadioDeviceControllerEngineTest, TheEndOfTheRecordingStopsThePathAndClose
 
 TEST_F(RadioDeviceControllerEngineTest, RepeatChosenWhileStoppedIsWhatEachStartPlays) {
     const auto recording = WriteRecording(Home().File("two-stations.wav"));
-    // Chosen before the first Start: the device's own default (on) must not come back.
+    // Chosen before the first Start (the pane's toggle turned off): the device's own default (on)
+    // must not come back.
+    controller_->SetRepeatEnabled(true);
     controller_->SetRepeatEnabled(false);
     StartFile(recording);
     ASSERT_TRUE(controller_->Started());
