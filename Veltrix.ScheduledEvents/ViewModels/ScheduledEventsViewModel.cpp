@@ -668,15 +668,16 @@ bool ScheduledEventsViewModel::TakenOverAt(const DateTime& now) const {
 }
 
 QStringList ScheduledEventsViewModel::ClashingEvents() const {
-    QStringList pairs;
+    // Short lines: the message box does not wrap, and a long line widened it past the screen.
+    QStringList lines;
     const auto name = [](const ScheduledEventModel& e) {
         const auto& title = e.TitleList();
         return QStringLiteral("\"%1\"").arg(title ? QString::fromStdString(*title) : QString());
     };
     const auto span = [](const ScheduledEventModel& e) {
-        return QStringLiteral("%1 to %2")
-            .arg(QString::fromStdString(e.StartDateTime().ToIso()).left(16).replace(u'T', u' '),
-                 QString::fromStdString(e.EndDateTime().ToIso()).left(16).replace(u'T', u' '));
+        const QString start = QString::fromStdString(e.StartDateTime().ToIso()).left(16).replace(u'T', u' ');
+        const QString end = QString::fromStdString(e.EndDateTime().ToIso()).left(16).replace(u'T', u' ');
+        return start + QStringLiteral(" to ") + (start.left(10) == end.left(10) ? end.mid(11) : end);
     };
     for (size_t i = 0; i < events_.size(); ++i) {
         for (size_t j = i + 1; j < events_.size(); ++j) {
@@ -686,12 +687,26 @@ QStringList ScheduledEventsViewModel::ClashingEvents() const {
             const bool laterIsJ = Outranks(static_cast<int>(j), static_cast<int>(i));
             const auto& first = laterIsJ ? *events_[i] : *events_[j];
             const auto& later = laterIsJ ? *events_[j] : *events_[i];
-            pairs.push_back(QStringLiteral("%1 (%2) and %3 (%4): %3 takes over at its start; %1 records "
-                                           "again when %3 ends, while its own time lasts.")
-                                .arg(name(first), span(first), name(later), span(later)));
+            const bool startsFirst = first.StartDateTime().Ticks() < later.StartDateTime().Ticks();
+            const bool outlasts = first.EndDateTime().Ticks() > later.EndDateTime().Ticks();
+            QString outcome;
+            if (startsFirst) {
+                outcome = QStringLiteral("%1 records until %2 starts%3.")
+                              .arg(name(first), name(later),
+                                   outlasts ? QStringLiteral(", and again after it ends") : QString());
+            } else {
+                outcome = outlasts ? QStringLiteral("%1 records from when %2 ends.").arg(name(first), name(later))
+                                   : QStringLiteral("%1 is not recorded.").arg(name(first));
+            }
+            lines << QStringLiteral("%1 (%2)").arg(name(first), span(first))
+                  << QStringLiteral("and %1 (%2):").arg(name(later), span(later))
+                  << QStringLiteral("%1 records its whole time; %2").arg(name(later), outcome) << QString();
         }
     }
-    return pairs;
+    if (!lines.isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
 }
 
 void ScheduledEventsViewModel::StopAnyCurrentRecordings() {

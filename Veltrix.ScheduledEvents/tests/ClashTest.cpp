@@ -186,9 +186,14 @@ TEST(ScheduledClash, TheClashWarningNamesTheEventsAndSaysWhichRecordsWhen) {
              TimedEvent("Later", Today(11, 0), 10)});
     EXPECT_FALSE(f.scheduler->CheckAllEvents());
     EXPECT_EQ(f.scheduler->ClashingEvents(),
-              QStringList{"\"First\" (2025-03-01 10:00 to 2025-03-01 10:30) and \"Second\" (2025-03-01 10:10 to "
-                          "2025-03-01 10:20): \"Second\" takes over at its start; \"First\" records again when "
-                          "\"Second\" ends, while its own time lasts."});
+              (QStringList{"\"First\" (2025-03-01 10:00 to 10:30)", "and \"Second\" (2025-03-01 10:10 to 10:20):",
+                           "\"Second\" records its whole time; \"First\" records until \"Second\" starts, and "
+                           "again after it ends."}));
+    // Starting together: the later in the list records, the other only what is left after it.
+    f.scheduler->SetSelectedEventIndex(1);
+    f.scheduler->SetEventStartTime(10 * TimeSpan::TicksPerHour);
+    EXPECT_EQ(f.scheduler->ClashingEvents().last().toStdString(),
+              "\"Second\" records its whole time; \"First\" records from when \"Second\" ends.");
 }
 
 }  // namespace clash_test
