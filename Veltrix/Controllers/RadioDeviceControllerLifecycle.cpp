@@ -274,6 +274,14 @@ void RadioDeviceController::StartClosed(int32_t index) {
             });
             return;
         }
+        if (unattended_ && IQFilename_.empty()) {
+            // Nobody is there to pick one (a timed recording after a restart): the recording
+            // played last, while it is still there, rather than an open of no file at all.
+            const std::string last = _device.LastIqFilename().value_or("");
+            if (!last.empty() && std::filesystem::is_regular_file(last)) {
+                SetIQFilename(last);
+            }
+        }
         StartWithFile(std::move(picked));
         return;
     }

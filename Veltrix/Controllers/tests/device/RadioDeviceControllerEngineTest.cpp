@@ -317,6 +317,21 @@ TEST_F(RadioDeviceControllerEngineTest, RepeatChosenWhileStoppedIsWhatEachStartP
     EXPECT_FALSE(controller_->Started());
 }
 
+TEST_F(RadioDeviceControllerEngineTest, AnUnattendedStartWithNoFileChosenPlaysTheLastRecording) {
+    const auto recording = WriteRecording(Home().File("last-played.wav"));
+    StartFile(recording);
+    ASSERT_TRUE(controller_->Started());
+    controller_->Close();
+    // As after a restart: the recording is only remembered, none is chosen.
+    controller_->SetIQFilename(std::string());
+    failures_.clear();
+    controller_->StartUnattended(fileIndex_);
+    EXPECT_TRUE(controller_->Started());
+    EXPECT_EQ(controller_->IQFilename(), recording.string());
+    EXPECT_TRUE(failures_.empty()) << failures_.front();
+    controller_->Start(fileIndex_);
+}
+
 TEST_F(RadioDeviceControllerEngineTest, FilesThatCannotBePlayedAreReportedAndForgotten) {
     const auto garbage = Home().File("garbage.wav");
     std::ofstream(garbage) << std::string(4096, 'x');
