@@ -767,6 +767,9 @@ void RadioDeviceController::CloseEngineObjects() {
 
 void RadioDeviceController::Close() {
     if (!Opened_) {
+        // A remote session ended by Stop kept its login for the next Start; Close forgets it.
+        UserName_.clear();
+        Password_.clear();
         return;
     }
     if (_deviceHandle != 0) {
