@@ -26,12 +26,14 @@ class MainReceiver : public controllers_test::StubRadioDeviceController {
 public:
     void UpdateIqFileName(const std::string& fileName) override { fileNames.push_back(fileName); }
     void SetSeek(uint32_t seconds) override { seeks.push_back(seconds); }
+    void PlayIqFileAtNextStart(const std::string& path) override { presetFiles.push_back(path); }
     // Band framing requests: the label, or "" for the request to end framing.
     void RequestBandFraming(const std::string& band) override { bandRequests.push_back(band); }
     void RequestDisableBandFraming() override { bandRequests.emplace_back(); }
 
     std::vector<std::string> fileNames;
     std::vector<uint32_t> seeks;
+    std::vector<std::string> presetFiles;
     std::vector<std::string> bandRequests;
 };
 

@@ -202,6 +202,8 @@ void IqPlaybackViewModel::SelectIqFile() {
     }
     QFuture<QString> chosen;
     try {
+        // The picker opens where the recording that plays is, not in the home folder.
+        picker_->SuggestFile(QString::fromStdString(ControllerFileName()));
         chosen = picker_->OpenIQFileDialogAsync();
     } catch (const std::exception& e) {
         qWarning().noquote() << "The IQ file picker could not open:" << e.what();

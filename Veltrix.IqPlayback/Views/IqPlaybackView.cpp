@@ -27,14 +27,17 @@ class IqPlaybackView::FilePicker : public IqFilePicker {
 public:
     explicit FilePicker(IqPlaybackView* view) : view_(view) {}
 
+    void SuggestFile(const QString& path) override { suggested_ = path; }
+
     QFuture<QString> OpenIQFileDialogAsync() override {
-        return OpenIqFileDialog(
-            view_.data(), FileDialogQml,
-            QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/IqPlayback/IqPlaybackFileDialog.qml")));
+        return OpenIqFileDialog(view_.data(), FileDialogQml,
+                                QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/IqPlayback/IqPlaybackFileDialog.qml")),
+                                suggested_);
     }
 
 private:
     QPointer<IqPlaybackView> view_;
+    QString suggested_;
 };
 
 IqPlaybackView::IqPlaybackView(QQuickItem* parent) : QQuickItem(parent) {}

@@ -61,7 +61,9 @@ IqPlaybackViewBase {
                                 toolTipText: "Repeat"
                                 source: view.vm
                                 member: "RepeatEnabled"
-                                enabled: view.vm !== null && view.vm.SupportsStreamSeeking
+                                // Set beforehand while stopped; while a device runs, only one
+                                // that plays a recording repeats.
+                                enabled: view.vm !== null && (!view.started || view.vm.SupportsStreamSeeking)
                             }
                             ToolBarSeparator {}
                             ToolBarButton {

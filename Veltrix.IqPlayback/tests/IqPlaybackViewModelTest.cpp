@@ -88,7 +88,10 @@ public:
     enum class Answer { Path, Cancel, Failure, Throw };
     Answer answer = Answer::Path;
     QString path;
+    QString suggested;
     int asked = 0;
+
+    void SuggestFile(const QString& file) override { suggested = file; }
 
     QFuture<QString> OpenIQFileDialogAsync() override {
         ++asked;
@@ -198,7 +201,11 @@ TEST_F(IqPlaybackViewModelTest, PickedFileIsPlayedAndACancelledOrFailedPickChang
 
     picker->answer = ScriptedPicker::Answer::Path;
     picker->path = "/rec/Veltrix_IQ_20240315_235950_7100000HZ.wav";
+    host_.primary.SetIQFilename("/rec/playing/Veltrix_IQ_20240315_230000_7100000HZ.wav");
+    seen.names.clear();
     model_.SelectIqFile();
+    // It opens at the recording that plays, in its folder.
+    EXPECT_EQ(picker->suggested.toStdString(), "/rec/playing/Veltrix_IQ_20240315_230000_7100000HZ.wav");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host_.primary.fileNames.empty(); }, 10000));
     EXPECT_EQ(host_.primary.fileNames[0], picker->path.toStdString());
     EXPECT_EQ(seen.names, (std::vector<std::string>{"IQFilename", "IQStartDate", "IQStartTime"}));

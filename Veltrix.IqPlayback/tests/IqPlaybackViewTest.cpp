@@ -74,7 +74,8 @@ TEST_F(IqPlaybackViewTest, ControlsFollowTheSourcesStateAndTheVeilCoversANonFile
         Set(c.started, c.showFileControls, c.seeking);
         const std::string state =
             std::to_string(c.started) + std::to_string(c.showFileControls) + std::to_string(c.seeking);
-        EXPECT_EQ(w.Required("IQFileRepeatButton").isEnabled(), c.seeking) << state;
+        // Stopped, the choice is made beforehand; running, only a source that seeks repeats.
+        EXPECT_EQ(w.Required("IQFileRepeatButton").isEnabled(), !c.started || c.seeking) << state;
         EXPECT_EQ(w.Required("IQFilePicker").isEnabled(), c.started) << state;
         EXPECT_EQ(w.Required("PlaybackSettingsButton").isEnabled(), c.started) << state;
         EXPECT_EQ(w.Required("PlaybackGrid").isVisible(), c.showFileControls) << state;

@@ -235,6 +235,12 @@ void ProfilesViewModel::UpdateProfileList() {
         nameField_ = ToQString(profile->Name());
         profileSummary_ = GenerateSummary(profile.get());
         RaisePropertyNames("NameField ProfileSummary");
+    } else if (!nameField_.isEmpty() || !profileSummary_.isEmpty()) {
+        // With no row selected (the last profile deleted, a capture dropped for want of a name)
+        // the pane would go on describing a profile that is no longer there.
+        nameField_.clear();
+        profileSummary_.clear();
+        RaisePropertyNames("NameField ProfileSummary");
     }
     RaisePropertyChanged("ProfileSelected");
 }
@@ -736,6 +742,16 @@ bool ProfilesViewModel::ApplyProfileSettings(std::shared_ptr<ProfilesModel> reco
     }
     // The request opens and starts the device asynchronously: the settings follow once the main
     // path reports it started, not into a stopped device or the one being replaced.
+    // A profile of a recording holds its path: the start plays that file, and the picker asks
+    // only when the file has gone.
+    if (primary && record->Type() == DeviceType::IqDevice && record->Id() && !record->Id()->empty()) {
+        const auto devices = primary->Devices();
+        if (static_cast<size_t>(index) < devices.size() &&
+            devices[static_cast<size_t>(index)].Type().value_or("") == "FILE" &&
+            QFileInfo(QString::fromStdString(*record->Id())).isFile()) {
+            primary->PlayIqFileAtNextStart(*record->Id());
+        }
+    }
     pendingApply_ = PendingApply{record, index, std::move(done), !primary || !primary->Started()};
     applyTimer_.start();
     moduleController_->OnRequestChangeDevice().Raise(index);

@@ -258,7 +258,9 @@ Item {
                             // The stored names it lists are shown as written: never read as markup.
                             textFormat: Text.PlainText
                             width: details.width
-                            wrapMode: Text.NoWrap
+                            // Wrapped at the pane's edge: a long device id or label stays readable
+                            // in a narrow side pane instead of being cut off.
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                             text: view.vm !== null ? view.vm.ProfileSummary : ""
                             color: Theme.textColor
                             font.pixelSize: 12

@@ -413,6 +413,51 @@ TEST_F(ProfilesViewModelTest, AnEmptyOrTakenNameRevertsARenameAndDropsOnlyANewPr
     EXPECT_TRUE(problems_.empty());
 }
 
+TEST_F(ProfilesViewModelTest, ACaptureDroppedForWantOfANameTakesItsSummaryWithIt) {
+    Model().AddProfile();
+    ASSERT_NE(Model().ProfileSummary().indexOf("Device Profile Summary"), -1);
+    Model().EndNameEdit("");
+    EXPECT_TRUE(Model().ProfileNames().isEmpty());
+    EXPECT_FALSE(Model().ProfileSelected());
+    EXPECT_EQ(Model().ProfileSummary(), "");
+    EXPECT_EQ(Model().NameField(), "");
+
+    // Deleting the only stored profile leaves nothing described either.
+    StoreProfiles({FullProfile()});
+    model_.reset();
+    Model().SetSelectedProfileIndex(0);
+    ASSERT_NE(Model().ProfileSummary(), "");
+    Model().DeleteProfile();
+    EXPECT_EQ(Model().ProfileSummary(), "");
+    EXPECT_EQ(Model().NameField(), "");
+}
+
+TEST_F(ProfilesViewModelTest, AProfileOfARecordingStartsItsOwnFileAndAsksOnlyWhenTheFileIsGone) {
+    const auto recording = dir_.Path() / "Veltrix_IQ_20250301_100000_100000000HZ.wav";
+    std::ofstream(recording) << "RIFF";
+    AvailableDeviceModel file = Entry("IQ File", "other.wav", 1);
+    file.SetType(std::string("FILE"));
+    host_.primary.SetDevices({Entry("RSP", "rsp-1", 1), file});
+    host_.primary.SetStarted(false);
+    ProfilesModel profile = FullProfile();
+    profile.SetId(recording.string());
+    StoreProfiles({profile});
+    Model().SetSelectedProfileIndex(0);
+    Model().ApplyProfile();
+    EXPECT_EQ(host_.primary.presetFiles, std::vector<std::string>{recording.string()});
+
+    std::filesystem::remove(recording);
+    Model().ApplyProfile();
+    EXPECT_EQ(host_.primary.presetFiles.size(), 1u) << "a file that is gone is asked for";
+
+    // A hardware profile names no file.
+    ProfilesModel rsp = FullProfile();
+    rsp.SetDisplayName(std::string("RSP"));
+    rsp.SetId(dir_.Path().string());
+    EXPECT_TRUE(Model().ApplyProfileSettings(std::make_shared<ProfilesModel>(rsp)));
+    EXPECT_EQ(host_.primary.presetFiles.size(), 1u);
+}
+
 TEST_F(ProfilesViewModelTest, DeletingKeepsTheRowOrTakesTheLastAndSaves) {
     ProfilesModel a = FullProfile(), b = FullProfile(), c = FullProfile();
     a.SetName(std::string("a"));

@@ -269,24 +269,43 @@ void RecordingViewModel::OnModuleScheduledEvent(const ModuleScheduledEvent& ev) 
     }
     if (ev.Action() == ModuleScheduledEvent::EventAction::Start) {
         const auto* recording = dynamic_cast<const ModuleRecordingEvent*>(&ev);
-        // A start while a recording runs would name a file that is never written and count the
-        // IQ twice: the running recording goes on untouched.
-        if (!recording || recorder_->IsRecording()) {
+        if (!recording) {
             return;
         }
-        const auto type = recording->RecordType();
-        if (type == ::RecordingType::Audio || type == ::RecordingType::IQ) {
-            recordType_ = type;
+        auto type = recordType_;
+        if (recording->RecordType() == ::RecordingType::Audio || recording->RecordType() == ::RecordingType::IQ) {
+            type = recording->RecordType();
         }
+        const int index = SourceNameToIndex(recording->Source());
+        if (recorder_->IsRecording()) {
+            if (!scheduledRecordingId_) {
+                // The user's own recording is not cut off by a timed one; the scheduler is told
+                // and tries again once this one has stopped.
+                recording->Refuse();
+                return;
+            }
+            if (type == recordType_ && index == selectedSourceIndex_) {
+                // The scheduler's own recording, started again for an event it still covers (an
+                // edited event, the list read again): the file goes on, now ended by this start.
+                scheduledRecordingId_ = recording->RecordingId();
+                return;
+            }
+            StopRecording();
+        }
+        recordType_ = type;
         ApplyPrerollForType();
         recordName_ = QString::fromStdString(recording->RecordingName());
-        const int index = SourceNameToIndex(recording->Source());
         if (index != selectedSourceIndex_) {
             SelectSource(index, true);
         }
         RaisePropertyNames("RecordingType RecordingTypeName");
         StartRecording();
-    } else if (recorder_->IsRecording()) {
+        if (recorder_->IsRecording()) {
+            scheduledRecordingId_ = recording->RecordingId();
+        }
+    } else if (recorder_->IsRecording() && scheduledRecordingId_ == ev.RecordingId()) {
+        // Only the recording that this event's start began: the end of an event whose start never
+        // recorded must not stop the user's recording or another event's.
         StopRecording();
     }
 }
@@ -363,6 +382,7 @@ void RecordingViewModel::StartRecording() {
 
 void RecordingViewModel::StopRecording() {
     recorder_->Stop();
+    scheduledRecordingId_.reset();
     if (!iqCountedSource_.empty()) {
         if (auto* device = Controller(iqCountedSource_)) {
             device->SetIqCallbackReferences(device->IqCallbackReferences() - 1);

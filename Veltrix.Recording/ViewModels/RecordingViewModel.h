@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Veltrix.Module/IModule.h"
@@ -163,6 +164,8 @@ private:
     // The device source whose IQ count this recording raised; empty when none was raised.
     std::string iqCountedSource_;
     QString lastAbortReason_;
+    // The timed recording whose start began the running recording; none for the user's own.
+    std::optional<uint64_t> scheduledRecordingId_;
 };
 
 // From now on the "Recording" pane holds this model, shown by its view.

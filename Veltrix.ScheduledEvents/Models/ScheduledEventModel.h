@@ -54,6 +54,9 @@ public:
     void SetProfileLoaded(bool value) { profileLoaded_ = value; }
     bool InProgress() const { return inProgress_; }
     void SetInProgress(bool value) { inProgress_ = value; }
+    // The recording its last start asked for (never stored): its end stops that one and no other.
+    uint64_t RecordingId() const { return recordingId_; }
+    void SetRecordingId(uint64_t value) { recordingId_ = value; }
 
     // Armed: device prepared, waiting for the start. Running: the start request has gone out.
     bool Armed() const { return inProgress_ && profileLoaded_; }
@@ -78,6 +81,7 @@ private:
     settings_json::Text source_ = std::string();
     bool profileLoaded_ = false;
     bool inProgress_ = false;
+    uint64_t recordingId_ = 0;
 };
 
 using EventList = std::vector<std::shared_ptr<ScheduledEventModel>>;

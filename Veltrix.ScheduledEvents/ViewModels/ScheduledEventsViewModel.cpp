@@ -119,6 +119,7 @@ bool ScheduledEventsViewModel::EditSelected(const std::function<void(ScheduledEv
     const auto& current = events_[static_cast<size_t>(index)];
     const bool wasRunning = current->Running();
     const bool wasArmed = current->Armed();
+    const uint64_t recordingId = current->RecordingId();
     auto record = std::make_shared<ScheduledEventModel>(*current);
     change(*record);
     record->SetProfileLoaded(false);
@@ -131,7 +132,7 @@ bool ScheduledEventsViewModel::EditSelected(const std::function<void(ScheduledEv
     // as before; one that it does not (moved away from now, in the last seconds before its end, or
     // while ticks may not take over the user's source) would leave its recording running for good.
     if ((wasRunning || wasArmed) && !ArmedAgainAt(*record, Now())) {
-        CutShort(wasRunning && KnownEnd(*record));
+        CutShort(wasRunning && KnownEnd(*record), recordingId);
     }
     RaisePropertyChanged("SelectedEventIndex");
     RaisePropertyChanged(propertyName);
@@ -375,7 +376,7 @@ void ScheduledEventsViewModel::DeleteEvent() {
     }
     // A deleted event that was under way would otherwise record until the disk is full.
     if (removed->InProgress()) {
-        CutShort(removed->Running() && KnownEnd(*removed));
+        CutShort(removed->Running() && KnownEnd(*removed), removed->RecordingId());
     }
     UpdateEventList();
     modified_ = true;
@@ -418,9 +419,13 @@ void ScheduledEventsViewModel::LoadEvents() {
     // ended below unless a read event takes it over at the next tick.
     bool wasUnderWay = false;
     bool stopRecording = false;
+    uint64_t recordingId = 0;
     for (const auto& event : events_) {
         wasUnderWay = wasUnderWay || event->InProgress();
-        stopRecording = stopRecording || (event->Running() && KnownEnd(*event));
+        if (event->Running() && KnownEnd(*event)) {
+            stopRecording = true;
+            recordingId = event->RecordingId();
+        }
     }
     events_.clear();
     emit EventsChanged();
@@ -447,7 +452,7 @@ void ScheduledEventsViewModel::LoadEvents() {
         const bool takenOver = std::any_of(events_.begin(), events_.end(),
                                            [&](const auto& event) { return ArmedAgainAt(*event, now); });
         if (!takenOver) {
-            CutShort(stopRecording);
+            CutShort(stopRecording, recordingId);
         }
     }
     EnableTimer();
@@ -594,9 +599,11 @@ void ScheduledEventsViewModel::OnTimerElapsed() {
         const auto event = events_[i];
         const int index = static_cast<int>(i);
         if (!blocked && Covers(ArmFrom(*event), ArmUntil(*event), now) && !event->ProfileLoaded() &&
-            !event->InProgress() && sourceReady_) {
+            !event->InProgress() && sourceReady_ && !OutrankedByOneUnderWay(index)) {
             StopAnyCurrentRecordings();
+            StandDownArmedBelow(index);
             event->SetInProgress(true);
+            event->SetRecordingId(0);
             if (!started_) {
                 startAuto_ = true;
             }
@@ -606,17 +613,100 @@ void ScheduledEventsViewModel::OnTimerElapsed() {
         if (!blocked && Covers(event->StartDateTime(), event->EndDateTime(), now) && event->InProgress() &&
             event->ProfileLoaded()) {
             event->SetProfileLoaded(false);
-            StartEvent(index);
+            if (!StartEvent(index)) {
+                // Not recorded yet (the user's own recording runs): it stays armed and asks again
+                // at the next tick, so it takes over once that recording stops.
+                event->SetProfileLoaded(true);
+            }
         }
         if (event->InProgress() && now.Ticks() >= event->EndDateTime().Ticks()) {
             StopEvent(index);
             event->SetInProgress(false);
-            if (startAuto_) {
+            if (startAuto_ && !TakenOverAt(now)) {
                 PostStopStream();
                 startAuto_ = false;
             }
         }
     }
+}
+
+bool ScheduledEventsViewModel::Outranks(int first, int second) const {
+    const auto a = events_[static_cast<size_t>(first)]->StartDateTime().Ticks();
+    const auto b = events_[static_cast<size_t>(second)]->StartDateTime().Ticks();
+    return a > b || (a == b && first > second);
+}
+
+bool ScheduledEventsViewModel::OutrankedByOneUnderWay(int index) const {
+    for (size_t j = 0; j < events_.size(); ++j) {
+        const int other = static_cast<int>(j);
+        if (other != index && events_[j]->InProgress() && Outranks(other, index)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScheduledEventsViewModel::StandDownArmedBelow(int index) {
+    // Two events armed together would both start, and the one the recorder refused would end the
+    // other's recording: the one that starts later (the later in the list on a tie) goes ahead,
+    // the other waits, idle, until it is no longer under way.
+    for (size_t j = 0; j < events_.size(); ++j) {
+        const int other = static_cast<int>(j);
+        if (other != index && events_[j]->Armed() && Outranks(index, other)) {
+            events_[j]->SetInProgress(false);
+            events_[j]->SetProfileLoaded(false);
+        }
+    }
+}
+
+bool ScheduledEventsViewModel::TakenOverAt(const DateTime& now) const {
+    // Another event under way, or one whose time is still open (cut short by the one ending now):
+    // the device the scheduler started keeps running for it.
+    return std::any_of(events_.begin(), events_.end(), [&](const auto& other) {
+        return other->InProgress() || ArmedAgainAt(*other, now);
+    });
+}
+
+QStringList ScheduledEventsViewModel::ClashingEvents() const {
+    // Short lines: the message box does not wrap, and a long line widened it past the screen.
+    QStringList lines;
+    const auto name = [](const ScheduledEventModel& e) {
+        const auto& title = e.TitleList();
+        return QStringLiteral("\"%1\"").arg(title ? QString::fromStdString(*title) : QString());
+    };
+    const auto span = [](const ScheduledEventModel& e) {
+        const QString start = QString::fromStdString(e.StartDateTime().ToIso()).left(16).replace(u'T', u' ');
+        const QString end = QString::fromStdString(e.EndDateTime().ToIso()).left(16).replace(u'T', u' ');
+        return start + QStringLiteral(" to ") + (start.left(10) == end.left(10) ? end.mid(11) : end);
+    };
+    for (size_t i = 0; i < events_.size(); ++i) {
+        for (size_t j = i + 1; j < events_.size(); ++j) {
+            if (!CheckCollision(*events_[i], *events_[j])) {
+                continue;
+            }
+            const bool laterIsJ = Outranks(static_cast<int>(j), static_cast<int>(i));
+            const auto& first = laterIsJ ? *events_[i] : *events_[j];
+            const auto& later = laterIsJ ? *events_[j] : *events_[i];
+            const bool startsFirst = first.StartDateTime().Ticks() < later.StartDateTime().Ticks();
+            const bool outlasts = first.EndDateTime().Ticks() > later.EndDateTime().Ticks();
+            QString outcome;
+            if (startsFirst) {
+                outcome = QStringLiteral("%1 records until %2 starts%3.")
+                              .arg(name(first), name(later),
+                                   outlasts ? QStringLiteral(", and again after it ends") : QString());
+            } else {
+                outcome = outlasts ? QStringLiteral("%1 records from when %2 ends.").arg(name(first), name(later))
+                                   : QStringLiteral("%1 is not recorded.").arg(name(first));
+            }
+            lines << QStringLiteral("%1 (%2)").arg(name(first), span(first))
+                  << QStringLiteral("and %1 (%2):").arg(name(later), span(later))
+                  << QStringLiteral("%1 records its whole time; %2").arg(name(later), outcome) << QString();
+        }
+    }
+    if (!lines.isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
 }
 
 void ScheduledEventsViewModel::StopAnyCurrentRecordings() {
@@ -650,11 +740,11 @@ void ScheduledEventsViewModel::SetProfile(int index) {
     }
 }
 
-void ScheduledEventsViewModel::StartEvent(int index) {
+bool ScheduledEventsViewModel::StartEvent(int index) {
     if (!IsRow(index) || !moduleController_) {
-        return;
+        return true;
     }
-    const auto& event = *events_[static_cast<size_t>(index)];
+    auto& event = *events_[static_cast<size_t>(index)];
     ModuleRecordingEvent::RecordingType type{};
     switch (event.StartEvent()) {
         case StartEventTypes::RecordingAudio:
@@ -664,23 +754,31 @@ void ScheduledEventsViewModel::StartEvent(int index) {
             type = ModuleRecordingEvent::RecordingType::IQ;
             break;
         default:
-            return;
+            return true;
     }
-    moduleController_->PostScheduledEvent(ModuleRecordingEvent(type, event.Source().value_or(std::string()),
-                                                               event.Title().value_or(std::string())));
+    event.SetRecordingId(++lastRecordingId_);
+    const ModuleRecordingEvent start(type, event.Source().value_or(std::string()),
+                                     event.Title().value_or(std::string()), event.RecordingId());
+    moduleController_->PostScheduledEvent(start);
+    if (start.Refused()) {
+        event.SetRecordingId(0);
+        return false;
+    }
+    return true;
 }
 
 void ScheduledEventsViewModel::StopEvent(int index) {
     if (!IsRow(index) || !moduleController_) {
         return;
     }
-    switch (events_[static_cast<size_t>(index)]->EndEvent()) {
+    const auto& event = *events_[static_cast<size_t>(index)];
+    switch (event.EndEvent()) {
         case EndEventTypes::RecordingEnd:
-            PostStopRecording();
+            PostStopRecording(event.RecordingId());
             break;
         case EndEventTypes::CloseApplication:
             // The recording is closed first, so that its file is complete before the program goes.
-            PostStopRecording();
+            PostStopRecording(event.RecordingId());
             if (started_) {
                 StopSelectedSource();
             }
@@ -704,10 +802,10 @@ bool ScheduledEventsViewModel::KnownEnd(const ScheduledEventModel& event) {
            event.EndEvent() == EndEventTypes::CloseApplication;
 }
 
-void ScheduledEventsViewModel::CutShort(bool stopRecording) {
+void ScheduledEventsViewModel::CutShort(bool stopRecording, uint64_t recordingId) {
     // Editing or deleting an event stops its recording, and never closes the program.
     if (stopRecording) {
-        PostStopRecording();
+        PostStopRecording(recordingId);
     }
     if (!startAuto_) {
         return;
@@ -721,10 +819,11 @@ void ScheduledEventsViewModel::CutShort(bool stopRecording) {
     startAuto_ = false;
 }
 
-void ScheduledEventsViewModel::PostStopRecording() {
+void ScheduledEventsViewModel::PostStopRecording(uint64_t recordingId) {
     if (moduleController_) {
         moduleController_->PostScheduledEvent(ModuleScheduledEvent(ModuleScheduledEvent::EventType::Recording,
-                                                                   ModuleScheduledEvent::EventAction::End));
+                                                                   ModuleScheduledEvent::EventAction::End,
+                                                                   recordingId));
     }
 }
 
@@ -915,7 +1014,8 @@ void ScheduledEventsEditor::SaveButton() {
     SetBusy(true);
     MessageBox::Show(
         nullptr, QStringLiteral("Event Clash!"),
-        QStringLiteral("Two or more events clash. Do you want to continue to save the event list?"),
+        QStringLiteral("Two or more events clash. Do you want to continue to save the event list?\n\n") +
+            model_->ClashingEvents().join(u'\n'),
         MessageBoxButtons::YesNo, MessageBoxIcon::Warning)
         .then(this,
               [this](MessageBoxResult result) {

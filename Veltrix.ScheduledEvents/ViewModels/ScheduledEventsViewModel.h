@@ -125,6 +125,8 @@ public:
     Q_INVOKABLE bool CheckForEmptyEntries() const;
     Q_INVOKABLE bool CheckAllEvents() const;
     static bool CheckCollision(const ScheduledEventModel& first, const ScheduledEventModel& second);
+    // One line per pair of events that overlap: their names and times, and which records when.
+    QStringList ClashingEvents() const;
     void LoadEvents();
     // False, with the reason shown and Modified kept, when the file could not be written.
     Q_INVOKABLE bool SaveEvents();
@@ -139,7 +141,8 @@ public:
     void OnTimerElapsed();
     void StopAnyCurrentRecordings();
     void SetProfile(int index);
-    void StartEvent(int index);
+    // False when the recording module could not record it now (the user's own recording runs).
+    bool StartEvent(int index);
     void StopEvent(int index);
     // "Now" for the scheduler and for new events; the system's local clock unless a test sets one.
     void SetClock(Clock clock) { clock_ = std::move(clock); }
@@ -203,8 +206,14 @@ private:
     // An event taken away from under the scheduler (deleted, edited, or dropped by reading the file
     // again) that no tick takes over: its recording is stopped when `stopRecording`, and a device
     // the scheduler started is stopped once nothing else is under way.
-    void CutShort(bool stopRecording);
-    void PostStopRecording();
+    void CutShort(bool stopRecording, uint64_t recordingId);
+    void PostStopRecording(uint64_t recordingId);
+    // Of two overlapping events the one that starts later (on a tie, the later in the list) records;
+    // the other takes over again when it ends, while its own time lasts.
+    bool Outranks(int first, int second) const;
+    bool OutrankedByOneUnderWay(int index) const;
+    void StandDownArmedBelow(int index);
+    bool TakenOverAt(const DateTime& now) const;
     void PostStopStream();
     void StopSelectedSource();
     void EnableTimer();
@@ -236,6 +245,7 @@ private:
     bool sourceReady_ = false;
     bool startAuto_ = false;
     bool registered_ = false;
+    uint64_t lastRecordingId_ = 0;
     // An unreadable file that could not be moved aside: nothing is written over it.
     bool unreadableFileInPlace_ = false;
     Clock clock_;

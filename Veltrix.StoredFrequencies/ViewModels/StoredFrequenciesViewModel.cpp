@@ -724,7 +724,17 @@ void StoredFrequenciesViewModel::CreateNewVrxAndTuneSecondarySP() {
 
 // ---- Import ----
 
+QString StoredFrequenciesViewModel::LastImportFile() const {
+    return moduleController_
+               ? QString::fromStdString(moduleController_->Get(PropertyLastImportFile, "").value_or(""))
+               : QString();
+}
+
 void StoredFrequenciesViewModel::ImportMorvaneFile(const QString& path) {
+    // The next import's picker opens in this file's folder, also after a restart.
+    if (moduleController_ && !path.isEmpty()) {
+        moduleController_->Set(PropertyLastImportFile, path.toStdString());
+    }
     const auto listId = selectedList_ ? selectedList_->Id : FrequencyListId{};
     const QString name = QFileInfo(path).fileName();
     QString message;

@@ -121,6 +121,8 @@ public:
     // The line format of a memory file, told with an import that a line stopped.
     static QString MemoryFileLineHint();
     static constexpr const char* PropertyStoreReplacesCurrent = "Frequency.StoreReplacesCurrentEnable";
+    // The memory file imported last: the import picker opens in its folder.
+    static constexpr const char* PropertyLastImportFile = "Frequency.LastImportFile";
     static constexpr const char* PropertyColumnVisibleEnable = "Frequency.ColumnVisibleEnable";
     static constexpr const char* StoreFromPrefix = "Store from ";
 
@@ -217,6 +219,7 @@ public:
     Q_INVOKABLE void CreateNewVrxAndTunePrimarySP();
     Q_INVOKABLE void CreateNewVrxAndTuneSecondarySP();
     Q_INVOKABLE void ImportMorvaneFile(const QString& path);
+    QString LastImportFile() const;
     Q_INVOKABLE void SaveStoredFrequencies();
     void LoadStoredFrequencies();
     // Every save started so far has been written (or has failed) and reported back.

@@ -845,7 +845,8 @@ void StoredFrequenciesView::importMorvane() {
         }
         chosen =
             OpenIqFileDialog(this, ImportDialogQml,
-                             QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/StoredFrequencies/ImportDialog.qml")));
+                             QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/StoredFrequencies/ImportDialog.qml")),
+                             Model()->LastImportFile());
     }
     chosen
         .then(this,

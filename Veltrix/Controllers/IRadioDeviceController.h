@@ -58,6 +58,9 @@ public:
             Start(deviceIndex);
         }
     }
+    // The recording the next Start of the file entry plays without asking for one (a profile
+    // holds its path); an empty path, or one that is gone by then, leaves the picker to ask.
+    virtual void PlayIqFileAtNextStart(const std::string& path) { (void)path; }
     virtual void Open() = 0;
     virtual void Stop() = 0;
     virtual void Close() = 0;

@@ -9,7 +9,7 @@ ModuleController& ModuleControllerSingleton::Instance() {
     // Never destroyed: its final save would run after the store it writes to may be gone. The
     // main window saves the module settings when it closes the receiver panes.
     static auto* host = new ModuleController(
-        {SettingsSectionStoreSingleton::Get(), GlobalSettingsProviderSingleton::Instance(),
+        {SettingsSectionStoreSingleton::Current(), GlobalSettingsProviderSingleton::Instance(),
          DisplayRouterControllerSingleton::Instance(), AudioAgcProfilesControllerSingleton::Instance(),
          ColourPaletteControllerSingleton::Instance()});
     return *host;

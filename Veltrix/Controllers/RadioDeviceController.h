@@ -104,6 +104,7 @@ public:
     void RefreshDeviceList() override;
     void Start(int32_t deviceIndex) override;
     void StartUnattended(int32_t deviceIndex) override;
+    void PlayIqFileAtNextStart(const std::string& path) override { nextIqFile_ = path; }
     void Open() override {}
     void Stop() override;
     void Close() override;
@@ -347,6 +348,7 @@ private:
     // What to tell the user about a remote server that did not prove who it is: where its key goes.
     std::string UntrustedServerMessage();
     void CloseEngineObjects();
+    void CloseRemoteSession();
 
     void OnCenterFrequencyChanged();
     void TellSecondaryDevice();
@@ -396,6 +398,10 @@ private:
     // The recording the last open played: a Start on it asks which one to play next, while a
     // recording chosen since (or set by a caller) plays without a second question.
     std::string playedIqFile_;
+    // Taken by the next Start: the recording to play instead of asking for one.
+    std::string nextIqFile_;
+    // Repeat has been set (by the user, a start, or the stored receiver state): each Start keeps it.
+    bool repeatChosen_ = false;
     // While a start reads the device back, the band is not known yet: nothing is refused aloud.
     bool readingDeviceBack_ = false;
     std::string _openedType;

@@ -157,13 +157,35 @@ void RadioDeviceController::Start(int32_t deviceIndex) {
         TellSecondaryDevice();
         return;
     }
+    std::string presetFile = std::exchange(nextIqFile_, std::string());
+    if (!presetFile.empty() && !std::filesystem::is_regular_file(presetFile)) {
+        presetFile.clear();
+    }
     if (_deviceHandle != 0) {
+        if (FileDeviceOpen() && !presetFile.empty()) {
+            if (presetFile == IQFilename_) {
+                StartDevice();
+                return;
+            }
+            const int32_t index = SelectedDeviceIndex_;
+            Close();
+            SetIQFilename(presetFile);
+            playedIqFile_.clear();
+            StartClosed(index);
+            return;
+        }
         if (FileDeviceOpen() && onRequestIqFileDialog_.HasSubscribers() && !unattended_) {
             RestartStoppedFile();
             return;
         }
         StartDevice();
         return;
+    }
+    if (!presetFile.empty() && deviceIndex >= 0 && static_cast<size_t>(deviceIndex) < Devices_.size() &&
+        Devices_[static_cast<size_t>(deviceIndex)].Type().value_or("") == kFileSource) {
+        // Played as if just chosen in the picker.
+        SetIQFilename(presetFile);
+        playedIqFile_.clear();
     }
     StartClosed(deviceIndex);
 }
@@ -253,6 +275,14 @@ void RadioDeviceController::StartClosed(int32_t index) {
                 StartWithFile(picked);
             });
             return;
+        }
+        if (unattended_ && IQFilename_.empty()) {
+            // Nobody is there to pick one (a timed recording after a restart): the recording
+            // played last, while it is still there, rather than an open of no file at all.
+            const std::string last = _device.LastIqFilename().value_or("");
+            if (!last.empty() && std::filesystem::is_regular_file(last)) {
+                SetIQFilename(last);
+            }
         }
         StartWithFile(std::move(picked));
         return;
@@ -440,6 +470,11 @@ void RadioDeviceController::InstallCallbacks() {
 
 void RadioDeviceController::StartDevice() {
     const uint64_t d = _deviceHandle;
+    // Before the stream runs: a recording that ended (played with repeat off) and is started
+    // again with repeat on would otherwise read its end once more and stop at once.
+    if (_openedType == kFileSource && repeatChosen_) {
+        _backend.SetDeviceRepeatEnable(d, _device.RepeatEnabled());
+    }
     if (!_backend.StartDevice(d)) {
         return;
     }
@@ -472,7 +507,10 @@ void RadioDeviceController::StartDevice() {
     double ppmCorrection = _backend.GetDevicePpmCorrection(d);
     uint32_t antenna = _backend.GetDeviceAntennaInput(d);
     bool biasT = _backend.GetDeviceBiasTEnabled(d);
-    bool repeat = _backend.GetDeviceRepeatEnabled(d);
+    // Repeat is the user's choice, made while stopped as well as while playing, and kept with the
+    // receiver's state: the device's own default (on) read back here switched it on again at every
+    // Start. Only a first start with no choice known yet takes the device's default.
+    const bool repeat = repeatChosen_ ? _device.RepeatEnabled() : _backend.GetDeviceRepeatEnabled(d);
     bool dabNotch = _backend.GetDeviceDabNotchEnabled(d);
     bool rfNotch = _backend.GetDeviceRfNotchEnabled(d);
     bool refClkOutput = _backend.GetDeviceRefClkOutputEnabled(d);
@@ -530,7 +568,6 @@ void RadioDeviceController::StartDevice() {
             rfNotch = saved->RfNotchEnabled();
             dabNotch = saved->DabNotchEnabled();
             biasT = saved->BiasTEnabled();
-            repeat = saved->RepeatEnabled();
             ifGr = saved->IfGr();
             lnaState = saved->LnaState();
             setPoint = saved->SetPoint();
@@ -768,6 +805,22 @@ void RadioDeviceController::Stop() {
     _device.SetOverloadActive(false);
     Notify("OverloadActive");
     SetStarted(false);
+    if (_openedType == kNetworkTolvanSource) {
+        CloseRemoteSession();
+    }
+}
+
+void RadioDeviceController::CloseRemoteSession() {
+    // A stopped listener that kept its session would hold one of the server's few places (and
+    // its idle time) for nothing: Stop ends the session, and the next Start logs in again with
+    // the name and password given for it, without asking.
+    CloseEngineObjects();
+    ActiveNotches_.clear();
+    if (DeviceId_ == DeviceIdentifier::Primary) {
+        SaveDeviceState();
+        _deviceStateLoaded = false;
+    }
+    SetOpened(false);
 }
 
 void RadioDeviceController::CloseEngineObjects() {
@@ -788,6 +841,9 @@ void RadioDeviceController::CloseEngineObjects() {
 
 void RadioDeviceController::Close() {
     if (!Opened_) {
+        // A remote session ended by Stop kept its login for the next Start; Close forgets it.
+        UserName_.clear();
+        Password_.clear();
         return;
     }
     if (_deviceHandle != 0) {
@@ -843,6 +899,7 @@ void RadioDeviceController::LoadApplicationState() {
     try {
         if (auto loaded = RadioDeviceModel::FromJson(_backend.GetApplicationStateConfig())) {
             _device = std::move(*loaded);
+            repeatChosen_ = true;
         }
     } catch (const std::exception&) {
         // A damaged section leaves the defaults; it is written whole again on close.

@@ -38,7 +38,14 @@ RDC_DEVICE_UPDATE(UpdateIfAgcDecayThreshold, uint32_t, IfAgcDecayThreshold, SetD
 RDC_DEVICE_UPDATE(UpdateLnaState, uint32_t, LnaState, SetDeviceLnaState)
 RDC_DEVICE_UPDATE(UpdateSetPoint, int32_t, SetPoint, SetDeviceSetPoint)
 RDC_DEVICE_UPDATE(UpdateBiasT, bool, BiasTEnabled, SetDeviceBiasTEnable)
-RDC_DEVICE_UPDATE(UpdateRepeat, bool, RepeatEnabled, SetDeviceRepeatEnable)
+void RadioDeviceController::UpdateRepeat(bool value) {
+    repeatChosen_ = true;
+    if (Started_) {
+        _backend.SetDeviceRepeatEnable(_deviceHandle, value);
+    }
+    _device.SetRepeatEnabled(value);
+    Notify("RepeatEnabled");
+}
 RDC_DEVICE_UPDATE(UpdateRfNotch, bool, RfNotchEnabled, SetDeviceRfNotch)
 RDC_DEVICE_UPDATE(UpdateDabNotch, bool, DabNotchEnabled, SetDeviceDabNotch)
 RDC_DEVICE_UPDATE(UpdateRefClkOutput, bool, RefClkOutputEnabled, SetDeviceRefClkOutput)

@@ -3,6 +3,6 @@
 #include "Veltrix/Models/GlobalSettingsProvider.h"
 
 IGlobalSettingsProvider& GlobalSettingsProviderSingleton::Instance() {
-    static GlobalSettingsProvider provider(SettingsSectionStoreSingleton::Get());
+    static GlobalSettingsProvider provider(SettingsSectionStoreSingleton::Current());
     return provider;
 }

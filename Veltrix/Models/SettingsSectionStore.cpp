@@ -5,7 +5,18 @@
 
 namespace {
 std::atomic<ISettingsSectionStore*> g_store{nullptr};
-}
+
+class CurrentStore : public ISettingsSectionStore {
+public:
+    std::string GetSection(const std::string& key) override {
+        return SettingsSectionStoreSingleton::Get().GetSection(key);
+    }
+    bool SetSection(const std::string& key, const std::string& text) override {
+        return SettingsSectionStoreSingleton::Get().SetSection(key, text);
+    }
+    std::string GetSettingsPath() override { return SettingsSectionStoreSingleton::Get().GetSettingsPath(); }
+};
+}  // namespace
 
 void SettingsSectionStoreSingleton::Set(ISettingsSectionStore* store) {
     g_store = store;
@@ -17,4 +28,9 @@ ISettingsSectionStore& SettingsSectionStoreSingleton::Get() {
         throw std::logic_error("the settings store is used before it has been set");
     }
     return *store;
+}
+
+ISettingsSectionStore& SettingsSectionStoreSingleton::Current() {
+    static CurrentStore current;
+    return current;
 }

@@ -31,4 +31,8 @@ public:
     static void Set(ISettingsSectionStore* store);
     // Throws std::logic_error when no store has been set.
     static ISettingsSectionStore& Get();
+    // A store that hands every call to the one set last: for the objects made once per process
+    // (the module host, the global settings), which would otherwise keep the first store for good,
+    // gone with its owner when a second one (a test's next application object) is set.
+    static ISettingsSectionStore& Current();
 };

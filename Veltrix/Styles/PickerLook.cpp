@@ -3,7 +3,11 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QDebug>
+#include <QUrl>
 #include <QVariant>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -72,9 +76,126 @@ QQuickItem* PickerItemOf(QQuickItem* bar) {
     return item;
 }
 
+// A row of the file picker's list. The toolkit's own row takes the file's size as a 32-bit
+// int, so a 4.49 GB recording was listed as 188.63 MiB (the size modulo 4 GiB); here it is a
+// double, exact to 8 PiB. The picker itself (`control`, the toolkit's name for it in the list's
+// own file) is found through the list's context, as the toolkit's row finds it.
+const char* const kFileRowQml = R"qml(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs.quickimpl as DialogsQuickImpl
+
+DialogsQuickImpl.FileDialogDelegate {
+    id: fileRow
+    required property int index
+    required property string fileName
+    required property url fileUrl
+    required property real fileSize
+    required property date fileModified
+    required property bool fileIsDir
+
+    objectName: "fileDialogDelegate" + index
+    width: ListView.view.width
+    highlighted: ListView.isCurrentItem
+    dialog: control
+    file: fileUrl
+    padding: 12
+    topPadding: 0
+    bottomPadding: 0
+    implicitHeight: 40
+
+    function sizeText(bytes) {
+        const units = ["KiB", "MiB", "GiB", "TiB"]
+        if (bytes < 1024)
+            return bytes + " bytes"
+        let value = bytes / 1024
+        let unit = 0
+        while (value >= 1024 && unit < units.length - 1) {
+            value /= 1024
+            ++unit
+        }
+        return value.toFixed(2) + " " + units[unit]
+    }
+
+    contentItem: Item {
+        implicitHeight: rowLines.implicitHeight
+    Column {
+        id: rowLines
+        y: (parent.height - height) / 2
+        width: parent.width
+        spacing: 0
+        Text {
+            objectName: "fileRowName"
+            text: fileRow.fileName + (fileRow.fileIsDir ? "/" : "")
+            color: fileRow.highlighted ? fileRow.palette.highlightedText : fileRow.palette.text
+            font: fileRow.font
+            elide: Text.ElideMiddle
+            width: parent.width
+        }
+        Item {
+            width: parent.width
+            height: sizeLabel.implicitHeight
+            Text {
+                id: sizeLabel
+                objectName: "fileRowSize"
+                visible: !fileRow.fileIsDir
+                text: fileRow.sizeText(fileRow.fileSize)
+                color: fileRow.palette.placeholderText
+                font.pixelSize: fileRow.font.pixelSize * 0.75
+            }
+            Text {
+                anchors.right: parent.right
+                text: Qt.formatDateTime(fileRow.fileModified)
+                color: fileRow.palette.placeholderText
+                font.pixelSize: fileRow.font.pixelSize * 0.75
+            }
+        }
+    }
+    }
+    background: Rectangle {
+        visible: fileRow.down || fileRow.highlighted || fileRow.visualFocus
+        color: fileRow.palette.highlight
+        opacity: fileRow.highlighted ? 0.35 : 0.2
+    }
+}
+)qml";
+
+QQuickItem* FindNamed(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = FindNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void GiveFileRows(QQuickItem* picker) {
+    QQuickItem* list = FindNamed(picker, QStringLiteral("fileDialogListView"));
+    if (!list || list->property("veltrixFileRows").toBool()) {
+        return;
+    }
+    QQmlEngine* engine = qmlEngine(list);
+    if (!engine) {
+        return;
+    }
+    auto* rows = new QQmlComponent(engine, list);
+    rows->setData(kFileRowQml, QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/Styles/PickerFileRow.qml")));
+    if (!rows->isReady()) {
+        qWarning().noquote() << "The file picker keeps the toolkit's rows:" << rows->errorString();
+        delete rows;
+        return;
+    }
+    list->setProperty("veltrixFileRows", true);
+    list->setProperty("delegate", QVariant::fromValue(rows));
+}
+
 void Dress(QQuickItem* bar) {
     const QPalette app = QGuiApplication::palette();
     QQuickItem* picker = PickerItemOf(bar);
+    GiveFileRows(picker);
     QObject* palette = PaletteOf(picker);
     SetRoles(palette, app, QPalette::Active);
     if (palette) {

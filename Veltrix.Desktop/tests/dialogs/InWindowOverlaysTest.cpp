@@ -29,6 +29,7 @@
 #include "Veltrix/Controllers/RadioDeviceController.h"
 #include "Veltrix/ViewModels/ServerListEditorViewModel.h"
 #include "testing/FreePort.h"
+#include "testing/LoopbackTestSocket.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
@@ -163,8 +164,9 @@ fs::path WriteStation(const fs::path& path) {
 // HOME of its own, where it keeps its key. Output goes to a file that the test reads.
 class ServerRun {
 public:
-    ServerRun(const fs::path& folder, const fs::path& home, const fs::path& recording, uint16_t port)
-        : folder_(folder), home_(home), recording_(recording), port_(port) {}
+    ServerRun(const fs::path& folder, const fs::path& home, const fs::path& recording, uint16_t port,
+              std::vector<std::string> extra = {})
+        : folder_(folder), home_(home), recording_(recording), port_(port), extra_(std::move(extra)) {}
     ~ServerRun() { Kill(); }
 
     // False when it did not come up.
@@ -173,6 +175,7 @@ public:
         const std::string log = (folder_ / "server.log").string();
         std::vector<std::string> arguments{VELTRIX_DESKTOP, "--server", "--iqfile=" + recording_.string(),
                                            "--ip=127.0.0.1", "--port=" + std::to_string(port_)};
+        arguments.insert(arguments.end(), extra_.begin(), extra_.end());
         std::vector<std::string> environment{"HOME=" + home_.string(), "ASAN_OPTIONS=detect_leaks=0"};
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry(*e);
@@ -241,8 +244,16 @@ private:
     fs::path home_;
     fs::path recording_;
     uint16_t port_;
+    std::vector<std::string> extra_;
     pid_t pid_ = -1;
 };
+
+// Whether a new listener gets a place: the server greets one it takes and closes on one it has
+// no place for.
+bool ServerTakesAnotherListener(uint16_t port) {
+    veltrix::testing::TestSocket probe(port);
+    return probe.connected && !probe.ReceiveSome().empty();
+}
 
 // One account, "alice", in the server's folder.
 void WriteAccount(const fs::path& folder, const std::string& password) {
@@ -435,6 +446,57 @@ TEST(InWindowOverlays, EachBoxIsShownReadAndAnsweredAndThePaneTakesTheNextClick)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !OverlayShown(app); }, kWaitMs));
     EXPECT_FALSE(path.Started());
     ExpectThePaneTakesAClick(app);
+}
+
+TEST(InWindowOverlays, StopOnARemoteDeviceGivesTheServersPlaceBackAndStartLogsInAgainUnasked) {
+    Engine::PlayToWavFile();
+    auto& engine = Engine::Instance();
+    veltrix::testing::TempDir serverFolder("veltrix-server");
+    veltrix::testing::TempDir serverHome("veltrix-server-home");
+    const std::string password = "correct horse battery";
+    WriteAccount(serverFolder.Path(), password);
+    const uint16_t port = veltrix::testing::FreePort();
+    // One place only: the stopped listener is the only one who could hold it.
+    ServerRun server(serverFolder.Path(), serverHome.Path(), WriteStation(serverFolder.File("station.wav")),
+                     port, {"--max-clients=1"});
+    ASSERT_TRUE(server.Start()) << server.Output();
+    const fs::path trusted = fs::path(engine.Backend().GetSettingsPath()) / "trusted-servers";
+    fs::create_directories(trusted);
+    fs::copy_file(server.PublicKey(), trusted / "local.pem", fs::copy_options::overwrite_existing);
+
+    App app(engine.Backend());
+    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Window(), kWaitMs));
+    ASSERT_TRUE(ShowWide(app));
+    auto& path = PathOf(app);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return path.RefreshDevicesComplete(); }, kWaitMs));
+    StoreServer(engine.Backend(), port);
+    Choose(app, "Local (Compact)");
+    Click(app.Window(), "StartStopButton");
+    LogIn(app, QStringLiteral("alice"), QString::fromStdString(password));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return path.Started(); }, kServerWaitMs)) << server.Output();
+    EXPECT_FALSE(ServerTakesAnotherListener(port)) << "the one place is taken while listening";
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Click(app.Window(), "StartStopButton");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !path.Started(); }, kWaitMs));
+        EXPECT_FALSE(path.Opened()) << "Stop ends the session";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ServerTakesAnotherListener(port); }, kServerWaitMs))
+            << server.Output();
+        // Start again: the login given for this run is used without a box.
+        Click(app.Window(), "StartStopButton");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return path.Started(); }, kServerWaitMs)) << server.Output();
+        EXPECT_FALSE(OverlayShown(app));
+        const double margin = WaitForTheTone(path, engine.Home());
+        EXPECT_GE(margin, 30.0);
+        std::cout << "[ figures  ] tone margin after Stop and Start " << round << ": " << margin << " dB\n";
+    }
+    std::cout << "[ figures  ] server log: " << server.Count("Connection rejected") << " rejected, "
+              << server.Count("Login failed") << " failed logins\n";
+    EXPECT_EQ(server.Count("Login failed"), 0u);
+    Click(app.Window(), "StartStopButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !path.Started(); }, kWaitMs));
 }
 
 TEST(InWindowOverlays, AServerWithAnAccountIsHeardThroughTheBoxAndTheStoredLoginAndComesBackAfterItWasLost) {

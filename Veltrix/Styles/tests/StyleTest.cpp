@@ -8,10 +8,16 @@
 #include <QQmlError>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QtQuickControls2/QQuickStyle>
 #include <cmath>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -353,6 +359,73 @@ TEST(ProgramStyle, FileAndFolderPickersReadLightOnDark) {
         const QPoint inside = w.At(*panel, 0.5, 0.6);
         EXPECT_LT(qGray(grab.pixel(inside)), 100) << Hex(grab.pixelColor(inside));
     }
+}
+
+// The file picker's rows give a recording beyond 4 GiB its true size (the toolkit's own rows
+// listed 4.49 GB as 188.63 MiB, the size modulo 4 GiB), and a row still picks its file.
+TEST(ProgramStyle, TheFilePickerListsARecordingBeyondFourGibibytesAtItsSizeAndPicksIt) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString big = folder.filePath(QStringLiteral("Veltrix_IQ_20250301_100000_100000000HZ.wav"));
+    const QString small = folder.filePath(QStringLiteral("small.wav"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Sparse: no disk is taken for it.
+        ASSERT_TRUE(file.resize(4'492'761'006LL));
+        QFile other(small);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(other.resize(2048));
+    }
+    const QByteArray qml = QByteArray(R"(
+import QtQuick
+import QtQuick.Dialogs
+Window {
+    width: 800; height: 600
+    FileDialog { objectName: "FilePicker"; title: "Select IQ File"; currentFolder: ")") +
+                           QUrl::fromLocalFile(folder.path()).toString().toUtf8() + R"(" }
+}
+)";
+    StyledWindow w(qml);
+    ASSERT_TRUE(w.Ready());
+    QObject* picker = w.Window().findChild<QObject*>(QStringLiteral("FilePicker"));
+    ASSERT_NE(picker, nullptr);
+    veltrix::styles::DressWhenShown(picker);
+    QMetaObject::invokeMethod(picker, "open");
+    QQuickItem* root = w.Window().contentItem();
+    while (root->parentItem()) {
+        root = root->parentItem();
+    }
+    std::map<QString, QQuickItem*> sizes;
+    ASSERT_TRUE(Eventually([&] {
+        std::vector<QQuickItem*> items;
+        AllItems(root, items);
+        sizes.clear();
+        for (QQuickItem* item : items) {
+            if (item->objectName() == QLatin1String("fileRowSize") && item->isVisible()) {
+                sizes[item->property("text").toString()] = item;
+            }
+        }
+        return sizes.size() == 2;
+    }));
+    EXPECT_EQ(sizes.count(QStringLiteral("4.18 GiB")), 1u);
+    EXPECT_EQ(sizes.count(QStringLiteral("2.00 KiB")), 1u);
+    for (const auto& [text, item] : sizes) {
+        std::cout << "[ figures  ] listed size: " << text.toStdString() << "\n";
+    }
+    // A click on the big one's row, then Open: the picker answers with that file.
+    QQuickItem* row = sizes[QStringLiteral("4.18 GiB")];
+    while (row && !row->inherits("QQuickFileDialogDelegate")) {
+        row = row->parentItem();
+    }
+    ASSERT_NE(row, nullptr);
+    QSignalSpy accepted(picker, SIGNAL(accepted()));
+    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(&w.Window(), Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(Eventually([&] { return picker->property("selectedFile").toUrl().toLocalFile() == big; }))
+        << picker->property("selectedFile").toUrl().toString().toStdString();
+    QTest::mouseDClick(&w.Window(), Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_TRUE(Eventually([&] { return accepted.count() == 1; }));
 }
 
 // The views' tool-bar buttons take their fills from the style's rows.

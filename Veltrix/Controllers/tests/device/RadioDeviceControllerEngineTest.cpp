@@ -336,6 +336,60 @@ TEST_F(RadioDeviceControllerEngineTest, ARecordingOpenedAfreshIsHeardFromItsFirs
     EXPECT_NEAR(toneBetween(1.2, 1.8), 750.0, 10.0) << "the second second played";
 }
 
+TEST_F(RadioDeviceControllerEngineTest, RepeatChosenWhileStoppedIsWhatEachStartPlays) {
+    const auto recording = WriteRecording(Home().File("two-stations.wav"));
+    // Chosen before the first Start (the pane's toggle turned off): the device's own default (on)
+    // must not come back.
+    controller_->SetRepeatEnabled(true);
+    controller_->SetRepeatEnabled(false);
+    StartFile(recording);
+    ASSERT_TRUE(controller_->Started());
+    EXPECT_FALSE(controller_->RepeatEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller_->Started(); }, kWaitMs))
+        << "the recording ends once: repeat is off";
+    // The end was told by every block read after it; those told before the stop are let through.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    controller_->SetRepeatEnabled(true);
+    controller_->Start(fileIndex_);
+    ASSERT_TRUE(controller_->Started());
+    EXPECT_TRUE(controller_->RepeatEnabled());
+    // Played through its end and on from the start again, without stopping.
+    bool pastFirstSecond = false;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!controller_->Started()) {
+                return false;
+            }
+            const auto now = controller_->CurrentTimeSeconds();
+            if (now >= 1) {
+                pastFirstSecond = true;
+            }
+            return pastFirstSecond && now == 0;
+        },
+        kWaitMs));
+    EXPECT_TRUE(controller_->Started());
+    EXPECT_TRUE(controller_->RepeatEnabled());
+    controller_->Start(fileIndex_);
+    EXPECT_FALSE(controller_->Started());
+}
+
+TEST_F(RadioDeviceControllerEngineTest, AnUnattendedStartWithNoFileChosenPlaysTheLastRecording) {
+    const auto recording = WriteRecording(Home().File("last-played.wav"));
+    StartFile(recording);
+    ASSERT_TRUE(controller_->Started());
+    controller_->Close();
+    // As after a restart: the recording is only remembered, none is chosen.
+    controller_->SetIQFilename(std::string());
+    failures_.clear();
+    controller_->StartUnattended(fileIndex_);
+    EXPECT_TRUE(controller_->Started());
+    EXPECT_EQ(controller_->IQFilename(), recording.string());
+    EXPECT_TRUE(failures_.empty()) << failures_.front();
+    controller_->Start(fileIndex_);
+}
+
 TEST_F(RadioDeviceControllerEngineTest, FilesThatCannotBePlayedAreReportedAndForgotten) {
     const auto garbage = Home().File("garbage.wav");
     std::ofstream(garbage) << std::string(4096, 'x');
