@@ -8,8 +8,8 @@ namespace veltrix::testing {
 using quensa::usb::DeviceInfo;
 using quensa::usb::Handle;
 using quensa::usb::Transfer;
-using quensa::usb::UnreadableDevice;
 using quensa::usb::TransferStatus;
+using quensa::usb::UnreadableDevice;
 using Clock = std::chrono::steady_clock;
 
 class SimTransfer : public Transfer {

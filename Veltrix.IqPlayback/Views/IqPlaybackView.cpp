@@ -30,9 +30,9 @@ public:
     void SuggestFile(const QString& path) override { suggested_ = path; }
 
     QFuture<QString> OpenIQFileDialogAsync() override {
-        return OpenIqFileDialog(view_.data(), FileDialogQml,
-                                QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/IqPlayback/IqPlaybackFileDialog.qml")),
-                                suggested_);
+        return OpenIqFileDialog(
+            view_.data(), FileDialogQml,
+            QUrl(QStringLiteral("qrc:/qt/qml/Veltrix/IqPlayback/IqPlaybackFileDialog.qml")), suggested_);
     }
 
 private:

@@ -273,7 +273,8 @@ void RecordingViewModel::OnModuleScheduledEvent(const ModuleScheduledEvent& ev) 
             return;
         }
         auto type = recordType_;
-        if (recording->RecordType() == ::RecordingType::Audio || recording->RecordType() == ::RecordingType::IQ) {
+        if (recording->RecordType() == ::RecordingType::Audio ||
+            recording->RecordType() == ::RecordingType::IQ) {
             type = recording->RecordType();
         }
         const int index = SourceNameToIndex(recording->Source());

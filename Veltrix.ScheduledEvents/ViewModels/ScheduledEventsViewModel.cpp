@@ -662,9 +662,8 @@ void ScheduledEventsViewModel::StandDownArmedBelow(int index) {
 bool ScheduledEventsViewModel::TakenOverAt(const DateTime& now) const {
     // Another event under way, or one whose time is still open (cut short by the one ending now):
     // the device the scheduler started keeps running for it.
-    return std::any_of(events_.begin(), events_.end(), [&](const auto& other) {
-        return other->InProgress() || ArmedAgainAt(*other, now);
-    });
+    return std::any_of(events_.begin(), events_.end(),
+                       [&](const auto& other) { return other->InProgress() || ArmedAgainAt(*other, now); });
 }
 
 QStringList ScheduledEventsViewModel::ClashingEvents() const {
@@ -695,8 +694,9 @@ QStringList ScheduledEventsViewModel::ClashingEvents() const {
                               .arg(name(first), name(later),
                                    outlasts ? QStringLiteral(", and again after it ends") : QString());
             } else {
-                outcome = outlasts ? QStringLiteral("%1 records from when %2 ends.").arg(name(first), name(later))
-                                   : QStringLiteral("%1 is not recorded.").arg(name(first));
+                outcome = outlasts
+                              ? QStringLiteral("%1 records from when %2 ends.").arg(name(first), name(later))
+                              : QStringLiteral("%1 is not recorded.").arg(name(first));
             }
             lines << QStringLiteral("%1 (%2)").arg(name(first), span(first))
                   << QStringLiteral("and %1 (%2):").arg(name(later), span(later))
@@ -821,9 +821,8 @@ void ScheduledEventsViewModel::CutShort(bool stopRecording, uint64_t recordingId
 
 void ScheduledEventsViewModel::PostStopRecording(uint64_t recordingId) {
     if (moduleController_) {
-        moduleController_->PostScheduledEvent(ModuleScheduledEvent(ModuleScheduledEvent::EventType::Recording,
-                                                                   ModuleScheduledEvent::EventAction::End,
-                                                                   recordingId));
+        moduleController_->PostScheduledEvent(ModuleScheduledEvent(
+            ModuleScheduledEvent::EventType::Recording, ModuleScheduledEvent::EventAction::End, recordingId));
     }
 }
 

@@ -137,8 +137,8 @@ TEST(ScheduledClash, TheLaterEventTakesOverAndTheEarlierRecordsAgainWhenItEnds) 
     f.TickAndFeed(Today(10, 25, 0), 0.75f);
     EXPECT_EQ(f.TickAndFeed(Today(10, 30, 0), 0.1f), Log{"stop device"});
     EXPECT_FALSE(f.recording->IsRecording());
-    EXPECT_EQ(f.Files(), (std::vector<Recorded>{
-                             {"_First", {kFirst}}, {"_Second", {kSecond}}, {"_First_2", {kAgain}}}));
+    EXPECT_EQ(f.Files(),
+              (std::vector<Recorded>{{"_First", {kFirst}}, {"_Second", {kSecond}}, {"_First_2", {kAgain}}}));
 }
 
 TEST(ScheduledClash, OfTwoEventsStartingTogetherTheLaterInTheListRecordsFirst) {
@@ -185,10 +185,11 @@ TEST(ScheduledClash, TheClashWarningNamesTheEventsAndSaysWhichRecordsWhen) {
     f.Start({TimedEvent("First", Today(10, 0), 30), TimedEvent("Second", Today(10, 10), 10),
              TimedEvent("Later", Today(11, 0), 10)});
     EXPECT_FALSE(f.scheduler->CheckAllEvents());
-    EXPECT_EQ(f.scheduler->ClashingEvents(),
-              (QStringList{"\"First\" (2025-03-01 10:00 to 10:30)", "and \"Second\" (2025-03-01 10:10 to 10:20):",
-                           "\"Second\" records its whole time; \"First\" records until \"Second\" starts, and "
-                           "again after it ends."}));
+    EXPECT_EQ(
+        f.scheduler->ClashingEvents(),
+        (QStringList{"\"First\" (2025-03-01 10:00 to 10:30)", "and \"Second\" (2025-03-01 10:10 to 10:20):",
+                     "\"Second\" records its whole time; \"First\" records until \"Second\" starts, and "
+                     "again after it ends."}));
     // Starting together: the later in the list records, the other only what is left after it.
     f.scheduler->SetSelectedEventIndex(1);
     f.scheduler->SetEventStartTime(10 * TimeSpan::TicksPerHour);

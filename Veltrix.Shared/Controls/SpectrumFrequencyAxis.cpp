@@ -35,8 +35,8 @@ bool SpectrumFrequencyAxis::Calculate(int64_t low, int64_t high, float hzPerPixe
     // them by a few hertz (a window kept 10 Hz inside the band does): a mark within a pixel and
     // a half of either end still counts, so the axis keeps its end labels.
     constexpr int64_t mostSlack = 1'000'000'000'000;
-    _edgeSlack = std::clamp<int64_t>(
-        TruncateSaturating<int64_t>(1.5 * static_cast<double>(hzPerPixel)), 0, mostSlack);
+    _edgeSlack =
+        std::clamp<int64_t>(TruncateSaturating<int64_t>(1.5 * static_cast<double>(hzPerPixel)), 0, mostSlack);
     return true;
 }
 
@@ -53,7 +53,8 @@ std::vector<SpectrumFrequencyAxis::Mark> SpectrumFrequencyAxis::Marks(float zoom
         first -= advance;
     }
     const int64_t last = _markEnd + _edgeSlack;
-    if (first > last || static_cast<uint64_t>(last - first) / static_cast<uint64_t>(advance) >= MaximumMarks) {
+    if (first > last ||
+        static_cast<uint64_t>(last - first) / static_cast<uint64_t>(advance) >= MaximumMarks) {
         return marks;
     }
     const double perHz = zoomFactor * width / static_cast<double>(span);

@@ -637,7 +637,8 @@ void StoredFrequenciesViewModel::TuneInCurrentSource() {
     const auto mhz = [](double hz) { return QString::number(hz / 1e6, 'f', 6); };
     // A double click that cannot tune says why (the digits' tuning does too).
     const auto refuse = [&](const QString& why) {
-        ShowMessage(QStringLiteral("%1 MHz was not tuned:\n%2").arg(mhz(static_cast<double>(frequency)), why));
+        ShowMessage(
+            QStringLiteral("%1 MHz was not tuned:\n%2").arg(mhz(static_cast<double>(frequency)), why));
     };
     if (frequency == 0) {
         return;
@@ -655,8 +656,9 @@ void StoredFrequenciesViewModel::TuneInCurrentSource() {
     if (device && c->DisplayBandFrameEnabled() &&
         (frequency < c->DisplayBandFrameStart() || frequency > c->DisplayBandFrameEnd())) {
         if (!c->HaveExclusiveControl()) {
-            refuse(QStringLiteral("it lies outside the framed band, and the device's centre\n"
-                                  "cannot be moved (a recording, or a device shared with other listeners)."));
+            refuse(
+                QStringLiteral("it lies outside the framed band, and the device's centre\n"
+                               "cannot be moved (a recording, or a device shared with other listeners)."));
             return;
         }
         c->RequestDisableBandFraming();

@@ -248,7 +248,8 @@ TEST(StoredFrequencies, TuneAppliesTheEntryOnlyWhenTheDeviceCanTakeIt) {
         {"above the largest frequency", true, 100000000, 100400000, -3000, true, false,
          "it lies above the highest frequency the device tunes, 100.000000 MHz"},
         {"0 Hz", true, 2000000000, 0, -3000, true, false, ""},
-        {"outside the band of a shared device or a recording", true, 2000000000, 103000000, -3000, false, false,
+        {"outside the band of a shared device or a recording", true, 2000000000, 103000000, -3000, false,
+         false,
          "103.000000 MHz was not tuned:\nit lies outside the band this device receives (99.000000 to "
          "101.000000 MHz),\nand the device's centre cannot be moved"},
         {"inside the band of a shared device", true, 2000000000, 100400000, -3000, false, true, ""},

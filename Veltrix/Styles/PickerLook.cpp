@@ -1,9 +1,9 @@
 #include "PickerLook.h"
 
 #include <QColor>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QDebug>
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/QQmlComponent>

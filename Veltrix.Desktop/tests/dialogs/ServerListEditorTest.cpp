@@ -312,8 +312,8 @@ TEST_F(ServerListEditorTest, DeletingSelectsTheEntryBeforeAndTheLastOneHidesTheF
 TEST_F(ServerListEditorTest, ALongListShowsItsScrollBarAndTheCaptionCloseButtonClosesTheDialog) {
     std::vector<Server> servers;
     for (int i = 0; i < 30; ++i) {
-        servers.push_back({50000, "10.0.0." + std::to_string(i + 1), "", "Server " + std::to_string(i + 1), "",
-                           "", false});
+        servers.push_back(
+            {50000, "10.0.0." + std::to_string(i + 1), "", "Server " + std::to_string(i + 1), "", "", false});
     }
     Store(servers);
     Open();
@@ -323,7 +323,8 @@ TEST_F(ServerListEditorTest, ALongListShowsItsScrollBarAndTheCaptionCloseButtonC
     auto* bar = Item(window_, "ListBoxScrollBar");
     ASSERT_NE(list, nullptr);
     ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->property("size").toDouble() < 0.5; }, kWaitMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bar->isVisible() && bar->property("size").toDouble() < 0.5; }, kWaitMs))
         << "size " << bar->property("size").toDouble();
     auto* thumb = bar->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(thumb, nullptr);
@@ -332,10 +333,10 @@ TEST_F(ServerListEditorTest, ALongListShowsItsScrollBarAndTheCaptionCloseButtonC
         const QRectF inScene = thumb->mapRectToScene(QRectF(0, 0, thumb->width(), thumb->height()));
         // The slim thumb at rest keeps to the bar's outer edge: probe the bar's outer third.
         const QRectF barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
-        const QRect box = QRectF(barBox.right() - bar->width() / 3, inScene.top(), bar->width() / 3,
-                                 inScene.height())
-                              .toRect()
-                              .intersected(grab.rect());
+        const QRect box =
+            QRectF(barBox.right() - bar->width() / 3, inScene.top(), bar->width() / 3, inScene.height())
+                .toRect()
+                .intersected(grab.rect());
         return veltrix::testing::LitPixels(grab, box, 100);
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return thumbLit() >= 20; }, kWaitMs)) << thumbLit() << " lit pixels";
@@ -360,7 +361,8 @@ TEST_F(ServerListEditorTest, ALongListShowsItsScrollBarAndTheCaptionCloseButtonC
     EXPECT_EQ(close->width(), 45);
     // The close glyph: light strokes in the middle of the button, on the dark window.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return veltrix::testing::LitPixels(window_->grabWindow(), closeBox.toRect()) >= 10; }, kWaitMs));
+        [&] { return veltrix::testing::LitPixels(window_->grabWindow(), closeBox.toRect()) >= 10; },
+        kWaitMs));
     // The window is not resizable: nothing to maximise.
     EXPECT_FALSE(Item(window_, "PART_RestoreButton")->isEnabled());
     EXPECT_TRUE(Item(window_, "PART_MinimizeButton")->isVisible());

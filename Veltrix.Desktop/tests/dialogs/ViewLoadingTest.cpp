@@ -113,11 +113,22 @@ using namespace view_loading_test;
 
 // Every row of the loader gives its object; any mix of case finds the same row; nothing else does.
 TEST(ViewLoader, EveryRowOfTheTableLoadsAndNothingElse) {
-    const QStringList themeRows{
-        "/Controls/ButtonControl", "/Controls/LabelControl", "/Controls/PushButtonControl", "/Styles/Base",
-        "/Styles/Controls",        "/Styles/Dark",           "/Styles/Popup",              "/Themes/Base-Colors",
-        "/Themes/Base-Dimensions", "/Themes/Base-Others",    "/Themes/Base-Styles",        "/Themes/Base",
-        "/Themes/Dark-Colors",     "/Themes/Dark",           "/Themes/Light-Colors",       "/Themes/Light"};
+    const QStringList themeRows{"/Controls/ButtonControl",
+                                "/Controls/LabelControl",
+                                "/Controls/PushButtonControl",
+                                "/Styles/Base",
+                                "/Styles/Controls",
+                                "/Styles/Dark",
+                                "/Styles/Popup",
+                                "/Themes/Base-Colors",
+                                "/Themes/Base-Dimensions",
+                                "/Themes/Base-Others",
+                                "/Themes/Base-Styles",
+                                "/Themes/Base",
+                                "/Themes/Dark-Colors",
+                                "/Themes/Dark",
+                                "/Themes/Light-Colors",
+                                "/Themes/Light"};
     const QStringList dictionaries{"/Themes/Base-Colors", "/Themes/Base-Dimensions", "/Themes/Base-Others",
                                    "/Themes/Dark-Colors", "/Themes/Light-Colors"};
     for (const QString& row : themeRows) {
@@ -133,9 +144,9 @@ TEST(ViewLoader, EveryRowOfTheTableLoadsAndNothingElse) {
     }
 
     // The nine views of the main part, each a component that builds without an error.
-    const QStringList viewRows{"AboutDialogView", "BandControlView",      "FrequencyView",
-                               "GlobalSettingsView", "MainRadioView",     "MainView",
-                               "MainWindow",      "PowerMeasurementView", "ServerListEditorView"};
+    const QStringList viewRows{"AboutDialogView",    "BandControlView",      "FrequencyView",
+                               "GlobalSettingsView", "MainRadioView",        "MainView",
+                               "MainWindow",         "PowerMeasurementView", "ServerListEditorView"};
     ASSERT_EQ(ViewLoader::ViewLocators().size(), std::size_t(viewRows.size()));
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -167,7 +178,10 @@ TEST_F(ViewHosts, APaneShowsWhyItHasNoView) {
         dialogs_test::kWaitMs))
         << PaneText("missing").toStdString();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return PaneText("broken") == QStringLiteral("Create Instance Failed: Veltrix.Views.BrokenThingView"); },
+        [&] {
+            return PaneText("broken") ==
+                   QStringLiteral("Create Instance Failed: Veltrix.Views.BrokenThingView");
+        },
         dialogs_test::kWaitMs))
         << PaneText("broken").toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return PaneText("none") == QStringLiteral("Invalid Data Type"); },
@@ -196,8 +210,9 @@ TEST_F(ViewHosts, TheOverlayShowsWhyItHasNoView) {
         dialogs_test::kWaitMs))
         << reason().toStdString();
     made_->setProperty("overlayModel", QVariant::fromValue<QObject*>(&missing_));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return reason() == "Not Found: Veltrix.Views.MissingThingView" + kPart; }, dialogs_test::kWaitMs))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return reason() == "Not Found: Veltrix.Views.MissingThingView" + kPart; },
+                        dialogs_test::kWaitMs))
         << reason().toStdString();
 }
 

@@ -46,8 +46,8 @@ constexpr double kColumnTolerance = 2.0;
 std::optional<int> TracePeakColumn(const QImage& image, const QRectF& rect, int from, int to) {
     std::optional<int> best;
     int bestY = static_cast<int>(rect.bottom()) - 40;
-    for (int x = std::max(from, static_cast<int>(rect.left()) + 1); x < std::min(to, static_cast<int>(rect.right()) - 1);
-         ++x) {
+    for (int x = std::max(from, static_cast<int>(rect.left()) + 1);
+         x < std::min(to, static_cast<int>(rect.right()) - 1); ++x) {
         for (int y = static_cast<int>(rect.top()); y < bestY; ++y) {
             const QColor c = image.pixelColor(x, y);
             if (c.blue() > 150 && c.blue() - c.red() > 40 && c.blue() - c.green() > 40) {
@@ -69,8 +69,8 @@ int Luminance(const QImage& image, int x, int y) {
 std::optional<int> WaterfallPeakColumn(const QImage& image, const QRectF& rect, int from, int to) {
     std::optional<int> best;
     int brightest = 0;
-    for (int x = std::max(from, static_cast<int>(rect.left()) + 1); x < std::min(to, static_cast<int>(rect.right()) - 1);
-         ++x) {
+    for (int x = std::max(from, static_cast<int>(rect.left()) + 1);
+         x < std::min(to, static_cast<int>(rect.right()) - 1); ++x) {
         int sum = 0;
         for (int y = static_cast<int>(rect.top()) + 2; y < static_cast<int>(rect.top()) + 12; ++y) {
             sum += Luminance(image, x, y);
@@ -163,15 +163,15 @@ protected:
 // recording on another centre is opened from the menu: the window follows the new centre, and the
 // rows with it (the window stored at the start of the open used to come back over it).
 TEST_F(DisplayWindowInTheProgram, CarriersStayInTheirAxisColumnsAfterARestartZoomedAndASecondRecording) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("veltrix-display-window-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("veltrix-display-window-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto first = folder / "first.wav";
     const auto second = folder / "second.wav";
-    ASSERT_NO_THROW(shell_steps::MakeRecording(first, kFirstCentre, kRate, 8,
-                                               {"am:300000:1000:0", "am:360000:2000:-6", "am:-250000:1500:0"}));
-    ASSERT_NO_THROW(
-        shell_steps::MakeRecording(second, kSecondCentre, kRate, 8, {"am:40000:1000:0", "am:-60000:2000:-6"}));
+    ASSERT_NO_THROW(shell_steps::MakeRecording(
+        first, kFirstCentre, kRate, 8, {"am:300000:1000:0", "am:360000:2000:-6", "am:-250000:1500:0"}));
+    ASSERT_NO_THROW(shell_steps::MakeRecording(second, kSecondCentre, kRate, 8,
+                                               {"am:40000:1000:0", "am:-60000:2000:-6"}));
 
     ShellHarness::Options options;
     options.windowSize = QSize(1024, 768);
@@ -201,7 +201,8 @@ TEST_F(DisplayWindowInTheProgram, CarriersStayInTheirAxisColumnsAfterARestartZoo
     open->execute();
     ASSERT_NO_FATAL_FAILURE(AnswerTheFileDialog(second.string()));
     ASSERT_TRUE(ShellHarness::WaitFor(
-        [&] { return pane->Started() && pane->Controller()->DeviceCenterFrequency() == kSecondCentre; }, kWaitMs));
+        [&] { return pane->Started() && pane->Controller()->DeviceCenterFrequency() == kSecondCentre; },
+        kWaitMs));
     EXPECT_EQ(TheSpectrum().plotZoomLevel(), 6);
     ExpectCarriersWhereTheAxisPutsThem({145'040'000, 144'940'000}, "AfterTheSecondRecording");
     EXPECT_EQ(pane->ViewOffset(), TheSpectrum().View().ViewOffset());
@@ -214,8 +215,8 @@ TEST_F(DisplayWindowInTheProgram, CarriersStayInTheirAxisColumnsAfterARestartZoo
 // The first start of a fresh home on a recording centred on 100 MHz: the axis spans 99 to 101 MHz,
 // each carrier is drawn in its column, and a click on the 100.3 MHz carrier tunes to 100.3 MHz.
 TEST_F(DisplayWindowInTheProgram, AtTheFirstStartOfAFreshHomeACarrierClickedTunesToItsOwnFrequency) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("veltrix-display-fresh-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("veltrix-display-fresh-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto recording = folder / "fresh.wav";
     ASSERT_NO_THROW(shell_steps::MakeRecording(recording, kFirstCentre, kRate, 8,
@@ -227,7 +228,8 @@ TEST_F(DisplayWindowInTheProgram, AtTheFirstStartOfAFreshHomeACarrierClickedTune
         std::ifstream in(config);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (text.find("\"application_state\"") != std::string::npos) {
-            GTEST_SKIP() << "an earlier harness of this process has stored a receiver state: not a fresh home";
+            GTEST_SKIP()
+                << "an earlier harness of this process has stored a receiver state: not a fresh home";
         }
     }
     MainRadioViewModel* pane = shell_->Application().MainPane();

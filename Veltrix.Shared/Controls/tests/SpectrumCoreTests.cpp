@@ -193,9 +193,9 @@ TEST(SpectrumFrequencyAxis, MarksOnTheWindowsEndsKeepTheirLabelsWhenTheEndsFallA
         int64_t low, high;
         bool firstLabelled, lastLabelled;
     } cases[] = {
-        {98'999'990, 100'999'990, true, true},     // 10 Hz low: the right end's mark is 10 Hz out
-        {99'000'010, 101'000'010, true, true},     // 10 Hz high: the left end's
-        {99'004'000, 101'004'000, false, true},    // 99 MHz two pixels below the window: not drawn
+        {98'999'990, 100'999'990, true, true},   // 10 Hz low: the right end's mark is 10 Hz out
+        {99'000'010, 101'000'010, true, true},   // 10 Hz high: the left end's
+        {99'004'000, 101'004'000, false, true},  // 99 MHz two pixels below the window: not drawn
         {99'000'000, 101'000'000, true, true},
     };
     for (const auto& c : cases) {

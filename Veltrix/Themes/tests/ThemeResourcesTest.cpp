@@ -107,10 +107,8 @@ TEST_F(AppliedTheme, KeysResolveToTheDarkSetOverTheBaseAndTheStandardLayer) {
 // The application's own resources, each made on its first lookup and the same object after.
 TEST_F(AppliedTheme, TheApplicationsOwnBrushesCacheAndFonts) {
     const ColourCase brushes[] = {
-        {"DefaultButtonBrush", 0xFF2D2D2D},
-        {"DefaultLabelBrush", 0xFF2D2D2D},
-        {"DockThemeAccentBrush", 0xFF2D2D2D},
-        {"DockThemeForegroundBrush", 0xFFFFFFFF},
+        {"DefaultButtonBrush", 0xFF2D2D2D},       {"DefaultLabelBrush", 0xFF2D2D2D},
+        {"DockThemeAccentBrush", 0xFF2D2D2D},     {"DockThemeForegroundBrush", 0xFFFFFFFF},
         {"DockThemeBackgroundBrush", 0xFF2D2D2D},  // follows Color/Button.Background
         {"DockThemeBorderLowBrush", 0xFF2D2D2D},
     };
@@ -143,7 +141,8 @@ TEST_F(AppliedTheme, TheApplicationsOwnBrushesCacheAndFonts) {
         const char* standIn;
     };
     const FontCase fonts[] = {
-        {"SourceCodePro", ":/Veltrix/Assets/SourceCodePro-Regular.woff", "Source Code Pro", "DejaVu Sans Mono"},
+        {"SourceCodePro", ":/Veltrix/Assets/SourceCodePro-Regular.woff", "Source Code Pro",
+         "DejaVu Sans Mono"},
         {"Montserrat", ":/Veltrix/Assets/Montserrat-Medium.woff", "Montserrat Medium", "DejaVu Sans"},
     };
     for (const auto& f : fonts) {
@@ -459,7 +458,7 @@ TEST(ThemeData, BadLinesAreReportedWithFileAndLine) {
         "Brush/D = bound Color/A 1.5\n"    // 6: opacity above 1
         "Brush/E = alias Nowhere\n"        // 7: target found nowhere (whole-set check)
         "Brush/F = alias Color/A\n"
-        "Font/G = fontfile /Assets/G.woff\n"            // 9: no stand-in family
+        "Font/G = fontfile /Assets/G.woff\n"              // 9: no stand-in family
         "Font/H = fontfile Assets/H.woff, DejaVu Sans\n"  // 10: not a path of the assets
         "Font/I = fontfile /Assets/I.woff, DejaVu Sans\n"
         "Cache/J = recycling\n");

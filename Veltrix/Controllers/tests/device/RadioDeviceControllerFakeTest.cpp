@@ -140,7 +140,8 @@ TEST(RadioDeviceControllerTuning, ACentreTheDeviceKeepsStaysOnTheAxisAndTheUserI
 
     // Past the band of the centre kept: nothing moves, and the refusal says so.
     rdc.SetDeviceTunedFrequency(101'500'000);
-    EXPECT_EQ(path.backend.CallsTo("SetDeviceCenterFrequency(").back(), "SetDeviceCenterFrequency(1, 101500000)");
+    EXPECT_EQ(path.backend.CallsTo("SetDeviceCenterFrequency(").back(),
+              "SetDeviceCenterFrequency(1, 101500000)");
     EXPECT_EQ(rdc.DeviceCenterFrequency(), 100'000'000u);
     EXPECT_EQ(rdc.DeviceTunedFrequency(), 100'000'000u);
     ASSERT_EQ(refusals.size(), 1u);

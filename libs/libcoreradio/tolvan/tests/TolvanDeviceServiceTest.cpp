@@ -335,7 +335,8 @@ TEST_F(DeviceServiceTest, ADeviceWithAnUnreadableDescriptorIsSkippedAndNamed) {
     unreadable->failDeviceDescriptor(quensa::usb::ErrorIo);
     Open();
     EXPECT_EQ(Serials(List()), (std::vector<std::string>{"D000000031", "B000000033"}));
-    EXPECT_TRUE(sink->contains("libusb_get_device_descriptor() -1: device on bus 1 port 2 address 2 skipped"));
+    EXPECT_TRUE(
+        sink->contains("libusb_get_device_descriptor() -1: device on bus 1 port 2 address 2 skipped"));
     EXPECT_EQ(host->debugLevel(), 2);
 
     // Readable again: listed at the next rescan (in the table's first free place), and no longer
