@@ -64,6 +64,7 @@ public:
     bool SetDeviceStateConfig(Text deviceKey, Text json);
     std::optional<std::string> GetSettingsPath();
     std::optional<std::string> GetConfigLoadNotice();
+    std::optional<std::string> GetNetworkNotice();
     std::optional<std::string> GetBuildHash();
     std::optional<std::string> GetBuildType();
 

@@ -103,6 +103,7 @@ public:
     void SetModuleSettingsConfig(const std::string& config) override;
     std::string GetSettingsPath() override;
     std::string GetConfigLoadNotice() override;
+    std::string GetNetworkNotice() override;
     void SetSettingsWriteListener(ISettingsWriteListener* listener) override;
 
     std::vector<Server> GetConfigServerList() override;

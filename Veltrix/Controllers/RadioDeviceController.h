@@ -338,7 +338,8 @@ private:
     static uint32_t WholePixels(double width);
     void HandleOpenFailure(const AvailableDeviceModel& entry, Backend::OpenResult result);
     // What to tell the user about a remote server that did not prove who it is: where its key goes.
-    std::string UntrustedServerMessage();
+    std::string UntrustedServerMessage(Backend::OpenResult result);
+    std::string NetworkNotice();
     void CloseEngineObjects();
 
     void OnCenterFrequencyChanged();

@@ -54,6 +54,7 @@ public:
     bool SetAgcEnable(bool enable) override;
 
     bool SetMaxClients(uint32_t count) override;
+    bool SetMaxReceivers(uint32_t count) override;
     bool SetAllowWfm(bool allow) override;
     bool SetAllowWfmStereo(bool allow) override;
     bool SetAllowRds(bool allow) override;

@@ -18,6 +18,7 @@
 #include "netserver-client/protocol/NetworkServerClientKeys.h"
 #include "root/CoreRadio.h"
 #include "server/CoreRadioNetworkServer.h"
+#include "server/ClientSessionLimits.h"
 #include "server/CoreRadioServerUserManager.h"
 #include "server/ServerCommandLine.h"
 
@@ -171,6 +172,7 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
     line.AddOption("session-limit", "");
     // An IQ recording served in place of a front end (none may be attached).
     line.AddOption("iqfile", "");
+    line.AddOption("max-receivers", "");
 
     if (std::optional<std::string> error = line.Parse({arguments.begin(), arguments.end()})) {
         err << *error << std::endl;
@@ -224,6 +226,18 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
             _sessionLimitGiven = true;
         }
         iqFile = line.Value("iqfile");
+        _maxReceivers = 0;
+        if (line.Found("max-receivers")) {
+            const int32_t asked = IntegerOption(line, "max-receivers");
+            if (asked >= 1 && static_cast<uint32_t>(asked) <= ClientSessionLimits::kMaxReceiversPerServer) {
+                _maxReceivers = static_cast<uint32_t>(asked);
+            } else {
+                err << "--max-receivers=" << line.Value("max-receivers") << " is outside 1 to "
+                    << ClientSessionLimits::kMaxReceiversPerServer << ": using "
+                    << ClientSessionLimits::DefaultReceiverLimit() << ", the default for "
+                    << ClientSessionLimits::UsableCores() << " core(s)" << std::endl;
+            }
+        }
     } catch (const InvalidValue& invalid) {
         err << "Error: invalid value for --" << invalid.name << "." << std::endl;
         return kExitFailure;
@@ -526,6 +540,17 @@ void CoreRadioServerManager::ApplySettings(uint64_t handle, const std::string& a
     server()->SetAllowAudio(!_noCompact);
     out << "Virtual Receivers (VRXs): " << AllowedText(_noVirtualReceivers) << std::endl;
     server()->SetAllowVirtualReceivers(!_noVirtualReceivers);
+    {
+        const uint32_t receivers = ClientSessionLimits::ReceiverLimit(_maxReceivers);
+        out << "Maximum number of receivers: " << receivers;
+        if (_maxReceivers == 0) {
+            out << " (" << ClientSessionLimits::kReceiversPerCore << " for each of "
+                << ClientSessionLimits::UsableCores() << " usable core(s))";
+        }
+        out << ", " << ClientSessionLimits::ReceiverShare(receivers, ClientSessionLimits::SessionLimit(_maxClients))
+            << " kept for each client" << std::endl;
+        server()->SetMaxReceivers(_maxReceivers);
+    }
     if (_idleTimeoutGiven) {
         out << "Idle Timeout: " << _idleTimeout << " minute(s)" << std::endl;
         server()->SetEnableIdleSessionLimit(true);

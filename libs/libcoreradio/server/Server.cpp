@@ -1,5 +1,7 @@
 #include "server/Server.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -135,20 +137,67 @@ void Server::DistributeWorker() {
     }
 }
 
-bool Server::ReserveReceiverSlot() {
-    uint32_t inUse = _receiverSlots;
-    do {
-        if (inUse >= ClientSessionLimits::kMaxReceiversPerServer) {
+uint32_t Server::GetReceiverLimit() {
+    return ClientSessionLimits::ReceiverLimit(GetParameters().maxReceivers);
+}
+
+uint32_t Server::GetReceiverShare() {
+    const CoreRadioServerParameters settings = GetParameters();
+    return ClientSessionLimits::ReceiverShare(ClientSessionLimits::ReceiverLimit(settings.maxReceivers),
+                                              ClientSessionLimits::SessionLimit(settings.maxClients));
+}
+
+uint32_t Server::GetReceiverSlotsInUse() {
+    std::lock_guard<std::mutex> lock(_slotMutex);
+    return _slotsInUse;
+}
+
+// Every receiver costs the server's cores real time: past what they can run, all listeners
+// would fall behind together. So the server serves a bounded number, and keeps a share of them
+// free for every place another session holds or may yet take: a crowd of sessions asking for all
+// they can leaves each newcomer its share, and what they get beyond it is only what nobody else
+// may claim.
+bool Server::ReserveReceiverSlot(const Client* client) {
+    const CoreRadioServerParameters settings = GetParameters();
+    const uint32_t limit = ClientSessionLimits::ReceiverLimit(settings.maxReceivers);
+    const uint32_t places = ClientSessionLimits::SessionLimit(settings.maxClients);
+    const uint32_t share = ClientSessionLimits::ReceiverShare(limit, places);
+    std::lock_guard<std::mutex> lock(_slotMutex);
+    const auto own = _slotsHeld.find(client);
+    const uint32_t held = own == _slotsHeld.end() ? 0 : own->second;
+    if (_slotsInUse >= limit || held >= ClientSessionLimits::kMaxReceiversPerSession) {
+        return false;
+    }
+    if (held >= share) {
+        uint64_t kept = 0;
+        uint32_t sessions = 0;
+        for (const auto& [other, count] : _slotsHeld) {
+            ++sessions;
+            if (other != client && count < share) {
+                kept += share - count;
+            }
+        }
+        if (own == _slotsHeld.end()) {
+            ++sessions;
+        }
+        kept += uint64_t{share} * (places > sessions ? places - sessions : 0);
+        if (uint64_t{_slotsInUse} + 1 + kept > limit) {
             return false;
         }
-    } while (!_receiverSlots.compare_exchange_weak(inUse, inUse + 1));
+    }
+    ++_slotsInUse;
+    ++_slotsHeld[client];
     return true;
 }
 
-void Server::ReleaseReceiverSlot() {
-    uint32_t inUse = _receiverSlots;
-    while (inUse > 0 && !_receiverSlots.compare_exchange_weak(inUse, inUse - 1)) {
+void Server::ReleaseReceiverSlot(const Client* client) {
+    std::lock_guard<std::mutex> lock(_slotMutex);
+    const auto own = _slotsHeld.find(client);
+    if (own == _slotsHeld.end() || own->second == 0 || _slotsInUse == 0) {
+        return;
     }
+    --own->second;
+    --_slotsInUse;
 }
 
 ServerRemoteInformation Server::GetServerInformation() {
@@ -396,11 +445,7 @@ bool Server::WaitForStopRequest(std::chrono::milliseconds timeout) {
 }
 
 bool Server::AllowNewClient() {
-    uint32_t maxClients = GetParameters().maxClients;
-    if (maxClients == 0 || maxClients > ClientSessionLimits::kMaxSessions) {
-        maxClients = ClientSessionLimits::kMaxSessions;
-    }
-    return _clients.size() < maxClients;
+    return _clients.size() < ClientSessionLimits::SessionLimit(GetParameters().maxClients);
 }
 
 size_t Server::GetClientCount() {
@@ -454,6 +499,10 @@ void Server::OnConnection(IServerNetworkLayerClient* connection, bool& accept, b
     client->hdrPending = true;
     client->infoPending = true;
     _connectionOrder.push_back(client.get());
+    {
+        std::lock_guard<std::mutex> slots(_slotMutex);
+        _slotsHeld[client.get()] = 0;
+    }
     _clients[connection] = std::move(client);
     Log("Client connected (" + address +
         ") Total number of clients connected = " + std::to_string(_clients.size()));
@@ -498,8 +547,15 @@ void Server::PerformDisconnection(IServerNetworkLayerClient* connection) {
     }
     Log("Client disconnected (" + address +
         ") Total number of clients connected = " + std::to_string(_clients.size()));
+    const Client* gone = client.get();
+    // Its receivers give their places back as it goes.
     client.reset();
+    {
+        std::lock_guard<std::mutex> slots(_slotMutex);
+        _slotsHeld.erase(gone);
+    }
     UpdateClientCount();
+    TrimFreedMemory();
 }
 
 void Server::OnMessageReceived(IServerNetworkLayerClient* connection, const uint8_t* data, uint32_t length,
@@ -618,6 +674,15 @@ void Server::PerformHousekeeping() {
     for (IServerNetworkLayerClient* connection : socketsToClose) {
         _layer.CloseConnection(connection);
     }
+    // The threads of a session's receivers each allocate from an arena of their own; what they
+    // freed stays with the process until the arenas are trimmed. Done here, off every lock.
+    if (_trimWanted.exchange(false)) {
+        malloc_trim(0);
+    }
+}
+
+void Server::TrimFreedMemory() {
+    _trimWanted = true;
 }
 
 void Server::SendWorker() {
