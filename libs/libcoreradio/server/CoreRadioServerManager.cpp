@@ -429,6 +429,14 @@ uint64_t CoreRadioServerManager::OpenDevice(const coreradio_device_t& device, in
         return 0;
     }
     ReportServerKey(publicFileBefore);
+    const uint32_t receivers = ClientSessionLimits::ReceiverLimit(_maxReceivers);
+    *_out << "Maximum number of receivers: " << receivers;
+    if (_maxReceivers == 0) {
+        *_out << " (" << ClientSessionLimits::kReceiversPerCore << " for each of "
+              << ClientSessionLimits::UsableCores() << " usable core(s))";
+    }
+    *_out << ", " << ClientSessionLimits::ReceiverShare(receivers, ClientSessionLimits::SessionLimit(_maxClients))
+          << " kept for each client" << std::endl;
     *_out << "Server started" << std::endl;
     return handle;
 }
@@ -540,17 +548,7 @@ void CoreRadioServerManager::ApplySettings(uint64_t handle, const std::string& a
     server()->SetAllowAudio(!_noCompact);
     out << "Virtual Receivers (VRXs): " << AllowedText(_noVirtualReceivers) << std::endl;
     server()->SetAllowVirtualReceivers(!_noVirtualReceivers);
-    {
-        const uint32_t receivers = ClientSessionLimits::ReceiverLimit(_maxReceivers);
-        out << "Maximum number of receivers: " << receivers;
-        if (_maxReceivers == 0) {
-            out << " (" << ClientSessionLimits::kReceiversPerCore << " for each of "
-                << ClientSessionLimits::UsableCores() << " usable core(s))";
-        }
-        out << ", " << ClientSessionLimits::ReceiverShare(receivers, ClientSessionLimits::SessionLimit(_maxClients))
-            << " kept for each client" << std::endl;
-        server()->SetMaxReceivers(_maxReceivers);
-    }
+    server()->SetMaxReceivers(_maxReceivers);
     if (_idleTimeoutGiven) {
         out << "Idle Timeout: " << _idleTimeout << " minute(s)" << std::endl;
         server()->SetEnableIdleSessionLimit(true);
