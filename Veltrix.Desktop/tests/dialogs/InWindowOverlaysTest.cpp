@@ -551,6 +551,8 @@ TEST(InWindowOverlays, AServerWhoseKeyChangedIsToldApartFromOneNeverTrustedAndSh
     const uint16_t port = veltrix::testing::FreePort();
     ServerRun first(serverFolder.Path(), firstHome.Path(), station, port);
     ASSERT_TRUE(first.Start()) << first.Output();
+    // Both write the same log: the first's key is read while it is its own.
+    const std::string firstKey = first.Fingerprint();
     const fs::path trusted = fs::path(engine.Backend().GetSettingsPath()) / "trusted-servers";
     fs::create_directories(trusted);
     fs::copy_file(first.PublicKey(), trusted / "changing.pem", fs::copy_options::overwrite_existing);
@@ -572,7 +574,7 @@ TEST(InWindowOverlays, AServerWhoseKeyChangedIsToldApartFromOneNeverTrustedAndSh
 
     ServerRun second(serverFolder.Path(), secondHome.Path(), station, port);
     ASSERT_TRUE(second.Start()) << second.Output();
-    ASSERT_NE(second.Fingerprint(), first.Fingerprint());
+    ASSERT_NE(second.Fingerprint(), firstKey);
     Choose(app, "Local (Compact)");
     Click(app.Window(), "StartStopButton");
     ASSERT_TRUE(WaitForMessage(app, QStringLiteral("Open Failed")))
@@ -580,7 +582,7 @@ TEST(InWindowOverlays, AServerWhoseKeyChangedIsToldApartFromOneNeverTrustedAndSh
     const std::string text = MessageText(app).toStdString();
     std::cout << "[ message  ] key changed: " << text << "\n";
     EXPECT_NE(text.find("has CHANGED"), std::string::npos) << text;
-    EXPECT_NE(text.find(first.Fingerprint()), std::string::npos) << "the key it proved itself with: " << text;
+    EXPECT_NE(text.find(firstKey), std::string::npos) << "the key it proved itself with: " << text;
     EXPECT_NE(text.find(second.Fingerprint()), std::string::npos) << "the key it presents: " << text;
     EXPECT_NE(text.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << text;
     EXPECT_EQ(text.find("not trusted yet"), std::string::npos) << text;

@@ -232,10 +232,9 @@ uint32_t CoreRadioNetworkServerSource::UntrustedVerdict(std::string& notice) {
                  "It proved itself before with\n  " +
                  known + "\nand now presents\n  " + shown +
                  "\nIf the server was given a new key, and that is the fingerprint it printed when it\n"
-                 "started, put its new public key (server-key.pub.pem) into " +
+                 "started, put its new public key (server-key.pub.pem) in place of the old one in\n" +
                  trusted +
-                 "\nin place of the old one. Otherwise another machine may be posing as your server:\n"
-                 "do not log in to it.";
+                 "\nOtherwise another machine may be posing as your server: do not log in to it.";
         return kOpenServerKeyChanged;
     }
     notice = "Server " + HostPort() +
@@ -284,9 +283,20 @@ uint32_t CoreRadioNetworkServerSource::Open(const std::string& id, uint32_t /*op
     SetLastNotice({});
     _client = std::make_unique<NetworkServerClient>(_host, _port, 0);
     InstallCallbacks();
+    const auto closedBeforeHello = [this] {
+        return FailOpen(kOpenServerClosed, "The server at " + HostPort() +
+                                               " closed the connection before it answered:\n"
+                                               "it may be full (it serves a limited number of clients, and of\n"
+                                               "connections from one address). Try again later.");
+    };
     if (!_client->Connect(true, _timing.connectWait)) {
         const bool refused = _client->ConnectionRefused();
+        // A server that closes at once may have done so before the connect's waiter woke.
+        const bool closed = _client->ClosedBeforeHello();
         DestroyClient();
+        if (closed) {
+            return closedBeforeHello();
+        }
         if (refused) {
             return FailOpen(kOpenConnectionRefused, "The connection to " + HostPort() +
                                                         " was refused: no server listens there.");
@@ -299,11 +309,7 @@ uint32_t CoreRadioNetworkServerSource::Open(const std::string& id, uint32_t /*op
         _client->Disconnect();
         DestroyClient();
         if (closed) {
-            return FailOpen(kOpenServerClosed,
-                            "The server at " + HostPort() +
-                                " closed the connection before it answered:\n"
-                                "it may be full (it serves a limited number of clients, and of\n"
-                                "connections from one address). Try again later.");
+            return closedBeforeHello();
         }
         return kOpenNoHello;
     }
