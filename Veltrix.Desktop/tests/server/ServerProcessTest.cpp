@@ -1512,7 +1512,12 @@ TEST_F(ServerProcessTest, ACrowdAskingForEveryReceiverLeavesTheListenerInRealTim
     if (cores.empty()) {
         GTEST_SKIP() << "fewer than two cores";
     }
-    auto server = StartServer({}, {{"VELTRIX_SERVER_PROCESS_CPUS", cores}});
+    // AddressSanitizer keeps freed memory in its quarantine (256 MB) and its own pools: for the
+    // server's memory to be measured, the sanitizer gives back what the server frees.
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    const std::string asan = std::string(sanitizer != nullptr ? sanitizer : "") +
+                             ":quarantine_size_mb=0:allocator_release_to_os_interval_ms=100";
+    auto server = StartServer({}, {{"VELTRIX_SERVER_PROCESS_CPUS", cores}, {"ASAN_OPTIONS", asan}});
     ASSERT_NE(server, nullptr);
     EXPECT_THAT(server->Out(), HasSubstr("Maximum number of receivers: 8 (4 for each of 2 usable core(s))"));
 

@@ -1,6 +1,10 @@
 #include "server/Server.h"
 
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own trim (its header does not ship with every compiler).
+extern "C" void __sanitizer_purge_allocator();
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -678,6 +682,10 @@ void Server::PerformHousekeeping() {
     // freed stays with the process until the arenas are trimmed. Done here, off every lock.
     if (_trimWanted.exchange(false)) {
         malloc_trim(0);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer build's allocator keeps what was freed in a quarantine and pools of its own.
+        __sanitizer_purge_allocator();
+#endif
     }
 }
 
