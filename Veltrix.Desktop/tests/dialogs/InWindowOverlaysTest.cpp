@@ -30,6 +30,7 @@
 #include "Veltrix/ViewModels/ServerListEditorViewModel.h"
 #include "testing/FreePort.h"
 #include "testing/LoopbackTestSocket.h"
+#include "testing/ProtocolTestClient.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
@@ -576,10 +577,15 @@ TEST(InWindowOverlays, AServerWhoseKeyChangedIsToldApartFromOneNeverTrustedAndSh
     ASSERT_TRUE(second.Start()) << second.Output();
     ASSERT_NE(second.Fingerprint(), firstKey);
     Choose(app, "Local (Compact)");
+    ::testing::internal::CaptureStderr();
     Click(app.Window(), "StartStopButton");
-    ASSERT_TRUE(WaitForMessage(app, QStringLiteral("Open Failed")))
-        << Text(app.Window(), "MessageBoxTitle").toStdString();
+    const bool shown = WaitForMessage(app, QStringLiteral("Open Failed"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(shown) << Text(app.Window(), "MessageBoxTitle").toStdString();
     const std::string text = MessageText(app).toStdString();
+    // Standard error says the same, for whoever runs the program from a terminal.
+    EXPECT_NE(err.find("has CHANGED"), std::string::npos) << err;
+    EXPECT_NE(err.find(second.Fingerprint()), std::string::npos) << err;
     std::cout << "[ message  ] key changed: " << text << "\n";
     EXPECT_NE(text.find("has CHANGED"), std::string::npos) << text;
     EXPECT_NE(text.find(firstKey), std::string::npos) << "the key it proved itself with: " << text;
@@ -604,12 +610,6 @@ TEST(InWindowOverlays, AFullServerSaysItMayBeFullAndARefusedConnectionNamesTheAd
     ServerRun server(serverFolder.Path(), serverHome.Path(), WriteStation(serverFolder.File("station.wav")),
                      port, {"--max-clients=2"});
     ASSERT_TRUE(server.Start()) << server.Output();
-    // Two sessions hold the places (a plain connection is served until it has been silent 10 s).
-    std::vector<std::unique_ptr<veltrix::testing::TestSocket>> holders;
-    for (int k = 0; k < 2; ++k) {
-        holders.push_back(std::make_unique<veltrix::testing::TestSocket>(port));
-        ASSERT_FALSE(holders.back()->ReceiveSome().empty()) << "its greeting";
-    }
 
     App app(engine.Backend());
     ASSERT_TRUE(app.Start());
@@ -618,6 +618,17 @@ TEST(InWindowOverlays, AFullServerSaysItMayBeFullAndARefusedConnectionNamesTheAd
     auto& path = PathOf(app);
     ASSERT_TRUE(QTest::qWaitFor([&] { return path.RefreshDevicesComplete(); }, kWaitMs));
     StoreServer(engine.Backend(), port);
+    // Two sessions hold the places: checked the server and asked for a receiver, so that they are
+    // neither silent nor idle.
+    std::vector<std::unique_ptr<veltrix::testing::RawClient>> holders;
+    for (int k = 0; k < 2; ++k) {
+        holders.push_back(std::make_unique<veltrix::testing::RawClient>(port));
+        auto& holder = *holders.back();
+        ASSERT_EQ(holder.Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
+        ASSERT_TRUE(holder.Send(NetworkServerCommand::AuthRequest, std::vector<uint8_t>(264, 1)));
+        ASSERT_NE(holder.NextOfType(NetworkServerCommand::AuthResponse).type, 0u);
+        ASSERT_TRUE(holder.Send(NetworkServerCommand::AddReceiver, {0, 0, 0, 1}));
+    }
     const std::string where = "127.0.0.1:" + std::to_string(port);
     struct Row {
         const char* name;
