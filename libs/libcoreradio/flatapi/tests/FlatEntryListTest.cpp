@@ -56,7 +56,7 @@ TEST(FlatEntryList, HoldsEveryEntryOfTheEngineOnce) {
             devices = names;
         }
     }
-    EXPECT_EQ(total, 640u);
+    EXPECT_EQ(total, 641u);
     EXPECT_EQ(unique.size(), total);
 
     // Callback interfaces: five entries each.
