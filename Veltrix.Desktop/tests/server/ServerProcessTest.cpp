@@ -522,7 +522,8 @@ TEST_F(ServerProcessTest, ParserErrorsEndTheProcessWithStatusOneAndTheDeviceList
 }
 
 TEST_F(ServerProcessTest, AudioAndFullIqClientsHearTheirStationsThroughTheServer) {
-    auto server = StartServer();
+    // Two receivers for one client, whatever share of the receiver cap the machine's cores give.
+    auto server = StartServer({"--max-receivers=16"});
     ASSERT_NE(server, nullptr);
     // Compact audio is demodulated by the server; full IQ by the client's own receivers.
     for (const CoreRadioDeviceType type : {CoreRadioDeviceTypeNetworkAudio, CoreRadioDeviceTypeNetworkIq}) {
