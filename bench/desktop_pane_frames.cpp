@@ -32,27 +32,9 @@
 #include "testing/SignalGenerator.h"
 #include "testing/TempHome.h"
 #include "testing/WavFiles.h"
+#include "bench/BenchSupport.h"
 
 namespace {
-
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_desktop_pane_frames";
-    static char* argv[] = {name, nullptr};
-    if (QGuiApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        qputenv("QT_QPA_PLATFORMTHEME", "");
-        QQuickWindow::setGraphicsApi(qgetenv("QT_QPA_PLATFORM") == "offscreen"
-                                         ? QSGRendererInterface::Software
-                                         : QSGRendererInterface::OpenGL);
-        // Kept to the end of the process: destroyed among the exit handlers it would run Qt's
-        // clean-up after globals it needs are gone.
-        static QGuiApplication* application = new QGuiApplication(argc, argv);
-        (void)application;
-    }
-}
 
 double ThreadCpuMs() {
     timespec t{};
@@ -94,7 +76,7 @@ std::filesystem::path WriteRecording(const std::filesystem::path& path) {
 }
 
 void BM_PaneFrames(benchmark::State& state) {
-    EnsureApplication();
+    veltrix::bench::EnsureApplication();
     veltrix::testing::TempHome home;
     home.RouteAlsaToPacedWavFile({.sampleRate = 48000, .channels = 2});
     const auto recording = WriteRecording(home.File("two-carriers.wav"));
@@ -123,12 +105,12 @@ void BM_PaneFrames(benchmark::State& state) {
             harness.Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++received; });
         const uint64_t drawnBefore = harness.View().WaterfallRowsDrawn();
 
-        constexpr double kSeconds = 10.0;
+        const double seconds = veltrix::bench::MeasureSeconds(10.0);
         const auto audioStart = home.ReadAlsaWav().frames;
         const double cpuStart = ThreadCpuMs();
         const double processStart = ProcessCpuMs();
         QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(kSeconds * 1000), &loop, &QEventLoop::quit);
+        QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
         loop.exec();
         const double cpuMs = ThreadCpuMs() - cpuStart;
         const double processMs = ProcessCpuMs() - processStart;
@@ -145,13 +127,13 @@ void BM_PaneFrames(benchmark::State& state) {
         state.counters["frames"] = static_cast<double>(frameMs.size());
         const auto drawn = static_cast<double>(harness.View().WaterfallRowsDrawn() - drawnBefore);
         const auto frames = static_cast<double>(std::max<size_t>(frameMs.size(), 1));
-        state.counters["gui_cpu_ms_per_s"] = cpuMs / kSeconds;
-        state.counters["process_cpu_ms_per_s"] = processMs / kSeconds;
+        state.counters["gui_cpu_ms_per_s"] = cpuMs / seconds;
+        state.counters["process_cpu_ms_per_s"] = processMs / seconds;
         state.counters["gui_cpu_ms_per_frame"] = cpuMs / frames;
         state.counters["process_cpu_ms_per_frame"] = processMs / frames;
-        state.counters["rows_received_per_s"] = static_cast<double>(received.load()) / kSeconds;
-        state.counters["rows_drawn_per_s"] = drawn / kSeconds;
-        state.counters["audio_s_per_s"] = audioSeconds / kSeconds;
+        state.counters["rows_received_per_s"] = static_cast<double>(received.load()) / seconds;
+        state.counters["rows_drawn_per_s"] = drawn / seconds;
+        state.counters["audio_s_per_s"] = audioSeconds / seconds;
         state.counters["rows_received_per_audio_s"] =
             audioSeconds > 0 ? static_cast<double>(received.load()) / audioSeconds : 0.0;
     }

@@ -14,19 +14,9 @@
 #include <vector>
 
 #include "Spectrum.h"
+#include "bench/BenchSupport.h"
 
 namespace {
-
-// Text needs a GUI application; the benchmark draws into an image, so no display is used.
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_display_spectrum";
-    static char* argv[] = {name, nullptr};
-    if (QGuiApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication application(argc, argv);
-    }
-}
 
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) {
@@ -37,7 +27,7 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 void BM_SpectrumFrame(benchmark::State& state) {
-    EnsureApplication();
+    veltrix::bench::EnsureApplication();
     constexpr int width = 4096;
     constexpr int height = 400;
     Spectrum spectrum;

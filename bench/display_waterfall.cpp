@@ -26,19 +26,9 @@
 #include "Waterfall.h"
 #include "WaterfallHistory.h"
 #include "WaterfallPalette.h"
+#include "bench/BenchSupport.h"
 
 namespace {
-
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_display_waterfall";
-    static char* argv[] = {name, nullptr};
-    if (QGuiApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        static QGuiApplication application(argc, argv);
-    }
-}
 
 double ThreadCpuMs() {
     timespec t{};
@@ -68,7 +58,7 @@ std::vector<std::vector<float>> Rows(int width) {
 
 // One row coloured in and its tile uploaded (argument 0), or the whole image uploaded (1).
 void BM_WaterfallRowUpload(benchmark::State& state) {
-    EnsureApplication();
+    veltrix::bench::EnsureApplication();
     constexpr int width = 4096;
     constexpr int height = 1000;
     QQuickWindow window;  // the texture factory; never shown
@@ -97,7 +87,7 @@ void BM_WaterfallRowUpload(benchmark::State& state) {
 BENCHMARK(BM_WaterfallRowUpload)->ArgName("whole_image")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SpectrumOverWaterfallWindow(benchmark::State& state) {
-    EnsureApplication();
+    veltrix::bench::EnsureApplication();
     constexpr int width = 1920;
     constexpr int spectrumHeight = 400;
     constexpr int height = 1080;
@@ -138,7 +128,7 @@ void BM_SpectrumOverWaterfallWindow(benchmark::State& state) {
         });
         const double cpuStart = ThreadCpuMs();
         QEventLoop loop;
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(static_cast<int>(veltrix::bench::MeasureSeconds(10.0) * 1000), &loop, &QEventLoop::quit);
         loop.exec();
         const double cpuMs = ThreadCpuMs() - cpuStart;
         stop = true;

@@ -12,13 +12,22 @@
 
 namespace veltrix::testing {
 
-// A blocking client socket on the loopback address.
+// A blocking client socket on the loopback address; from a source address of its own within
+// 127.0.0.0/8 when one is given, as a client on another machine would be.
 class TestSocket {
 public:
-    explicit TestSocket(uint16_t port, int receiveBuffer = 0) {
+    explicit TestSocket(uint16_t port, int receiveBuffer = 0, const std::string& source = {}) {
         _fd = socket(AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer > 0) {
             setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+        }
+        if (!source.empty()) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            if (inet_pton(AF_INET, source.c_str(), &local.sin_addr) != 1 ||
+                bind(_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+                return;
+            }
         }
         timeval timeout{30, 0};
         setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));

@@ -86,8 +86,9 @@ private:
 // A session's client over a blocking loopback socket (30 s receive time-out).
 class RawClient : public SessionReader {
 public:
-    // A receive buffer size of 0 keeps the system's.
-    explicit RawClient(uint16_t port, int receiveBuffer = 0) : socket(port, receiveBuffer) {}
+    // A receive buffer size of 0 keeps the system's; the source address is the socket's.
+    explicit RawClient(uint16_t port, int receiveBuffer = 0, const std::string& source = {})
+        : socket(port, receiveBuffer, source) {}
 
     // The next frame, or type 0 when the connection ended first.
     Frame Next() {

@@ -608,7 +608,7 @@ TEST(InWindowOverlays, AFullServerSaysItMayBeFullAndARefusedConnectionNamesTheAd
     veltrix::testing::TempDir serverHome("veltrix-server-home");
     const uint16_t port = veltrix::testing::FreePort();
     ServerRun server(serverFolder.Path(), serverHome.Path(), WriteStation(serverFolder.File("station.wav")),
-                     port, {"--max-clients=2"});
+                     port, {"--max-clients=2", "--max-clients-per-address=2"});
     ASSERT_TRUE(server.Start()) << server.Output();
 
     App app(engine.Backend());

@@ -421,9 +421,13 @@ TEST_F(ServerProcessTest, CtrlCAndSigtermStopTheServerInOrderFreeThePortAndLeave
         EXPECT_THAT(server->Out(), HasSubstr("Server started\n"));
         EXPECT_THAT(server->Out(), HasSubstr("Server key: SHA256:"));
         ASSERT_TRUE(Listens(port));
+        // The probe's session is logged and gone before the signal, so that its two lines come
+        // before the server's answer to it rather than (now and then) around it.
+        ASSERT_TRUE(server->WaitFor("Client disconnected"));
         EXPECT_EQ(server->StopWhenIdle(signal), 0) << server->Out() << server->Err();
         if (signal == SIGINT) {
-            EXPECT_THAT(server->Out(), HasSubstr("Press CTRL-C to stop the server\nCTRL-C pressed\n"));
+            EXPECT_THAT(server->Out(),
+                        HasSubstr(") Total number of clients connected = 0\nCTRL-C pressed\n"));
         } else {
             EXPECT_THAT(server->Out(), Not(HasSubstr("CTRL-C pressed")));
         }
@@ -711,7 +715,8 @@ TEST_F(ServerProcessTest, EightMixedClientsLoseNothingWhileBadOnesAreSentAwayAnd
     const std::string password = "correct horse battery";
     WriteUsers(R"({"users":[{"user":"alice","password":")" + password +
                R"(","session_limit":0,"idle_limit":0,"id":7}]})");
-    auto server = StartServer();
+    // Every client comes from the loopback address here.
+    auto server = StartServer({"--max-clients-per-address=8"});
     ASSERT_NE(server, nullptr);
     ASSERT_THAT(server->Out(), HasSubstr("Login: required (1 users)"));
     // Now that the server runs (it never plays sound), one sound output of the test goes to a WAV
@@ -1100,7 +1105,9 @@ TEST_F(ServerProcessTest, GuessingIsCutToAFewChecksPerConnectionAndPerAddress) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - attackStart).count();
-    ASSERT_TRUE(server->WaitForCount("Client disconnected", size_t(kConnections - refused + 1)));
+    // Once every guessing session has gone the server says how many connection lines it left out,
+    // with the count of clients then.
+    ASSERT_TRUE(server->WaitFor("line(s) about connections left out; Total number of clients connected = 0"));
     const size_t checked = Count(server->Err(), "Login failed from 127.0.0.1:");
     // Five failures are free, then each check waits 1, 2, 4... s: by T seconds at most log2(T + 1) more.
     const size_t bound = 5 + size_t(std::floor(std::log2(seconds + 1.0))) + 1;
@@ -1298,7 +1305,7 @@ TEST_F(ServerProcessTest, TheFingerprintComesFromThePrivateKey) {
 // A connection that asks for the challenge to be signed over and over gets a few signatures; idle
 // sessions that only ping cost the server little memory each.
 TEST_F(ServerProcessTest, AChallengeFloodGetsAFewSignaturesAndIdleSessionsCostLittle) {
-    auto server = StartServer();
+    auto server = StartServer({"--max-clients-per-address=8"});
     ASSERT_NE(server, nullptr);
     {
         RawClient flooder(port);
@@ -1362,7 +1369,7 @@ TEST_F(ServerProcessTest, AChallengeFloodGetsAFewSignaturesAndIdleSessionsCostLi
 }
 
 TEST_F(ServerProcessTest, MaxClientsZeroServesEightOfEighty) {
-    auto server = StartServer({"--max-clients=0"});
+    auto server = StartServer({"--max-clients=0", "--max-clients-per-address=8"});
     ASSERT_NE(server, nullptr);
     std::vector<std::unique_ptr<RawClient>> clients;
     size_t served = 0;
@@ -1372,8 +1379,14 @@ TEST_F(ServerProcessTest, MaxClientsZeroServesEightOfEighty) {
     }
     EXPECT_EQ(served, 8u);
     clients.clear();
+    // The refusals beyond the first few are counted rather than written, once they are over.
+    const std::string summary = " line(s) about connections left out; ";
+    ASSERT_TRUE(server->WaitFor(summary));
     EXPECT_EQ(server->StopWhenIdle(SIGTERM), 0);
-    EXPECT_EQ(Count(server->Out(), "Connection rejected"), 72u);
+    const size_t at = server->Out().find(summary);
+    const size_t start = server->Out().rfind(": ", at) + 2;
+    const size_t leftOut = std::stoul(server->Out().substr(start, at - start));
+    EXPECT_EQ(Count(server->Out(), "Connection rejected") + leftOut, 72u);
 }
 
 }  // namespace serverhardening
@@ -1518,7 +1531,9 @@ TEST_F(ServerProcessTest, ACrowdAskingForEveryReceiverLeavesTheListenerInRealTim
     const char* sanitizer = getenv("ASAN_OPTIONS");
     const std::string asan = std::string(sanitizer != nullptr ? sanitizer : "") +
                              ":quarantine_size_mb=0:allocator_release_to_os_interval_ms=100";
-    auto server = StartServer({}, {{"VELTRIX_SERVER_PROCESS_CPUS", cores}, {"ASAN_OPTIONS", asan}});
+    // All five sessions come from loopback: the per-address share is lifted.
+    auto server = StartServer({"--max-clients-per-address=8"},
+                              {{"VELTRIX_SERVER_PROCESS_CPUS", cores}, {"ASAN_OPTIONS", asan}});
     ASSERT_NE(server, nullptr);
     EXPECT_THAT(server->Out(), HasSubstr("Maximum number of receivers: 8 (4 for each of 2 usable core(s))"));
 

@@ -11,17 +11,26 @@ namespace {
 constexpr double kToPcm = 31622.776 * 32768.0;
 constexpr double kFromPcm = 3.1622776e-5 * 3.0518043793392844e-05;
 
-int16_t ToPcm(float value) {
-    const double v = std::nearbyint(static_cast<double>(value) * kToPcm);
+// Deepest cut of a bin the suppressor judges to hold only noise, in dB. At its own default (-15 dB)
+// the noise between the marks of a keyed AM tone went about 12 dB down, at -25 dB about 16 dB;
+// much deeper, the bins it lets through now and then ring as "musical" noise.
+constexpr int kNoiseSuppressDb = -25;
+
+float ToPcm(float value) {
+    const double v = static_cast<double>(value) * kToPcm;
     if (std::isnan(v)) {
-        return 0;
+        return 0.0f;
     }
-    return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+    return static_cast<float>(std::clamp(v, -32768.0, 32767.0));
+}
+
+int16_t ToInt16(float value) {
+    return static_cast<int16_t>(std::clamp(std::nearbyint(value), -32768.0f, 32767.0f));
 }
 
 }  // namespace
 
-CoreRadioNoiseReduction::CoreRadioNoiseReduction() = default;
+CoreRadioNoiseReduction::CoreRadioNoiseReduction() : tones_(kFrameSize) {}
 
 CoreRadioNoiseReduction::~CoreRadioNoiseReduction() {
     if (state_ != nullptr) {
@@ -44,13 +53,22 @@ bool CoreRadioNoiseReduction::Initialise() {
     }
     int on = 1;
     int off = 0;
+    int suppress = kNoiseSuppressDb;
     speex_preprocess_ctl(state_, SPEEX_PREPROCESS_SET_DENOISE, &on);
+    speex_preprocess_ctl(state_, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &suppress);
+    // The receiver's AGC has set the level already; a second one would pump with the noise.
     speex_preprocess_ctl(state_, SPEEX_PREPROCESS_SET_AGC, &off);
-    // Voice activity detection is off from creation; setting it (even off) prints a warning.
+    // Voice activity detection is off from creation (it would gate quiet passages to silence);
+    // setting it, even off, prints a warning.
     speex_preprocess_ctl(state_, SPEEX_PREPROCESS_SET_DEREVERB, &off);
 
+    input_.assign(kFrameSize, 0.0f);
+    tonePart_.assign(kFrameSize, 0.0f);
+    restPart_.assign(kFrameSize, 0.0f);
+    delayedTones_.assign(kFrameSize, 0.0f);
     pcm_.assign(kFrameSize, 0);
     denoised_.assign(kFrameSize, 0.0f);
+    tones_.Reset();
     fill_ = 0;
     {
         std::lock_guard<std::mutex> lock(ringMutex_);
@@ -77,6 +95,8 @@ void CoreRadioNoiseReduction::Rearm() {
         closed_ = false;
     }
     fill_ = 0;
+    tones_.Reset();
+    std::fill(delayedTones_.begin(), delayedTones_.end(), 0.0f);
 }
 
 size_t CoreRadioNoiseReduction::GetQueuedSamples() const {
@@ -85,10 +105,17 @@ size_t CoreRadioNoiseReduction::GetQueuedSamples() const {
 }
 
 void CoreRadioNoiseReduction::DenoiseFrame() {
+    // Steady tones go round the suppressor, which would learn them as background; both paths
+    // lag by one frame each (the separator's and the suppressor's), so the tones wait one more.
+    tones_.Execute(input_.data(), tonePart_.data(), restPart_.data());
+    for (uint32_t i = 0; i < kFrameSize; ++i) {
+        pcm_[i] = ToInt16(restPart_[i]);
+    }
     speex_preprocess_run(state_, pcm_.data());
     for (uint32_t i = 0; i < kFrameSize; ++i) {
-        denoised_[i] = static_cast<float>(pcm_[i]);
+        denoised_[i] = static_cast<float>(pcm_[i]) + delayedTones_[i];
     }
+    delayedTones_.swap(tonePart_);
 }
 
 void CoreRadioNoiseReduction::QueueDenoised() {
@@ -138,7 +165,7 @@ void CoreRadioNoiseReduction::Execute(float* interleaved, uint32_t frames) {
     }
 
     for (uint32_t k = 0; k < frames; ++k) {
-        pcm_[fill_] = ToPcm(interleaved[2 * static_cast<size_t>(k)]);
+        input_[fill_] = ToPcm(interleaved[2 * static_cast<size_t>(k)]);
         if (++fill_ == kFrameSize) {
             DenoiseFrame();
             fill_ = 0;

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "audioproc/CoreRadioSteadyToneSeparator.h"
+
 struct SpeexPreprocessState_;
 
 // Removes background noise from interleaved stereo audio at 48000 Hz. The left channel is denoised
@@ -13,6 +15,9 @@ struct SpeexPreprocessState_;
 // through a ring of ten frames; a block is replaced by denoised audio only when the ring can supply
 // all of it, otherwise it passes unchanged (normal at the start and after Rearm). The output lags
 // the input by the ring's content.
+//
+// Steady tones are kept out of the suppressor (see CoreRadioSteadyToneSeparator) and added back
+// after it, so the output lags the input by two frames besides the ring.
 //
 // The denoiser (speexdsp's preprocessor, denoise only) works on 16-bit samples: the engine's small
 // audio values (peaks held at 1e-5 by the limiter) are scaled so that 3.16e-5 reaches 16-bit full
@@ -48,9 +53,15 @@ private:
     SpeexPreprocessState_* state_ = nullptr;
     bool initialised_ = false;
 
-    // The input frame being collected (16-bit sample values); denoised in place.
-    std::vector<int16_t> pcm_;
+    // The input frame being collected, on the 16-bit scale.
+    std::vector<float> input_;
     uint32_t fill_ = 0;
+    CoreRadioSteadyToneSeparator tones_;
+    std::vector<float> tonePart_;
+    std::vector<float> restPart_;
+    std::vector<float> delayedTones_;
+    // What goes through the suppressor, denoised in place.
+    std::vector<int16_t> pcm_;
     std::vector<float> denoised_;
 
     mutable std::mutex ringMutex_;

@@ -51,6 +51,18 @@ bool CoreRadioAudioOpusEncoder::Configure(double sampleRate, uint32_t bitrate, u
     return true;
 }
 
+bool CoreRadioAudioOpusEncoder::SetBitrate(uint32_t bitrate) {
+    if (encoder_ == nullptr || bitrate == 0 ||
+        bitrate > static_cast<uint32_t>(std::numeric_limits<opus_int32>::max())) {
+        return false;
+    }
+    if (opus_encoder_ctl(encoder_, OPUS_SET_BITRATE(static_cast<opus_int32>(bitrate))) != OPUS_OK) {
+        return false;
+    }
+    bitrate_ = bitrate;
+    return true;
+}
+
 int16_t CoreRadioAudioOpusEncoder::FloatToPcm16(float x) {
     const double v = std::trunc(static_cast<double>(x) * 32768.0);
     if (std::isnan(v)) {

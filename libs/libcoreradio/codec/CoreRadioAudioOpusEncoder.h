@@ -22,6 +22,10 @@ public:
     bool Configure(double sampleRate, uint32_t bitrate, uint32_t channels, bool variableBitrate) override;
     int Encode(const float* samples, uint32_t frames, uint8_t* output, uint32_t capacity) override;
     void DestroyEncoder();
+    // Changes the bitrate of the running encoder, keeping its state (no gap in the stream); false
+    // without an encoder or for a rate the codec refuses.
+    bool SetBitrate(uint32_t bitrate);
+    uint32_t GetBitrate() const { return bitrate_; }
 
     // x * 32768, truncated toward zero and saturated to the 16-bit range; NaN gives 0.
     static int16_t FloatToPcm16(float x);

@@ -314,35 +314,38 @@ bool Client::ClientLogin(const uint8_t* payload, uint32_t length) {
     }
     const std::string user = FieldText(payload, 16);
     const std::string hash = FieldText(payload + 16, 64);
+    CoreRadioServerUserManager& users = CoreRadioServerUserManager::GetInstance();
+    CoreRadioServerUserManagerUser_t account;
+    const bool known = users.GetUser(user, account);
+    const std::string accountKey = LoginBackoff::AccountOf(user, known);
+    const std::string named = " for user \"" + Printable(user) + "\"";
     LoginBackoff* backoff = server.GetLoginBackoff();
-    if (backoff != nullptr && !backoff->MayCheck(remoteAddress, server.Now())) {
-        // The address is waiting after failed logins: no password is checked, and the session
-        // ends as after its last allowed failure.
-        LogLoginRefusal(LoginBackoff::LogKind::Refusal,
-                        "Login refused from " + remoteAddress + ": waiting after failed logins");
+    using Verdict = LoginBackoff::Verdict;
+    const Verdict verdict =
+        backoff != nullptr ? backoff->MayCheck(remoteAddress, accountKey, server.Now()) : Verdict::Check;
+    if (verdict != Verdict::Check) {
+        // No password is checked, and the session ends as after its last allowed failure.
+        const char* why = verdict == Verdict::AddressWaits   ? ": the address waits after failed logins"
+                          : verdict == Verdict::AccountWaits ? ": the account waits after failed logins"
+                                                             : ": the server's checks for now are used up";
+        LogLoginRefusal(LoginBackoff::LogKind::Refusal, accountKey,
+                        "Login refused from " + remoteAddress + named + why);
         SendLoginResponse(false);
         loginRefused = true;
         return true;
     }
-    CoreRadioServerUserManager& users = CoreRadioServerUserManager::GetInstance();
-    CoreRadioServerUserManagerUser_t account;
-    if (users.GetUser(user, account) &&
-        CoreRadioServerUserManager::ValidatePassword(hash, nonce, account.password)) {
+    if (known && CoreRadioServerUserManager::ValidatePassword(hash, nonce, account.password)) {
         sessionLimit = account.session_limit;
         idleLimit = account.idle_limit;
         loggedIn = true;
         if (backoff != nullptr) {
-            backoff->Succeeded(remoteAddress);
+            backoff->Succeeded(remoteAddress, accountKey, server.Now());
         }
         UpdateLastMessageTime();
         SendLoginResponse(true);
         return true;
     }
-    if (backoff != nullptr) {
-        backoff->Failed(remoteAddress, server.Now());
-    }
-    LogLoginRefusal(LoginBackoff::LogKind::Failure,
-                    "Login failed from " + remoteAddress + " for user \"" + Printable(user) + "\"");
+    LogLoginRefusal(LoginBackoff::LogKind::Failure, accountKey, "Login failed from " + remoteAddress + named);
     SendLoginResponse(false);
     if (++failedLogins >= ClientSessionLimits::kMaxFailedLogins) {
         // Guessing ends here: the refusal goes out, the connection is ended at the next pass.
@@ -351,15 +354,16 @@ bool Client::ClientLogin(const uint8_t* payload, uint32_t length) {
     return true;
 }
 
-void Client::LogLoginRefusal(LoginBackoff::LogKind kind, const std::string& text) {
+void Client::LogLoginRefusal(LoginBackoff::LogKind kind, const std::string& account,
+                             const std::string& text) {
     LoginBackoff* backoff = server.GetLoginBackoff();
-    uint32_t suppressed = 0;
-    if (backoff != nullptr && !backoff->MayLog(remoteAddress, kind, server.Now(), suppressed)) {
+    uint64_t leftOut = 0;
+    if (backoff != nullptr && !backoff->MayLog(remoteAddress, account, kind, server.Now(), leftOut)) {
         return;
     }
     std::cerr << text;
-    if (suppressed > 0) {
-        std::cerr << " (" << suppressed << " similar line(s) from this address left out)";
+    if (leftOut > 0) {
+        std::cerr << " (" << leftOut << " similar line(s) left out)";
     }
     std::cerr << std::endl;
 }

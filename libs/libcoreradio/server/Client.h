@@ -146,7 +146,7 @@ private:
     void SendHello();
     bool ClientLogin(const uint8_t* payload, uint32_t length);
     void SendLoginResponse(bool accepted);
-    void LogLoginRefusal(LoginBackoff::LogKind kind, const std::string& text);
+    void LogLoginRefusal(LoginBackoff::LogKind kind, const std::string& account, const std::string& text);
     bool ClientAuthRequest(const uint8_t* payload, uint32_t length);
     bool ClientServerPing(const uint8_t* payload, uint32_t length);
     void StartThreads();
@@ -161,6 +161,7 @@ private:
     bool Dispatch(NetworkServerCommand command, const uint8_t* payload, uint32_t length);
     template <typename Setter>
     bool ApplyHardware(const uint8_t* payload, uint32_t length, uint32_t minimum, Setter setter);
+    bool ClientSetCenterFrequency(const uint8_t* payload, uint32_t length);
     bool ClientSetSampleRate(const uint8_t* payload, uint32_t length);
     bool ClientSetStreamEnabled(const uint8_t* payload, uint32_t length);
     bool ClientRequestUpdates(const uint8_t* payload, uint32_t length);

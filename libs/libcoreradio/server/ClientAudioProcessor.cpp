@@ -16,7 +16,7 @@ ClientAudioProcessor::ClientAudioProcessor(IClientStreamSink& session, uint64_t 
     : ClientFifoProcessor("ClientAudioProcessor", session, managerId, receiverId),
       _gain(GainForPercent(25)),
       _packet(kPacketCapacity) {
-    _encoder.Configure(48000.0, 32000, 2, true);
+    _encoder.Configure(48000.0, kMonoBitrate, 2, true);
 }
 
 ClientAudioProcessor::~ClientAudioProcessor() {
@@ -36,6 +36,27 @@ void ClientAudioProcessor::PostAudio(const float* samples, uint32_t frames) {
     Post(reinterpret_cast<const complex_t*>(samples), frames);
 }
 
+void ClientAudioProcessor::ChooseBitrate(const float* samples, uint32_t frames) {
+    bool stereo = false;
+    for (uint32_t k = 0; k < frames && !stereo; ++k) {
+        stereo = samples[2 * k] != samples[2 * k + 1];
+    }
+    if (stereo) {
+        _monoBlocks = 0;
+        if (_encoder.GetBitrate() != kStereoBitrate) {
+            _encoder.SetBitrate(kStereoBitrate);
+        }
+        _bitrate = _encoder.GetBitrate();
+        return;
+    }
+    if (_monoBlocks < kMonoBlocksBeforeMonoRate) {
+        ++_monoBlocks;
+    } else if (_encoder.GetBitrate() != kMonoBitrate) {
+        _encoder.SetBitrate(kMonoBitrate);
+    }
+    _bitrate = _encoder.GetBitrate();
+}
+
 void ClientAudioProcessor::ProcessBlock(CoreRadioSharedBuffer<complex_t>& block) {
     const uint32_t frames = block.length;
     float* samples = reinterpret_cast<float*>(block.data);
@@ -44,6 +65,7 @@ void ClientAudioProcessor::ProcessBlock(CoreRadioSharedBuffer<complex_t>& block)
         samples[i] *= gain;
     }
     if (_compression) {
+        ChooseBitrate(samples, frames);
         const int bytes = _encoder.Encode(samples, frames, _packet.data(), kPacketCapacity);
         block.GiveBack();
         if (bytes > 0) {

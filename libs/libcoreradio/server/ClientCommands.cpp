@@ -56,9 +56,7 @@ bool Client::Dispatch(NetworkServerCommand command, const uint8_t* p, uint32_t l
     using C = NetworkServerCommand;
     switch (command) {
         case C::CenterFrequency:
-            return ApplyHardware(p, length, 8, [&](uint16_t id) {
-                return controller.SetCenterFrequency(GetU64(p), id, this);
-            });
+            return ClientSetCenterFrequency(p, length);
         case C::SampleRate:
             return ClientSetSampleRate(p, length);
         case C::AgcEnable:
@@ -152,6 +150,28 @@ bool Client::Dispatch(NetworkServerCommand command, const uint8_t* p, uint32_t l
 }
 
 // ---- hardware ----------------------------------------------------------------------------------
+
+// A centre the device does not take (a recording cannot move, a front end refuses what lies beyond
+// its range, a session without control may not tune) is answered at once with an Update holding
+// the centre the device keeps: without it the client would show a centre that its samples do not
+// have. The answer goes out before anything the session sends later, its pongs included, so a
+// client that pings after its request knows the outcome when the pong comes. A centre taken is
+// not answered, as before: the other sessions hear of it through their Updates.
+bool Client::ClientSetCenterFrequency(const uint8_t* payload, uint32_t length) {
+    if (length < 8) {
+        return false;
+    }
+    const uint64_t hz = GetU64(payload);
+    if (hasControl) {
+        controller.SetCenterFrequency(hz, deviceId, this);
+    }
+    const uint64_t held =
+        controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); });
+    if (held != hz) {
+        SendUpdate();
+    }
+    return true;
+}
 
 template <typename Setter>
 bool Client::ApplyHardware(const uint8_t* payload, uint32_t length, uint32_t minimum, Setter setter) {

@@ -45,14 +45,26 @@ inline uint32_t ReceiverLimit(uint32_t configured) {
     return configured == 0 ? DefaultReceiverLimit() : std::min(configured, kMaxReceiversPerServer);
 }
 
-// The sessions served at once for a configured client limit (0, or more than the most, is the most).
-inline uint32_t SessionLimit(uint32_t configured) {
-    return configured == 0 || configured > kMaxSessions ? kMaxSessions : configured;
-}
-
 // The receivers kept for each session place: an even split of the cap, at least one.
 inline uint32_t ReceiverShare(uint32_t receiverLimit, uint32_t sessionLimit) {
     return std::clamp(receiverLimit / std::max(1u, sessionLimit), 1u, kMaxReceiversPerSession);
+}
+
+// The sessions served at most under the settings' client limit (0, no limit, and anything beyond
+// the bound give the bound).
+inline constexpr uint32_t ClientLimitInForce(uint32_t maxClients) {
+    return maxClients == 0 || maxClients > kMaxSessions ? kMaxSessions : maxClients;
+}
+
+// The sessions one source address may hold: the setting, never more than the client limit; 0
+// gives half the client limit (at least one), so that one address cannot hold every place.
+// Loopback counts like any other address.
+inline constexpr uint32_t PerAddressLimitInForce(uint32_t maxClients, uint32_t maxClientsPerAddress) {
+    const uint32_t limit = ClientLimitInForce(maxClients);
+    if (maxClientsPerAddress == 0) {
+        return limit / 2 > 0 ? limit / 2 : 1;
+    }
+    return maxClientsPerAddress < limit ? maxClientsPerAddress : limit;
 }
 
 }  // namespace ClientSessionLimits

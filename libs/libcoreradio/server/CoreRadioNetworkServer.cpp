@@ -270,6 +270,10 @@ bool CoreRadioNetworkServer::SetMaxReceivers(uint32_t count) {
     return SetParameter(&CoreRadioServerParameters::maxReceivers, count);
 }
 
+bool CoreRadioNetworkServer::SetMaxClientsPerAddress(uint32_t count) {
+    return SetParameter(&CoreRadioServerParameters::maxClientsPerAddress, count);
+}
+
 bool CoreRadioNetworkServer::SetAllowWfm(bool allow) {
     return SetParameter(&CoreRadioServerParameters::allowWfm, allow);
 }

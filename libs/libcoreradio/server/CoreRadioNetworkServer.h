@@ -55,6 +55,8 @@ public:
 
     bool SetMaxClients(uint32_t count) override;
     bool SetMaxReceivers(uint32_t count) override;
+    // Sessions one source address may hold; 0 for half the client limit.
+    bool SetMaxClientsPerAddress(uint32_t count);
     bool SetAllowWfm(bool allow) override;
     bool SetAllowWfmStereo(bool allow) override;
     bool SetAllowRds(bool allow) override;

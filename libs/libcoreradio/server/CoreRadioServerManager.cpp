@@ -17,6 +17,7 @@
 #include "KestruneBuildId.h"
 #include "netserver-client/protocol/NetworkServerClientKeys.h"
 #include "root/CoreRadio.h"
+#include "server/ClientSessionLimits.h"
 #include "server/CoreRadioNetworkServer.h"
 #include "server/ClientSessionLimits.h"
 #include "server/CoreRadioServerUserManager.h"
@@ -60,12 +61,25 @@ int32_t IntegerOption(const ServerCommandLine& line, const std::string& name) {
     return *value;
 }
 
-// The fallback unless the given value lies within the range: a value outside it is dropped
-// without a word.
+// The line that tells of a value outside its range, and of the value used instead.
+std::string RefusedLine(const ServerCommandLine& line, const std::string& name, int32_t low, int32_t high,
+                        int64_t used) {
+    return "Warning: --" + name + "=" + line.Value(name) + " is outside " + std::to_string(low) + " to " +
+           std::to_string(high) + "; using " + std::to_string(used);
+}
+
+// The fallback unless the given value lies within the range. A value outside it is dropped with
+// one line for `refused`, so that a server does not run on other values than asked for unsaid.
 int32_t RangedOption(const ServerCommandLine& line, const std::string& name, int32_t fallback, int32_t low,
-                     int32_t high) {
+                     int32_t high, std::vector<std::string>* refused = nullptr) {
     const int32_t value = IntegerOption(line, name);
-    return value >= low && value <= high ? value : fallback;
+    if (value >= low && value <= high) {
+        return value;
+    }
+    if (refused != nullptr) {
+        refused->push_back(RefusedLine(line, name, low, high, fallback));
+    }
+    return fallback;
 }
 
 }  // namespace
@@ -173,6 +187,8 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
     // An IQ recording served in place of a front end (none may be attached).
     line.AddOption("iqfile", "");
     line.AddOption("max-receivers", "");
+    // Sessions one source address may hold (without it: half the client limit).
+    line.AddOption("max-clients-per-address", "");
 
     if (std::optional<std::string> error = line.Parse({arguments.begin(), arguments.end()})) {
         err << *error << std::endl;
@@ -183,9 +199,10 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
     int port = kDefaultPort;
     std::string address;
     std::string iqFile;
+    std::vector<std::string> refused;
     try {
         serial = line.Value("hwser");
-        port = RangedOption(line, "port", kDefaultPort, 1024, 65535);
+        port = RangedOption(line, "port", kDefaultPort, 1024, 65535, &refused);
         address = line.Value("ip");
         const std::optional<float> rate = ServerCommandLine::ToFloat(line.Value("samplerate"));
         if (!rate) {
@@ -199,20 +216,24 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
         _ppmCorrection = *ppm;
         _centerFrequency = ServerCommandLine::ToFrequency(line.Value("centerfrequency"));
         _biasTEnable = IntegerOption(line, "biast") == 1;
-        _antenna = static_cast<uint32_t>(RangedOption(line, "antenna", 0, 0, 2));
+        _antenna = static_cast<uint32_t>(RangedOption(line, "antenna", 0, 0, 2, &refused));
         _rfNotchEnable = IntegerOption(line, "rfnotch") == 1;
         _dabNotchEnable = IntegerOption(line, "dabnotch") == 1;
-        _lnaState = static_cast<uint32_t>(RangedOption(line, "lnastate", 0, 0, INT32_MAX));
-        _ifGainReduction = static_cast<uint32_t>(RangedOption(line, "ifgr", kDefaultIfGainReduction, 20, 59));
+        _lnaState = static_cast<uint32_t>(RangedOption(line, "lnastate", 0, 0, INT32_MAX, &refused));
+        _ifGainReduction =
+            static_cast<uint32_t>(RangedOption(line, "ifgr", kDefaultIfGainReduction, 20, 59, &refused));
         _ifAgcEnable = IntegerOption(line, "ifagc") == 1;
-        _setPoint = RangedOption(line, "setpoint", kDefaultSetPoint, -72, -20);
-        _ifAgcAttack = static_cast<uint32_t>(RangedOption(line, "agc-attack", kDefaultIfAgcAttack, 0, 1000));
-        _ifAgcDecay = static_cast<uint32_t>(RangedOption(line, "agc-decay", kDefaultIfAgcDecay, 0, 1000));
-        _ifAgcDecayDelay =
-            static_cast<uint32_t>(RangedOption(line, "agc-decay-delay", kDefaultIfAgcDecayDelay, 0, 1000));
+        _setPoint = RangedOption(line, "setpoint", kDefaultSetPoint, -72, -20, &refused);
+        _ifAgcAttack =
+            static_cast<uint32_t>(RangedOption(line, "agc-attack", kDefaultIfAgcAttack, 0, 1000, &refused));
+        _ifAgcDecay =
+            static_cast<uint32_t>(RangedOption(line, "agc-decay", kDefaultIfAgcDecay, 0, 1000, &refused));
+        _ifAgcDecayDelay = static_cast<uint32_t>(
+            RangedOption(line, "agc-decay-delay", kDefaultIfAgcDecayDelay, 0, 1000, &refused));
         _ifAgcDecayThreshold = static_cast<uint32_t>(
-            RangedOption(line, "agc-decay-threshold", kDefaultIfAgcDecayThreshold, 0, 20));
-        _maxClients = static_cast<uint32_t>(RangedOption(line, "max-clients", kDefaultMaxClients, 0, 8));
+            RangedOption(line, "agc-decay-threshold", kDefaultIfAgcDecayThreshold, 0, 20, &refused));
+        _maxClients =
+            static_cast<uint32_t>(RangedOption(line, "max-clients", kDefaultMaxClients, 0, 8, &refused));
         _exclusive = line.Found("exclusive");
         _noFullIq = line.Found("no-fulliq") || line.Found("nofulliq");
         _noCompact = line.Found("no-compact") || line.Found("nocompact") || line.Found("no-audiomode");
@@ -228,14 +249,25 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
         iqFile = line.Value("iqfile");
         _maxReceivers = 0;
         if (line.Found("max-receivers")) {
+            const auto most = static_cast<int32_t>(ClientSessionLimits::kMaxReceiversPerServer);
             const int32_t asked = IntegerOption(line, "max-receivers");
-            if (asked >= 1 && static_cast<uint32_t>(asked) <= ClientSessionLimits::kMaxReceiversPerServer) {
+            if (asked >= 1 && asked <= most) {
                 _maxReceivers = static_cast<uint32_t>(asked);
             } else {
-                err << "--max-receivers=" << line.Value("max-receivers") << " is outside 1 to "
-                    << ClientSessionLimits::kMaxReceiversPerServer << ": using "
-                    << ClientSessionLimits::DefaultReceiverLimit() << ", the default for "
-                    << ClientSessionLimits::UsableCores() << " core(s)" << std::endl;
+                refused.push_back(RefusedLine(line, "max-receivers", 1, most,
+                                              ClientSessionLimits::DefaultReceiverLimit()) +
+                                  ", the default for " + std::to_string(ClientSessionLimits::UsableCores()) +
+                                  " usable core(s)");
+            }
+        }
+        if (line.Found("max-clients-per-address")) {
+            constexpr int32_t kMost = ClientSessionLimits::kMaxSessions;
+            const int32_t perAddress = IntegerOption(line, "max-clients-per-address");
+            if (perAddress >= 1 && perAddress <= kMost) {
+                _maxClientsPerAddress = static_cast<uint32_t>(perAddress);
+            } else {
+                refused.push_back(RefusedLine(line, "max-clients-per-address", 1, kMost,
+                                              ClientSessionLimits::PerAddressLimitInForce(_maxClients, 0)));
             }
         }
     } catch (const InvalidValue& invalid) {
@@ -281,6 +313,9 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
 
     AttachOrCreateConsole(1);
     out << "Veltrix Network Server (" << GetVersionText() << ")\n" << std::endl;
+    for (const std::string& warning : refused) {
+        err << warning << std::endl;
+    }
 
     if (!ReadAccounts()) {
         return kExitFailure;
@@ -435,7 +470,7 @@ uint64_t CoreRadioServerManager::OpenDevice(const coreradio_device_t& device, in
         *_out << " (" << ClientSessionLimits::kReceiversPerCore << " for each of "
               << ClientSessionLimits::UsableCores() << " usable core(s))";
     }
-    *_out << ", " << ClientSessionLimits::ReceiverShare(receivers, ClientSessionLimits::SessionLimit(_maxClients))
+    *_out << ", " << ClientSessionLimits::ReceiverShare(receivers, ClientSessionLimits::ClientLimitInForce(_maxClients))
           << " kept for each client" << std::endl;
     *_out << "Server started" << std::endl;
     return handle;
@@ -506,8 +541,16 @@ void CoreRadioServerManager::ApplySettings(uint64_t handle, const std::string& a
         out << "Sample Rate: " << _sampleRate / 1000000.0 << " MSPS" << std::endl;
         server()->SetSampleRate(_sampleRate);
     }
-    out << "Center Frequency: " << static_cast<double>(_centerFrequency) / 1000000.0 << " MHz" << std::endl;
     server()->SetCenterFrequency(_centerFrequency);
+    uint64_t centerFrequency = _centerFrequency;
+    if (_servingRecording) {
+        // And it is where it was made: a recording cannot be tuned.
+        auto* network = dynamic_cast<CoreRadioNetworkServer*>(server());
+        if (network != nullptr && network->GetSource() != nullptr) {
+            centerFrequency = network->GetSource()->GetDeviceCenterFrequency();
+        }
+    }
+    out << "Center Frequency: " << static_cast<double>(centerFrequency) / 1000000.0 << " MHz" << std::endl;
     out << "IF Gain Reduction: " << _ifGainReduction << " dB" << std::endl;
     server()->SetIfGr(_ifGainReduction);
     out << "LNA State: " << _lnaState << std::endl;
@@ -538,8 +581,14 @@ void CoreRadioServerManager::ApplySettings(uint64_t handle, const std::string& a
         << (_exclusive ? "Server has exclusive control over hardware" : "1st Client can control the hardware")
         << std::endl;
     server()->SetExclusive(_exclusive);
-    out << "Maximum number of clients: " << _maxClients << std::endl;
+    // The limits the server keeps, not the settings' shorthand for them (0 for no limit).
+    out << "Maximum number of clients: " << ClientSessionLimits::ClientLimitInForce(_maxClients) << std::endl;
     server()->SetMaxClients(_maxClients);
+    out << "Maximum number of clients per address: "
+        << ClientSessionLimits::PerAddressLimitInForce(_maxClients, _maxClientsPerAddress) << std::endl;
+    if (auto* network = dynamic_cast<CoreRadioNetworkServer*>(server())) {
+        network->SetMaxClientsPerAddress(_maxClientsPerAddress);
+    }
     out << "PPM Correction: " << _ppmCorrection << std::endl;
     server()->SetPpmCorrection(_ppmCorrection);
     out << "Full IQ: " << AllowedText(_noFullIq) << std::endl;

@@ -2,8 +2,24 @@
 
 #include <algorithm>
 
-LoginBackoff::LoginBackoff(Duration baseDelay, Duration maxDelay, Duration forgetAfter)
-    : _baseDelay(baseDelay), _maxDelay(maxDelay), _forgetAfter(forgetAfter) {}
+namespace {
+
+using namespace std::chrono_literals;
+
+// Checked failures: ten lines about one address or account, then one every six seconds; thirty
+// in all, then one every two. Refusals cost the sender nothing, so they get fewer.
+constexpr LogPacer::Rate kFailureLinesPerKey{10, 6s};
+constexpr LogPacer::Rate kFailureLinesOverall{30, 2s};
+constexpr LogPacer::Rate kRefusalLinesPerKey{10, 1min};
+constexpr LogPacer::Rate kRefusalLinesOverall{20, 10s};
+
+}  // namespace
+
+LoginBackoff::LoginBackoff(const Limits& limits)
+    : _limits(limits),
+      _checksLeft(limits.checkBurst),
+      _failureLog(kFailureLinesPerKey, kFailureLinesOverall),
+      _refusalLog(kRefusalLinesPerKey, kRefusalLinesOverall) {}
 
 std::string LoginBackoff::HostOf(const std::string& address) {
     if (!address.empty() && address.front() == '[') {
@@ -18,97 +34,155 @@ std::string LoginBackoff::HostOf(const std::string& address) {
     return address.substr(0, colon);
 }
 
-void LoginBackoff::ForgetStale(Duration now) {
-    for (auto it = _entries.begin(); it != _entries.end();) {
-        const Duration last = std::max(it->second.lastFailure, it->second.lastSeen);
-        if (now - last > _forgetAfter) {
-            it = _entries.erase(it);
-        } else {
-            ++it;
-        }
+std::string LoginBackoff::AccountOf(const std::string& name, bool isAccount) {
+    // The prefix keeps the shared key apart from every name.
+    return isAccount ? "=" + name : "?";
+}
+
+std::string LoginBackoff::PairOf(const std::string& host, const std::string& account) {
+    // A host text holds no line break.
+    return host + "\n" + account;
+}
+
+void LoginBackoff::ForgetStale(Table& table, Duration now) {
+    for (auto it = table.begin(); it != table.end();) {
+        it = now - it->second.lastFailure > _limits.forgetAfter ? table.erase(it) : std::next(it);
     }
 }
 
-LoginBackoff::Entry& LoginBackoff::EntryFor(const std::string& host, Duration now) {
-    auto found = _entries.find(host);
-    if (found != _entries.end()) {
+LoginBackoff::Tally& LoginBackoff::TallyFor(Table& table, size_t bound, const std::string& key,
+                                            Duration now) {
+    auto found = table.find(key);
+    if (found != table.end()) {
         return found->second;
     }
-    if (_entries.size() >= kMaxAddresses) {
-        ForgetStale(now);
+    if (table.size() >= bound) {
+        ForgetStale(table, now);
     }
-    if (_entries.size() >= kMaxAddresses) {
-        auto oldest = std::min_element(_entries.begin(), _entries.end(), [](const auto& a, const auto& b) {
+    if (table.size() >= bound) {
+        table.erase(std::min_element(table.begin(), table.end(), [](const auto& a, const auto& b) {
             return a.second.lastFailure < b.second.lastFailure;
-        });
-        _entries.erase(oldest);
+        }));
     }
-    Entry& entry = _entries[host];
-    entry.lastSeen = now;
-    for (Entry::LogPace& pace : entry.log) {
-        pace.windowStart = now;
-    }
-    return entry;
+    Tally& tally = table[key];
+    tally.lastFailure = now;
+    return tally;
 }
 
-bool LoginBackoff::MayCheck(const std::string& address, Duration now) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    auto found = _entries.find(HostOf(address));
-    if (found == _entries.end()) {
-        return true;
+void LoginBackoff::Count(Tally& tally, Duration maxDelay, Duration now) {
+    if (tally.failures > 0 && now - tally.lastFailure > _limits.forgetAfter) {
+        tally.failures = 0;
     }
-    if (found->second.failures > 0 && now - found->second.lastFailure > _forgetAfter) {
-        _entries.erase(found);
-        return true;
-    }
-    return now >= found->second.waitUntil;
-}
-
-void LoginBackoff::Failed(const std::string& address, Duration now) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    Entry& entry = EntryFor(HostOf(address), now);
-    if (entry.failures > 0 && now - entry.lastFailure > _forgetAfter) {
-        entry.failures = 0;
-    }
-    ++entry.failures;
-    entry.lastFailure = now;
-    if (entry.failures >= kFreeFailures) {
-        const uint32_t doublings = std::min<uint32_t>(entry.failures - kFreeFailures, 20);
-        Duration delay = _baseDelay * (int64_t{1} << doublings);
-        delay = std::min(delay, _maxDelay);
-        entry.waitUntil = now + delay;
+    ++tally.failures;
+    tally.lastFailure = now;
+    if (tally.failures >= kFreeFailures) {
+        const uint32_t doublings = std::min<uint32_t>(tally.failures - kFreeFailures, 20);
+        tally.waitUntil = now + std::min(_limits.baseDelay * (int64_t{1} << doublings), maxDelay);
     }
 }
 
-void LoginBackoff::Succeeded(const std::string& address) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    auto found = _entries.find(HostOf(address));
-    if (found != _entries.end()) {
-        found->second.failures = 0;
-        found->second.waitUntil = Duration{};
+void LoginBackoff::Clear(Table& table, const std::string& key, uint32_t failures) {
+    auto found = table.find(key);
+    if (found == table.end()) {
+        return;
+    }
+    Tally& tally = found->second;
+    tally.failures -= std::min(failures, tally.failures);
+    // Failures of others from there, or for that account from elsewhere, keep their wait.
+    if (tally.failures < kFreeFailures) {
+        tally.waitUntil = Duration{};
     }
 }
 
-bool LoginBackoff::MayLog(const std::string& address, LogKind kind, Duration now, uint32_t& suppressed) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    Entry& entry = EntryFor(HostOf(address), now);
-    entry.lastSeen = now;
-    Entry::LogPace& pace = entry.log[kind == LogKind::Failure ? 0 : 1];
-    if (now - pace.windowStart >= kLogWindow) {
-        pace.windowStart = now;
-        pace.lines = 0;
-    }
-    if (pace.lines >= kLogLinesPerWindow) {
-        ++pace.suppressed;
+bool LoginBackoff::Waits(Table& table, const std::string& key, Duration now) {
+    auto found = table.find(key);
+    if (found == table.end()) {
         return false;
     }
-    ++pace.lines;
-    suppressed = pace.suppressed;
-    pace.suppressed = 0;
-    return true;
+    if (now - found->second.lastFailure > _limits.forgetAfter) {
+        table.erase(found);
+        return false;
+    }
+    return now < found->second.waitUntil;
+}
+
+LoginBackoff::Verdict LoginBackoff::MayCheck(const std::string& address, const std::string& account,
+                                             Duration now) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    Verdict verdict = Verdict::Check;
+    if (Waits(_addresses, HostOf(address), now)) {
+        verdict = Verdict::AddressWaits;
+    } else if (Waits(_accounts, account, now)) {
+        verdict = Verdict::AccountWaits;
+    } else {
+        if (!_checksStarted) {
+            _checksStarted = true;
+            _checksRefilled = now;
+        }
+        const Duration period =
+            Duration(std::chrono::seconds(1)) / std::max<uint32_t>(_limits.checksPerSecond, 1);
+        if (now > _checksRefilled) {
+            const int64_t periods = (now - _checksRefilled) / period;
+            const int64_t room = int64_t{_limits.checkBurst} - _checksLeft;
+            if (periods >= room) {
+                _checksLeft = _limits.checkBurst;
+                _checksRefilled = now;
+            } else {
+                _checksLeft += static_cast<uint32_t>(periods);
+                _checksRefilled += period * periods;
+            }
+        }
+        if (_checksLeft == 0) {
+            verdict = Verdict::ServerBusy;
+        } else {
+            --_checksLeft;
+        }
+    }
+    if (verdict != Verdict::Check) {
+        ++_counts.refused;
+        return verdict;
+    }
+    ++_counts.checked;
+    const std::string host = HostOf(address);
+    Count(TallyFor(_addresses, kMaxAddresses, host, now), _limits.addressMaxDelay, now);
+    Count(TallyFor(_accounts, kMaxAccounts, account, now), _limits.accountMaxDelay, now);
+    // Only the count matters here: no pair ever waits.
+    Count(TallyFor(_pairs, kMaxAddresses, PairOf(host, account), now), Duration{}, now);
+    return verdict;
+}
+
+void LoginBackoff::Succeeded(const std::string& address, const std::string& account, Duration now) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    ++_counts.accepted;
+    const std::string host = HostOf(address);
+    auto pair = _pairs.find(PairOf(host, account));
+    if (pair == _pairs.end()) {
+        return;
+    }
+    const bool stale = now - pair->second.lastFailure > _limits.forgetAfter;
+    const uint32_t failures = stale ? 0 : pair->second.failures;
+    _pairs.erase(pair);
+    Clear(_addresses, host, failures);
+    Clear(_accounts, account, failures);
+}
+
+bool LoginBackoff::MayLog(const std::string& address, const std::string& account, LogKind kind, Duration now,
+                          uint64_t& leftOut) {
+    LogPacer& pacer = kind == LogKind::Failure ? _failureLog : _refusalLog;
+    return pacer.MayLog({"address " + HostOf(address), "account " + account}, now, leftOut);
+}
+
+LoginBackoff::Counts LoginBackoff::GetCounts() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _counts;
 }
 
 size_t LoginBackoff::GetAddressCount() const {
     std::lock_guard<std::mutex> lock(_mutex);
-    return _entries.size();
+    return _addresses.size();
+}
+
+size_t LoginBackoff::GetAccountCount() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _accounts.size();
 }

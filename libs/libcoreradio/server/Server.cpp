@@ -148,7 +148,7 @@ uint32_t Server::GetReceiverLimit() {
 uint32_t Server::GetReceiverShare() {
     const CoreRadioServerParameters settings = GetParameters();
     return ClientSessionLimits::ReceiverShare(ClientSessionLimits::ReceiverLimit(settings.maxReceivers),
-                                              ClientSessionLimits::SessionLimit(settings.maxClients));
+                                              ClientSessionLimits::ClientLimitInForce(settings.maxClients));
 }
 
 uint32_t Server::GetReceiverSlotsInUse() {
@@ -164,7 +164,7 @@ uint32_t Server::GetReceiverSlotsInUse() {
 bool Server::ReserveReceiverSlot(const Client* client) {
     const CoreRadioServerParameters settings = GetParameters();
     const uint32_t limit = ClientSessionLimits::ReceiverLimit(settings.maxReceivers);
-    const uint32_t places = ClientSessionLimits::SessionLimit(settings.maxClients);
+    const uint32_t places = ClientSessionLimits::ClientLimitInForce(settings.maxClients);
     const uint32_t share = ClientSessionLimits::ReceiverShare(limit, places);
     std::lock_guard<std::mutex> lock(_slotMutex);
     const auto own = _slotsHeld.find(client);
@@ -368,6 +368,13 @@ void Server::Stop() {
             return;
         }
     }
+    // What the login lines may have left out, in figures.
+    const LoginBackoff::Counts logins = _loginBackoff.GetCounts();
+    if (logins.checked + logins.refused > 0) {
+        Log("Logins: " + std::to_string(logins.checked) + " password(s) checked, " +
+            std::to_string(logins.accepted) + " right; " + std::to_string(logins.refused) +
+            " refused unchecked");
+    }
     {
         std::lock_guard<std::mutex> lock(_poolMutex);
         _poolRunning = false;
@@ -449,7 +456,7 @@ bool Server::WaitForStopRequest(std::chrono::milliseconds timeout) {
 }
 
 bool Server::AllowNewClient() {
-    return _clients.size() < ClientSessionLimits::SessionLimit(GetParameters().maxClients);
+    return _clients.size() < ClientSessionLimits::ClientLimitInForce(GetParameters().maxClients);
 }
 
 size_t Server::GetClientCount() {
@@ -481,9 +488,22 @@ bool Server::TakeExclusiveControl() {
 void Server::OnConnection(IServerNetworkLayerClient* connection, bool& accept, bool preAuthorised) {
     std::lock_guard<std::mutex> lock(_clientMutex);
     const std::string address = connection->GetRemoteAddress();
+    const std::string host = LoginBackoff::HostOf(address);
     if (!AllowNewClient() && !preAuthorised) {
-        Log("Connection rejected (" + address +
-            ") Total number of clients connected = " + std::to_string(_clients.size()));
+        LogConnection(_rejectionLog, host,
+                      "Connection rejected (" + address +
+                          ") Total number of clients connected = " + std::to_string(_clients.size()));
+        return;
+    }
+    const uint32_t fromHost = GetSessionCountFrom(host);
+    const CoreRadioServerParameters limits = GetParameters();
+    const uint32_t perAddress =
+        ClientSessionLimits::PerAddressLimitInForce(limits.maxClients, limits.maxClientsPerAddress);
+    if (!preAuthorised && fromHost >= perAddress) {
+        LogConnection(_rejectionLog, host,
+                      "Connection rejected (" + address + ") Total number of clients connected = " +
+                          std::to_string(_clients.size()) + "; sessions from this address = " +
+                          std::to_string(fromHost) + ", the most one address may hold");
         return;
     }
     accept = true;
@@ -508,9 +528,46 @@ void Server::OnConnection(IServerNetworkLayerClient* connection, bool& accept, b
         _slotsHeld[client.get()] = 0;
     }
     _clients[connection] = std::move(client);
-    Log("Client connected (" + address +
-        ") Total number of clients connected = " + std::to_string(_clients.size()));
+    // A session's two lines are written or left out together, so that the log never shows a
+    // client that came without the one that went.
+    if (!LogConnection(_sessionLog, host,
+                       "Client connected (" + address +
+                           ") Total number of clients connected = " + std::to_string(_clients.size()))) {
+        _unloggedSessions.insert(connection);
+    }
     UpdateClientCount();
+}
+
+uint32_t Server::GetSessionCountFrom(const std::string& host) const {
+    uint32_t count = 0;
+    for (const auto& [connection, client] : _clients) {
+        count += LoginBackoff::HostOf(client->GetRemoteAddress()) == host ? 1 : 0;
+    }
+    return count;
+}
+
+bool Server::LogConnection(LogPacer& pacer, const std::string& host, const std::string& text) {
+    uint64_t leftOut = 0;
+    if (!pacer.MayLog({host}, _clock->Now(), leftOut)) {
+        return false;
+    }
+    // On a line of its own, so that the connection lines keep their form.
+    if (leftOut > 0) {
+        Log(std::to_string(leftOut) + " similar line(s) left out");
+    }
+    Log(text);
+    return true;
+}
+
+void Server::LogConnectionsLeftOut(DeviceControllerClock::Duration now) {
+    uint64_t leftOut = 0;
+    for (LogPacer* pacer : {&_sessionLog, &_rejectionLog}) {
+        leftOut += pacer->TakeLeftOutWhenQuiet(now, kConnectionLogQuiet);
+    }
+    if (leftOut > 0) {
+        Log(std::to_string(leftOut) + " line(s) about connections left out; " +
+            "Total number of clients connected = " + std::to_string(_clients.size()));
+    }
 }
 
 void Server::UpdateClientCount() {
@@ -549,8 +606,14 @@ void Server::PerformDisconnection(IServerNetworkLayerClient* connection) {
             }
         }
     }
-    Log("Client disconnected (" + address +
-        ") Total number of clients connected = " + std::to_string(_clients.size()));
+    if (_unloggedSessions.erase(connection) == 0) {
+        Log("Client disconnected (" + address +
+            ") Total number of clients connected = " + std::to_string(_clients.size()));
+    } else {
+        // Counted as left out too: the summary after the flood then shows the number of clients
+        // as it is, which the last line written may no longer.
+        _sessionLog.LeftOut(_clock->Now());
+    }
     const Client* gone = client.get();
     // Its receivers give their places back as it goes.
     client.reset();
@@ -673,6 +736,7 @@ void Server::PerformHousekeeping() {
             }
             PerformDisconnection(connection);
         }
+        LogConnectionsLeftOut(now);
     }
     // The layer finds the connection by its address alone: one that closed meanwhile is skipped.
     for (IServerNetworkLayerClient* connection : socketsToClose) {

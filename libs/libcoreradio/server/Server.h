@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "server/IClientSessionHost.h"
 #include "server/IDeviceControllerObserver.h"
 #include "server/IRadioDeviceIqListener.h"
+#include "server/LogPacer.h"
 #include "server/LoginBackoff.h"
 #include "server/ServerRemoteInformation.h"
 #include "server/SocketServerNetworkLayer.h"
@@ -34,6 +36,8 @@
 class Server : public IClientSessionHost, public IDeviceControllerObserver, public IRadioDeviceIqListener {
 public:
     static constexpr int kGoodbyePasses = 5;
+    // Connection lines left out are summed up once none has been left out for this long.
+    static constexpr std::chrono::seconds kConnectionLogQuiet{2};
 
     // The clock times sessions; null uses the system's steady clock.
     Server(DeviceController& controller, uint32_t blockDurationMs, uint32_t poolCount,
@@ -96,6 +100,8 @@ public:
     void DeviceDisconnectedChanged(uint16_t deviceId) override;
 
     bool AllowNewClient();
+    // Sessions from the host (an address without its port); under the client-table mutex.
+    uint32_t GetSessionCountFrom(const std::string& host) const;
     bool TakeExclusiveControl();
     size_t GetClientCount();
     // The remote address of the session that may change the hardware; empty when none may.
@@ -149,6 +155,11 @@ private:
     void HandOverQueued(IServerNetworkLayerClient* connection, Client& client);
     void StopThreads();
     void Log(const std::string& text);
+    // Logs the line unless the host's pace holds it back; whether it was logged.
+    bool LogConnection(LogPacer& pacer, const std::string& host, const std::string& text);
+    // Once connections have come at a pace again, what their lines left out, with the count of
+    // clients; under the client-table mutex.
+    void LogConnectionsLeftOut(DeviceControllerClock::Duration now);
 
     CoreRadioServerReceiverManager _receiverManager;
     DeviceController& _controller;
@@ -159,6 +170,11 @@ private:
     std::mutex _clientMutex;
     std::map<IServerNetworkLayerClient*, std::unique_ptr<Client>> _clients;
     std::list<Client*> _connectionOrder;
+    // Connections are logged per address at the pace of LogPacer, sessions (their arrival and
+    // departure together) apart from refusals: a loop of connects cannot fill the disk.
+    LogPacer _sessionLog{{10, std::chrono::minutes(1)}, {40, std::chrono::seconds(5)}};
+    LogPacer _rejectionLog{{10, std::chrono::minutes(1)}, {20, std::chrono::seconds(10)}};
+    std::set<IServerNetworkLayerClient*> _unloggedSessions;  // their lines are left out
     const uint32_t _blockDurationMs;
     const uint32_t _poolCount;
     const uint32_t _clientMessageCapacity;

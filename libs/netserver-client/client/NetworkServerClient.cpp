@@ -1,5 +1,6 @@
 #include "NetworkServerClient.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "netserver-client/protocol/NetworkServerClientKeys.h"
@@ -157,6 +158,12 @@ void NetworkServerClient::Disconnect() {
     if (transport) {
         transport->DisconnectFromRemote();
     }
+    {
+        // A wait for a pong ends here, not when the service thread gets to the disconnection.
+        std::lock_guard<std::mutex> lock(pingLock_);
+        pongWaitCancelled_ = true;
+        pongSignal_.notify_all();
+    }
 }
 
 void NetworkServerClient::Reconnect() {
@@ -208,8 +215,33 @@ bool NetworkServerClient::SendLogin(const std::string& user, const std::string& 
     return Send(login);
 }
 
+uint64_t NetworkServerClient::NextPingStamp() {
+    std::lock_guard<std::mutex> lock(pingLock_);
+    lastPingStamp_ = std::max(NowMs(), lastPingStamp_ + 1);
+    return lastPingStamp_;
+}
+
 bool NetworkServerClient::SendServerPing() {
-    return SendConnected(NetworkServerPingCommand(NowMs()));
+    return SendConnected(NetworkServerPingCommand(NextPingStamp()));
+}
+
+bool NetworkServerClient::WaitServerCaughtUp(std::chrono::milliseconds timeout) {
+    std::lock_guard<std::mutex> serial(caughtUpLock_);
+    const uint64_t stamp = NextPingStamp();
+    {
+        std::lock_guard<std::mutex> lock(pingLock_);
+        awaitedPongStamp_ = stamp;
+        awaitedPongArrived_ = false;
+        pongWaitCancelled_ = false;
+    }
+    if (!SendConnected(NetworkServerPingCommand(stamp))) {
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(pingLock_);
+    const bool arrived = pongSignal_.wait_for(
+        lock, timeout, [this] { return awaitedPongArrived_ || pongWaitCancelled_ || !connected_; });
+    awaitedPongStamp_ = 0;
+    return arrived && awaitedPongArrived_;
 }
 
 bool NetworkServerClient::SendAuthRequest() {
@@ -527,6 +559,11 @@ void NetworkServerClient::ClientDisconnected() {
         closedBeforeHello_ = !helloReceived_;
     }
     helloSignal_.notify_all();
+    {
+        // A wait for a pong ends with the connection.
+        std::lock_guard<std::mutex> pingLock(pingLock_);
+        pongSignal_.notify_all();
+    }
     if (disconnectedCallback_) {
         disconnectedCallback_();
     }
@@ -824,6 +861,13 @@ void NetworkServerClient::HandlePongMessage(const uint8_t* payload, unsigned len
         return;
     }
     const int64_t roundTrip = static_cast<int64_t>(NowMs() - message.value);
+    {
+        std::lock_guard<std::mutex> lock(pingLock_);
+        if (awaitedPongStamp_ != 0 && message.value == awaitedPongStamp_) {
+            awaitedPongArrived_ = true;
+            pongSignal_.notify_all();
+        }
+    }
     if (pongCallback_) {
         pongCallback_(roundTrip);
     }

@@ -78,6 +78,10 @@ public:
     bool SendLogin(const std::string& user, const std::string& hash);
     bool WaitLoginResponse(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool SendServerPing();
+    // Sends a ping and waits for its own pong. The server handles a session's messages in order
+    // and answers the ping after whatever the commands before it made it send, so once this
+    // returns true every message those commands caused has been handled here.
+    bool WaitServerCaughtUp(std::chrono::milliseconds timeout);
     bool SendAuthRequest();
     // True once an authenticity response has arrived after the last SendAuthRequest.
     bool WaitAuthResponse(std::chrono::milliseconds timeout = std::chrono::seconds(5));
@@ -245,6 +249,17 @@ private:
     std::mutex authLock_;
     std::condition_variable authSignal_;
     bool authResponseReceived_ = false;
+
+    // Every ping carries a stamp of its own (its send time in ms, made unique), so that the pong
+    // of one particular ping can be told from the others.
+    std::mutex pingLock_;
+    std::condition_variable pongSignal_;
+    uint64_t lastPingStamp_ = 0;
+    uint64_t awaitedPongStamp_ = 0;
+    bool awaitedPongArrived_ = false;
+    bool pongWaitCancelled_ = false;
+    std::mutex caughtUpLock_;  // one WaitServerCaughtUp at a time
+    uint64_t NextPingStamp();
 
     std::mutex disconnectLock_;
     std::condition_variable disconnectSignal_;

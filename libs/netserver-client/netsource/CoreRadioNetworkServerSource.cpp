@@ -377,8 +377,12 @@ bool CoreRadioNetworkServerSource::Close() {
     _client->SetDisconnectedCallback({});
     StopWorkerThread();
     _client->Disconnect();
-    DestroyClient();
+    // A centre request waiting for the server ends with the connection; the client stays until
+    // it has.
+    std::unique_lock<std::mutex> request(_centreRequestMutex);
     _opened = false;
+    DestroyClient();
+    request.unlock();
     _started = false;
     std::lock_guard<std::mutex> lock(_stateMutex);
     _nonce.clear();
@@ -544,6 +548,7 @@ void CoreRadioNetworkServerSource::ConnectedCallback(const NetworkServerHello_t&
 
 void CoreRadioNetworkServerSource::UpdateCallback(const NetworkServerUpdate_t& update) {
     std::lock_guard<std::mutex> lock(_stateMutex);
+    ++_updatesReceived;
     auto apply = [this](auto& stored, const auto& value, ParamsChangedType kind) {
         if (stored != value) {
             stored = value;
@@ -656,13 +661,31 @@ uint64_t CoreRadioNetworkServerSource::GetDeviceCenterFrequency() {
     return _centerFrequency;
 }
 
+// The centre is the server's to decide: a recording cannot move and a front end refuses what lies
+// beyond its range. Storing the request before the answer would move the caller's axis and
+// read-out while the samples stay where they were. A server of this program answers a centre it
+// did not take with an Update holding the centre it keeps; once it has caught up with the request
+// (its pong to a ping sent after it), no Update means the request was taken.
 bool CoreRadioNetworkServerSource::SetCenterFrequency(uint64_t hz) {
+    std::lock_guard<std::mutex> request(_centreRequestMutex);
     return IfOpened([&](NetworkServerClient& client) {
+        uint64_t updatesBefore = 0;
         {
             std::lock_guard<std::mutex> lock(_stateMutex);
-            _centerFrequency = hz;
+            updatesBefore = _updatesReceived;
         }
-        return client.SetCenterFrequency(hz);
+        if (!client.SetCenterFrequency(hz)) {
+            return false;
+        }
+        // Without an answer in time the request most likely went through (a refusal that comes
+        // later still corrects the stored centre, with a parameter-change notice).
+        client.WaitServerCaughtUp(_timing.answerWait);
+        std::lock_guard<std::mutex> lock(_stateMutex);
+        if (_updatesReceived != updatesBefore) {
+            return _centerFrequency == hz;
+        }
+        _centerFrequency = hz;
+        return true;
     });
 }
 

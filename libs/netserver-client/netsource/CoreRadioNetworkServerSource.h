@@ -61,6 +61,8 @@ public:
         // Each wait of Open for the server: Hello, authenticity answer, login answer.
         std::chrono::milliseconds replyWait{5000};
         std::chrono::milliseconds connectWait{6000};
+        // How long a setter waits for the server to have handled its command.
+        std::chrono::milliseconds answerWait{3000};
     };
     using WarningSink = std::function<void(const std::string& line)>;
     using ConfiguredServers = std::function<std::vector<NetworkServerSourceConfig>()>;
@@ -245,9 +247,14 @@ private:
     std::string _host;
     uint16_t _port = 0;
 
+    // Held by a centre request for its whole exchange with the server, and by Close while it
+    // destroys the client.
+    std::mutex _centreRequestMutex;
     std::mutex _stateMutex;
     double _sampleRate = 0.0;
     uint64_t _centerFrequency = 0;
+    // Updates received: a centre request that saw one come back takes the centre it reported.
+    uint64_t _updatesReceived = 0;
     bool _exclusiveControl = false;
     bool _dabNotch = false;
     bool _rfNotch = false;

@@ -141,7 +141,7 @@ TEST_P(NoiseReductionLevels, RemovesNoiseAndKeepsTheTone) {
     EXPECT_GE(10.0 * std::log10(in / out), 6.0) << "white noise alone";
 
     // Key-down and key-up stretches, 20 ms away from every key edge (the denoiser's own latency is
-    // one frame, 10 ms).
+    // two frames, 20 ms).
     const std::vector<float> keyed = MakeAudio(frames, c.toneAmp, c.noiseRms, 12, 300.0, 200.0);
     const std::vector<float> keyedOut = Denoise(keyed, 2400);
     std::complex<double> toneIn = 0.0;
@@ -161,6 +161,29 @@ TEST_P(NoiseReductionLevels, RemovesNoiseAndKeepsTheTone) {
     }
     EXPECT_NEAR(20.0 * std::log10(std::abs(toneOut) / std::abs(toneIn)), 0.0, 1.0) << "keyed tone level";
     EXPECT_GE(10.0 * std::log10(gapIn / gapOut), 6.0) << "noise between key-down stretches";
+
+    // A tone that never stops keeps its level too (the suppressor alone learns it as background
+    // within a second and cuts it with the noise), while the noise beside it still goes down.
+    const std::vector<float> steady = MakeAudio(frames, c.toneAmp, c.noiseRms, 13);
+    const std::vector<float> steadyOut = Denoise(steady, 2400);
+    std::complex<double> steadyIn = 0.0;
+    std::complex<double> steadyDenoised = 0.0;
+    double residualIn = 0.0;
+    double residualOut = 0.0;
+    const double a = c.toneAmp;
+    for (size_t k = from; k < frames; ++k) {
+        const double phase = 2.0 * std::numbers::pi * 1000.0 * k / kRate;
+        const std::complex<double> lo = std::polar(1.0, -phase);
+        steadyIn += static_cast<double>(steady[2 * k]) * lo;
+        steadyDenoised += static_cast<double>(steadyOut[2 * k]) * lo;
+        // The output lags by two frames, 20 periods of the tone: the same phase.
+        const double e = steady[2 * k] - a * std::sin(phase);
+        const double d = steadyOut[2 * k] - a * std::sin(phase);
+        residualIn += e * e;
+        residualOut += d * d;
+    }
+    EXPECT_NEAR(20.0 * std::log10(std::abs(steadyDenoised) / std::abs(steadyIn)), 0.0, 1.0) << "steady tone level";
+    EXPECT_GE(10.0 * std::log10(residualIn / residualOut), 6.0) << "noise beside the steady tone";
 }
 
 INSTANTIATE_TEST_SUITE_P(EngineLevels, NoiseReductionLevels,

@@ -113,12 +113,12 @@ protected:
     }
 
     // A recording of the three AM test stations, just over the one second a recording must last.
-    std::string Recording() {
+    std::string Recording(uint32_t centreHz = 100'000'000) {
         const std::string path = (Home().Path() / "stations.wav").string();
         veltrix::testing::IqWavOptions options;
         options.sampleRate = 250000;
         options.format = veltrix::testing::WavSampleFormat::F32;
-        options.centreFrequencyHz = 100'000'000;
+        options.centreFrequencyHz = centreHz;
         auto generator = veltrix::devicetest::ThreeAmStations(250000.0);
         veltrix::testing::WriteIqWav(path, options, generator.GenerateComplexT(300000));
         EXPECT_TRUE(std::filesystem::exists(path)) << path;
@@ -233,7 +233,10 @@ TEST_F(ServerManager, TheDeviceListNamesEachEntryAndARunWithoutAFrontEndFindsNot
     }
 }
 
-TEST_F(ServerManager, SettingsAreShownAsAppliedWithRangesFallingBackWithoutAWord) {
+// What is shown is what the server runs with: a value outside its range falls back to the default
+// with one line naming both, a client limit of 0 shows the eight it means, and a recording shows
+// its own rate and centre.
+TEST_F(ServerManager, SettingsAreShownAsAppliedWithRangesFallingBackWithOneLineEach) {
     const std::string recording = Recording();
     const std::string agcOn =
         "IFAGC Mode: Enabled\n"
@@ -249,6 +252,7 @@ TEST_F(ServerManager, SettingsAreShownAsAppliedWithRangesFallingBackWithoutAWord
         "DAB Notch Disabled\n"
         "Hardware Control: 1st Client can control the hardware\n"
         "Maximum number of clients: 8\n"
+        "Maximum number of clients per address: 4\n"
         "PPM Correction: 0\n"
         "Full IQ: Allowed\n"
         "Audio mode: Allowed\n"
@@ -271,6 +275,11 @@ TEST_F(ServerManager, SettingsAreShownAsAppliedWithRangesFallingBackWithoutAWord
     struct Case {
         std::vector<std::string> arguments;
         std::string expected;
+        std::string err = {};
+    };
+    const auto limits = [&](const std::string& lines) {
+        return block(head, agcOn,
+                     tail.substr(0, tail.find("Maximum")) + lines + tail.substr(tail.find("PPM")));
     };
     const std::vector<Case> cases{
         {{}, block(head, agcOn, tail)},
@@ -280,28 +289,35 @@ TEST_F(ServerManager, SettingsAreShownAsAppliedWithRangesFallingBackWithoutAWord
          block(head, "IFAGC Mode: Disabled\n",
                "Bias-T Disabled\nAntenna: 0\nRF Notch Enabled\nDAB Notch Enabled\n" +
                    tail.substr(tail.find("Hardware")))},
+        // A recording keeps the centre it was made at, whatever was asked for.
         {{"--samplerate=2048000", "--centerfrequency=0x5F5E100", "--ifgr=60", "--lnastate=-1"},
          block("Sample Rate: 0.25 MSPS\nCenter Frequency: 100 MHz\nIF Gain Reduction: 40 dB\nLNA State: 0\n",
-               agcOn, tail)},
+               agcOn, tail),
+         "Warning: --lnastate=-1 is outside 0 to 2147483647; using 0\n"
+         "Warning: --ifgr=60 is outside 20 to 59; using 40\n"},
         {{"--centerfrequency=0144", "--ifgr=20", "--lnastate=7", "--setpoint=-19"},
-         block(
-             "Sample Rate: 0.25 MSPS\nCenter Frequency: 0.0001 MHz\nIF Gain Reduction: 20 dB\nLNA State: 7\n",
-             agcOn, tail)},
+         block("Sample Rate: 0.25 MSPS\nCenter Frequency: 100 MHz\nIF Gain Reduction: 20 dB\nLNA State: 7\n",
+               agcOn, tail),
+         "Warning: --setpoint=-19 is outside -72 to -20; using -30\n"},
         {{"--centerfrequency=tune", "--ifgr=59", "--setpoint=-72", "--agc-attack=1001", "--agc-decay=0",
           "--agc-decay-delay=1000", "--agc-decay-threshold=21"},
-         block("Sample Rate: 0.25 MSPS\nCenter Frequency: 0 MHz\nIF Gain Reduction: 59 dB\nLNA State: 0\n",
+         block("Sample Rate: 0.25 MSPS\nCenter Frequency: 100 MHz\nIF Gain Reduction: 59 dB\nLNA State: 0\n",
                "IFAGC Mode: Enabled\nIFAGC SetPoint: -72 dBFS\nIFAGC Attack: 500 ms\nIFAGC Decay: 0 ms\n"
                "IFAGC Decay Delay: 1000 ms\nIFAGC Decay Threshold: 5 dB\n",
-               tail)},
+               tail),
+         "Warning: --agc-attack=1001 is outside 0 to 1000; using 500\n"
+         "Warning: --agc-decay-threshold=21 is outside 0 to 20; using 5\n"},
         {{"--antenna=3", "--max-clients=9", "--exclusive", "--no-fulliq", "--no-compact", "--no-vrxs",
           "--ppm=1.5", "--idle-timeout=0", "--session-limit=-1"},
          block(head, agcOn,
                "Bias-T Disabled\nAntenna: 0\nRF Notch Disabled\nDAB Notch Disabled\n"
                "Hardware Control: Server has exclusive control over hardware\n"
-               "Maximum number of clients: 8\nPPM Correction: 1.5\nFull IQ: Not allowed\nAudio mode: Not "
-               "allowed\n"
+               "Maximum number of clients: 8\nMaximum number of clients per address: 4\nPPM Correction: "
+               "1.5\nFull IQ: Not allowed\nAudio mode: Not allowed\n"
                "Virtual Receivers (VRXs): Not allowed\nIdle Timeout: 0 minute(s)\n"
-               "Session Time Limit 4294967295 minutes(s)\nLogin: required?\n")},
+               "Session Time Limit 4294967295 minutes(s)\nLogin: required?\n"),
+         "Warning: --antenna=3 is outside 0 to 2; using 0\n"
+         "Warning: --max-clients=9 is outside 0 to 8; using 8\n"},
         // The spellings the help text uses.
         {{"--nofulliq", "--nocompact"},
          block(head, agcOn,
@@ -311,12 +327,28 @@ TEST_F(ServerManager, SettingsAreShownAsAppliedWithRangesFallingBackWithoutAWord
          block(head, agcOn,
                tail.substr(0, tail.find("Audio mode")) + "Audio mode: Not allowed\n" +
                    tail.substr(tail.find("Virtual")))},
-        // Given twice: the last counts; 0 clients is no limit and is taken.
+        // Given twice: the last counts; 0 clients is no limit, which is the eight the server takes.
         {{"--antenna=1", "--antenna=2", "--max-clients=0"},
          block(head, agcOn,
                "Bias-T Disabled\nAntenna: 2\nRF Notch Disabled\nDAB Notch Disabled\n"
-               "Hardware Control: 1st Client can control the hardware\nMaximum number of clients: 0\n" +
+               "Hardware Control: 1st Client can control the hardware\nMaximum number of clients: 8\n"
+               "Maximum number of clients per address: 4\n" +
                    tail.substr(tail.find("PPM")))},
+        {{"--max-clients=-1"},
+         block(head, agcOn, tail),
+         "Warning: --max-clients=-1 is outside 0 to 8; using 8\n"},
+        {{"--max-clients=3"},
+         limits("Maximum number of clients: 3\nMaximum number of clients per address: 1\n")},
+        {{"--max-clients-per-address=6"},
+         limits("Maximum number of clients: 8\nMaximum number of clients per address: 6\n")},
+        // One address never holds more than the server takes.
+        {{"--max-clients=2", "--max-clients-per-address=6"},
+         limits("Maximum number of clients: 2\nMaximum number of clients per address: 2\n")},
+        {{"--max-clients=6", "--max-clients-per-address=9"},
+         limits("Maximum number of clients: 6\nMaximum number of clients per address: 3\n"),
+         "Warning: --max-clients-per-address=9 is outside 1 to 8; using 3\n"},
+        {{"--max-clients-per-address", "0"}, block(head, agcOn, tail),
+         "Warning: --max-clients-per-address=0 is outside 1 to 8; using 4\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments{"--server", "--iqfile=" + recording, "--ip=127.0.0.1",
@@ -329,7 +361,7 @@ TEST_F(ServerManager, SettingsAreShownAsAppliedWithRangesFallingBackWithoutAWord
             outcome = RunServer(root, arguments);
         }
         EXPECT_EQ(outcome.status, 0) << Shown(arguments);
-        EXPECT_EQ(outcome.err, "") << Shown(arguments);
+        EXPECT_EQ(outcome.err, c.err) << Shown(arguments);
         EXPECT_EQ(SettingsBlock(outcome.out), c.expected) << Shown(arguments);
         EXPECT_THAT(outcome.out, HasSubstr("Listening on IP address: 127.0.0.1\n")) << Shown(arguments);
         // The recording stands in for a front end: no streamable-source check.
@@ -340,12 +372,25 @@ TEST_F(ServerManager, SettingsAreShownAsAppliedWithRangesFallingBackWithoutAWord
     }
 }
 
-TEST_F(ServerManager, PortsOutsideTheirRangeListenOnTheDefaultAndTheAnyAddressIsNamed) {
+TEST_F(ServerManager, ARecordingShowsTheCentreItWasMadeAt) {
+    const std::string recording = Recording(7'000'000);
+    CoreRadio root;
+    Outcome outcome;
+    {
+        PendingStop stop;
+        outcome = RunServer(root, {"--server", "--iqfile=" + recording, "--ip=127.0.0.1",
+                                   "--port=" + std::to_string(FreePort()), "--centerfrequency=100000000"});
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_THAT(SettingsBlock(outcome.out), StartsWith("Sample Rate: 0.25 MSPS\nCenter Frequency: 7 MHz\n"));
+}
+
+TEST_F(ServerManager, PortsOutsideTheirRangeListenOnTheDefaultSayingSoAndTheAnyAddressIsNamed) {
     const std::string recording = Recording();
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"--port=1023", "Listening on Port: 50000\n"},
-        {"--port=80", "Listening on Port: 50000\n"},
-        {"--port=65536", "Listening on Port: 50000\n"},
+        {"--port=1023", "Listening on Port: 50000\n"}, {"--port=80", "Listening on Port: 50000\n"},
+        {"--port=65536", "Listening on Port: 50000\n"}, {"--port=70000", "Listening on Port: 50000\n"},
+        {"--port=0", "Listening on Port: 50000\n"},
     };
     for (const auto& [port, expected] : cases) {
         CoreRadio root;
@@ -356,6 +401,7 @@ TEST_F(ServerManager, PortsOutsideTheirRangeListenOnTheDefaultAndTheAnyAddressIs
         // Not a loopback address, and no accounts: the operator is told that anyone may tune.
         EXPECT_EQ(
             outcome.err,
+            "Warning: " + port + " is outside 1024 to 65535; using 50000\n"
             "Warning: anyone who reaches 0.0.0.0.0 can tune, switch the bias-T and stream; add an account "
             "to users.cfg to require a login\nFailed to start server: cannot listen on port 50000 of "
             "0.0.0.0.0 (in use, or an address this machine does not have)\n")
@@ -478,11 +524,11 @@ TEST_F(ServerManager, TheReceiverCapFitsTheCoresUnlessTheOptionSetsItAndAValueOu
         {{"--max-receivers=256", "--max-clients=1"}, "Maximum number of receivers: 256, 16 kept for each client\n",
          ""},
         {{"--max-receivers=0"}, byDefault,
-         "--max-receivers=0 is outside 1 to 256: using " + std::to_string(fitted) + ", the default for " +
-             std::to_string(cores) + " core(s)\n"},
+         "Warning: --max-receivers=0 is outside 1 to 256; using " + std::to_string(fitted) +
+             ", the default for " + std::to_string(cores) + " usable core(s)\n"},
         {{"--max-receivers=257"}, byDefault,
-         "--max-receivers=257 is outside 1 to 256: using " + std::to_string(fitted) + ", the default for " +
-             std::to_string(cores) + " core(s)\n"},
+         "Warning: --max-receivers=257 is outside 1 to 256; using " + std::to_string(fitted) +
+             ", the default for " + std::to_string(cores) + " usable core(s)\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments{"--server", "--iqfile=" + recording, "--ip=127.0.0.1",

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,67 @@ TEST(ClientAudioProcessor, ToneBecomesOpusPacketsThatDecodeToTheTone) {
     const auto report = veltrix::testing::ToneSnr(settled, 48000.0, options);
     EXPECT_GE(report.snrDb, 25.0);
     std::printf("opus tone: %.3f Hz, SNR %.1f dB\n", report.frequencyHz, report.snrDb);
+}
+
+// A tone only on the left (1 kHz) and another only on the right (3 kHz), over faint noise as a
+// stereo station's audio has it: at the mono rate Opus lost the right tone (9 dB down in noise as
+// loud as itself). Stereo goes at the stereo rate, and both sides arrive whole; mono audio goes
+// back to the mono rate after a second of it.
+TEST(ClientAudioProcessor, StereoAudioKeepsBothSidesWholeAndMonoKeepsTheMonoRate) {
+    RecordingSink sink;
+    ClientAudioProcessor processor(sink, 3, 7);
+    processor.Start();
+    EXPECT_EQ(processor.GetEncoderBitrate(), ClientAudioProcessor::kMonoBitrate);
+    const float gain = processor.GetGain();
+    const size_t frames = 3 * 48000;
+    std::mt19937 rng(4);
+    std::normal_distribution<double> noise(0.0, 0.001);
+    std::vector<float> stereo(2 * frames);
+    for (size_t n = 0; n < frames; ++n) {
+        stereo[2 * n] = float(0.23 * std::sin(2.0 * M_PI * 1000.0 * double(n) / 48000.0) + noise(rng)) / gain;
+        stereo[2 * n + 1] = float(0.23 * std::sin(2.0 * M_PI * 3000.0 * double(n) / 48000.0) + noise(rng)) / gain;
+    }
+    for (size_t frame = 0; frame < frames; frame += 480) {
+        processor.PostAudio(stereo.data() + 2 * frame, 480);
+        if ((frame / 480) % 8 == 7) {
+            sink.WaitFor(frame / 960);  // keep within the pool, as a real-time receiver does
+        }
+    }
+    ASSERT_TRUE(sink.WaitFor(frames / 960));
+    EXPECT_EQ(processor.GetEncoderBitrate(), ClientAudioProcessor::kStereoBitrate);
+
+    CoreRadioAudioOpusDecoder decoder;
+    ASSERT_TRUE(decoder.Configure(48000.0, 2));
+    std::vector<float> decoded;
+    std::vector<float> frame(2 * 5760);
+    for (const auto& block : sink.Blocks()) {
+        const uint32_t n = decoder.Decode(block.data.data(), uint32_t(block.data.size()), frame.data(), 5760);
+        decoded.insert(decoded.end(), frame.begin(), frame.begin() + 2 * n);
+    }
+    const auto left = veltrix::testing::Deinterleave(decoded, 2, 0);
+    const auto right = veltrix::testing::Deinterleave(decoded, 2, 1);
+    const auto l = veltrix::testing::SkipSeconds(left, 48000.0, 0.5);
+    const auto r = veltrix::testing::SkipSeconds(right, 48000.0, 0.5);
+    const double leftOwn = veltrix::testing::ToneLevelDb(l, 48000.0, 1000.0);
+    const double rightOwn = veltrix::testing::ToneLevelDb(r, 48000.0, 3000.0);
+    EXPECT_NEAR(rightOwn, leftOwn, 1.0);
+    EXPECT_GE(leftOwn - veltrix::testing::ToneLevelDb(r, 48000.0, 1000.0), 20.0);
+    EXPECT_GE(rightOwn - veltrix::testing::ToneLevelDb(l, 48000.0, 3000.0), 20.0);
+    EXPECT_LT(veltrix::testing::SineFitResidualDb(l, 48000.0, 1000.0), -20.0);
+    EXPECT_LT(veltrix::testing::SineFitResidualDb(r, 48000.0, 3000.0), -20.0);
+
+    // A second of mono (both channels alike) and the rate is back.
+    const size_t before = sink.Blocks().size();
+    const std::vector<float> mono = Stereo(veltrix::testing::Deinterleave(stereo, 2, 0));
+    for (size_t frame = 0; frame < 60 * 960; frame += 480) {
+        processor.PostAudio(mono.data() + 2 * frame, 480);
+        if ((frame / 480) % 8 == 7) {
+            sink.WaitFor(before + frame / 960);
+        }
+    }
+    ASSERT_TRUE(sink.WaitFor(before + 60));
+    EXPECT_EQ(processor.GetEncoderBitrate(), ClientAudioProcessor::kMonoBitrate);
+    processor.Stop();
 }
 
 TEST(ClientAudioProcessor, ThousandFramesMakeOnePacketAndTheRestWaits) {

@@ -74,6 +74,7 @@ protected:
 TEST_F(ServerCoreTest, EightClientsAreServedAndTheNinthIsRefused) {
     CoreRadioServerParameters parameters;
     parameters.maxClients = 8;
+    parameters.maxClientsPerAddress = 8;  // all of them from the loopback address
     StartServer(parameters);
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 8; ++i) {
@@ -738,9 +739,52 @@ TEST_F(ServerCoreTest, SessionsThatNeverStartAreSentAwayAfterTheStartLimit) {
               0);
 }
 
+// A loop of connections from one address writes ten sessions' lines; the rest are counted, and
+// told once the loop has been over for a while, with the count of clients as it is then.
+TEST_F(ServerCoreTest, ConnectionLinesArePacedPerAddressAndTheSummaryTellsTheRest) {
+    StartServer(CoreRadioServerParameters{});
+    ::testing::internal::CaptureStdout();
+    for (int k = 0; k < 25; ++k) {
+        auto client = Connect();
+        client.reset();
+        ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 0; }, kTimeout)) << k;
+    }
+    _server->PerformHousekeeping();
+    Advance(Server::kConnectionLogQuiet);
+    _server->PerformHousekeeping();
+    _server->PerformHousekeeping();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CountLines(log, ": Client connected (127.0.0.1:"), 10u) << log;
+    EXPECT_EQ(CountLines(log, ": Client disconnected (127.0.0.1:"), 10u) << log;
+    const std::string summary =
+        ": 30 line(s) about connections left out; Total number of clients connected = 0\n";
+    EXPECT_EQ(CountLines(log, summary), 1u) << "fifteen sessions, two lines each, once" << log;
+}
+
+// One address holds its share of the places; the next connection from it is refused with the
+// reason, while another address still gets in.
+TEST_F(ServerCoreTest, OneAddressHoldsItsShareAndAnotherStillGetsIn) {
+    CoreRadioServerParameters parameters;
+    parameters.maxClientsPerAddress = 2;
+    StartServer(parameters);
+    auto first = Connect();
+    auto second = Connect();
+    ::testing::internal::CaptureStdout();
+    TestSocket third(_server->GetBoundPort());
+    EXPECT_TRUE(third.SeesEndOfFile());
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, ::testing::HasSubstr(") Total number of clients connected = 2; sessions from this "
+                                          "address = 2, the most one address may hold\n"));
+    RawClient elsewhere(_server->GetBoundPort(), 0, "127.0.0.2");
+    EXPECT_EQ(elsewhere.Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
+    EXPECT_EQ(_server->GetClientCount(), 3u);
+    EXPECT_EQ(_controller.GetUseCount(), 3);
+}
+
 TEST_F(ServerCoreTest, MaxClientsZeroServesEight) {
     CoreRadioServerParameters parameters;
     parameters.maxClients = 0;
+    parameters.maxClientsPerAddress = 8;
     StartServer(parameters);
     std::vector<std::unique_ptr<RawClient>> clients;
     size_t served = 0;

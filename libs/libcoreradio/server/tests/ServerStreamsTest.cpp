@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <condition_variable>
 #include <filesystem>
@@ -17,10 +18,12 @@
 
 #include "ServerTestSupport.h"
 #include "codec/CoreRadioAudioOpusDecoder.h"
+#include "interfaces/ICoreRadioReceiverMainDisplayFftCallback.h"
 #include "interfaces/ICoreRadioReceiverRdsUpdateCallback.h"
 #include "interfaces/ICoreRadioReceiverWfmStereoCallback.h"
 #include "netserver-client/client/NetworkServerClient.h"
 #include "netserver-client/netsource/CoreRadioNetworkChannelIqDevice.h"
+#include "netserver-client/netsource/CoreRadioNetworkIqDevice.h"
 #include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
 #include "server/ClientSessionLimits.h"
 #include "server/CoreRadioServerUserManager.h"
@@ -257,25 +260,147 @@ TEST_F(ServerStreamsTest, AClientThatStopsReadingFullIqIsSentAwayWhileAnotherLis
     EXPECT_NEAR(veltrix::testing::FindToneFrequency(settled, 48000.0, 300.0, 3000.0), kStations[0].tone, 1.0);
 }
 
-TEST_F(ServerStreamsTest, TuningByTheControllerReachesTheOthersAsAnUpdateButNotItself) {
-    std::atomic<int> ownUpdates{0};
-    std::atomic<uint64_t> seenFrequency{0};
+// A recording cannot move: a centre asked of it is refused, and so is any centre asked by a
+// session without control. Whoever asked hears at once, in an Update holding the centre the device
+// keeps, before the pong to a ping sent after the request; that is how the client knows the
+// outcome. The others hear an Update when the controlling session asked (the device was asked to
+// change) and nothing when a session without control asked.
+TEST_F(ServerStreamsTest, ARefusedCentreIsAnsweredWithTheCentreTheDeviceKeeps) {
+    struct Seen {
+        std::atomic<int> updates{0};
+        std::atomic<uint64_t> centre{0};
+    };
+    Seen controllingSeen;
+    Seen otherSeen;
     auto controlling = Connect();
     auto other = Connect();
-    controlling->SetUpdateCallback([&](const NetworkServerUpdate_t&) { ++ownUpdates; });
-    other->SetUpdateCallback(
-        [&](const NetworkServerUpdate_t& update) { seenFrequency = update.centerFrequency; });
+    controlling->SetUpdateCallback([&](const NetworkServerUpdate_t& update) {
+        controllingSeen.centre = update.centerFrequency;
+        ++controllingSeen.updates;
+    });
+    other->SetUpdateCallback([&](const NetworkServerUpdate_t& update) {
+        otherSeen.centre = update.centerFrequency;
+        ++otherSeen.updates;
+    });
     Sync(*controlling);
     Sync(*other);
+    const auto deviceCentre = [&] {
+        return _controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); });
+    };
+
     ASSERT_TRUE(other->SetCenterFrequency(kCentre + 5'000)) << "no control: ignored";
-    Sync(*other);
-    EXPECT_EQ(_controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); }),
-              kCentre);
+    ASSERT_TRUE(other->WaitServerCaughtUp(kTimeout));
+    EXPECT_EQ(otherSeen.updates.load(), 1);
+    EXPECT_EQ(otherSeen.centre.load(), kCentre);
+    EXPECT_EQ(deviceCentre(), kCentre);
+    Sync(*controlling);
+    EXPECT_EQ(controllingSeen.updates.load(), 0);
 
     ASSERT_TRUE(controlling->SetCenterFrequency(kCentre + 10'000));
-    ASSERT_TRUE(WaitUntil([&] { return seenFrequency.load() != 0; }, kTimeout));
-    Sync(*controlling);
-    EXPECT_EQ(ownUpdates.load(), 0);
+    ASSERT_TRUE(controlling->WaitServerCaughtUp(kTimeout));
+    EXPECT_EQ(controllingSeen.updates.load(), 1) << "the refusal reaches the session that asked";
+    EXPECT_EQ(controllingSeen.centre.load(), kCentre);
+    ASSERT_TRUE(WaitUntil([&] { return otherSeen.updates.load() == 2; }, kTimeout));
+    EXPECT_EQ(otherSeen.centre.load(), kCentre);
+    EXPECT_EQ(deviceCentre(), kCentre);
+}
+
+// One main display row of a receiver, the latest.
+class RowCapture : public ICoreRadioReceiverMainDisplayFftCallback {
+public:
+    void Execute(uint64_t, void* line, uint32_t width) override {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const auto* bytes = static_cast<const uint8_t*>(line);
+        _row.assign(bytes, bytes + width);
+        ++_rows;
+    }
+    std::vector<uint8_t> Row() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _row;
+    }
+    size_t Rows() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _rows;
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<uint8_t> _row;
+    size_t _rows = 0;
+};
+
+// The engine's full-IQ network device on the recording: the recording refuses a new centre, the
+// setter says so, and the centre the device reports stays the one its samples have, so the rows of
+// its display and a receiver tuned by frequency still put each station where it is. (Stored before
+// the server answered, the refused centre moved the frequency axis by 150 kHz: the display showed
+// the station at +150 kHz in the middle and a receiver tuned to it heard the empty band.)
+TEST_F(ServerStreamsTest, TheRemoteDeviceKeepsTheCentreTheServerKeepsWhenItRefusesANewOne) {
+    CoreRadioNetworkServerSource source;
+    source.SetConfiguredServers([] { return std::vector<NetworkServerSourceConfig>{}; });
+    CoreRadioNetworkIqDevice device(source, 50);
+    audioinput_t nextInput = 1;
+    device.SetCreateAudioInputCallback([&](audioinput_t& id, bool) {
+        id = nextInput++;
+        return true;
+    });
+    device.SetRemoveAudioInputCallback([](audioinput_t) { return true; });
+    device.SetAudioCallback([](audioinput_t, float*, uint32_t) {});
+    ASSERT_EQ(device.Open("host=127.0.0.1;port=" + std::to_string(_server->GetBoundPort()), 0),
+              CoreRadioNetworkServerSource::kOpenSuccess);
+    veltrix::devicetest::AudioCapture capture;
+    RowCapture rows;
+    receiverid_t id = 0;
+    ASSERT_TRUE(device.AddReceiver(&id));
+    ICoreRadioReceiver* receiver = device.GetReceiver(id);
+    ASSERT_NE(receiver, nullptr);
+    receiver->SetAudioCallback(&capture);
+    receiver->SetMainDisplayFftCallback(&rows);
+    ASSERT_TRUE(device.SetReceiverDemodulator(id, ICoreRadioReceiver::Am));
+    constexpr uint32_t kWidth = 1000;
+    device.SetMainDisplayOutputWidth(id, kWidth);
+    device.SetMainDisplayTopLevel(id, 0);
+    device.SetMainDisplayBottomLevel(id, -130);
+    ASSERT_TRUE(device.Start());
+    device.StartReceiver(id);
+    ASSERT_EQ(device.GetDeviceCenterFrequency(), kCentre);
+    ASSERT_TRUE(device.GetCanSetCenterFrequency()) << "the only session has control";
+
+    const uint64_t refused = kCentre + uint64_t(kStations[1].offset);
+    EXPECT_FALSE(device.SetDeviceCenterFrequency(refused));
+    EXPECT_EQ(device.GetDeviceCenterFrequency(), kCentre);
+    // The station the refused centre would have put in the middle, tuned by its frequency.
+    ASSERT_TRUE(device.SetReceiverTuneOffset(
+        id, static_cast<int64_t>(device.GetDeviceCenterFrequency()) + int64_t(kStations[1].offset)));
+
+    ASSERT_TRUE(capture.WaitForFrames(48000 * 2)) << capture.Frames() << " frames, " << rows.Rows() << " rows";
+    const std::vector<float> left = capture.Left();
+    veltrix::devicetest::ExpectStationHeard(veltrix::testing::SkipSeconds(left, 48000.0, 1.0), 1);
+
+    ASSERT_TRUE(WaitUntil([&] { return rows.Rows() >= 5; }, kTimeout));
+    const std::vector<uint8_t> row = rows.Row();
+    ASSERT_EQ(row.size(), kWidth);
+    // A frequency's pixel on the axis that the reported centre gives the row.
+    const auto pixelOf = [&](double hz) {
+        const double lowest = static_cast<double>(device.GetDeviceCenterFrequency()) - kRate / 2.0;
+        return static_cast<size_t>((hz - lowest) / kRate * kWidth);
+    };
+    const auto peakNear = [&](size_t pixel) {
+        uint8_t peak = 0;
+        for (size_t p = pixel - 2; p <= pixel + 2; ++p) {
+            peak = std::max(peak, row[p]);
+        }
+        return peak;
+    };
+    for (const auto& station : kStations) {
+        SCOPED_TRACE(station.offset);
+        const size_t carrier = pixelOf(static_cast<double>(kCentre) + station.offset);
+        const size_t empty = pixelOf(static_cast<double>(kCentre) + station.offset + 75'000.0);
+        EXPECT_GT(int(peakNear(carrier)), int(peakNear(empty)) + 60) << "the carrier lands in its own pixel";
+    }
+    receiver->SetAudioCallback(nullptr);
+    receiver->SetMainDisplayFftCallback(nullptr);
+    device.Stop();
+    device.Close();
 }
 
 TEST_F(ServerStreamsTest, ValuesNoSourceOrReceiverCouldUseAreIgnoredAndReceiversStayWithinTheLimits) {
@@ -354,6 +479,29 @@ protected:
     DeviceController _controller{_source};
     std::unique_ptr<Server> _server;
 };
+
+// Tuning that the device takes reaches the other sessions as an Update, the asking one gets none.
+TEST_F(ServerSyntheticSourceTest, ATakenCentreReachesTheOthersAsAnUpdateButNotItself) {
+    std::atomic<int> ownUpdates{0};
+    std::atomic<uint64_t> seenFrequency{0};
+    auto connect = [&](auto&& onUpdate) {
+        auto client = std::make_unique<NetworkServerClient>("127.0.0.1", _server->GetBoundPort());
+        client->SetUpdateCallback(onUpdate);
+        EXPECT_TRUE(client->Connect(true, kTimeout));
+        EXPECT_TRUE(client->WaitHello(kTimeout));
+        EXPECT_TRUE(client->SendAuthRequest());
+        EXPECT_TRUE(client->WaitAuthResponse(kTimeout));
+        return client;
+    };
+    auto controlling = connect([&](const NetworkServerUpdate_t&) { ++ownUpdates; });
+    auto other = connect([&](const NetworkServerUpdate_t& update) { seenFrequency = update.centerFrequency; });
+    ASSERT_TRUE(controlling->WaitServerCaughtUp(kTimeout));
+    ASSERT_TRUE(controlling->SetCenterFrequency(kCentre + 10'000));
+    ASSERT_TRUE(WaitUntil([&] { return seenFrequency.load() == kCentre + 10'000; }, kTimeout));
+    ASSERT_TRUE(controlling->WaitServerCaughtUp(kTimeout));
+    EXPECT_EQ(ownUpdates.load(), 0);
+    EXPECT_EQ(_source.GetDeviceCenterFrequency(), kCentre + 10'000);
+}
 
 TEST_F(ServerSyntheticSourceTest, ARateChangeResizesTheBlocksAndDeviceLossRaisesAStopRequest) {
     std::mutex mutex;
@@ -475,6 +623,72 @@ TEST(ServerWfmTest, AnAudioReceiverOnAWfmStationReportsStereoAndTheStationsName)
             return programService == recording.rds.ExpectedPs();
         },
         kTimeout));
+}
+
+// Compact audio of a stereo station: the server's WFM receiver, its audio processor (Opus) and the
+// client's decoding. The station carries a tone in the left
+// channel only (1 kHz) and another in the right channel only (3 kHz); each is measured on both
+// channels. Both arrive at the same level, each on its own side, the other side 20 dB or more
+// below it.
+TEST(ServerWfmTest, CompactStereoAudioKeepsEachChannelsToneOnItsSideAtTheSameLevel) {
+    veltrix::testing::TempHome home;
+    WfmRecording recording;
+    ASSERT_TRUE(recording.opened);
+    DeviceController controller(recording.source, std::make_shared<SignalPaceClock>());
+    CoreRadioServerParameters parameters;
+    parameters.ipAddress = "127.0.0.1";
+    parameters.port = 0;
+    Server server(controller, 20, 20);
+    server.Initialise(parameters);
+    ASSERT_TRUE(server.Listen());
+
+    CoreRadioAudioOpusDecoder decoder;
+    ASSERT_TRUE(decoder.Configure(48000.0, 2));
+    Gathered<float> audio;
+    std::atomic<bool> stereo{false};
+    NetworkServerClient client("127.0.0.1", server.GetBoundPort());
+    client.SetRemoteAudioCallback([&](uint32_t id, const uint8_t* data, uint32_t length) {
+        std::vector<float> frames(2 * 5760);
+        const uint32_t n = decoder.Decode(data, length, frames.data(), 5760);
+        if (id == 3 && stereo) {
+            audio.Append(frames.data(), 2 * size_t(n));
+        }
+    });
+    client.SetRemoteWfmStereoUpdateCallback([&](uint32_t id, bool on) {
+        if (id == 3) {
+            stereo = on;
+        }
+    });
+    ASSERT_TRUE(client.Connect(true, kTimeout));
+    ASSERT_TRUE(client.WaitHello(kTimeout));
+    ASSERT_TRUE(client.SendAuthRequest());
+    ASSERT_TRUE(client.AddReceiver(3));
+    ASSERT_TRUE(client.SetReceiverDemodulator(3, ICoreRadioReceiver::Wfm));
+    ASSERT_TRUE(client.SetReceiverBandwidth(3, kWfmBandwidth));
+    ASSERT_TRUE(client.SetReceiverTunedOffset(3, int64_t(kCentre) + int64_t(WfmRecording::kOffset)));
+    ASSERT_TRUE(client.SetReceiverAudioWfmStereoEnable(3, true));
+    ASSERT_TRUE(client.StartReceiver(3));
+    ASSERT_TRUE(WaitUntil([&] { return audio.Size() >= 48000u * 2 * 4; }, kTimeout));
+
+    const std::vector<float> both = audio.Take();
+    const std::vector<float> left = veltrix::testing::Deinterleave(both, 2, 0);
+    const std::vector<float> right = veltrix::testing::Deinterleave(both, 2, 1);
+    const auto l = veltrix::testing::SkipSeconds(left, 48000.0, 1.0);
+    const auto r = veltrix::testing::SkipSeconds(right, 48000.0, 1.0);
+    const double leftOwn = veltrix::testing::ToneLevelDb(l, 48000.0, 1000.0);
+    const double leftCross = veltrix::testing::ToneLevelDb(r, 48000.0, 1000.0);
+    const double rightOwn = veltrix::testing::ToneLevelDb(r, 48000.0, 3000.0);
+    const double rightCross = veltrix::testing::ToneLevelDb(l, 48000.0, 3000.0);
+    const double leftFit = veltrix::testing::SineFitResidualDb(l, 48000.0, 1000.0);
+    const double rightFit = veltrix::testing::SineFitResidualDb(r, 48000.0, 3000.0);
+    std::printf("compact stereo: left tone %.1f dB (on the right %.1f dB), right tone %.1f dB (on the left %.1f dB); "
+                "fit residual left %.1f dB, right %.1f dB\n",
+                leftOwn, leftCross, rightOwn, rightCross, leftFit, rightFit);
+    EXPECT_NEAR(rightOwn, leftOwn, 3.0) << "both channels at the same level";
+    EXPECT_GE(leftOwn - leftCross, 20.0) << "the left tone stays on the left";
+    EXPECT_GE(rightOwn - rightCross, 20.0) << "the right tone stays on the right";
+    EXPECT_LT(leftFit, -20.0) << "a clean left tone";
+    EXPECT_LT(rightFit, -20.0) << "a clean right tone";
 }
 
 // The engine's channel-IQ device on the server: the server sends the station's channel, the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "netserver-client/netsource/CoreRadioNetworkServerSource.h"
+#include "netserver-client/protocol/NetworkServerUpdateMessage.h"
 #include "testing/FakeProtocolServer.h"
 #include "testing/WaitUntil.h"
 
@@ -143,6 +144,43 @@ TEST_F(RemoteFrontEnd, SetPointMinimumAtTheRateEdges) {
         EXPECT_EQ(source_.GetSetPointMin(row.rate), row.min);
     }
     EXPECT_EQ(source_.GetSetPointMax(), -20);
+}
+
+// A centre is the server's to take. The source sends the request and a ping after it, and stores
+// nothing until the pong is back: a server that refused has answered by then with an Update holding
+// the centre it keeps, and the setter reports false; no Update means the centre was taken.
+TEST_F(RemoteFrontEnd, ACentreCountsOnlyOnceTheServerHasHandledIt) {
+    constexpr unsigned kCentreCommand = 2;
+    constexpr unsigned kPing = 17;
+    const uint64_t centre = source_.GetDeviceCenterFrequency();
+    ASSERT_EQ(centre, 100'000'000u);
+    const struct {
+        const char* name;
+        uint64_t asked;
+        bool refused;
+    } rows[] = {{"refused", centre + 1'000'000, true}, {"taken", centre + 2'000'000, false}};
+    uint64_t expected = centre;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t pings = server_.Received(kPing).size();
+        const size_t requests = server_.Received(kCentreCommand).size();
+        auto result = std::async(std::launch::async, [&] { return source_.SetCenterFrequency(row.asked); });
+        ASSERT_TRUE(server_.WaitForMessage(kPing, pings + 1));
+        EXPECT_EQ(server_.Received(kCentreCommand).size(), requests + 1) << "the request goes before its ping";
+        EXPECT_EQ(source_.GetDeviceCenterFrequency(), expected) << "nothing is stored before the answer";
+        if (row.refused) {
+            NetworkServerUpdateMessage update;
+            update.centerFrequency = expected;
+            update.sampleRate = 2'000'000;
+            ASSERT_TRUE(update.make());
+            ASSERT_TRUE(server_.SendMessage(update));
+        } else {
+            expected = row.asked;
+        }
+        ASSERT_TRUE(server_.AnswerPing());
+        EXPECT_EQ(result.get(), !row.refused);
+        EXPECT_EQ(source_.GetDeviceCenterFrequency(), expected);
+    }
 }
 
 TEST_F(RemoteFrontEnd, AClosedSourceSendsNothingAndAnswersItsKeptValues) {
