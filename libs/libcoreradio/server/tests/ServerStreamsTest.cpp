@@ -153,6 +153,7 @@ TEST_F(ServerStreamsTest, EachSessionGetsItsShareOfTheReceiverCapAndTheRestGoesF
     CoreRadioServerParameters parameters = _server->GetParameters();
     parameters.maxReceivers = 5;
     parameters.maxClients = 2;
+    parameters.maxClientsPerAddress = 2;  // both sessions come from loopback
     _server->UpdateServerParams(parameters);
     ASSERT_EQ(_server->GetReceiverLimit(), 5u);
     ASSERT_EQ(_server->GetReceiverShare(), 2u);
