@@ -173,7 +173,10 @@ public:
                 _exit(127);
             }
             std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(VELTRIX_DESKTOP));
+            // VELTRIX_SERVER_PROGRAM runs another build's program (an optimised one, for figures).
+            const char* given = getenv("VELTRIX_SERVER_PROGRAM");
+            const char* program = given != nullptr && *given != '\0' ? given : VELTRIX_DESKTOP;
+            argv.push_back(const_cast<char*>(program));
             for (const std::string& a : arguments) {
                 argv.push_back(const_cast<char*>(a.c_str()));
             }
@@ -188,7 +191,7 @@ public:
                 setenv(name.c_str(), value.c_str(), 1);
             }
             PinToCpusFromEnvironment();
-            execv(VELTRIX_DESKTOP, argv.data());
+            execv(program, argv.data());
             _exit(127);
         }
         close(out[1]);
