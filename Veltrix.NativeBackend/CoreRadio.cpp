@@ -118,6 +118,9 @@ std::optional<std::string> CoreRadio::GetLastOpenError() {
 std::optional<std::string> CoreRadio::GetConfigLoadNotice() {
     return B::CoreRadio_GetConfigLoadNotice(Address());
 }
+std::optional<std::string> CoreRadio::GetNetworkNotice() {
+    return B::CoreRadio_GetNetworkNotice(Address());
+}
 std::optional<std::string> CoreRadio::GetBuildHash() {
     return B::CoreRadio_GetBuildHash(Address());
 }

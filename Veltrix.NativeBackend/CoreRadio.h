@@ -67,6 +67,7 @@ public:
     // Why the last OpenDevice of the calling thread failed; empty when it did not or no reason is
     // known.
     std::optional<std::string> GetLastOpenError();
+    std::optional<std::string> GetNetworkNotice();
     std::optional<std::string> GetBuildHash();
     std::optional<std::string> GetBuildType();
 

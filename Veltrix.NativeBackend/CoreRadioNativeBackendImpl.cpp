@@ -278,6 +278,10 @@ std::string CoreRadioNativeBackendImpl::GetConfigLoadNotice() {
     return _coreRadio.GetConfigLoadNotice().value_or("");
 }
 
+std::string CoreRadioNativeBackendImpl::GetNetworkNotice() {
+    return _coreRadio.GetNetworkNotice().value_or("");
+}
+
 std::vector<ICoreRadioBackend::Server> CoreRadioNativeBackendImpl::GetConfigServerList() {
     std::vector<Server> servers;
     CoreRadioServerList stored = _coreRadio.GetConfigServerList();

@@ -104,6 +104,7 @@ public:
     std::string GetSettingsPath() override;
     std::string GetConfigLoadNotice() override;
     std::string GetLastOpenError() override;
+    std::string GetNetworkNotice() override;
     void SetSettingsWriteListener(ISettingsWriteListener* listener) override;
 
     std::vector<Server> GetConfigServerList() override;

@@ -84,6 +84,12 @@ public:
         SourceAuthenticationRequired = 110,
         // The remote server did not prove who it is (its key is not among the trusted ones).
         SourceServerNotTrusted = 111,
+        // The remote server proved itself with another key before.
+        SourceServerKeyChanged = 112,
+        // The remote server closed the connection before it greeted (a full one does).
+        SourceRemoteServerClosed = 113,
+        // Nothing listens at the remote server's address and port.
+        SourceConnectionRefused = 114,
     };
 
     enum class Demodulator : int32_t { AM = 1, USB = 2, LSB = 3, NFM = 4, WFM = 5, CW = 6, SAM = 7, RAW = 8 };
@@ -183,6 +189,9 @@ public:
     // ("permission denied", "shorter than one second"), without the device id; empty after a
     // success or when the engine knows no reason.
     virtual std::string GetLastOpenError() { return {}; }
+    // What the engine told about the last remote server it could not reach or trust (the address
+    // and port tried, the fingerprint of the key presented); empty when there is nothing.
+    virtual std::string GetNetworkNotice() { return {}; }
     // Told when the engine could not write a section to its settings file (the setters return
     // nothing, so this is the only sign). Null removes the listener.
     virtual void SetSettingsWriteListener(ISettingsWriteListener* listener) = 0;
@@ -417,6 +426,12 @@ public:
                 return "Incorrect user name or password";
             case OpenResult::SourceServerNotTrusted:
                 return kServerNotTrustedText;
+            case OpenResult::SourceServerKeyChanged:
+                return "The server's key has changed since it last proved who it is";
+            case OpenResult::SourceRemoteServerClosed:
+                return "The server closed the connection: it may be full";
+            case OpenResult::SourceConnectionRefused:
+                return "The connection was refused: no server listens there";
             default:
                 return "Result " + std::to_string(static_cast<uint32_t>(result));
         }

@@ -464,7 +464,7 @@ void RadioDeviceController::OnDeviceDisconnectedReady(uint32_t reason) {
     // Reason 4 is a disconnect this program asked for: nothing to tell the user.
     if (reason != 4 && onDeviceDisconnected_.HasSubscribers()) {
         onDeviceDisconnected_.Raise(reason == Backend::kDisconnectServerNotTrusted
-                                        ? UntrustedServerMessage()
+                                        ? UntrustedServerMessage(Backend::OpenResult::SourceServerNotTrusted)
                                         : Backend::GetDisconnectReasonMessage(reason));
     }
     // The session is over: the pane shows stopped, and Start opens the same device afresh. The

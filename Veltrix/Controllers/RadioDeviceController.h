@@ -346,7 +346,8 @@ private:
     // engine's reason; also written to standard error.
     std::string RecordingOpenFailureMessage(const std::string& path, Backend::OpenResult result);
     // What to tell the user about a remote server that did not prove who it is: where its key goes.
-    std::string UntrustedServerMessage();
+    std::string UntrustedServerMessage(Backend::OpenResult result);
+    std::string NetworkNotice();
     void CloseEngineObjects();
     void CloseRemoteSession();
 

@@ -414,8 +414,18 @@ void RadioDeviceController::HandleOpenFailure(const AvailableDeviceModel& entry,
             }
             break;
         case Backend::OpenResult::SourceServerNotTrusted:
+        case Backend::OpenResult::SourceServerKeyChanged:
             if (onOpenFailure_.HasSubscribers()) {
-                onOpenFailure_.Raise(UntrustedServerMessage());
+                onOpenFailure_.Raise(UntrustedServerMessage(result));
+            }
+            break;
+        case Backend::OpenResult::SourceRemoteServerNotResponding:
+        case Backend::OpenResult::SourceRemoteServerClosed:
+        case Backend::OpenResult::SourceConnectionRefused:
+            if (onOpenFailure_.HasSubscribers()) {
+                // The engine's text names the address and port tried.
+                const std::string notice = NetworkNotice();
+                onOpenFailure_.Raise(notice.empty() ? Backend::GetOpenFailureMessage(result) : notice);
             }
             break;
         default:
@@ -426,7 +436,24 @@ void RadioDeviceController::HandleOpenFailure(const AvailableDeviceModel& entry,
     }
 }
 
-std::string RadioDeviceController::UntrustedServerMessage() {
+std::string RadioDeviceController::NetworkNotice() {
+    try {
+        return _backend.GetNetworkNotice();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string RadioDeviceController::UntrustedServerMessage(Backend::OpenResult result) {
+    // The engine says which case it is (never trusted, or a key that changed) and shows the
+    // fingerprint the server presented.
+    const std::string notice = NetworkNotice();
+    if (!notice.empty()) {
+        return notice;
+    }
+    if (result == Backend::OpenResult::SourceServerKeyChanged) {
+        return Backend::GetOpenFailureMessage(result) + ".";
+    }
     std::string folder = "~/.veltrix/trusted-servers";
     try {
         const std::string settings = _backend.GetSettingsPath();

@@ -30,6 +30,7 @@
 #include "Veltrix/ViewModels/ServerListEditorViewModel.h"
 #include "testing/FreePort.h"
 #include "testing/LoopbackTestSocket.h"
+#include "testing/ProtocolTestClient.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
@@ -238,6 +239,12 @@ public:
         return count;
     }
     fs::path PublicKey() const { return home_ / ".veltrix" / "server-key.pub.pem"; }
+    // The fingerprint the server printed at start ("Server key: SHA256:...").
+    std::string Fingerprint() const {
+        const std::string out = Output();
+        const size_t at = out.find("Server key: ");
+        return at == std::string::npos ? std::string{} : out.substr(at + 12, out.find(' ', at + 12) - at - 12);
+    }
 
 private:
     fs::path folder_;
@@ -630,7 +637,11 @@ TEST(InWindowOverlays, AServerWhoseKeyIsNotTrustedIsNamedAtOnceAndTheDeviceStops
         Choose(app, "Local (Compact)");
         Click(app.Window(), "StartStopButton");
         ASSERT_TRUE(WaitForMessage(app, row.title)) << Text(app.Window(), "MessageBoxTitle").toStdString();
-        EXPECT_TRUE(MessageText(app).contains(QStringLiteral("The server is not trusted")));
+        std::cout << "[ message  ] " << row.name << ": " << MessageText(app).toStdString() << "\n";
+        EXPECT_TRUE(MessageText(app).contains(QStringLiteral("is not trusted yet")));
+        EXPECT_FALSE(MessageText(app).contains(QStringLiteral("CHANGED")));
+        EXPECT_TRUE(MessageText(app).contains(QString::fromStdString(server.Fingerprint())))
+            << "the fingerprint the server printed, " << server.Fingerprint();
         EXPECT_TRUE(MessageText(app).contains(trustedFolder)) << MessageText(app).toStdString();
         EXPECT_FALSE(path.Started());
         EXPECT_FALSE(path.Opened());
@@ -639,4 +650,123 @@ TEST(InWindowOverlays, AServerWhoseKeyIsNotTrustedIsNamedAtOnceAndTheDeviceStops
         ASSERT_TRUE(QTest::qWaitFor([&] { return !OverlayShown(app); }, kWaitMs));
         ExpectThePaneTakesAClick(app);
     }
+}
+
+// A server once trusted that comes back with another key is named as such, with the key it proved
+// itself with before and the one it presents now, and the device does not open.
+TEST(InWindowOverlays, AServerWhoseKeyChangedIsToldApartFromOneNeverTrustedAndShowsBothFingerprints) {
+    auto& engine = Engine::Instance();
+    veltrix::testing::TempDir serverFolder("veltrix-server");
+    veltrix::testing::TempDir firstHome("veltrix-server-home");
+    veltrix::testing::TempDir secondHome("veltrix-server-home");
+    WriteAccount(serverFolder.Path(), "secret");
+    const fs::path station = WriteStation(serverFolder.File("station.wav"));
+    const uint16_t port = veltrix::testing::FreePort();
+    ServerRun first(serverFolder.Path(), firstHome.Path(), station, port);
+    ASSERT_TRUE(first.Start()) << first.Output();
+    // Both write the same log: the first's key is read while it is its own.
+    const std::string firstKey = first.Fingerprint();
+    const fs::path trusted = fs::path(engine.Backend().GetSettingsPath()) / "trusted-servers";
+    fs::create_directories(trusted);
+    fs::copy_file(first.PublicKey(), trusted / "changing.pem", fs::copy_options::overwrite_existing);
+
+    App app(engine.Backend());
+    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Window(), kWaitMs));
+    ASSERT_TRUE(ShowWide(app));
+    auto& path = PathOf(app);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return path.RefreshDevicesComplete(); }, kWaitMs));
+    StoreServer(engine.Backend(), port, QStringLiteral("alice"), QStringLiteral("secret"));
+    Choose(app, "Local (Compact)");
+    Click(app.Window(), "StartStopButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return path.Started(); }, kServerWaitMs)) << first.Output();
+    Click(app.Window(), "StartStopButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !path.Started(); }, kWaitMs));
+    path.Close();
+    first.Kill();
+
+    ServerRun second(serverFolder.Path(), secondHome.Path(), station, port);
+    ASSERT_TRUE(second.Start()) << second.Output();
+    ASSERT_NE(second.Fingerprint(), firstKey);
+    Choose(app, "Local (Compact)");
+    ::testing::internal::CaptureStderr();
+    Click(app.Window(), "StartStopButton");
+    const bool shown = WaitForMessage(app, QStringLiteral("Open Failed"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(shown) << Text(app.Window(), "MessageBoxTitle").toStdString();
+    const std::string text = MessageText(app).toStdString();
+    // Standard error says the same, for whoever runs the program from a terminal.
+    EXPECT_NE(err.find("has CHANGED"), std::string::npos) << err;
+    EXPECT_NE(err.find(second.Fingerprint()), std::string::npos) << err;
+    std::cout << "[ message  ] key changed: " << text << "\n";
+    EXPECT_NE(text.find("has CHANGED"), std::string::npos) << text;
+    EXPECT_NE(text.find(firstKey), std::string::npos) << "the key it proved itself with: " << text;
+    EXPECT_NE(text.find(second.Fingerprint()), std::string::npos) << "the key it presents: " << text;
+    EXPECT_NE(text.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << text;
+    EXPECT_EQ(text.find("not trusted yet"), std::string::npos) << text;
+    EXPECT_FALSE(path.Opened());
+    EXPECT_EQ(second.Count("Login failed"), 0u) << "no password went to it";
+    Click(app.Window(), "MessageBoxOk");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OverlayShown(app); }, kWaitMs));
+    ExpectThePaneTakesAClick(app);
+}
+
+// A full server closes a new connection before it says anything: the desktop says that the server
+// closed it and may be full (not that it does not respond); with no server at all the refused
+// connection names the address and port tried.
+TEST(InWindowOverlays, AFullServerSaysItMayBeFullAndARefusedConnectionNamesTheAddressTried) {
+    auto& engine = Engine::Instance();
+    veltrix::testing::TempDir serverFolder("veltrix-server");
+    veltrix::testing::TempDir serverHome("veltrix-server-home");
+    const uint16_t port = veltrix::testing::FreePort();
+    ServerRun server(serverFolder.Path(), serverHome.Path(), WriteStation(serverFolder.File("station.wav")),
+                     port, {"--max-clients=2", "--max-clients-per-address=2"});
+    ASSERT_TRUE(server.Start()) << server.Output();
+
+    App app(engine.Backend());
+    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Window(), kWaitMs));
+    ASSERT_TRUE(ShowWide(app));
+    auto& path = PathOf(app);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return path.RefreshDevicesComplete(); }, kWaitMs));
+    StoreServer(engine.Backend(), port);
+    // Two sessions hold the places: checked the server and asked for a receiver, so that they are
+    // neither silent nor idle.
+    std::vector<std::unique_ptr<veltrix::testing::RawClient>> holders;
+    for (int k = 0; k < 2; ++k) {
+        holders.push_back(std::make_unique<veltrix::testing::RawClient>(port));
+        auto& holder = *holders.back();
+        ASSERT_EQ(holder.Next().type, static_cast<unsigned>(NetworkServerCommand::Hello));
+        ASSERT_TRUE(holder.Send(NetworkServerCommand::AuthRequest, std::vector<uint8_t>(264, 1)));
+        ASSERT_NE(holder.NextOfType(NetworkServerCommand::AuthResponse).type, 0u);
+        ASSERT_TRUE(holder.Send(NetworkServerCommand::AddReceiver, {0, 0, 0, 1}));
+    }
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    struct Row {
+        const char* name;
+        std::function<void()> before;
+        std::vector<std::string> says;
+    };
+    const std::vector<Row> rows{
+        {"full server", [] {}, {"closed the connection", "may be full", where}},
+        {"no server", [&] { server.Kill(); }, {"refused", where}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before();
+        Choose(app, "Local (Compact)");
+        Click(app.Window(), "StartStopButton");
+        ASSERT_TRUE(WaitForMessage(app, QStringLiteral("Open Failed")))
+            << Text(app.Window(), "MessageBoxTitle").toStdString();
+        const std::string text = MessageText(app).toStdString();
+        std::cout << "[ message  ] " << row.name << ": " << text << "\n";
+        for (const std::string& part : row.says) {
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+        }
+        EXPECT_EQ(text.find("not responding"), std::string::npos) << text;
+        EXPECT_FALSE(path.Opened());
+        Click(app.Window(), "MessageBoxOk");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !OverlayShown(app); }, kWaitMs));
+    }
+    ExpectThePaneTakesAClick(app);
 }

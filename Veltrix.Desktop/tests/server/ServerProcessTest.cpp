@@ -157,7 +157,9 @@ struct CpuUse {
 // Veltrix.Desktop with its arguments, its standard output and error read as they come.
 class ServerProcess {
 public:
-    ServerProcess(const std::vector<std::string>& arguments, const fs::path& folder) {
+    // `environment` is set in the child only (its own HOME, a CPU pin).
+    ServerProcess(const std::vector<std::string>& arguments, const fs::path& folder,
+                  const std::map<std::string, std::string>& environment = {}) {
         int out[2];
         int err[2];
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
@@ -171,7 +173,10 @@ public:
                 _exit(127);
             }
             std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(VELTRIX_DESKTOP));
+            // VELTRIX_SERVER_PROGRAM runs another build's program (an optimised one, for figures).
+            const char* given = getenv("VELTRIX_SERVER_PROGRAM");
+            const char* program = given != nullptr && *given != '\0' ? given : VELTRIX_DESKTOP;
+            argv.push_back(const_cast<char*>(program));
             for (const std::string& a : arguments) {
                 argv.push_back(const_cast<char*>(a.c_str()));
             }
@@ -182,8 +187,11 @@ public:
             sigprocmask(SIG_SETMASK, &none, nullptr);
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
+            for (const auto& [name, value] : environment) {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
             PinToCpusFromEnvironment();
-            execv(VELTRIX_DESKTOP, argv.data());
+            execv(program, argv.data());
             _exit(127);
         }
         close(out[1]);
@@ -366,13 +374,15 @@ protected:
 
     // Starts the server on a free loopback port, trying another port while the chosen one is
     // taken by the time the server gets to it.
-    std::unique_ptr<ServerProcess> StartServer(const std::vector<std::string>& extra = {}) {
+    std::unique_ptr<ServerProcess> StartServer(const std::vector<std::string>& extra = {},
+                                               const std::map<std::string, std::string>& environment = {},
+                                               uint16_t fixedPort = 0) {
         for (int attempt = 0; attempt < 5; ++attempt) {
-            port = FreePort();
+            port = fixedPort != 0 ? fixedPort : FreePort();
             std::vector<std::string> arguments{"--server", "--iqfile=" + recording, "--ip=127.0.0.1",
                                                "--port=" + std::to_string(port)};
             arguments.insert(arguments.end(), extra.begin(), extra.end());
-            auto server = std::make_unique<ServerProcess>(arguments, folder);
+            auto server = std::make_unique<ServerProcess>(arguments, folder, environment);
             if (!server->WaitFor("Press CTRL-C to stop the server")) {
                 if (server->Err().find("Failed to start server") != std::string::npos) {
                     server->Wait();
@@ -519,7 +529,8 @@ TEST_F(ServerProcessTest, ParserErrorsEndTheProcessWithStatusOneAndTheDeviceList
 }
 
 TEST_F(ServerProcessTest, AudioAndFullIqClientsHearTheirStationsThroughTheServer) {
-    auto server = StartServer();
+    // Two receivers for one client, whatever share of the receiver cap the machine's cores give.
+    auto server = StartServer({"--max-receivers=16"});
     ASSERT_NE(server, nullptr);
     // Compact audio is demodulated by the server; full IQ by the client's own receivers.
     for (const CoreRadioDeviceType type : {CoreRadioDeviceTypeNetworkAudio, CoreRadioDeviceTypeNetworkIq}) {
@@ -1400,3 +1411,212 @@ TEST_F(ServerProcessTest, MaxClientsZeroServesEightOfEighty) {
 }
 
 }  // namespace serverhardening
+
+namespace servercrowd {
+
+using serverhardening::Count;
+using serverhardening::OneAccount;
+using serverhardening::ResidentKiB;
+using veltrix::testing::Frame;
+using veltrix::testing::RawClient;
+
+int ThreadsOf(pid_t pid) {
+    int n = 0;
+    std::error_code ec;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        ++n;
+    }
+    return n;
+}
+
+// The last two cores this process may use: the server is kept to them.
+std::string TwoCores() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    sched_getaffinity(0, sizeof cpus, &cpus);
+    std::vector<int> usable;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (CPU_ISSET(c, &cpus)) {
+            usable.push_back(c);
+        }
+    }
+    if (usable.size() < 2) {
+        return {};
+    }
+    return std::to_string(usable[usable.size() - 2]) + "," + std::to_string(usable.back());
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> bytes;
+    for (const uint32_t w : words) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.push_back(uint8_t(w >> shift));
+        }
+    }
+    return bytes;
+}
+
+// When each piece of a receiver's audio arrived, and how long it was.
+class TimedCapture : public ICoreRadioReceiverAudioCallback {
+public:
+    void Execute(uint64_t, void*, uint32_t floatCount, bool) override {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _frames += floatCount / 2;
+        _pieces.emplace_back(std::chrono::steady_clock::now(), _frames);
+        _changed.notify_all();
+    }
+    bool WaitForFrames(size_t frames) {
+        std::unique_lock<std::mutex> lock(_mutex);
+        return _changed.wait_for(lock, kProcessTimeout, [&] { return _frames >= frames; });
+    }
+    size_t Frames() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _frames;
+    }
+    // Frames per two-second window from `from` on, for as many whole windows as were heard.
+    std::vector<size_t> FramesPerWindow(std::chrono::steady_clock::time_point from) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        std::vector<size_t> windows;
+        size_t before = 0;
+        for (const auto& [at, total] : _pieces) {
+            if (at >= from) {
+                const auto k = size_t((at - from) / std::chrono::seconds(2));
+                windows.resize(std::max(windows.size(), k + 1), 0);
+                windows[k] += total - before;
+            }
+            before = total;
+        }
+        // The last window is still filling.
+        if (!windows.empty()) {
+            windows.pop_back();
+        }
+        return windows;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    size_t _frames = 0;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, size_t>> _pieces;
+};
+
+// A session of the crowd: answered the challenge (so that it is not idle), then asks for every
+// receiver it can, wide FM with a full-width display each, and reads all the server sends.
+struct CrowdSession {
+    explicit CrowdSession(uint16_t port) : client(port) {}
+    ~CrowdSession() { Leave(); }
+
+    bool Join() {
+        if (client.Next().type != static_cast<unsigned>(NetworkServerCommand::Hello)) {
+            return false;
+        }
+        client.Send(NetworkServerCommand::AuthRequest, std::vector<uint8_t>(264, 5));
+        if (client.NextOfType(NetworkServerCommand::AuthResponse).type == 0) {
+            return false;
+        }
+        for (uint32_t id = 1; id <= 64; ++id) {
+            client.Send(NetworkServerCommand::AddReceiver, Words({id}));
+            client.Send(NetworkServerCommand::SetReceiverDemodulator, Words({id, 5}));
+            client.Send(NetworkServerCommand::SetMainDisplayWidth, Words({id, 4096}));
+            client.Send(NetworkServerCommand::SetReceiverState, Words({id, 1}));
+        }
+        reader = std::thread([this] {
+            while (!client.socket.ReceiveSome().empty()) {
+            }
+        });
+        return true;
+    }
+
+    void Leave() {
+        if (reader.joinable()) {
+            shutdown(client.socket.Descriptor(), SHUT_RDWR);
+            reader.join();
+        }
+    }
+
+    RawClient client;
+    std::thread reader;
+};
+
+// Four anonymous sessions ask for all the receivers they can while one listener listens, the
+// server kept to two cores. The cap fits those cores and each session beyond its share is refused,
+// so the listener hears every two seconds of audio in real time; once the crowd has gone the
+// server is back to its threads and memory before it.
+TEST_F(ServerProcessTest, ACrowdAskingForEveryReceiverLeavesTheListenerInRealTimeAndTakesItsCostAway) {
+    const std::string cores = TwoCores();
+    if (cores.empty()) {
+        GTEST_SKIP() << "fewer than two cores";
+    }
+    // AddressSanitizer keeps freed memory in its quarantine (256 MB) and its own pools: for the
+    // server's memory to be measured, the sanitizer gives back what the server frees.
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    const std::string asan = std::string(sanitizer != nullptr ? sanitizer : "") +
+                             ":quarantine_size_mb=0:allocator_release_to_os_interval_ms=100";
+    // All five sessions come from loopback: the per-address share is lifted.
+    auto server = StartServer({"--max-clients-per-address=8"},
+                              {{"VELTRIX_SERVER_PROCESS_CPUS", cores}, {"ASAN_OPTIONS", asan}});
+    ASSERT_NE(server, nullptr);
+    EXPECT_THAT(server->Out(), HasSubstr("Maximum number of receivers: 8 (4 for each of 2 usable core(s))"));
+
+    CoreRadio root;
+    uint64_t handle = 0;
+    ASSERT_EQ(root.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio,
+                              "host=127.0.0.1;port=" + std::to_string(port), 0, &handle),
+              0u);
+    ICoreRadioDevice* device = root.GetDevice(handle);
+    ASSERT_NE(device, nullptr);
+    TimedCapture listener;
+    receiverid_t id = 0;
+    ASSERT_TRUE(device->AddReceiver(&id));
+    ASSERT_TRUE(device->SetReceiverDemodulator(id, ICoreRadioReceiver::Am));
+    device->GetReceiver(id)->SetAudioCallback(&listener);
+    device->StartReceiver(id);
+    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(device->SetReceiverTuneOffset(id, 100'000'000 + int64_t(kStations[0].offset)));
+    ASSERT_TRUE(listener.WaitForFrames(2 * 48000));
+    const int threadsBefore = ThreadsOf(server->Pid());
+    const long residentBefore = ResidentKiB(server->Pid());
+
+    const auto crowdFrom = std::chrono::steady_clock::now();
+    int threadsWithCrowd = 0;
+    long residentWithCrowd = 0;
+    {
+        std::vector<std::unique_ptr<CrowdSession>> crowd;
+        for (int k = 0; k < 4; ++k) {
+            crowd.push_back(std::make_unique<CrowdSession>(port));
+            ASSERT_TRUE(crowd.back()->Join()) << "crowd session " << k + 1;
+        }
+        // Twelve seconds of the listener's audio with the crowd there.
+        const size_t heard = listener.Frames();
+        ASSERT_TRUE(listener.WaitForFrames(heard + 12 * 48000));
+        threadsWithCrowd = ThreadsOf(server->Pid());
+        residentWithCrowd = ResidentKiB(server->Pid());
+    }
+    const std::vector<size_t> windows = listener.FramesPerWindow(crowdFrom);
+    ASSERT_GE(windows.size(), 4u);
+    size_t worst = windows.front();
+    for (size_t w = 0; w < windows.size(); ++w) {
+        worst = std::min(worst, windows[w]);
+        EXPECT_GE(windows[w], size_t(0.95 * 2 * 48000)) << "window " << w + 1 << " of " << windows.size();
+    }
+
+    // The crowd's sessions end (each is logged); their threads are joined and their memory given back.
+    ASSERT_TRUE(server->WaitForCount("Client disconnected", 4));
+    const bool threadsBack = veltrix::testing::WaitUntil(
+        [&] { return ThreadsOf(server->Pid()) <= threadsBefore + threadsBefore / 10; }, kProcessTimeout);
+    const bool memoryBack = veltrix::testing::WaitUntil(
+        [&] { return ResidentKiB(server->Pid()) <= residentBefore + residentBefore / 10; }, kProcessTimeout);
+    std::cout << "[ figures  ] crowd on 2 cores: listener's worst 2-s window " << worst << " of 96000 frames ("
+              << 100.0 * double(worst) / 96000.0 << " %); server threads " << threadsBefore << " -> "
+              << threadsWithCrowd << " -> " << ThreadsOf(server->Pid()) << ", resident "
+              << residentBefore / 1024 << " -> " << residentWithCrowd / 1024 << " -> "
+              << ResidentKiB(server->Pid()) / 1024 << " MB" << std::endl;
+    EXPECT_TRUE(threadsBack) << ThreadsOf(server->Pid()) << " threads, " << threadsBefore << " before";
+    EXPECT_TRUE(memoryBack) << ResidentKiB(server->Pid()) << " KiB, " << residentBefore << " before";
+
+    device->GetReceiver(id)->SetAudioCallback(nullptr);
+    EXPECT_TRUE(root.CloseDevice(handle));
+    EXPECT_EQ(server->StopWhenIdle(SIGTERM), 0);
+}
+
+}  // namespace servercrowd

@@ -91,7 +91,7 @@ uint32_t CoreRadioIqDeviceBase::MapSourceOpenResult(uint32_t sourceResult) {
     if (sourceResult == 1) {
         return 101;
     }
-    if (sourceResult >= 3 && sourceResult <= 11) {
+    if (sourceResult >= 3 && sourceResult <= 14) {
         return 100 + sourceResult;
     }
     return kOpenFailed;

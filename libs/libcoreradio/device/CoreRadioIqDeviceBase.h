@@ -71,7 +71,7 @@ public:
     // device is destroyed, while every part of it is still whole; later calls do nothing.
     void Shutdown() override;
 
-    // Source open result -> device open result: 0 -> 0, 1 -> 101, 2 -> 1, 3..11 -> 103..111,
+    // Source open result -> device open result: 0 -> 0, 1 -> 101, 2 -> 1, 3..14 -> 103..114,
     // anything else -> 1.
     static uint32_t MapSourceOpenResult(uint32_t sourceResult);
     // (trunc(ms x rate / 1000) + 8) with the three low bits cleared, in 32 bits; 0 when the rate

@@ -295,6 +295,10 @@ KESTRUNE_ENTRY char* CoreRadio_GetConfigLoadNotice(CoreRadio* root) {
     return KESTRUNE_CALL({ return MakeString(Root(root).GetConfigLoadNotice()); });
 }
 
+KESTRUNE_ENTRY char* CoreRadio_GetNetworkNotice(CoreRadio* root) {
+    return KESTRUNE_CALL({ return MakeString(Root(root).GetNetworkNotice()); });
+}
+
 // CoreRadioServerManager
 
 KESTRUNE_ENTRY CoreRadioServerManager* new_CoreRadioServerManager(CoreRadio* root) {

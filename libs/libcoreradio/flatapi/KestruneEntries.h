@@ -360,6 +360,9 @@ KESTRUNE_ENTRY unsigned int CoreRadio_SetConfigServerList(CoreRadio* root,
 KESTRUNE_ENTRY char* CoreRadio_GetSettingsPath(CoreRadio* root);
 // The notice of a settings file that could not be loaded and was kept aside; empty when none.
 KESTRUNE_ENTRY char* CoreRadio_GetConfigLoadNotice(CoreRadio* root);
+// What the last failed open of a remote server (or its failed authenticity check) told the user:
+// the address tried and, for a server key, its fingerprint; empty when there is nothing to tell.
+KESTRUNE_ENTRY char* CoreRadio_GetNetworkNotice(CoreRadio* root);
 KESTRUNE_ENTRY char* CoreRadio_GetBuildHash(CoreRadio* root);
 KESTRUNE_ENTRY char* CoreRadio_GetBuildType(CoreRadio* root);
 

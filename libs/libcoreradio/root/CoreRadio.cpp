@@ -421,6 +421,10 @@ std::string CoreRadio::GetConfigLoadNotice() {
     return Store()->GetLoadNotice();
 }
 
+std::string CoreRadio::GetNetworkNotice() {
+    return CoreRadioNetworkServerSource::GetLastNotice();
+}
+
 std::string CoreRadio::GetSettingsPath() {
     Store();
     const std::string path = CoreRadioPlatformCommonFactory::GetInstance()->GetConfigPath();

@@ -127,6 +127,9 @@ public:
     std::string GetSettingsPath();
     // What the settings store has to tell the user about its load (a damaged file kept aside).
     std::string GetConfigLoadNotice();
+    // What the last network open that failed to reach or trust its server (or the last failed
+    // authenticity check of an open one) told the user; empty after an open that went well.
+    std::string GetNetworkNotice();
 
 protected:
     // A new source for a kind, owned by the caller; null for a kind that is not known. The

@@ -47,6 +47,11 @@ const std::string& ServerPrivateKey() {
     return key;
 }
 
+const std::string& ServerPublicKey() {
+    static const std::string key = NetworkServerClientKeys::PublicOf(ServerPrivateKey());
+    return key;
+}
+
 const std::vector<uint32_t> kHelloKey(kNetworkServerHelloKey.begin(), kNetworkServerHelloKey.end());
 
 }  // namespace
@@ -385,6 +390,9 @@ bool Client::ClientAuthRequest(const uint8_t* payload, uint32_t length) {
     answer.insert(answer.end(), signature.begin(), signature.end());
     // Marked before the answer leaves, so that a client that has read it is never counted as silent.
     authAnswered = true;
+    const std::string& publicKey = ServerPublicKey();
+    SendSessionMessage(NetworkServerCommand::ServerKey, reinterpret_cast<const uint8_t*>(publicKey.data()),
+                       publicKey.size());
     SendSessionMessage(NetworkServerCommand::AuthResponse, answer.data(), answer.size());
     return true;
 }

@@ -265,18 +265,20 @@ bool Client::AddReceiver(uint64_t clientReceiverId, uint32_t kind) {
         (!parameters.allowVirtualReceivers && !receivers.empty())) {
         return false;
     }
-    if (receivers.size() >= ClientSessionLimits::kMaxReceiversPerSession || !server.ReserveReceiverSlot()) {
+    // Over the session's share of the server's receivers, or the server's cap: refused as every
+    // request the server will not serve is, with no receiver and no reply.
+    if (receivers.size() >= ClientSessionLimits::kMaxReceiversPerSession || !server.ReserveReceiverSlot(this)) {
         return false;
     }
     uint64_t managerId = 0;
     if (!manager->AddReceiver(managerId, static_cast<CoreRadioServerReceiverManager::ReceiverType>(kind))) {
-        server.ReleaseReceiverSlot();
+        server.ReleaseReceiverSlot(this);
         return false;
     }
     CoreRadioIqReceiver* receiver = manager->GetReceiver(managerId);
     if (receiver == nullptr) {
         manager->RemoveReceiver(managerId);
-        server.ReleaseReceiverSlot();
+        server.ReleaseReceiverSlot(this);
         return false;
     }
     receiver->SetClientReceiverId(id);
@@ -348,7 +350,7 @@ bool Client::ClientRemoveReceiver(const uint8_t* payload, uint32_t length) {
     CoreRadioServerReceiverManager* manager = server.GetReceiverManager();
     manager->StopReceiver(record.managerId);
     manager->RemoveReceiver(record.managerId);
-    server.ReleaseReceiverSlot();
+    server.ReleaseReceiverSlot(this);
     {
         std::lock_guard<std::mutex> lock(streamProcessorsLock);
         record.stream->Stop();
@@ -402,7 +404,7 @@ void Client::CloseAllReceivers() {
     for (auto& [id, record] : closing) {
         manager->StopReceiver(record.managerId);
         manager->RemoveReceiver(record.managerId);
-        server.ReleaseReceiverSlot();
+        server.ReleaseReceiverSlot(this);
         record.stream->Stop();
         record.display->Stop();
     }

@@ -266,6 +266,10 @@ bool CoreRadioNetworkServer::SetMaxClients(uint32_t count) {
     return SetParameter(&CoreRadioServerParameters::maxClients, count);
 }
 
+bool CoreRadioNetworkServer::SetMaxReceivers(uint32_t count) {
+    return SetParameter(&CoreRadioServerParameters::maxReceivers, count);
+}
+
 bool CoreRadioNetworkServer::SetMaxClientsPerAddress(uint32_t count) {
     return SetParameter(&CoreRadioServerParameters::maxClientsPerAddress, count);
 }

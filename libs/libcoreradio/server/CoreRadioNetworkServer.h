@@ -54,6 +54,7 @@ public:
     bool SetAgcEnable(bool enable) override;
 
     bool SetMaxClients(uint32_t count) override;
+    bool SetMaxReceivers(uint32_t count) override;
     // Sessions one source address may hold; 0 for half the client limit.
     bool SetMaxClientsPerAddress(uint32_t count);
     bool SetAllowWfm(bool allow) override;

@@ -20,6 +20,7 @@
 #include "root/CoreRadio.h"
 #include "server/ClientSessionLimits.h"
 #include "server/CoreRadioNetworkServer.h"
+#include "server/ClientSessionLimits.h"
 #include "server/CoreRadioServerUserManager.h"
 #include "server/ServerCommandLine.h"
 
@@ -186,6 +187,7 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
     line.AddOption("session-limit", "");
     // An IQ recording served in place of a front end (none may be attached).
     line.AddOption("iqfile", "");
+    line.AddOption("max-receivers", "");
     // Sessions one source address may hold (without it: half the client limit).
     line.AddOption("max-clients-per-address", "");
 
@@ -246,6 +248,19 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
             _sessionLimitGiven = true;
         }
         iqFile = line.Value("iqfile");
+        _maxReceivers = 0;
+        if (line.Found("max-receivers")) {
+            const auto most = static_cast<int32_t>(ClientSessionLimits::kMaxReceiversPerServer);
+            const int32_t asked = IntegerOption(line, "max-receivers");
+            if (asked >= 1 && asked <= most) {
+                _maxReceivers = static_cast<uint32_t>(asked);
+            } else {
+                refused.push_back(RefusedLine(line, "max-receivers", 1, most,
+                                              ClientSessionLimits::DefaultReceiverLimit()) +
+                                  ", the default for " + std::to_string(ClientSessionLimits::UsableCores()) +
+                                  " usable core(s)");
+            }
+        }
         if (line.Found("max-clients-per-address")) {
             constexpr int32_t kMost = ClientSessionLimits::kMaxSessions;
             const int32_t perAddress = IntegerOption(line, "max-clients-per-address");
@@ -461,6 +476,14 @@ uint64_t CoreRadioServerManager::OpenDevice(const coreradio_device_t& device, in
         return 0;
     }
     ReportServerKey(publicFileBefore);
+    const uint32_t receivers = ClientSessionLimits::ReceiverLimit(_maxReceivers);
+    *_out << "Maximum number of receivers: " << receivers;
+    if (_maxReceivers == 0) {
+        *_out << " (" << ClientSessionLimits::kReceiversPerCore << " for each of "
+              << ClientSessionLimits::UsableCores() << " usable core(s))";
+    }
+    *_out << ", " << ClientSessionLimits::ReceiverShare(receivers, ClientSessionLimits::ClientLimitInForce(_maxClients))
+          << " kept for each client" << std::endl;
     *_out << "Server started" << std::endl;
     return handle;
 }
@@ -586,6 +609,7 @@ void CoreRadioServerManager::ApplySettings(uint64_t handle, const std::string& a
     server()->SetAllowAudio(!_noCompact);
     out << "Virtual Receivers (VRXs): " << AllowedText(_noVirtualReceivers) << std::endl;
     server()->SetAllowVirtualReceivers(!_noVirtualReceivers);
+    server()->SetMaxReceivers(_maxReceivers);
     if (_idleTimeoutGiven) {
         out << "Idle Timeout: " << _idleTimeout << " minute(s)" << std::endl;
         server()->SetEnableIdleSessionLimit(true);

@@ -103,6 +103,8 @@ private:
     uint32_t _ifAgcDecayThreshold = kDefaultIfAgcDecayThreshold;
     bool _ifAgcEnable = true;
     uint32_t _maxClients = 0;
+    // Receivers of all clients together; 0: what the cores the server may use keep in real time.
+    uint32_t _maxReceivers = 0;
     uint32_t _maxClientsPerAddress = 0;  // 0: half the client limit
     double _ppmCorrection = 0.0;
 

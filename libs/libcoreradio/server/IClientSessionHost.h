@@ -26,10 +26,11 @@ public:
     virtual uint32_t GetMainDisplayFftSize() = 0;
     // The receivers of every session; null where the host serves no receivers.
     virtual CoreRadioServerReceiverManager* GetReceiverManager() { return nullptr; }
-    // A server-wide place for one more receiver; false when the server holds its maximum. Every
-    // place taken is given back with ReleaseReceiverSlot.
-    virtual bool ReserveReceiverSlot() { return true; }
-    virtual void ReleaseReceiverSlot() {}
+    // A server-wide place for one more receiver of the session; false when the server holds its
+    // maximum or the session its share of it. Every place taken is given back with
+    // ReleaseReceiverSlot.
+    virtual bool ReserveReceiverSlot(const Client* /*client*/) { return true; }
+    virtual void ReleaseReceiverSlot(const Client* /*client*/) {}
     virtual ServerRemoteInformation GetServerInformation() { return {}; }
     // The session's 0-based place in the order of connection.
     virtual uint32_t GetClientQueuePosition(const Client* client) { return 0; }

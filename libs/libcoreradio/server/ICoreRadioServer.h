@@ -45,6 +45,8 @@ public:
 
     // 0: no limit.
     virtual bool SetMaxClients(uint32_t count) = 0;
+    // Receivers of all clients together; 0: what the cores the server may use keep in real time.
+    virtual bool SetMaxReceivers(uint32_t count) = 0;
     virtual bool SetAllowWfm(bool allow) = 0;
     virtual bool SetAllowWfmStereo(bool allow) = 0;
     virtual bool SetAllowRds(bool allow) = 0;

@@ -1,5 +1,11 @@
 #include "server/Server.h"
 
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own trim (its header does not ship with every compiler).
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -135,20 +141,67 @@ void Server::DistributeWorker() {
     }
 }
 
-bool Server::ReserveReceiverSlot() {
-    uint32_t inUse = _receiverSlots;
-    do {
-        if (inUse >= ClientSessionLimits::kMaxReceiversPerServer) {
+uint32_t Server::GetReceiverLimit() {
+    return ClientSessionLimits::ReceiverLimit(GetParameters().maxReceivers);
+}
+
+uint32_t Server::GetReceiverShare() {
+    const CoreRadioServerParameters settings = GetParameters();
+    return ClientSessionLimits::ReceiverShare(ClientSessionLimits::ReceiverLimit(settings.maxReceivers),
+                                              ClientSessionLimits::ClientLimitInForce(settings.maxClients));
+}
+
+uint32_t Server::GetReceiverSlotsInUse() {
+    std::lock_guard<std::mutex> lock(_slotMutex);
+    return _slotsInUse;
+}
+
+// Every receiver costs the server's cores real time: past what they can run, all listeners
+// would fall behind together. So the server serves a bounded number, and keeps a share of them
+// free for every place another session holds or may yet take: a crowd of sessions asking for all
+// they can leaves each newcomer its share, and what they get beyond it is only what nobody else
+// may claim.
+bool Server::ReserveReceiverSlot(const Client* client) {
+    const CoreRadioServerParameters settings = GetParameters();
+    const uint32_t limit = ClientSessionLimits::ReceiverLimit(settings.maxReceivers);
+    const uint32_t places = ClientSessionLimits::ClientLimitInForce(settings.maxClients);
+    const uint32_t share = ClientSessionLimits::ReceiverShare(limit, places);
+    std::lock_guard<std::mutex> lock(_slotMutex);
+    const auto own = _slotsHeld.find(client);
+    const uint32_t held = own == _slotsHeld.end() ? 0 : own->second;
+    if (_slotsInUse >= limit || held >= ClientSessionLimits::kMaxReceiversPerSession) {
+        return false;
+    }
+    if (held >= share) {
+        uint64_t kept = 0;
+        uint32_t sessions = 0;
+        for (const auto& [other, count] : _slotsHeld) {
+            ++sessions;
+            if (other != client && count < share) {
+                kept += share - count;
+            }
+        }
+        if (own == _slotsHeld.end()) {
+            ++sessions;
+        }
+        kept += uint64_t{share} * (places > sessions ? places - sessions : 0);
+        if (uint64_t{_slotsInUse} + 1 + kept > limit) {
             return false;
         }
-    } while (!_receiverSlots.compare_exchange_weak(inUse, inUse + 1));
+    }
+    ++_slotsInUse;
+    ++_slotsHeld[client];
     return true;
 }
 
-void Server::ReleaseReceiverSlot() {
-    uint32_t inUse = _receiverSlots;
-    while (inUse > 0 && !_receiverSlots.compare_exchange_weak(inUse, inUse - 1)) {
+void Server::ReleaseReceiverSlot(const Client* client) {
+    std::lock_guard<std::mutex> lock(_slotMutex);
+    const auto own = _slotsHeld.find(client);
+    if (own == _slotsHeld.end() || own->second == 0 || _slotsInUse == 0) {
+        return;
     }
+    --own->second;
+    --_slotsInUse;
 }
 
 ServerRemoteInformation Server::GetServerInformation() {
@@ -471,6 +524,10 @@ void Server::OnConnection(IServerNetworkLayerClient* connection, bool& accept, b
     client->hdrPending = true;
     client->infoPending = true;
     _connectionOrder.push_back(client.get());
+    {
+        std::lock_guard<std::mutex> slots(_slotMutex);
+        _slotsHeld[client.get()] = 0;
+    }
     _clients[connection] = std::move(client);
     // A session's two lines are written or left out together, so that the log never shows a
     // client that came without the one that went.
@@ -558,8 +615,15 @@ void Server::PerformDisconnection(IServerNetworkLayerClient* connection) {
         // as it is, which the last line written may no longer.
         _sessionLog.LeftOut(_clock->Now());
     }
+    const Client* gone = client.get();
+    // Its receivers give their places back as it goes.
     client.reset();
+    {
+        std::lock_guard<std::mutex> slots(_slotMutex);
+        _slotsHeld.erase(gone);
+    }
     UpdateClientCount();
+    TrimFreedMemory();
 }
 
 void Server::OnMessageReceived(IServerNetworkLayerClient* connection, const uint8_t* data, uint32_t length,
@@ -679,6 +743,19 @@ void Server::PerformHousekeeping() {
     for (IServerNetworkLayerClient* connection : socketsToClose) {
         _layer.CloseConnection(connection);
     }
+    // The threads of a session's receivers each allocate from an arena of their own; what they
+    // freed stays with the process until the arenas are trimmed. Done here, off every lock.
+    if (_trimWanted.exchange(false)) {
+        malloc_trim(0);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer build's allocator keeps what was freed in a quarantine and pools of its own.
+        __sanitizer_purge_allocator();
+#endif
+    }
+}
+
+void Server::TrimFreedMemory() {
+    _trimWanted = true;
 }
 
 void Server::SendWorker() {

@@ -65,14 +65,18 @@ public:
     uint32_t GetMainDisplayFftPerSecond() override { return _receiverManager.GetMainDisplayFftPerSecond(); }
     uint32_t GetMainDisplayFftSize() override { return _receiverManager.GetMainDisplayFftSize(); }
     CoreRadioServerReceiverManager* GetReceiverManager() override { return &_receiverManager; }
-    bool ReserveReceiverSlot() override;
-    void ReleaseReceiverSlot() override;
+    bool ReserveReceiverSlot(const Client* client) override;
+    void ReleaseReceiverSlot(const Client* client) override;
     ServerRemoteInformation GetServerInformation() override;
     void SetServerInformation(const ServerRemoteInformation& information);
     // Called with the client-table mutex held (from the send pass).
     uint32_t GetClientQueuePosition(const Client* client) override;
     LoginBackoff* GetLoginBackoff() override { return &_loginBackoff; }
-    uint32_t GetReceiverSlotsInUse() const { return _receiverSlots; }
+    uint32_t GetReceiverSlotsInUse();
+    // The receivers the server serves at most (the settings', else the machine's default), and
+    // the share of them kept for each place a session may take.
+    uint32_t GetReceiverLimit();
+    uint32_t GetReceiverShare();
 
     // IRadioDeviceIqListener: on the device's delivery thread.
     void ProcessIq(uint16_t deviceId, complex_t* samples, uint32_t count) override;
@@ -140,6 +144,8 @@ private:
     void GrantControlToLoggedInClient();
     // Under the client-table mutex: the count in the information record, and a notice to everyone.
     void UpdateClientCount();
+    // Has the next housekeeping pass give the memory that ended sessions freed back to the system.
+    void TrimFreedMemory();
     // Starts the good-bye passes of a session; false (and nothing changes) when they already run,
     // so that a session is announced and dropped once however many passes find it idle.
     bool StartGoodbye(Client& client, uint32_t reason);
@@ -193,7 +199,11 @@ private:
     PendingEvents _events;
     std::mutex _informationMutex;
     ServerRemoteInformation _information;
-    std::atomic<uint32_t> _receiverSlots{0};
+    // Receiver places held by each connected session (a leaf lock).
+    std::atomic<bool> _trimWanted{false};
+    std::mutex _slotMutex;
+    std::map<const Client*, uint32_t> _slotsHeld;
+    uint32_t _slotsInUse = 0;
 
     // The block pool: blocks come back through their release function (on whichever thread drops
     // the last reference) and take the current block size then.

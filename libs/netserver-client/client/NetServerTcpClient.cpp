@@ -28,6 +28,7 @@ NetServerTcpClient::~NetServerTcpClient() = default;
 
 bool NetServerTcpClient::ConnectToRemote(bool wait, std::chrono::milliseconds timeout) {
     bytesReceived_ = 0;
+    refused_ = false;
     std::error_code error;
     const asio::ip::address address = asio::ip::make_address(address_, error);
     if (error || port_ <= 0 || port_ > 65535) {
@@ -84,6 +85,7 @@ void NetServerTcpClient::OnConnected(const std::error_code& error, uint64_t atte
     }
     if (error || !current) {
         if (current) {
+            refused_ = error == asio::error::connection_refused;
             std::error_code ignored;
             socket_.close(ignored);
         }

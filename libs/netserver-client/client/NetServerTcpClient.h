@@ -45,6 +45,8 @@ public:
     bool Write(const uint8_t* data, size_t size);
 
     bool IsConnected() const { return connected_; }
+    // Whether the last attempt was refused by the peer (nothing listens on that port).
+    bool ConnectionRefused() const { return refused_; }
     uint64_t BytesReceived() const { return bytesReceived_; }
     size_t BytesQueued();
 
@@ -65,6 +67,7 @@ private:
     std::mutex connectLock_;
     std::condition_variable connectSignal_;
     std::atomic<bool> connected_{false};
+    std::atomic<bool> refused_{false};
     // Counts connection attempts so that a late completion of an abandoned one is ignored.
     uint64_t attempt_ = 0;
     bool attemptFinished_ = true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "netserver-client/protocol/NetworkServerClientKeys.h"
+#include "netserver-client/protocol/NetworkServerClientVerify.h"
 #include "netserver-client/protocol/NetworkServerCommands.h"
 #include "netserver-client/protocol/NetworkServerHelloKeys.h"
 #include "netserver-client/protocol/NetworkServerMessage.h"
@@ -76,6 +77,13 @@ bool NetworkServerClient::Connect(bool wait, std::chrono::milliseconds timeout) 
     {
         std::lock_guard<std::mutex> lock(helloLock_);
         helloReceived_ = false;
+        closedBeforeHello_ = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(challengeLock_);
+        presentedKey_.clear();
+        presentedFingerprint_.clear();
+        verifyingFingerprint_.clear();
     }
     {
         std::lock_guard<std::mutex> lock(loginLock_);
@@ -91,7 +99,30 @@ bool NetworkServerClient::Connect(bool wait, std::chrono::milliseconds timeout) 
 }
 
 bool NetworkServerClient::WaitHello(std::chrono::milliseconds timeout) {
-    return WaitFor(helloLock_, helloSignal_, timeout, [this] { return helloReceived_; });
+    // A connection the server closes ends the wait: nothing more can come on it.
+    WaitFor(helloLock_, helloSignal_, timeout, [this] { return helloReceived_ || closedBeforeHello_; });
+    std::lock_guard<std::mutex> lock(helloLock_);
+    return helloReceived_;
+}
+
+bool NetworkServerClient::ClosedBeforeHello() {
+    std::lock_guard<std::mutex> lock(helloLock_);
+    return closedBeforeHello_;
+}
+
+bool NetworkServerClient::ConnectionRefused() {
+    std::lock_guard<std::mutex> lock(sendLock_);
+    return transport_ && transport_->ConnectionRefused();
+}
+
+std::string NetworkServerClient::GetPresentedFingerprint() {
+    std::lock_guard<std::mutex> lock(challengeLock_);
+    return presentedFingerprint_;
+}
+
+std::string NetworkServerClient::GetVerifyingFingerprint() {
+    std::lock_guard<std::mutex> lock(challengeLock_);
+    return verifyingFingerprint_;
 }
 
 bool NetworkServerClient::WaitLoginResponse(std::chrono::milliseconds timeout) {
@@ -524,6 +555,11 @@ void NetworkServerClient::ClientDisconnected() {
     }
     disconnectSignal_.notify_all();
     {
+        std::lock_guard<std::mutex> helloLock(helloLock_);
+        closedBeforeHello_ = !helloReceived_;
+    }
+    helloSignal_.notify_all();
+    {
         // A wait for a pong ends with the connection.
         std::lock_guard<std::mutex> pingLock(pingLock_);
         pongSignal_.notify_all();
@@ -547,6 +583,8 @@ void NetworkServerClient::DeframerCallback(unsigned type, unsigned length, const
     switch (static_cast<C>(type)) {
         case C::AuthResponse:
             return HandleAuthMessage(payload, length);
+        case C::ServerKey:
+            return HandleServerKeyMessage(payload, length);
         case C::Hello:
             return HandleHelloMessage(payload, length);
         case C::Update:
@@ -835,18 +873,44 @@ void NetworkServerClient::HandlePongMessage(const uint8_t* payload, unsigned len
     }
 }
 
+void NetworkServerClient::HandleServerKeyMessage(const uint8_t* payload, unsigned length) {
+    if (length == 0 || length > kMaxServerKeySize) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(challengeLock_);
+    presentedKey_.assign(reinterpret_cast<const char*>(payload), length);
+}
+
 void NetworkServerClient::HandleAuthMessage(const uint8_t* payload, unsigned length) {
     NetworkServerAuthResponse message(payload, length);
     if (!message.parse()) {
         return;
     }
     std::vector<uint8_t> challenge;
+    std::string presented;
     {
         std::lock_guard<std::mutex> lock(challengeLock_);
         challenge = challenge_;
+        presented = presentedKey_;
     }
-    serverVerified = !challenge.empty() && NetworkServerClientKeys().VerifyTrusted(
-                                               challenge.data(), challenge.size(), message.signature);
+    std::string verifying;
+    if (!challenge.empty()) {
+        verifying = NetworkServerClientKeys().TrustedKeyThatVerifies(challenge.data(), challenge.size(),
+                                                                     message.signature);
+    }
+    // The key the server offered is named only when it made this very signature: a fingerprint
+    // shown to the operator is then one the server holds the private half of.
+    std::string fingerprint;
+    if (!presented.empty() && !challenge.empty() &&
+        NetworkServerClientVerify::Verify(presented, challenge.data(), challenge.size(), message.signature)) {
+        fingerprint = NetworkServerClientKeys::Fingerprint(presented);
+    }
+    {
+        std::lock_guard<std::mutex> lock(challengeLock_);
+        presentedFingerprint_ = fingerprint;
+        verifyingFingerprint_ = verifying.empty() ? std::string{} : NetworkServerClientKeys::Fingerprint(verifying);
+    }
+    serverVerified = !verifying.empty();
     {
         std::lock_guard<std::mutex> lock(authLock_);
         authResponseReceived_ = true;

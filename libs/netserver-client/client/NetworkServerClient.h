@@ -30,6 +30,8 @@ public:
     // Payloads above this are refused: the frame would not fit the send staging buffer.
     static constexpr size_t kMaxPayload = 1008;
     static constexpr size_t kChallengeSize = 256;
+    // A key text the server offers beyond this is not a key; it is not kept.
+    static constexpr size_t kMaxServerKeySize = 16 * 1024;
 
     // Hello values beyond these would size buffers absurdly; such a Hello counts as invalid.
     static constexpr double kMaxHelloSampleRate = 100e6;
@@ -67,7 +69,12 @@ public:
 
     // Session.
     bool Connect(bool wait, std::chrono::milliseconds timeout = std::chrono::seconds(6));
+    // False also, and at once, when the server closes the connection before its Hello.
     bool WaitHello(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Whether the server closed the connection before its Hello (a full server does).
+    bool ClosedBeforeHello();
+    // Whether the last connect failed because nothing listens there (the attempt was refused).
+    bool ConnectionRefused();
     bool SendLogin(const std::string& user, const std::string& hash);
     bool WaitLoginResponse(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool SendServerPing();
@@ -78,6 +85,10 @@ public:
     bool SendAuthRequest();
     // True once an authenticity response has arrived after the last SendAuthRequest.
     bool WaitAuthResponse(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // After an authenticity response: the fingerprint of the key the server offered when that key
+    // made the signature (empty otherwise), and of the trusted key that verified it (empty when none).
+    std::string GetPresentedFingerprint();
+    std::string GetVerifyingFingerprint();
     uint64_t GetBytesReceived();
     // Bytes accepted by sends and not yet written to the socket.
     size_t GetBytesQueued();
@@ -205,6 +216,7 @@ private:
     void HandleGoodbyeMessage(const uint8_t* payload, unsigned length);
     void HandlePongMessage(const uint8_t* payload, unsigned length);
     void HandleAuthMessage(const uint8_t* payload, unsigned length);
+    void HandleServerKeyMessage(const uint8_t* payload, unsigned length);
     void HandleUpdateMessage(const uint8_t* payload, unsigned length);
     void HandleRdsUpdateMessage(const uint8_t* payload, unsigned length);
     // Converts little-endian 16-bit I/Q pairs into the conversion buffer; returns the pair count.
@@ -221,10 +233,14 @@ private:
 
     std::mutex challengeLock_;
     std::vector<uint8_t> challenge_;
+    std::string presentedKey_;
+    std::string presentedFingerprint_;
+    std::string verifyingFingerprint_;
 
     std::mutex helloLock_;
     std::condition_variable helloSignal_;
     bool helloReceived_ = false;
+    bool closedBeforeHello_ = false;
 
     std::mutex loginLock_;
     std::condition_variable loginSignal_;

@@ -6,9 +6,25 @@
 #include "common/CoreRadioCommonNetwork.h"
 #include "config/CoreRadioCommonConfig.h"
 #include "netserver-client/client/NetworkServerClient.h"
+#include "netserver-client/protocol/NetworkServerClientKeys.h"
 #include "netserver-client/protocol/NetworkServerLoginHash.h"
 
 namespace {
+
+std::mutex& NoticeLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string& LastNotice() {
+    static std::string notice;
+    return notice;
+}
+
+void SetLastNotice(const std::string& text) {
+    std::lock_guard<std::mutex> lock(NoticeLock());
+    LastNotice() = text;
+}
 
 std::vector<NetworkServerSourceConfig> StoredServers() {
     const std::string path = CoreRadioCommonConfig::GetConfigFileName();
@@ -184,6 +200,61 @@ void CoreRadioNetworkServerSource::Warn(const std::string& line) {
     }
 }
 
+std::string CoreRadioNetworkServerSource::GetLastNotice() {
+    std::lock_guard<std::mutex> lock(NoticeLock());
+    return LastNotice();
+}
+
+std::string CoreRadioNetworkServerSource::HostPort() const {
+    // An IPv6 address is bracketed, so that its last colon is not read as the port's.
+    const bool v6 = _host.find(':') != std::string::npos;
+    return (v6 ? "[" + _host + "]" : _host) + ":" + std::to_string(_port);
+}
+
+uint32_t CoreRadioNetworkServerSource::FailOpen(uint32_t result, const std::string& notice) {
+    SetLastNotice(notice);
+    Warn(notice);
+    return result;
+}
+
+uint32_t CoreRadioNetworkServerSource::UntrustedVerdict(std::string& notice) {
+    NetworkServerClientKeys keys;
+    const std::string trusted = (keys.GetFolder() / NetworkServerClientKeys::kTrustedFolder).string();
+    const std::string presented = _client ? _client->GetPresentedFingerprint() : std::string{};
+    const std::string known = keys.KnownFingerprint(HostPort());
+    const std::string shown =
+        presented.empty() ? std::string("(none: the server did not show a key that made its answer)")
+                          : presented;
+    // The window that shows this does not wrap: the lines are broken here.
+    if (!known.empty() && known != presented) {
+        notice = "The key of server " + HostPort() +
+                 " has CHANGED since it last proved who it is.\n"
+                 "It proved itself before with\n  " +
+                 known + "\nand now presents\n  " + shown +
+                 "\nIf the server was given a new key, and that is the fingerprint it printed when it\n"
+                 "started, put its new public key (server-key.pub.pem) in place of the old one in\n" +
+                 trusted +
+                 "\nOtherwise another machine may be posing as your server: do not log in to it.";
+        return kOpenServerKeyChanged;
+    }
+    notice = "Server " + HostPort() +
+             " is not trusted yet: it could not prove who it is with a trusted key.\n"
+             "It presents the key\n  " +
+             shown +
+             "\nIf that is the fingerprint your server printed when it started (\"Server key: ...\"),\n"
+             "copy its public key (server-key.pub.pem in the .veltrix folder of the account that\n"
+             "runs it) into " +
+             trusted + "\nand press Start again.";
+    return kOpenServerNotTrusted;
+}
+
+void CoreRadioNetworkServerSource::RememberVerifiedServer() {
+    if (_serverRemembered.exchange(true) || !_client) {
+        return;
+    }
+    NetworkServerClientKeys().RememberServer(HostPort(), _client->GetVerifyingFingerprint());
+}
+
 void CoreRadioNetworkServerSource::DestroyClient() {
     // A connection that ends here was never handed to a device: nobody is told.
     _client->SetDisconnectedCallback({});
@@ -208,15 +279,38 @@ uint32_t CoreRadioNetworkServerSource::Open(const std::string& id, uint32_t /*op
 
     _opened = false;
     _verifiedAtOpen = false;
+    _serverRemembered = false;
+    SetLastNotice({});
     _client = std::make_unique<NetworkServerClient>(_host, _port, 0);
     InstallCallbacks();
+    const auto closedBeforeHello = [this] {
+        return FailOpen(kOpenServerClosed, "The server at " + HostPort() +
+                                               " closed the connection before it answered:\n"
+                                               "it may be full (it serves a limited number of clients, and of\n"
+                                               "connections from one address). Try again later.");
+    };
     if (!_client->Connect(true, _timing.connectWait)) {
+        const bool refused = _client->ConnectionRefused();
+        // A server that closes at once may have done so before the connect's waiter woke.
+        const bool closed = _client->ClosedBeforeHello();
         DestroyClient();
-        return kOpenNoConnection;
+        if (closed) {
+            return closedBeforeHello();
+        }
+        if (refused) {
+            return FailOpen(kOpenConnectionRefused, "The connection to " + HostPort() +
+                                                        " was refused: no server listens there.");
+        }
+        return FailOpen(kOpenNoConnection, "No connection to " + HostPort() + " could be made within " +
+                                               std::to_string(_timing.connectWait.count() / 1000) + " s.");
     }
     if (!_client->WaitHello(_timing.replyWait)) {
+        const bool closed = _client->ClosedBeforeHello();
         _client->Disconnect();
         DestroyClient();
+        if (closed) {
+            return closedBeforeHello();
+        }
         return kOpenNoHello;
     }
     bool loginRequired = false;
@@ -230,10 +324,13 @@ uint32_t CoreRadioNetworkServerSource::Open(const std::string& id, uint32_t /*op
         // The proof comes first, so that nobody is asked for a password such a server would get,
         // and its failure is told apart from a refused login.
         if (!ChallengeServer()) {
+            std::string notice;
+            const uint32_t verdict = UntrustedVerdict(notice);
             DestroyClient();
-            return kOpenServerNotTrusted;
+            return FailOpen(verdict, notice);
         }
         _verifiedAtOpen = true;
+        RememberVerifiedServer();
         if (user.empty() || password.empty()) {
             DestroyClient();
             return kOpenNoCredentials;
@@ -530,11 +627,16 @@ void CoreRadioNetworkServerSource::WorkerThreadLoop() {
             const bool answeredWrongly = challenged && authenticityTicks >= kChallengeTick &&
                                          client->WaitAuthResponse(std::chrono::milliseconds(0)) &&
                                          !client->serverVerified;
+            if (challenged && client->serverVerified) {
+                RememberVerifiedServer();
+            }
             if (answeredWrongly || (authenticityTicks == kVerdictTick && !client->serverVerified)) {
                 authenticityTicks = kVerdictTick;
                 _serverUnverified = true;
-                Warn("remote server " + _host + ":" + std::to_string(_port) +
-                     " did not prove its identity; its sample, audio and display data are dropped");
+                std::string notice;
+                UntrustedVerdict(notice);
+                SetLastNotice(notice);
+                Warn(notice + "\nIts sample, audio and display data are dropped.");
                 // The owner hears it at once, as a lost session: listening would only go silent.
                 disconnectedListeners.Notify(&ICoreRadioSourceDisconnectedListener::OnDisconnectedReady,
                                              kDisconnectServerNotTrusted);

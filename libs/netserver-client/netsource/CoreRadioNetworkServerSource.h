@@ -42,6 +42,12 @@ public:
     static constexpr uint32_t kOpenNoCredentials = 10;
     // The server did not prove who it is: no login hash was sent to it.
     static constexpr uint32_t kOpenServerNotTrusted = 11;
+    // The server proved itself with another key before: not trusted either, but said apart.
+    static constexpr uint32_t kOpenServerKeyChanged = 12;
+    // The server closed the connection before its Hello, as a full one does.
+    static constexpr uint32_t kOpenServerClosed = 13;
+    // Nothing listens at the address and port.
+    static constexpr uint32_t kOpenConnectionRefused = 14;
     // What the disconnected listeners hear when an opened server fails the authenticity check.
     static constexpr uint32_t kDisconnectServerNotTrusted = 5;
 
@@ -95,6 +101,11 @@ public:
     bool Start() override;
     bool Stop() override;
     bool PerformLogin(const std::string& user, const std::string& password);
+
+    // What the last open that failed to reach or trust a server, or the last failed authenticity
+    // check, told the user (address, port and, for a key, its fingerprint), process-wide; empty
+    // after an open that went well. The same text went to the warning sink.
+    static std::string GetLastNotice();
 
     // Counted worker ticks of this session, and whether the verdict found the server unverified.
     uint32_t GetSessionTicks() const { return _sessionTicks; }
@@ -230,6 +241,7 @@ private:
     std::atomic<bool> _serverUnverified{false};
     // Open already challenged the server (before its login) and it passed.
     std::atomic<bool> _verifiedAtOpen{false};
+    std::atomic<bool> _serverRemembered{false};
     std::atomic<uint32_t> _sessionTicks{0};
     std::string _nonce;
     std::string _host;
@@ -280,5 +292,13 @@ private:
     Timing _timing;
     WarningSink _warn;
     ConfiguredServers _configuredServers;
+
+    std::string HostPort() const;
+    // Tells the user (warning sink and the last notice) and gives the open result.
+    uint32_t FailOpen(uint32_t result, const std::string& notice);
+    // The verdict on a server that did not prove itself: key changed or not trusted yet, and the
+    // text that says which, with the fingerprint it presented.
+    uint32_t UntrustedVerdict(std::string& notice);
+    void RememberVerifiedServer();
     CoreRadioDeviceDiscovery::Network _discovery;
 };

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "NetworkServerClientVerify.h"
 #include "NetworkServerOpenSsl.h"
@@ -192,10 +193,79 @@ std::vector<std::string> NetworkServerClientKeys::TrustedPublicKeys() {
 
 bool NetworkServerClientKeys::VerifyTrusted(const uint8_t* message, size_t size,
                                             const std::string& signature) {
-    for (const std::string& key : TrustedPublicKeys()) {
+    return !TrustedKeyThatVerifies(message, size, signature).empty();
+}
+
+std::string NetworkServerClientKeys::TrustedKeyThatVerifies(const uint8_t* message, size_t size,
+                                                            const std::string& signature) {
+    for (std::string& key : TrustedPublicKeys()) {
         if (NetworkServerClientVerify::Verify(key, message, size, signature)) {
-            return true;
+            return std::move(key);
         }
     }
-    return false;
+    return {};
+}
+
+namespace {
+
+std::mutex& KnownServersLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// The kept lines, in file order; lines that are not "server fingerprint" are dropped.
+std::vector<std::pair<std::string, std::string>> ReadKnownServers(const std::filesystem::path& path) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::istringstream lines(ReadKeyFile(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string server;
+        std::string fingerprint;
+        if (fields >> server >> fingerprint) {
+            entries.emplace_back(std::move(server), std::move(fingerprint));
+        }
+    }
+    return entries;
+}
+
+}  // namespace
+
+std::string NetworkServerClientKeys::KnownFingerprint(const std::string& server) {
+    if (folder_.empty()) {
+        return {};
+    }
+    std::lock_guard<std::mutex> lock(KnownServersLock());
+    for (const auto& [name, fingerprint] : ReadKnownServers(folder_ / kKnownServersFile)) {
+        if (name == server) {
+            return fingerprint;
+        }
+    }
+    return {};
+}
+
+bool NetworkServerClientKeys::RememberServer(const std::string& server, const std::string& fingerprint) {
+    if (folder_.empty() || server.empty() || fingerprint.empty() ||
+        server.find_first_of(" \t\n") != std::string::npos) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(KnownServersLock());
+    const std::filesystem::path path = folder_ / kKnownServersFile;
+    auto entries = ReadKnownServers(path);
+    bool same = false;
+    std::string text;
+    for (const auto& [name, kept] : entries) {
+        if (name == server) {
+            same = kept == fingerprint;
+            continue;
+        }
+        text += name + " " + kept + "\n";
+    }
+    if (same) {
+        return true;
+    }
+    text += server + " " + fingerprint + "\n";
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    return WriteFileAtomically(path, text, 0644);
 }

@@ -15,6 +15,9 @@ public:
     static constexpr char kPrivateKeyFile[] = "server-key.pem";
     static constexpr char kPublicKeyFile[] = "server-key.pub.pem";
     static constexpr char kTrustedFolder[] = "trusted-servers";
+    // Client end: "address:port fingerprint" per line, the key each server last proved itself with,
+    // so that a key that changes is told apart from a server never trusted.
+    static constexpr char kKnownServersFile[] = "known-servers";
 
     // The user's settings folder (none when no home folder is known).
     NetworkServerClientKeys();
@@ -36,6 +39,13 @@ public:
     const std::filesystem::path& GetFolder() const { return folder_; }
     // Whether any trusted key verifies the signature over the message.
     bool VerifyTrusted(const uint8_t* message, size_t size, const std::string& signature);
+    // The trusted key (PEM) that verifies the signature over the message; empty when none does.
+    std::string TrustedKeyThatVerifies(const uint8_t* message, size_t size, const std::string& signature);
+
+    // The fingerprint a server ("address:port") last proved itself with; empty when none is kept.
+    std::string KnownFingerprint(const std::string& server);
+    // Keeps the fingerprint for the server, replacing what was kept for it.
+    bool RememberServer(const std::string& server, const std::string& fingerprint);
 
 private:
     std::filesystem::path folder_;

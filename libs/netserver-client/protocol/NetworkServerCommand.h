@@ -73,6 +73,10 @@ enum class NetworkServerCommand : uint8_t {
     LoginResponse = 221,
     GoodBye = 222,
     Information = 223,
+    // The public key the server signs challenges with (PEM text), sent before each answer to one, so
+    // that a client can show the operator which key it was offered. Clients that do not know it
+    // ignore it, as they do every unknown type.
+    ServerKey = 224,
 };
 
 // The raw IQ streams are the bulk of the traffic and always travel in the clear.

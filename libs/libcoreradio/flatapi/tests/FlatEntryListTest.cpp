@@ -1,4 +1,4 @@
-// The list of entry names holds the engine's whole outward interface: 641 names, of which those of
+// The list of entry names holds the engine's whole outward interface: 642 names, of which those of
 // the callback interfaces, receivers and devices make up the part in entries-devices.txt.
 
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ TEST(FlatEntryList, HoldsEveryEntryOfTheEngineOnce) {
             devices = names;
         }
     }
-    EXPECT_EQ(total, 641u);
+    EXPECT_EQ(total, 642u);
     EXPECT_EQ(unique.size(), total);
 
     // Callback interfaces: five entries each.

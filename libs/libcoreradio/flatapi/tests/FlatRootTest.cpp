@@ -16,6 +16,7 @@
 #include "flatapi/KestruneEntries.h"
 #include "flatapi/tests/FlatTestHost.h"
 #include "server/CoreRadioNetworkServer.h"
+#include "testing/FreePort.h"
 #include "testing/TempHome.h"
 #include "testing/WavFiles.h"
 
@@ -121,6 +122,20 @@ TEST_F(FlatRoot, OpenDeviceCodesAndHandles) {
     EXPECT_EQ(CoreRadio_CloseDevice(root_, 1), 1u);
     EXPECT_EQ(CoreRadio_CloseDevice(root_, 2), 1u);
     EXPECT_EQ(CoreRadio_CloseDevice(root_, 2), 0u);
+    ExpectNoReport();
+}
+
+// A remote server that cannot be reached is told with the address tried, through the notice the
+// desktop shows: nothing listens on a free port, so the connection is refused.
+TEST_F(FlatRoot, ANetworkOpenThatFailsLeavesANoticeNamingTheAddressTried) {
+    const uint16_t port = veltrix::testing::FreePort();
+    const std::string id = "host=127.0.0.1;port=" + std::to_string(port);
+    uint64_t handle = kUntouched;
+    EXPECT_EQ(CoreRadio_OpenDevice(root_, "NETWORK-Tolvan", 3, id.c_str(), 0, &handle), 114u);
+    EXPECT_EQ(handle, kUntouched);
+    const std::string notice = Take(CoreRadio_GetNetworkNotice(root_)).value_or("");
+    EXPECT_NE(notice.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << notice;
+    EXPECT_NE(notice.find("refused"), std::string::npos) << notice;
     ExpectNoReport();
 }
 

@@ -695,7 +695,10 @@ TEST_F(EngineRoot, OpenResultsAndHandles) {
         {"SCRIPTED", 1, "", 9, false, 109, 0},
         {"SCRIPTED", 1, "", 10, false, 110, 0},
         {"SCRIPTED", 1, "", 11, false, 111, 0},
-        {"SCRIPTED", 1, "", 12, false, 1, 0},
+        {"SCRIPTED", 1, "", 12, false, 112, 0},
+        {"SCRIPTED", 1, "", 13, false, 113, 0},
+        {"SCRIPTED", 1, "", 14, false, 114, 0},
+        {"SCRIPTED", 1, "", 15, false, 1, 0},
         {"FILE", 1, missing, 0, false, 106, 0},
         {"FILE", 1, notARecording, 0, false, 107, 0},
         {"Tolvan", 1, "0", 1, false, 108, 0},  // no front end can be selected

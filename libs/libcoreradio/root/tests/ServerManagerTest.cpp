@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "root/CoreRadio.h"
+#include "server/ClientSessionLimits.h"
 #include "server/CoreRadioNetworkServer.h"
 #include "server/CoreRadioServerManager.h"
 #include "testing/DeviceTestSupport.h"
@@ -571,6 +573,52 @@ TEST_F(ServerManager, ALostDeviceStopsTheServerInOrderAndEndsWithStatusOne) {
     EXPECT_THAT(outcome.out, HasSubstr("Server started\nPress CTRL-C to stop the server\n"));
     EXPECT_THAT(outcome.err, HasSubstr("The device was lost"));
     EXPECT_EQ(root.GetServer(1), nullptr);
+}
+
+// The receiver cap: by default what the usable cores keep in real time, else the option's value,
+// with the share kept for each client shown; a value out of range is named with the one used.
+TEST_F(ServerManager, TheReceiverCapFitsTheCoresUnlessTheOptionSetsItAndAValueOutOfRangeIsNamed) {
+    const std::string recording = Recording();
+    const uint32_t cores = ClientSessionLimits::UsableCores();
+    const uint32_t fitted = std::min(256u, 4 * cores);
+    const std::string byDefault = "Maximum number of receivers: " + std::to_string(fitted) + " (4 for each of " +
+                                  std::to_string(cores) + " usable core(s)), " +
+                                  std::to_string(std::clamp(fitted / 8, 1u, 16u)) + " kept for each client\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{}, byDefault, ""},
+        {{"--max-receivers=12", "--max-clients=3"}, "Maximum number of receivers: 12, 4 kept for each client\n", ""},
+        {{"--max-receivers=256", "--max-clients=1"}, "Maximum number of receivers: 256, 16 kept for each client\n",
+         ""},
+        {{"--max-receivers=0"}, byDefault,
+         "Warning: --max-receivers=0 is outside 1 to 256; using " + std::to_string(fitted) +
+             ", the default for " + std::to_string(cores) + " usable core(s)\n"},
+        {{"--max-receivers=257"}, byDefault,
+         "Warning: --max-receivers=257 is outside 1 to 256; using " + std::to_string(fitted) +
+             ", the default for " + std::to_string(cores) + " usable core(s)\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"--server", "--iqfile=" + recording, "--ip=127.0.0.1",
+                                           "--port=" + std::to_string(FreePort())};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        CoreRadio root;
+        Outcome outcome;
+        {
+            PendingStop stop;
+            outcome = RunServer(root, arguments);
+        }
+        EXPECT_EQ(outcome.status, 0) << Shown(arguments);
+        EXPECT_THAT(outcome.out, HasSubstr(c.out + "Server started\n")) << Shown(arguments);
+        EXPECT_EQ(outcome.err, c.err) << Shown(arguments);
+    }
+    CoreRadio root;
+    const Outcome invalid = RunServer(root, {"--server", "--iqfile=" + recording, "--max-receivers=many"});
+    EXPECT_EQ(invalid.status, 1);
+    EXPECT_EQ(invalid.err, "Error: invalid value for --max-receivers.\n");
 }
 
 }  // namespace

@@ -169,11 +169,19 @@ TEST_F(ClientSessionTest, BeforeLoginOnlyTheLoginAndTheAuthenticityCheckAreServe
     peer.Send(NetworkServerCommand::AuthRequest, std::vector<uint8_t>(263, 0));
     peer.Send(NetworkServerCommand::AuthRequest, challenge);
     auto frames = peer.Await();
-    ASSERT_EQ(frames.size(), 1u) << "no pong, no answer to the short challenge";
-    EXPECT_EQ(frames[0].type, static_cast<unsigned>(NetworkServerCommand::AuthResponse));
-    EXPECT_TRUE(std::equal(challenge.begin(), challenge.begin() + 8, frames[0].payload.begin()));
-    const std::string signature(frames[0].payload.begin() + 8, frames[0].payload.end());
+    if (frames.size() == 1) {
+        const auto more = peer.Await();
+        frames.insert(frames.end(), more.begin(), more.end());
+    }
+    ASSERT_EQ(frames.size(), 2u) << "no pong, no answer to the short challenge";
+    // The key that signs goes first, so that the client can name what it was offered.
+    EXPECT_EQ(frames[0].type, static_cast<unsigned>(NetworkServerCommand::ServerKey));
     NetworkServerClientKeys keys;
+    const std::string offered(frames[0].payload.begin(), frames[0].payload.end());
+    EXPECT_EQ(NetworkServerClientKeys::Fingerprint(offered), NetworkServerClientKeys::Fingerprint(keys.RecoverPu()));
+    EXPECT_EQ(frames[1].type, static_cast<unsigned>(NetworkServerCommand::AuthResponse));
+    EXPECT_TRUE(std::equal(challenge.begin(), challenge.begin() + 8, frames[1].payload.begin()));
+    const std::string signature(frames[1].payload.begin() + 8, frames[1].payload.end());
     EXPECT_TRUE(keys.VerifyTrusted(challenge.data() + 8, 256, signature));
     EXPECT_TRUE(client->authAnswered);
     EXPECT_EQ(client->GetLastMessageTime(), client->GetConnectTime())
@@ -352,9 +360,11 @@ TEST_F(ClientSessionTest, AChallengeIsSignedAFewTimesPerSessionAndThenIgnored) {
     }
     ASSERT_TRUE(WaitUntil([&] { return !client->IsInputPending(); }, kTimeout));
     const std::vector<Frame> frames = peer.Drain();
-    EXPECT_EQ(frames.size(), size_t{Client::kMaxAuthAnswers});
-    for (const Frame& frame : frames) {
-        EXPECT_EQ(frame.type, static_cast<unsigned>(NetworkServerCommand::AuthResponse));
+    // Each answer is the key, then the signature.
+    EXPECT_EQ(frames.size(), size_t{2 * Client::kMaxAuthAnswers});
+    for (size_t k = 0; k < frames.size(); ++k) {
+        EXPECT_EQ(frames[k].type, static_cast<unsigned>(k % 2 == 0 ? NetworkServerCommand::ServerKey
+                                                                    : NetworkServerCommand::AuthResponse));
     }
     // The session goes on: the login is still served.
     peer.Send(NetworkServerCommand::Login,

@@ -698,7 +698,8 @@ TEST_F(ServerCoreTest, NoticesWaitForTheLogin) {
     ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 2; }, kTimeout));
     ASSERT_TRUE(waiting->Send(NetworkServerCommand::AuthRequest, std::vector<uint8_t>(264, 3)));
     EXPECT_EQ(TypesUpTo(*waiting, NetworkServerCommand::AuthResponse),
-              std::vector<unsigned>{static_cast<unsigned>(NetworkServerCommand::AuthResponse)});
+              (std::vector<unsigned>{static_cast<unsigned>(NetworkServerCommand::ServerKey),
+                                     static_cast<unsigned>(NetworkServerCommand::AuthResponse)}));
     ASSERT_TRUE(
         waiting->Send(NetworkServerCommand::Login,
                       LoginPayload("ann", NetworkServerLoginHash::Compute(waiting->hello.nonce, "secret"))));

@@ -146,6 +146,43 @@ TEST_F(ServerStreamsTest, AudioReceiverGivesItsStationsToneAndDisplayLines) {
     EXPECT_EQ(_server->GetReceiverSlotsInUse(), 0u) << "a session that ends takes its receivers with it";
 }
 
+// Five receivers for two places: each session gets its share (two), the one left over goes to
+// whoever asks first, and a session that ends leaves its share to the next. What is refused is
+// refused without a word: the session goes on.
+TEST_F(ServerStreamsTest, EachSessionGetsItsShareOfTheReceiverCapAndTheRestGoesFirstComeFirstServed) {
+    CoreRadioServerParameters parameters = _server->GetParameters();
+    parameters.maxReceivers = 5;
+    parameters.maxClients = 2;
+    parameters.maxClientsPerAddress = 2;  // both sessions come from loopback
+    _server->UpdateServerParams(parameters);
+    ASSERT_EQ(_server->GetReceiverLimit(), 5u);
+    ASSERT_EQ(_server->GetReceiverShare(), 2u);
+    const auto askForFive = [](NetworkServerClient& client) {
+        for (uint32_t id = 1; id <= 5; ++id) {
+            ASSERT_TRUE(client.AddReceiver(id));
+            ASSERT_TRUE(client.StartReceiver(id));
+        }
+        Sync(client);
+    };
+    auto first = Connect();
+    askForFive(*first);
+    EXPECT_EQ(_server->GetReceiverSlotsInUse(), 3u) << "its share and the one left over";
+    auto second = Connect();
+    askForFive(*second);
+    EXPECT_EQ(_server->GetReceiverSlotsInUse(), 5u) << "the second session's share was kept for it";
+    EXPECT_EQ(_server->GetReceiverManager()->GetReceiver(6), nullptr);
+    second.reset();
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetReceiverSlotsInUse() == 3u; }, kTimeout));
+    auto third = Connect();
+    askForFive(*third);
+    EXPECT_EQ(_server->GetReceiverSlotsInUse(), 5u);
+    Sync(*first);
+    first.reset();
+    third.reset();
+    ASSERT_TRUE(WaitUntil([&] { return _server->GetClientCount() == 0; }, kTimeout));
+    EXPECT_EQ(_server->GetReceiverSlotsInUse(), 0u);
+}
+
 TEST_F(ServerStreamsTest, ChannelIqReceiverGivesItsStationsChannel) {
     Gathered<complex_t> channel;
     auto client = Connect();
@@ -369,6 +406,10 @@ TEST_F(ServerStreamsTest, TheRemoteDeviceKeepsTheCentreTheServerKeepsWhenItRefus
 }
 
 TEST_F(ServerStreamsTest, ValuesNoSourceOrReceiverCouldUseAreIgnoredAndReceiversStayWithinTheLimits) {
+    // A cap far above one session's: the session's own limit is what is tried here.
+    CoreRadioServerParameters parameters = _server->GetParameters();
+    parameters.maxReceivers = ClientSessionLimits::kMaxReceiversPerServer;
+    _server->UpdateServerParams(parameters);
     auto client = Connect();
     const double rateBefore =
         _controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceSampleRate(); });

@@ -301,7 +301,7 @@ TEST_F(NetworkServerSourceTest, OpenWithoutAnAddressOrWithNobodyListening) {
         {"127.0.0.1:50000", 3},
         {"host=;port=50000", 3},
         {"host=127.0.0.1;port=none", 4},  // port 0
-        {IdFor(closedPort), 4},
+        {IdFor(closedPort), CoreRadioNetworkServerSource::kOpenConnectionRefused},  // nobody listens
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
