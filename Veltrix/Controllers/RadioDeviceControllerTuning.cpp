@@ -94,12 +94,12 @@ void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
     }
 
     const int64_t vc = AsSigned(_device.VirtualCenterFrequency());
-    if (!mayRecentre) {
-        // The front end stays where it is, but its whole band can be tuned: the view follows a
-        // frequency outside the zoomed window. Beyond the band nothing changes, and the user is
-        // told why.
-        const int64_t bandLo = TruncateSaturating<int64_t>(static_cast<double>(vc) - halfRate) + below;
-        const int64_t bandHi = TruncateSaturating<int64_t>(static_cast<double>(vc) + halfRate) - above;
+    // The front end's whole band around `centre` can be tuned: the view follows a frequency
+    // outside the zoomed window. Beyond the band nothing changes, and the user is told why
+    // (`kept`: the device refused to move its centre for it).
+    const auto tuneWithinBand = [&](int64_t centre, bool kept) {
+        const int64_t bandLo = TruncateSaturating<int64_t>(static_cast<double>(centre) - halfRate) + below;
+        const int64_t bandHi = TruncateSaturating<int64_t>(static_cast<double>(centre) + halfRate) - above;
         if (bandLo <= f && f <= bandHi) {
             UpdateTunedFrequency(frequency);
             return;
@@ -108,13 +108,22 @@ void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
             const auto mhz = [](int64_t hz) {
                 return QString::number(static_cast<double>(hz) / 1e6, 'f', 6);
             };
-            onTuningRefused_.Raise(
-                QStringLiteral("%1 MHz lies outside the band this device receives "
-                               "(%2 to %3 MHz). The frequency stays %4 MHz.")
-                    .arg(mhz(f), mhz(bandLo), mhz(bandHi), mhz(AsSigned(_device.DeviceTunedFrequency())))
-                    .toStdString());
+            const QString stays = mhz(AsSigned(_device.DeviceTunedFrequency()));
+            const QString text =
+                kept ? QStringLiteral(
+                           "%1 MHz was not tuned: the device kept its centre at %2 MHz, and its "
+                           "band is %3 to %4 MHz. The frequency stays %5 MHz.")
+                           .arg(mhz(f), mhz(centre), mhz(bandLo), mhz(bandHi), stays)
+                     : QStringLiteral(
+                           "%1 MHz lies outside the band this device receives "
+                           "(%2 to %3 MHz). The frequency stays %4 MHz.")
+                           .arg(mhz(f), mhz(bandLo), mhz(bandHi), stays);
+            onTuningRefused_.Raise(text.toStdString());
         }
         Notify("DeviceTunedFrequency");
+    };
+    if (!mayRecentre) {
+        tuneWithinBand(vc, false);
         return;
     }
 
@@ -137,25 +146,7 @@ void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
     }
 
     if (!UpdateCenterFrequency(AsFrequency(newCentre))) {
-        const int64_t kept = AsSigned(_device.VirtualCenterFrequency());
-        const int64_t bandLo = TruncateSaturating<int64_t>(static_cast<double>(kept) - halfRate) + below;
-        const int64_t bandHi = TruncateSaturating<int64_t>(static_cast<double>(kept) + halfRate) - above;
-        if (bandLo <= f && f <= bandHi) {
-            UpdateTunedFrequency(frequency);
-            return;
-        }
-        if (onTuningRefused_.HasSubscribers() && !readingDeviceBack_) {
-            const auto mhz = [](int64_t hz) {
-                return QString::number(static_cast<double>(hz) / 1e6, 'f', 6);
-            };
-            onTuningRefused_.Raise(
-                QStringLiteral("%1 MHz was not tuned: the device kept its centre at %2 MHz, and its "
-                               "band is %3 to %4 MHz. The frequency stays %5 MHz.")
-                    .arg(mhz(f), mhz(kept), mhz(bandLo), mhz(bandHi),
-                         mhz(AsSigned(_device.DeviceTunedFrequency())))
-                    .toStdString());
-        }
-        Notify("DeviceTunedFrequency");
+        tuneWithinBand(AsSigned(_device.VirtualCenterFrequency()), true);
         return;
     }
     if (capped && f > hi) {
