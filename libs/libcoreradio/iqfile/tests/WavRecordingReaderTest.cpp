@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "iqfile/CoreRadioWavRecordingReader.h"
+#include "testing/WavBytes.h"
 #include "testing/WavFiles.h"
 
 namespace fs = std::filesystem;
@@ -24,24 +25,7 @@ namespace {
 
 // ---- a tiny WAV byte builder, independent of the reader ---------------------------------------
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-}
-void Put64(Bytes& b, uint64_t v) {
-    Put32(b, static_cast<uint32_t>(v));
-    Put32(b, static_cast<uint32_t>(v >> 32));
-}
-void PutId(Bytes& b, const char* id) {
-    b.insert(b.end(), id, id + 4);
-}
+using namespace veltrix::testing::wav_bytes;
 
 struct Chunk {
     Chunk(std::string i, Bytes b, std::optional<uint32_t> s = std::nullopt)

@@ -24,6 +24,7 @@
 
 #include "FlatHost.h"
 #include "testing/TempHome.h"
+#include "testing/WavBytes.h"
 #include "testing/WavFiles.h"
 
 namespace {
@@ -32,28 +33,11 @@ using namespace veltrix::testing;
 using flat_host::Engine;
 using flat_host::Kestrune;
 
-using Bytes = std::vector<uint8_t>;
-
 constexpr uint32_t kRate = 48'000;
 constexpr double kAudioRate = 48000.0;
 constexpr int32_t kAm = 1;
 
-void Put16(Bytes& b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-}
-void Put64(Bytes& b, uint64_t v) {
-    Put32(b, static_cast<uint32_t>(v));
-    Put32(b, static_cast<uint32_t>(v >> 32));
-}
-void PutId(Bytes& b, const char* id) {
-    b.insert(b.end(), id, id + 4);
-}
+using namespace veltrix::testing::wav_bytes;
 void PutFloat(Bytes& b, float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
