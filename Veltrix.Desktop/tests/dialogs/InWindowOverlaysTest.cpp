@@ -243,7 +243,8 @@ public:
     std::string Fingerprint() const {
         const std::string out = Output();
         const size_t at = out.find("Server key: ");
-        return at == std::string::npos ? std::string{} : out.substr(at + 12, out.find(' ', at + 12) - at - 12);
+        return at == std::string::npos ? std::string{}
+                                       : out.substr(at + 12, out.find(' ', at + 12) - at - 12);
     }
 
 private:

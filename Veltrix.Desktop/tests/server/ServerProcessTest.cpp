@@ -1423,7 +1423,8 @@ using veltrix::testing::RawClient;
 int ThreadsOf(pid_t pid) {
     int n = 0;
     std::error_code ec;
-    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    for ([[maybe_unused]] const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
         ++n;
     }
     return n;
@@ -1606,10 +1607,10 @@ TEST_F(ServerProcessTest, ACrowdAskingForEveryReceiverLeavesTheListenerInRealTim
         [&] { return ThreadsOf(server->Pid()) <= threadsBefore + threadsBefore / 10; }, kProcessTimeout);
     const bool memoryBack = veltrix::testing::WaitUntil(
         [&] { return ResidentKiB(server->Pid()) <= residentBefore + residentBefore / 10; }, kProcessTimeout);
-    std::cout << "[ figures  ] crowd on 2 cores: listener's worst 2-s window " << worst << " of 96000 frames ("
-              << 100.0 * double(worst) / 96000.0 << " %); server threads " << threadsBefore << " -> "
-              << threadsWithCrowd << " -> " << ThreadsOf(server->Pid()) << ", resident "
-              << residentBefore / 1024 << " -> " << residentWithCrowd / 1024 << " -> "
+    std::cout << "[ figures  ] crowd on 2 cores: listener's worst 2-s window " << worst
+              << " of 96000 frames (" << 100.0 * double(worst) / 96000.0 << " %); server threads "
+              << threadsBefore << " -> " << threadsWithCrowd << " -> " << ThreadsOf(server->Pid())
+              << ", resident " << residentBefore / 1024 << " -> " << residentWithCrowd / 1024 << " -> "
               << ResidentKiB(server->Pid()) / 1024 << " MB" << std::endl;
     EXPECT_TRUE(threadsBack) << ThreadsOf(server->Pid()) << " threads, " << threadsBefore << " before";
     EXPECT_TRUE(memoryBack) << ResidentKiB(server->Pid()) << " KiB, " << residentBefore << " before";

@@ -267,7 +267,8 @@ bool Client::AddReceiver(uint64_t clientReceiverId, uint32_t kind) {
     }
     // Over the session's share of the server's receivers, or the server's cap: refused as every
     // request the server will not serve is, with no receiver and no reply.
-    if (receivers.size() >= ClientSessionLimits::kMaxReceiversPerSession || !server.ReserveReceiverSlot(this)) {
+    if (receivers.size() >= ClientSessionLimits::kMaxReceiversPerSession ||
+        !server.ReserveReceiverSlot(this)) {
         return false;
     }
     uint64_t managerId = 0;

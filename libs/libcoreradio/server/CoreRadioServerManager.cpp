@@ -20,7 +20,6 @@
 #include "root/CoreRadio.h"
 #include "server/ClientSessionLimits.h"
 #include "server/CoreRadioNetworkServer.h"
-#include "server/ClientSessionLimits.h"
 #include "server/CoreRadioServerUserManager.h"
 #include "server/ServerCommandLine.h"
 
@@ -255,10 +254,10 @@ int CoreRadioServerManager::Run(const std::list<std::string>& arguments, std::os
             if (asked >= 1 && asked <= most) {
                 _maxReceivers = static_cast<uint32_t>(asked);
             } else {
-                refused.push_back(RefusedLine(line, "max-receivers", 1, most,
-                                              ClientSessionLimits::DefaultReceiverLimit()) +
-                                  ", the default for " + std::to_string(ClientSessionLimits::UsableCores()) +
-                                  " usable core(s)");
+                refused.push_back(
+                    RefusedLine(line, "max-receivers", 1, most, ClientSessionLimits::DefaultReceiverLimit()) +
+                    ", the default for " + std::to_string(ClientSessionLimits::UsableCores()) +
+                    " usable core(s)");
             }
         }
         if (line.Found("max-clients-per-address")) {
@@ -482,7 +481,9 @@ uint64_t CoreRadioServerManager::OpenDevice(const coreradio_device_t& device, in
         *_out << " (" << ClientSessionLimits::kReceiversPerCore << " for each of "
               << ClientSessionLimits::UsableCores() << " usable core(s))";
     }
-    *_out << ", " << ClientSessionLimits::ReceiverShare(receivers, ClientSessionLimits::ClientLimitInForce(_maxClients))
+    *_out << ", "
+          << ClientSessionLimits::ReceiverShare(receivers,
+                                                ClientSessionLimits::ClientLimitInForce(_maxClients))
           << " kept for each client" << std::endl;
     *_out << "Server started" << std::endl;
     return handle;

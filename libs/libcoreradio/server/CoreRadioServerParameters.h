@@ -12,7 +12,7 @@ struct CoreRadioServerParameters {
     uint64_t centerFrequency = 100000000;
     std::string ipAddress = "0.0.0.0";
     uint32_t maxClients = 0;            // 0: no limit
-    uint32_t maxReceivers = 0;  // receivers of all sessions together; 0: what the machine's cores run
+    uint32_t maxReceivers = 0;          // receivers of all sessions together; 0: what the machine's cores run
     uint32_t maxClientsPerAddress = 0;  // sessions one source address may hold; 0: half the client limit
     bool biasTEnable = false;
     bool hdrEnable = false;

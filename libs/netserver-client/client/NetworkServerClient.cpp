@@ -908,7 +908,8 @@ void NetworkServerClient::HandleAuthMessage(const uint8_t* payload, unsigned len
     {
         std::lock_guard<std::mutex> lock(challengeLock_);
         presentedFingerprint_ = fingerprint;
-        verifyingFingerprint_ = verifying.empty() ? std::string{} : NetworkServerClientKeys::Fingerprint(verifying);
+        verifyingFingerprint_ =
+            verifying.empty() ? std::string{} : NetworkServerClientKeys::Fingerprint(verifying);
     }
     serverVerified = !verifying.empty();
     {

@@ -222,9 +222,9 @@ uint32_t CoreRadioNetworkServerSource::UntrustedVerdict(std::string& notice) {
     const std::string trusted = (keys.GetFolder() / NetworkServerClientKeys::kTrustedFolder).string();
     const std::string presented = _client ? _client->GetPresentedFingerprint() : std::string{};
     const std::string known = keys.KnownFingerprint(HostPort());
-    const std::string shown =
-        presented.empty() ? std::string("(none: the server did not show a key that made its answer)")
-                          : presented;
+    const std::string shown = presented.empty()
+                                  ? std::string("(none: the server did not show a key that made its answer)")
+                                  : presented;
     // The window that shows this does not wrap: the lines are broken here.
     if (!known.empty() && known != presented) {
         notice = "The key of server " + HostPort() +
@@ -233,8 +233,7 @@ uint32_t CoreRadioNetworkServerSource::UntrustedVerdict(std::string& notice) {
                  known + "\nand now presents\n  " + shown +
                  "\nIf the server was given a new key, and that is the fingerprint it printed when it\n"
                  "started, put its new public key (server-key.pub.pem) in place of the old one in\n" +
-                 trusted +
-                 "\nOtherwise another machine may be posing as your server: do not log in to it.";
+                 trusted + "\nOtherwise another machine may be posing as your server: do not log in to it.";
         return kOpenServerKeyChanged;
     }
     notice = "Server " + HostPort() +
@@ -284,10 +283,11 @@ uint32_t CoreRadioNetworkServerSource::Open(const std::string& id, uint32_t /*op
     _client = std::make_unique<NetworkServerClient>(_host, _port, 0);
     InstallCallbacks();
     const auto closedBeforeHello = [this] {
-        return FailOpen(kOpenServerClosed, "The server at " + HostPort() +
-                                               " closed the connection before it answered:\n"
-                                               "it may be full (it serves a limited number of clients, and of\n"
-                                               "connections from one address). Try again later.");
+        return FailOpen(kOpenServerClosed,
+                        "The server at " + HostPort() +
+                            " closed the connection before it answered:\n"
+                            "it may be full (it serves a limited number of clients, and of\n"
+                            "connections from one address). Try again later.");
     };
     if (!_client->Connect(true, _timing.connectWait)) {
         const bool refused = _client->ConnectionRefused();
@@ -298,8 +298,8 @@ uint32_t CoreRadioNetworkServerSource::Open(const std::string& id, uint32_t /*op
             return closedBeforeHello();
         }
         if (refused) {
-            return FailOpen(kOpenConnectionRefused, "The connection to " + HostPort() +
-                                                        " was refused: no server listens there.");
+            return FailOpen(kOpenConnectionRefused,
+                            "The connection to " + HostPort() + " was refused: no server listens there.");
         }
         return FailOpen(kOpenNoConnection, "No connection to " + HostPort() + " could be made within " +
                                                std::to_string(_timing.connectWait.count() / 1000) + " s.");

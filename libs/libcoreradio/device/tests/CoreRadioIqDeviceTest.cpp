@@ -116,8 +116,8 @@ TEST(IqDevice, OpenResultsMapTheSourceCodes) {
         uint32_t source;
         uint32_t device;
     };
-    const Case cases[] = {{0, 0},   {1, 101}, {2, 1},   {3, 103},  {4, 104},  {5, 105}, {6, 106},
-                          {7, 107}, {8, 108}, {9, 109}, {10, 110}, {11, 111}, {12, 112}, {13, 113}, {14, 114}, {15, 1}};
+    const Case cases[] = {{0, 0},   {1, 101}, {2, 1},    {3, 103},  {4, 104},  {5, 105},  {6, 106},  {7, 107},
+                          {8, 108}, {9, 109}, {10, 110}, {11, 111}, {12, 112}, {13, 113}, {14, 114}, {15, 1}};
     for (const Case& c : cases) {
         ScriptedSource source(
             SourceConfig(false), [](complex_t*, uint32_t) {}, c.source);

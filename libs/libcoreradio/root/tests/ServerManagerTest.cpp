@@ -581,8 +581,8 @@ TEST_F(ServerManager, TheReceiverCapFitsTheCoresUnlessTheOptionSetsItAndAValueOu
     const std::string recording = Recording();
     const uint32_t cores = ClientSessionLimits::UsableCores();
     const uint32_t fitted = std::min(256u, 4 * cores);
-    const std::string byDefault = "Maximum number of receivers: " + std::to_string(fitted) + " (4 for each of " +
-                                  std::to_string(cores) + " usable core(s)), " +
+    const std::string byDefault = "Maximum number of receivers: " + std::to_string(fitted) +
+                                  " (4 for each of " + std::to_string(cores) + " usable core(s)), " +
                                   std::to_string(std::clamp(fitted / 8, 1u, 16u)) + " kept for each client\n";
     struct Case {
         std::vector<std::string> arguments;
@@ -591,13 +591,18 @@ TEST_F(ServerManager, TheReceiverCapFitsTheCoresUnlessTheOptionSetsItAndAValueOu
     };
     const std::vector<Case> cases{
         {{}, byDefault, ""},
-        {{"--max-receivers=12", "--max-clients=3"}, "Maximum number of receivers: 12, 4 kept for each client\n", ""},
-        {{"--max-receivers=256", "--max-clients=1"}, "Maximum number of receivers: 256, 16 kept for each client\n",
+        {{"--max-receivers=12", "--max-clients=3"},
+         "Maximum number of receivers: 12, 4 kept for each client\n",
          ""},
-        {{"--max-receivers=0"}, byDefault,
+        {{"--max-receivers=256", "--max-clients=1"},
+         "Maximum number of receivers: 256, 16 kept for each client\n",
+         ""},
+        {{"--max-receivers=0"},
+         byDefault,
          "Warning: --max-receivers=0 is outside 1 to 256; using " + std::to_string(fitted) +
              ", the default for " + std::to_string(cores) + " usable core(s)\n"},
-        {{"--max-receivers=257"}, byDefault,
+        {{"--max-receivers=257"},
+         byDefault,
          "Warning: --max-receivers=257 is outside 1 to 256; using " + std::to_string(fitted) +
              ", the default for " + std::to_string(cores) + " usable core(s)\n"},
     };

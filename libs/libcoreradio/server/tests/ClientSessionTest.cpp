@@ -178,7 +178,8 @@ TEST_F(ClientSessionTest, BeforeLoginOnlyTheLoginAndTheAuthenticityCheckAreServe
     EXPECT_EQ(frames[0].type, static_cast<unsigned>(NetworkServerCommand::ServerKey));
     NetworkServerClientKeys keys;
     const std::string offered(frames[0].payload.begin(), frames[0].payload.end());
-    EXPECT_EQ(NetworkServerClientKeys::Fingerprint(offered), NetworkServerClientKeys::Fingerprint(keys.RecoverPu()));
+    EXPECT_EQ(NetworkServerClientKeys::Fingerprint(offered),
+              NetworkServerClientKeys::Fingerprint(keys.RecoverPu()));
     EXPECT_EQ(frames[1].type, static_cast<unsigned>(NetworkServerCommand::AuthResponse));
     EXPECT_TRUE(std::equal(challenge.begin(), challenge.begin() + 8, frames[1].payload.begin()));
     const std::string signature(frames[1].payload.begin() + 8, frames[1].payload.end());
@@ -364,7 +365,7 @@ TEST_F(ClientSessionTest, AChallengeIsSignedAFewTimesPerSessionAndThenIgnored) {
     EXPECT_EQ(frames.size(), size_t{2 * Client::kMaxAuthAnswers});
     for (size_t k = 0; k < frames.size(); ++k) {
         EXPECT_EQ(frames[k].type, static_cast<unsigned>(k % 2 == 0 ? NetworkServerCommand::ServerKey
-                                                                    : NetworkServerCommand::AuthResponse));
+                                                                   : NetworkServerCommand::AuthResponse));
     }
     // The session goes on: the login is still served.
     peer.Send(NetworkServerCommand::Login,

@@ -84,9 +84,10 @@ TEST(NetworkIqDevice, OpenCodes) {
         uint32_t device;
         int closes;
     } rows[] = {
-        {0, true, 0, 0},   {0, false, 2, 1},   {1, true, 101, 0},  {2, true, 1, 0},   {3, true, 103, 0},
-        {4, true, 104, 0}, {5, true, 105, 0},  {6, true, 106, 0},  {7, true, 107, 0}, {8, true, 108, 0},
-        {9, true, 109, 0}, {10, true, 110, 0}, {11, true, 111, 0}, {12, true, 112, 0}, {13, true, 113, 0}, {14, true, 114, 0}, {15, true, 1, 0},
+        {0, true, 0, 0},    {0, false, 2, 1},   {1, true, 101, 0},  {2, true, 1, 0},    {3, true, 103, 0},
+        {4, true, 104, 0},  {5, true, 105, 0},  {6, true, 106, 0},  {7, true, 107, 0},  {8, true, 108, 0},
+        {9, true, 109, 0},  {10, true, 110, 0}, {11, true, 111, 0}, {12, true, 112, 0}, {13, true, 113, 0},
+        {14, true, 114, 0}, {15, true, 1, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE("source " + std::to_string(row.source) + (row.fullIq ? "" : " without full IQ"));

@@ -300,7 +300,7 @@ TEST_F(NetworkServerSourceTest, OpenWithoutAnAddressOrWithNobodyListening) {
         {"port=50000", 3},
         {"127.0.0.1:50000", 3},
         {"host=;port=50000", 3},
-        {"host=127.0.0.1;port=none", 4},  // port 0
+        {"host=127.0.0.1;port=none", 4},                                            // port 0
         {IdFor(closedPort), CoreRadioNetworkServerSource::kOpenConnectionRefused},  // nobody listens
     };
     for (const auto& row : rows) {
