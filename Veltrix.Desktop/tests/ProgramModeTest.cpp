@@ -96,3 +96,34 @@ TEST(ProgramMode, WithoutTheEngineTheProgramNamesWhatItTriedAndFails) {
     EXPECT_THAT(result.output, HasSubstr("could not be loaded"));
     EXPECT_THAT(result.output, HasSubstr("libKestrune.so"));
 }
+
+TEST(ProgramMode, SoftwareRasterisersAreToldFromGraphicsProcessors) {
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa DRI swrast", true},
+        {"Google SwiftShader", true},
+        {"GDI Generic", true},
+        {"Microsoft Basic Render Driver", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const auto& [renderer, software] : cases) {
+        EXPECT_EQ(Program::IsSoftwareRasteriser(renderer), software) << renderer;
+    }
+}
+
+TEST(ProgramMode, TheSceneGraphSettingNamesABackendOrLeavesTheChoiceToTheRenderer) {
+    const std::vector<std::pair<std::string, Program::SceneGraph>> cases{
+        {"software", Program::SceneGraph::Software}, {"Software", Program::SceneGraph::Software},
+        {"opengl", Program::SceneGraph::OpenGl},     {"OpenGL", Program::SceneGraph::OpenGl},
+        {"", Program::SceneGraph::Auto},             {"auto", Program::SceneGraph::Auto},
+        {"vulkan", Program::SceneGraph::Auto},
+    };
+    for (const auto& [setting, choice] : cases) {
+        EXPECT_EQ(Program::SceneGraphFromSetting(setting), choice) << setting;
+    }
+}
