@@ -118,9 +118,12 @@ TEST(ProgramMode, SoftwareRasterisersAreToldFromGraphicsProcessors) {
 
 TEST(ProgramMode, TheSceneGraphSettingNamesABackendOrLeavesTheChoiceToTheRenderer) {
     const std::vector<std::pair<std::string, Program::SceneGraph>> cases{
-        {"software", Program::SceneGraph::Software}, {"Software", Program::SceneGraph::Software},
-        {"opengl", Program::SceneGraph::OpenGl},     {"OpenGL", Program::SceneGraph::OpenGl},
-        {"", Program::SceneGraph::Auto},             {"auto", Program::SceneGraph::Auto},
+        {"software", Program::SceneGraph::Software},
+        {"Software", Program::SceneGraph::Software},
+        {"opengl", Program::SceneGraph::OpenGl},
+        {"OpenGL", Program::SceneGraph::OpenGl},
+        {"", Program::SceneGraph::Auto},
+        {"auto", Program::SceneGraph::Auto},
         {"vulkan", Program::SceneGraph::Auto},
     };
     for (const auto& [setting, choice] : cases) {
