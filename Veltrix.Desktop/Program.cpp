@@ -84,7 +84,7 @@ Program::SceneGraph Program::SceneGraphFromSetting(const std::string& setting) {
 bool Program::IsSoftwareRasteriser(const std::string& renderer) {
     // Mesa's llvmpipe, softpipe and classic swrast ("Software Rasterizer"), Google's SwiftShader,
     // Windows' fall-backs.
-    static constexpr const char* names[] = {"llvmpipe", "softpipe", "software rasterizer", "swrast",
+    static constexpr const char* names[] = {"llvmpipe",    "softpipe",    "software rasterizer",   "swrast",
                                             "swiftshader", "gdi generic", "microsoft basic render"};
     const std::string lowered = Lowered(renderer);
     return std::any_of(std::begin(names), std::end(names),
