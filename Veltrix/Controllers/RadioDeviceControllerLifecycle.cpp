@@ -1,6 +1,8 @@
 // The device list and the open/start/stop/close road of a device path, and the two settings
 // sections it writes.
 
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
 #include <QtCore/QThreadPool>
@@ -924,9 +926,13 @@ void RadioDeviceController::SaveApplicationState() {
 
 void RadioDeviceController::LoadApplicationState() {
     try {
-        if (auto loaded = RadioDeviceModel::FromJson(_backend.GetApplicationStateConfig())) {
+        const std::string state = _backend.GetApplicationStateConfig();
+        if (auto loaded = RadioDeviceModel::FromJson(state)) {
             _device = std::move(*loaded);
-            repeatChosen_ = true;
+            // A stored Repeat is the user's choice; a state that holds none leaves the device's.
+            const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(state));
+            repeatChosen_ =
+                document.isObject() && document.object().contains(QStringLiteral("RepeatEnabled"));
         }
     } catch (const std::exception&) {
         // A damaged section leaves the defaults; it is written whole again on close.
