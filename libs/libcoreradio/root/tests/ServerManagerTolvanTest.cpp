@@ -56,10 +56,10 @@ public:
               _status = manager.Run({arguments.begin(), arguments.end()}, _out, _err);
               _finished = true;
           }) {}
+    // A test that ends early (a failed assertion) still stops the run, and joins it once.
     ~ManagerRun() {
         if (_thread.joinable()) {
             Interrupt();
-            _thread.join();
         }
     }
 
@@ -79,7 +79,9 @@ public:
         if (!_finished) {
             pthread_kill(_thread.native_handle(), SIGINT);
         }
-        _thread.join();
+        if (_thread.joinable()) {
+            _thread.join();
+        }
         return _status;
     }
 
@@ -148,6 +150,8 @@ TEST_F(ServerOnTolvan, TheFrontEndNamedByItsSerialTakesTheSettingsAndAnAudioClie
 
     {
         SCOPED_TRACE("an audio client");
+        // Before the client: a test that ends early closes the client, whose receiver calls it.
+        veltrix::devicetest::AudioCapture capture;
         CoreRadio client;
         uint64_t handle = 0;
         ASSERT_EQ(client.OpenDevice("NETWORK-Tolvan", CoreRadioDeviceTypeNetworkAudio,
@@ -158,7 +162,6 @@ TEST_F(ServerOnTolvan, TheFrontEndNamedByItsSerialTakesTheSettingsAndAnAudioClie
         receiverid_t id = 0;
         ASSERT_TRUE(device->AddReceiver(&id));
         ASSERT_TRUE(device->SetReceiverDemodulator(id, ICoreRadioReceiver::Am));
-        veltrix::devicetest::AudioCapture capture;
         device->GetReceiver(id)->SetAudioCallback(&capture);
         device->StartReceiver(id);
         // A start puts the receiver at the centre; then it is tuned to the station.
