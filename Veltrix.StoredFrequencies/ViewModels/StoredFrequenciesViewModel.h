@@ -14,6 +14,7 @@
 #include "Veltrix.Module/IModule.h"
 #include "Veltrix.StoredFrequencies/Models/FrequencyFile.h"
 #include "Veltrix.StoredFrequencies/Models/StoredFrequencyModel.h"
+#include "Veltrix.StoredFrequencies/ViewModels/StoredFrequencySelection.h"
 #include "Veltrix/ViewModels/ObservableObject.h"
 
 class IRadioDeviceController;
@@ -152,6 +153,10 @@ public:
     // The entry the filtered view shows at a row, in its current order; null outside it.
     StoredFrequencyRef FilteredEntry(int row) const;
     int FilteredCount() const { return filtered_->rowCount(); }
+    // The grid's selected entries and the cell in editing, kept by entry across every reset of the
+    // filtered view; the pane changes it and tells the grid.
+    StoredFrequencySelection& GridSelection() { return gridSelection_; }
+    const StoredFrequencySelection& GridSelection() const { return gridSelection_; }
 
     int SelectedFrequencyIndex() const { return selectedFrequencyIndex_; }
     void SetSelectedFrequencyIndex(int value);
@@ -291,6 +296,7 @@ private:
     StoredFrequencyRef selectedFrequency_;
     StoredFrequenciesTableModel* table_ = nullptr;
     StoredFrequenciesFilterModel* filtered_ = nullptr;
+    StoredFrequencySelection gridSelection_{*this};
 
     IModuleController* moduleController_ = nullptr;
     bool registered_ = false;
