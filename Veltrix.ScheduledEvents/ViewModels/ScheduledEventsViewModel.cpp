@@ -427,8 +427,9 @@ void ScheduledEventsViewModel::LoadEvents() {
     }
     if (wasUnderWay) {
         const DateTime now = Now();
-        const bool takenOver = std::any_of(events_.begin(), events_.end(),
-                                           [&](const auto& event) { return scheduler_.ArmedAgainAt(*event, now); });
+        const bool takenOver = std::any_of(events_.begin(), events_.end(), [&](const auto& event) {
+            return scheduler_.ArmedAgainAt(*event, now);
+        });
         if (!takenOver) {
             scheduler_.CutShort(stopRecording, recordingId);
         }
@@ -555,12 +556,6 @@ void ScheduledEventsViewModel::UpdateSources() {
     RaisePropertyChanged("ActiveSources");
 }
 
-
-
-
-
-
-
 QStringList ScheduledEventsViewModel::ClashingEvents() const {
     // Short lines: the message box does not wrap, and a long line widened it past the screen.
     QStringList lines;
@@ -603,17 +598,6 @@ QStringList ScheduledEventsViewModel::ClashingEvents() const {
     }
     return lines;
 }
-
-
-
-
-
-
-
-
-
-
-
 
 // --- IModule ---
 

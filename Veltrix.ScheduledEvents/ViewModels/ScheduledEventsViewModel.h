@@ -226,8 +226,8 @@ private:
     ProblemReporter reporter_;
     QPointer<QWindow> editor_;
     // Last: it reads the fields above for as long as it runs.
-    Scheduler scheduler_{Scheduler::Inputs{events_, started_, override_, selectedSourceName_, moduleController_,
-                                           profilesViewModel_, [this] { return Now(); }}};
+    Scheduler scheduler_{Scheduler::Inputs{events_, started_, override_, selectedSourceName_,
+                                           moduleController_, profilesViewModel_, [this] { return Now(); }}};
 };
 
 // The editor window's own handlers: Save with its two checks, Close with its question. The window

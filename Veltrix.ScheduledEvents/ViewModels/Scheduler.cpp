@@ -240,8 +240,8 @@ void Scheduler::PostStopRecording(uint64_t recordingId) {
 
 void Scheduler::PostStopStream() {
     if (in_.moduleController) {
-        in_.moduleController->PostScheduledEvent(ModuleScheduledEvent(ModuleScheduledEvent::EventType::Stream,
-                                                                   ModuleScheduledEvent::EventAction::End));
+        in_.moduleController->PostScheduledEvent(ModuleScheduledEvent(
+            ModuleScheduledEvent::EventType::Stream, ModuleScheduledEvent::EventAction::End));
     }
 }
 

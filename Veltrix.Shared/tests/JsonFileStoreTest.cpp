@@ -205,12 +205,13 @@ TEST(JsonFileStore, ReadsWritesAndSetsAsideSoThatNoStoredFileIsEverLost) {
              return true;
          },
          [old, fresh](const JsonFileStore& store, const fs::path& folder, const fs::path& file) {
-             const std::string error = store.Write(fresh, [](int fd, const char* data, size_t size) -> ssize_t {
-                 // Part of the text reaches the disk, then it is full.
-                 (void)::write(fd, data, size / 2);
-                 errno = ENOSPC;
-                 return -1;
-             });
+             const std::string error =
+                 store.Write(fresh, [](int fd, const char* data, size_t size) -> ssize_t {
+                     // Part of the text reaches the disk, then it is full.
+                     (void)::write(fd, data, size / 2);
+                     errno = ENOSPC;
+                     return -1;
+                 });
              EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
              EXPECT_EQ(ReadBytes(file), old);
              EXPECT_EQ(Names(folder), std::vector<std::string>{"events.json"});

@@ -748,7 +748,8 @@ void StoredFrequenciesView::deleteList(const QString& listId) {
     }
     // No second confirmation, nor any other gesture, while this one is open.
     setEnabled(false);
-    const QString text = QStringLiteral("Are you sure you want to delete the '") + StoredFrequencyListsModel::TitleOf(*list) +
+    const QString text = QStringLiteral("Are you sure you want to delete the '") +
+                         StoredFrequencyListsModel::TitleOf(*list) +
                          QStringLiteral("' frequency list? This action cannot be undone.");
     QPointer<StoredFrequenciesView> self(this);
     MessageBox::Show(nullptr, QStringLiteral("Delete List Confirmation"), text, MessageBoxButtons::YesNo,

@@ -115,8 +115,8 @@ std::optional<std::string> ReadTextFile(const std::string& path) {
             throw FileProblem("it is not a file; it was not read");
         case Problem::TooLarge:
             if (read.size > 0) {
-                throw FileProblem("it is " + SizeText(read.size) + ", more than the " + SizeText(kMaxFileBytes) +
-                                  " such a file may hold; it was not read");
+                throw FileProblem("it is " + SizeText(read.size) + ", more than the " +
+                                  SizeText(kMaxFileBytes) + " such a file may hold; it was not read");
             }
             throw FileProblem("it is more than the " + SizeText(kMaxFileBytes) +
                               " such a file may hold; it was not read");
