@@ -1,11 +1,10 @@
 #include "Veltrix.Profiles/Models/ProfilesFile.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
+
+#include "Veltrix.Shared/JsonFileStore.h"
 
 namespace profiles_file {
 
@@ -30,62 +29,34 @@ std::optional<QByteArray> DecodeText(const QByteArray& bytes, QString& error) {
 }
 
 std::optional<QByteArray> ReadText(const QString& path, LoadStatus& status, QString& error) {
-    QFile file(path);
-    if (!file.exists()) {
-        status = LoadStatus::Missing;
-        return std::nullopt;
+    const auto read = JsonFileStore(path.toStdString(), MaxFileBytes).Read();
+    switch (read.status) {
+        case JsonFileStore::ReadStatus::Missing:
+            status = LoadStatus::Missing;
+            return std::nullopt;
+        case JsonFileStore::ReadStatus::Unreadable:
+            status = LoadStatus::Unreadable;
+            error = QString::fromStdString(read.Reason(MaxFileBytes));
+            return std::nullopt;
+        case JsonFileStore::ReadStatus::Read:
+            break;
     }
     status = LoadStatus::Unreadable;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return std::nullopt;
-    }
-    if (file.size() > MaxFileBytes) {
-        error = QStringLiteral("the file is larger than 16 MiB");
-        return std::nullopt;
-    }
-    // Read one byte past the limit, in case the file grew after the size was taken.
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
-    if (bytes.size() > MaxFileBytes) {
-        error = QStringLiteral("the file is larger than 16 MiB");
-        return std::nullopt;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return std::nullopt;
-    }
-    return DecodeText(bytes, error);
+    return DecodeText(QByteArray(read.bytes.data(), static_cast<qsizetype>(read.bytes.size())), error);
 }
 
 QString Save(const QString& path, const std::string& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) {
-        return file.errorString();
-    }
-    return {};
+    return QString::fromStdString(JsonFileStore(path.toStdString(), MaxFileBytes).Write(text));
 }
 
 std::optional<QString> SetAside(const QString& path, QString& error) {
-    const QString base = path + QStringLiteral(".unreadable-") +
-                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) && n < 1000; ++n) {
-        target = base + QLatin1Char('-') + QString::number(n);
-    }
-    QFile file(path);
-    if (!file.rename(target)) {
-        error = file.errorString();
+    std::string reason;
+    const auto aside = JsonFileStore(path.toStdString(), MaxFileBytes).SetAside(reason);
+    if (!aside) {
+        error = QString::fromStdString(reason);
         return std::nullopt;
     }
-    return target;
+    return QString::fromStdString(*aside);
 }
 
 QString SetAsideUnreadable(const QString& path, const QString& reason, const QString& startsEmpty,

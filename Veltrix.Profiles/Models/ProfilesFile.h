@@ -2,19 +2,21 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "Veltrix.Profiles/Models/ProfilesModel.h"
+#include "Veltrix.Shared/JsonFileStore.h"
 
 // Reading, writing and setting aside the module files (profiles.json here, events.json for the
-// timed recordings): one way to read them with a size limit and any byte-order mark, one atomic
-// save and one name for a file kept aside. Nothing here shows or logs anything: the callers show
-// the messages it words.
+// timed recordings) through the program's one file store (JsonFileStore), with the decoding of any
+// byte-order mark and the parse into the module's own document on top. Nothing here shows or logs
+// anything: the callers show the messages it words.
 namespace profiles_file {
 
 // Beyond this the file is not the program's own: it is refused before it is read into memory.
-inline constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+inline constexpr std::uint64_t MaxFileBytes = JsonFileStore::DefaultMaxBytes;
 
 enum class LoadStatus { Missing, Loaded, Unreadable };
 
@@ -62,12 +64,12 @@ inline LoadResult Load(const QString& path) {
     return LoadDocument<JsonProfileModel>(path);
 }
 
-// Replaces the file as a whole or not at all (written beside it, then renamed over it); an
-// empty text on success, else the reason.
+// Replaces the file as a whole or not at all (JsonFileStore::Write); an empty text on success,
+// else the reason.
 QString Save(const QString& path, const std::string& text);
 
-// Renames the file to "<name>.unreadable-<yyyyMMdd-HHmmss>" (UTC; "-2", "-3", ... when taken)
-// and returns the new path, or none with the reason in error.
+// Moves the file aside under its dated name (JsonFileStore::SetAside) and returns the new path, or
+// none with the reason in error.
 std::optional<QString> SetAside(const QString& path, QString& error);
 
 // A file a load found unreadable (for `reason`), set aside so that the module starts empty

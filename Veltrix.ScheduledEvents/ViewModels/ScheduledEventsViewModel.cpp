@@ -27,39 +27,17 @@ QString ToQString(const settings_json::Text& text) {
     return text ? QString::fromStdString(*text) : QString();
 }
 
-bool IsNoProfile(const settings_json::Text& name) {
-    // An absent name (null in the file) means no profile as "None" does.
-    return !name || *name == kNoProfile;
-}
-
 bool IqDeviceType(DeviceType type) {
     return type == DeviceType::IqDevice || type == DeviceType::NetworkIqDevice ||
            type == DeviceType::NetworkChannelIqDevice;
 }
 
-// Whether `now` lies in [from, until); an end that has no date-time (out of range) covers nothing.
-bool Covers(const std::optional<DateTime>& from, const std::optional<DateTime>& until, const DateTime& now) {
-    return from && until && from->Ticks() <= now.Ticks() && now.Ticks() < until->Ticks();
-}
-
-std::optional<DateTime> ArmFrom(const ScheduledEventModel& e) {
-    return e.StartDateTime().Add(TimeSpan(-ScheduledEventsViewModel::ProfileTimeDifference.Ticks()));
-}
-
-std::optional<DateTime> ArmUntil(const ScheduledEventModel& e) {
-    return e.EndDateTime().Add(TimeSpan(-ScheduledEventsViewModel::ProfileTimeDifference.Ticks()));
-}
-
 }  // namespace
 
-ScheduledEventsViewModel::ScheduledEventsViewModel(QObject* parent) : ObservableObject(parent) {
-    timer_.setInterval(1000);
-    connect(&timer_, &QTimer::timeout, this, [this] { OnTimerElapsed(); });
-    timer_.start();
-}
+ScheduledEventsViewModel::ScheduledEventsViewModel(QObject* parent) : ObservableObject(parent) {}
 
 ScheduledEventsViewModel::~ScheduledEventsViewModel() {
-    timer_.stop();
+    scheduler_.StopTimer();
     if (editor_) {
         editor_->setProperty("closeApproved", true);
         editor_->close();
@@ -131,8 +109,8 @@ bool ScheduledEventsViewModel::EditSelected(const std::function<void(ScheduledEv
     // The edit puts the event back to idle. One that the next tick arms again is started and ended
     // as before; one that it does not (moved away from now, in the last seconds before its end, or
     // while ticks may not take over the user's source) would leave its recording running for good.
-    if ((wasRunning || wasArmed) && !ArmedAgainAt(*record, Now())) {
-        CutShort(wasRunning && KnownEnd(*record), recordingId);
+    if ((wasRunning || wasArmed) && !scheduler_.ArmedAgainAt(*record, Now())) {
+        scheduler_.CutShort(wasRunning && Scheduler::KnownEnd(*record), recordingId);
     }
     RaisePropertyChanged("SelectedEventIndex");
     RaisePropertyChanged(propertyName);
@@ -360,7 +338,7 @@ void ScheduledEventsViewModel::AddEvent() {
     UpdateEventList();
     UpdateProfileList();
     modified_ = true;
-    EnableTimer();
+    scheduler_.EnableTimer();
     RaisePropertyNames("SelectedEventIndex Modified");
 }
 
@@ -376,11 +354,11 @@ void ScheduledEventsViewModel::DeleteEvent() {
     }
     // A deleted event that was under way would otherwise record until the disk is full.
     if (removed->InProgress()) {
-        CutShort(removed->Running() && KnownEnd(*removed), removed->RecordingId());
+        scheduler_.CutShort(removed->Running() && Scheduler::KnownEnd(*removed), removed->RecordingId());
     }
     UpdateEventList();
     modified_ = true;
-    EnableTimer();
+    scheduler_.EnableTimer();
     RaisePropertyNames("SelectedEventIndex Modified");
 }
 
@@ -422,7 +400,7 @@ void ScheduledEventsViewModel::LoadEvents() {
     uint64_t recordingId = 0;
     for (const auto& event : events_) {
         wasUnderWay = wasUnderWay || event->InProgress();
-        if (event->Running() && KnownEnd(*event)) {
+        if (event->Running() && Scheduler::KnownEnd(*event)) {
             stopRecording = true;
             recordingId = event->RecordingId();
         }
@@ -449,13 +427,14 @@ void ScheduledEventsViewModel::LoadEvents() {
     }
     if (wasUnderWay) {
         const DateTime now = Now();
-        const bool takenOver = std::any_of(events_.begin(), events_.end(),
-                                           [&](const auto& event) { return ArmedAgainAt(*event, now); });
+        const bool takenOver = std::any_of(events_.begin(), events_.end(), [&](const auto& event) {
+            return scheduler_.ArmedAgainAt(*event, now);
+        });
         if (!takenOver) {
-            CutShort(stopRecording, recordingId);
+            scheduler_.CutShort(stopRecording, recordingId);
         }
     }
-    EnableTimer();
+    scheduler_.EnableTimer();
     selectedEventIndex_ = events_.empty() ? -1 : 0;
     RaisePropertyChanged("SelectedEventIndex");
     UpdateEventList();
@@ -577,95 +556,6 @@ void ScheduledEventsViewModel::UpdateSources() {
     RaisePropertyChanged("ActiveSources");
 }
 
-void ScheduledEventsViewModel::EnableTimer() {
-    if (events_.empty()) {
-        timer_.stop();
-    } else if (!timer_.isActive()) {
-        timer_.start();
-    }
-}
-
-// --- scheduler ---
-
-void ScheduledEventsViewModel::OnTimerElapsed() {
-    if (events_.empty()) {
-        return;
-    }
-    const DateTime now = Now();
-    // While the user runs a source that timed recordings may not take over, nothing new is armed or
-    // started; an event already running still ends, or it would record until the disk is full.
-    const bool blocked = TicksBlocked();
-    for (size_t i = 0; i < events_.size(); ++i) {
-        const auto event = events_[i];
-        const int index = static_cast<int>(i);
-        if (!blocked && Covers(ArmFrom(*event), ArmUntil(*event), now) && !event->ProfileLoaded() &&
-            !event->InProgress() && sourceReady_ && !OutrankedByOneUnderWay(index)) {
-            StopAnyCurrentRecordings();
-            StandDownArmedBelow(index);
-            event->SetInProgress(true);
-            event->SetRecordingId(0);
-            if (!started_) {
-                startAuto_ = true;
-            }
-            SetProfile(index);
-            event->SetProfileLoaded(true);
-        }
-        if (!blocked && Covers(event->StartDateTime(), event->EndDateTime(), now) && event->InProgress() &&
-            event->ProfileLoaded()) {
-            event->SetProfileLoaded(false);
-            if (!StartEvent(index)) {
-                // Not recorded yet (the user's own recording runs): it stays armed and asks again
-                // at the next tick, so it takes over once that recording stops.
-                event->SetProfileLoaded(true);
-            }
-        }
-        if (event->InProgress() && now.Ticks() >= event->EndDateTime().Ticks()) {
-            StopEvent(index);
-            event->SetInProgress(false);
-            if (startAuto_ && !TakenOverAt(now)) {
-                PostStopStream();
-                startAuto_ = false;
-            }
-        }
-    }
-}
-
-bool ScheduledEventsViewModel::Outranks(int first, int second) const {
-    const auto a = events_[static_cast<size_t>(first)]->StartDateTime().Ticks();
-    const auto b = events_[static_cast<size_t>(second)]->StartDateTime().Ticks();
-    return a > b || (a == b && first > second);
-}
-
-bool ScheduledEventsViewModel::OutrankedByOneUnderWay(int index) const {
-    for (size_t j = 0; j < events_.size(); ++j) {
-        const int other = static_cast<int>(j);
-        if (other != index && events_[j]->InProgress() && Outranks(other, index)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void ScheduledEventsViewModel::StandDownArmedBelow(int index) {
-    // Two events armed together would both start, and the one the recorder refused would end the
-    // other's recording: the one that starts later (the later in the list on a tie) goes ahead,
-    // the other waits, idle, until it is no longer under way.
-    for (size_t j = 0; j < events_.size(); ++j) {
-        const int other = static_cast<int>(j);
-        if (other != index && events_[j]->Armed() && Outranks(index, other)) {
-            events_[j]->SetInProgress(false);
-            events_[j]->SetProfileLoaded(false);
-        }
-    }
-}
-
-bool ScheduledEventsViewModel::TakenOverAt(const DateTime& now) const {
-    // Another event under way, or one whose time is still open (cut short by the one ending now):
-    // the device the scheduler started keeps running for it.
-    return std::any_of(events_.begin(), events_.end(),
-                       [&](const auto& other) { return other->InProgress() || ArmedAgainAt(*other, now); });
-}
-
 QStringList ScheduledEventsViewModel::ClashingEvents() const {
     // Short lines: the message box does not wrap, and a long line widened it past the screen.
     QStringList lines;
@@ -683,7 +573,7 @@ QStringList ScheduledEventsViewModel::ClashingEvents() const {
             if (!CheckCollision(*events_[i], *events_[j])) {
                 continue;
             }
-            const bool laterIsJ = Outranks(static_cast<int>(j), static_cast<int>(i));
+            const bool laterIsJ = scheduler_.Outranks(static_cast<int>(j), static_cast<int>(i));
             const auto& first = laterIsJ ? *events_[i] : *events_[j];
             const auto& later = laterIsJ ? *events_[j] : *events_[i];
             const bool startsFirst = first.StartDateTime().Ticks() < later.StartDateTime().Ticks();
@@ -709,136 +599,6 @@ QStringList ScheduledEventsViewModel::ClashingEvents() const {
     return lines;
 }
 
-void ScheduledEventsViewModel::StopAnyCurrentRecordings() {
-    for (size_t j = 0; j < events_.size(); ++j) {
-        const auto event = events_[j];
-        if (event->Running()) {
-            StopEvent(static_cast<int>(j));
-            event->SetInProgress(false);
-        }
-    }
-}
-
-void ScheduledEventsViewModel::SetProfile(int index) {
-    ProfilesViewModel* profiles = ProfilesModule();
-    if (!profiles || !IsRow(index)) {
-        return;
-    }
-    const auto event = events_[static_cast<size_t>(index)];
-    if (IsNoProfile(event->ProfileName())) {
-        if (!started_) {
-            IRadioDeviceController* controller = Controller(selectedSourceName_.toStdString());
-            if (controller && controller->SelectedDeviceIndex() >= 0) {
-                controller->StartUnattended(controller->SelectedDeviceIndex());
-            }
-        }
-        event->SetProfileLoaded(true);
-        return;
-    }
-    if (const auto profile = profiles->FindProfile(*event->ProfileName())) {
-        profiles->ApplyProfileSettings(profile);
-    }
-}
-
-bool ScheduledEventsViewModel::StartEvent(int index) {
-    if (!IsRow(index) || !moduleController_) {
-        return true;
-    }
-    auto& event = *events_[static_cast<size_t>(index)];
-    ModuleRecordingEvent::RecordingType type{};
-    switch (event.StartEvent()) {
-        case StartEventTypes::RecordingAudio:
-            type = ModuleRecordingEvent::RecordingType::Audio;
-            break;
-        case StartEventTypes::RecordingIQ:
-            type = ModuleRecordingEvent::RecordingType::IQ;
-            break;
-        default:
-            return true;
-    }
-    event.SetRecordingId(++lastRecordingId_);
-    const ModuleRecordingEvent start(type, event.Source().value_or(std::string()),
-                                     event.Title().value_or(std::string()), event.RecordingId());
-    moduleController_->PostScheduledEvent(start);
-    if (start.Refused()) {
-        event.SetRecordingId(0);
-        return false;
-    }
-    return true;
-}
-
-void ScheduledEventsViewModel::StopEvent(int index) {
-    if (!IsRow(index) || !moduleController_) {
-        return;
-    }
-    const auto& event = *events_[static_cast<size_t>(index)];
-    switch (event.EndEvent()) {
-        case EndEventTypes::RecordingEnd:
-            PostStopRecording(event.RecordingId());
-            break;
-        case EndEventTypes::CloseApplication:
-            // The recording is closed first, so that its file is complete before the program goes.
-            PostStopRecording(event.RecordingId());
-            if (started_) {
-                StopSelectedSource();
-            }
-            moduleController_->OnRequestToClose().Raise();
-            break;
-        default:
-            break;
-    }
-}
-
-bool ScheduledEventsViewModel::TicksBlocked() const {
-    return !override_ && started_ && !startAuto_;
-}
-
-bool ScheduledEventsViewModel::ArmedAgainAt(const ScheduledEventModel& event, const DateTime& now) const {
-    return sourceReady_ && !TicksBlocked() && Covers(ArmFrom(event), ArmUntil(event), now);
-}
-
-bool ScheduledEventsViewModel::KnownEnd(const ScheduledEventModel& event) {
-    return event.EndEvent() == EndEventTypes::RecordingEnd ||
-           event.EndEvent() == EndEventTypes::CloseApplication;
-}
-
-void ScheduledEventsViewModel::CutShort(bool stopRecording, uint64_t recordingId) {
-    // Editing or deleting an event stops its recording, and never closes the program.
-    if (stopRecording) {
-        PostStopRecording(recordingId);
-    }
-    if (!startAuto_) {
-        return;
-    }
-    for (const auto& other : events_) {
-        if (other->InProgress()) {
-            return;
-        }
-    }
-    PostStopStream();
-    startAuto_ = false;
-}
-
-void ScheduledEventsViewModel::PostStopRecording(uint64_t recordingId) {
-    if (moduleController_) {
-        moduleController_->PostScheduledEvent(ModuleScheduledEvent(
-            ModuleScheduledEvent::EventType::Recording, ModuleScheduledEvent::EventAction::End, recordingId));
-    }
-}
-
-void ScheduledEventsViewModel::PostStopStream() {
-    if (moduleController_) {
-        moduleController_->PostScheduledEvent(ModuleScheduledEvent(ModuleScheduledEvent::EventType::Stream,
-                                                                   ModuleScheduledEvent::EventAction::End));
-    }
-}
-
-void ScheduledEventsViewModel::StopSelectedSource() {
-    if (IRadioDeviceController* controller = Controller(selectedSourceName_.toStdString())) {
-        controller->Stop();
-    }
-}
-
 // --- IModule ---
 
 void ScheduledEventsViewModel::OnModuleControllerEvent(const IModuleControllerEvent& ev) {
@@ -849,7 +609,7 @@ void ScheduledEventsViewModel::OnModuleControllerEvent(const IModuleControllerEv
             UpdateSources();
             break;
         case IModuleControllerEvent::EventType::SourceReady:
-            sourceReady_ = true;
+            scheduler_.OnSourceReady();
             break;
         default:
             break;
@@ -859,11 +619,7 @@ void ScheduledEventsViewModel::OnModuleControllerEvent(const IModuleControllerEv
 void ScheduledEventsViewModel::OnModuleScheduledEvent(const ModuleScheduledEvent& ev) {
     if (ev.Type() == ModuleScheduledEvent::EventType::Stream &&
         ev.Action() == ModuleScheduledEvent::EventAction::End) {
-        // A device already stopped (by a close-application end) is left alone.
-        IRadioDeviceController* controller = Controller(selectedSourceName_.toStdString());
-        if (controller && controller->Started()) {
-            controller->Stop();
-        }
+        scheduler_.OnStopStream();
     }
 }
 

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -15,17 +14,16 @@
 #include "Veltrix.Module/IModuleMenuItemProvider.h"
 #include "Veltrix.Profiles/Models/ProfilesModel.h"
 #include "Veltrix.ScheduledEvents/Models/ScheduledEventModel.h"
+#include "Veltrix.ScheduledEvents/ViewModels/Scheduler.h"
 #include "Veltrix/ViewModels/ObservableObject.h"
 
 class IRadioDeviceController;
 class ProfilesViewModel;
 class QWindow;
 
-// The timed recordings: the events of events.json, their editing in the "Timed Recordings"
-// window (the menu entry of that name) and the one-second scheduler that runs them. Five seconds
-// before an event starts the scheduler starts the device or applies the event's profile; at the
-// start it asks the Recording pane to record; at the end it asks it to stop, or closes the
-// program. User-interface thread only.
+// The timed recordings: the events of events.json and their editing in the "Timed Recordings"
+// window (the menu entry of that name). The one-second scheduler that runs them is a helper of
+// its own (Scheduler), working on this module's list. User-interface thread only.
 class ScheduledEventsViewModel : public ObservableObject, public IModule, public IModuleMenuItemProvider {
     Q_OBJECT
     QML_ELEMENT
@@ -69,7 +67,7 @@ public:
     static constexpr const char* FileName = "events.json";
     static constexpr const char* OverrideSetting = "ScheduledEvents.Override";
     // How long before its start an event is armed.
-    static constexpr TimeSpan ProfileTimeDifference = TimeSpan::FromSeconds(5);
+    static constexpr TimeSpan ProfileTimeDifference = Scheduler::ProfileTimeDifference;
 
     using Clock = std::function<DateTime()>;
     using ProblemReporter = std::function<void(const QString& message)>;
@@ -117,7 +115,7 @@ public:
     int SelectedSourceIndex() const { return selectedSourceIndex_; }
     void SetSelectedSourceIndex(int value);
     int32_t Version() const { return version_; }
-    bool TimerActive() const { return timer_.isActive(); }
+    bool TimerActive() const { return scheduler_.TimerActive(); }
 
     // --- editing ---
     Q_INVOKABLE void AddEvent();
@@ -137,13 +135,13 @@ public:
     void UpdateSources();
     QString FilePath() const;
 
-    // --- scheduler ---
-    void OnTimerElapsed();
-    void StopAnyCurrentRecordings();
-    void SetProfile(int index);
+    // --- scheduler (the helper's steps, as the timer runs them) ---
+    void OnTimerElapsed() { scheduler_.OnTimerElapsed(); }
+    void StopAnyCurrentRecordings() { scheduler_.StopAnyCurrentRecordings(); }
+    void SetProfile(int index) { scheduler_.SetProfile(index); }
     // False when the recording module could not record it now (the user's own recording runs).
-    bool StartEvent(int index);
-    void StopEvent(int index);
+    bool StartEvent(int index) { return scheduler_.StartEvent(index); }
+    void StopEvent(int index) { scheduler_.StopEvent(index); }
     // "Now" for the scheduler and for new events; the system's local clock unless a test sets one.
     void SetClock(Clock clock) { clock_ = std::move(clock); }
     DateTime Now() const { return clock_ ? clock_() : DateTime::Now(); }
@@ -197,31 +195,10 @@ private:
     // what it had under way when the next tick would not arm it again.
     bool EditSelected(const std::function<void(ScheduledEventModel&)>& change, const char* propertyName);
     void EditEvent(int index, std::shared_ptr<ScheduledEventModel> record);
-    // While the user runs a source that timed recordings may not take over, ticks do nothing.
-    bool TicksBlocked() const;
-    // Whether a tick at `now` would arm `event`, were it idle.
-    bool ArmedAgainAt(const ScheduledEventModel& event, const DateTime& now) const;
-    // An end action the scheduler carries out (stop recording, close application).
-    static bool KnownEnd(const ScheduledEventModel& event);
-    // An event taken away from under the scheduler (deleted, edited, or dropped by reading the file
-    // again) that no tick takes over: its recording is stopped when `stopRecording`, and a device
-    // the scheduler started is stopped once nothing else is under way.
-    void CutShort(bool stopRecording, uint64_t recordingId);
-    void PostStopRecording(uint64_t recordingId);
-    // Of two overlapping events the one that starts later (on a tie, the later in the list) records;
-    // the other takes over again when it ends, while its own time lasts.
-    bool Outranks(int first, int second) const;
-    bool OutrankedByOneUnderWay(int index) const;
-    void StandDownArmedBelow(int index);
-    bool TakenOverAt(const DateTime& now) const;
-    void PostStopStream();
-    void StopSelectedSource();
-    void EnableTimer();
     IRadioDeviceController* Controller(const std::string& name) const;
     ProfilesViewModel* ProfilesModule();
     void Report(const QString& message);
 
-    QTimer timer_;
     QString pathName_;
     int32_t version_ = 0;
     bool started_ = false;
@@ -242,15 +219,15 @@ private:
     ProfilesViewModel* profilesViewModel_ = nullptr;
     QString profileSummary_;
     bool override_ = false;
-    bool sourceReady_ = false;
-    bool startAuto_ = false;
     bool registered_ = false;
-    uint64_t lastRecordingId_ = 0;
     // An unreadable file that could not be moved aside: nothing is written over it.
     bool unreadableFileInPlace_ = false;
     Clock clock_;
     ProblemReporter reporter_;
     QPointer<QWindow> editor_;
+    // Last: it reads the fields above for as long as it runs.
+    Scheduler scheduler_{Scheduler::Inputs{events_, started_, override_, selectedSourceName_,
+                                           moduleController_, profilesViewModel_, [this] { return Now(); }}};
 };
 
 // The editor window's own handlers: Save with its two checks, Close with its question. The window

@@ -11,16 +11,16 @@
 #include <string>
 #include <thread>
 
+#include "Veltrix.Shared/JsonFileStore.h"
 #include "Veltrix.StoredFrequencies/Models/JsonFrequencyModel.h"
 
-// Reading and writing frequencies.json. The file is the user's only copy of the lists: a file that
-// cannot be read is moved aside before anything is written in its place, and a write replaces the
-// file in one step (a temporary file, flushed, then renamed), so a full disk or a crash leaves the
-// earlier file whole.
+// Reading and writing frequencies.json through the program's one file store (JsonFileStore): a
+// file that cannot be read is moved aside before anything is written in its place, and a write
+// replaces the file in one step. What is this file's own is the background writer below.
 namespace frequency_file {
 
 // Larger files are not read: a stored list of channels is a few hundred kilobytes at most.
-inline constexpr int64_t MaxFileBytes = 16 * 1024 * 1024;
+inline constexpr int64_t MaxFileBytes = static_cast<int64_t>(JsonFileStore::DefaultMaxBytes);
 
 struct LoadResult {
     enum class Outcome {
@@ -40,13 +40,10 @@ struct LoadResult {
     std::string reason;
 };
 
-// A file that cannot be used is renamed to "<path>.unreadable-<yyyyMMdd-HHmmss>" (local time; a
-// name already taken gets a counter), which keeps it byte for byte.
+// A file that cannot be used is set aside as JsonFileStore::SetAside names it, byte for byte.
 LoadResult Load(const std::string& path);
 
-// Writes the whole text to `fd`; returns the bytes written or -1 with errno set, like write(2).
-// Tests put a failing one in place to stand for a full disk.
-using WriteCall = std::function<ssize_t(int fd, const char* data, size_t size)>;
+using WriteCall = JsonFileStore::WriteCall;
 
 // Replaces the file at `path` with `text` in one step. Returns an empty text on success, else
 // what failed.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
-#include <QAbstractListModel>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QStringList>
@@ -13,59 +12,13 @@
 
 #include "Veltrix.Module/IModule.h"
 #include "Veltrix.StoredFrequencies/Models/FrequencyFile.h"
+#include "Veltrix.StoredFrequencies/Models/StoredFrequenciesFilterModel.h"
+#include "Veltrix.StoredFrequencies/Models/StoredFrequenciesTableModel.h"
 #include "Veltrix.StoredFrequencies/Models/StoredFrequencyModel.h"
+#include "Veltrix.StoredFrequencies/ViewModels/StoredFrequencySelection.h"
 #include "Veltrix/ViewModels/ObservableObject.h"
 
 class IRadioDeviceController;
-
-// Every entry of every list, one row each, in stored order. The grid never sees it directly: it
-// shows the filtered view below.
-class StoredFrequenciesTableModel : public QAbstractListModel {
-    Q_OBJECT
-
-public:
-    enum Role {
-        FrequencyHzRole = Qt::UserRole + 1,
-        DescriptionRole,
-        DemodulatorIndexRole,
-        FilterBandwidthLowerRole,
-        FilterBandwidthUpperRole,
-        AntennaIndexRole,
-        ListIdRole,
-    };
-
-    explicit StoredFrequenciesTableModel(const std::vector<StoredFrequencyRef>& entries,
-                                         QObject* parent = nullptr)
-        : QAbstractListModel(parent), entries_(entries) {}
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    // The list of all entries changes without notifications of its own; the view is told at once.
-    void Reset();
-
-private:
-    const std::vector<StoredFrequencyRef>& entries_;
-};
-
-// The selected list's entries as the grid shows them. Only the frequency sorts; a row maps back
-// to the list of all entries through mapToSource.
-class StoredFrequenciesFilterModel : public QSortFilterProxyModel {
-    Q_OBJECT
-
-public:
-    StoredFrequenciesFilterModel(StoredFrequenciesTableModel& source,
-                                 const std::vector<StoredFrequencyRef>& entries, const ListRef& selectedList,
-                                 QObject* parent = nullptr);
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-
-private:
-    const std::vector<StoredFrequencyRef>& entries_;
-    const ListRef& selectedList_;
-};
 
 // The model of the "Frequencies" pane: named lists of stored channels kept in frequencies.json,
 // storing a receiver's channel, replacing and deleting entries, a clipboard of entries, tuning an
@@ -152,6 +105,10 @@ public:
     // The entry the filtered view shows at a row, in its current order; null outside it.
     StoredFrequencyRef FilteredEntry(int row) const;
     int FilteredCount() const { return filtered_->rowCount(); }
+    // The grid's selected entries and the cell in editing, kept by entry across every reset of the
+    // filtered view; the pane changes it and tells the grid.
+    StoredFrequencySelection& GridSelection() { return gridSelection_; }
+    const StoredFrequencySelection& GridSelection() const { return gridSelection_; }
 
     int SelectedFrequencyIndex() const { return selectedFrequencyIndex_; }
     void SetSelectedFrequencyIndex(int value);
@@ -291,6 +248,7 @@ private:
     StoredFrequencyRef selectedFrequency_;
     StoredFrequenciesTableModel* table_ = nullptr;
     StoredFrequenciesFilterModel* filtered_ = nullptr;
+    StoredFrequencySelection gridSelection_{*this};
 
     IModuleController* moduleController_ = nullptr;
     bool registered_ = false;

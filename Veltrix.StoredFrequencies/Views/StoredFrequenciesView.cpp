@@ -8,6 +8,7 @@
 
 #include "Veltrix.StoredFrequencies/Converters/DemodulatorConverters.h"
 #include "Veltrix.StoredFrequencies/ViewModels/StoredFrequenciesViewModel.h"
+#include "Veltrix.StoredFrequencies/ViewModels/StoredFrequencySelection.h"
 #include "Veltrix/Shell/MessageBox.h"
 #include "Veltrix/Views/IqFileDialog.h"
 
@@ -79,175 +80,33 @@ EdgeLimits LimitsFor(int demodulatorValue) {
     }
 }
 
-QString TitleOf(const ListModel& list) {
-    return list.Title ? QString::fromStdString(*list.Title) : QString();
-}
-
 }  // namespace
 }  // namespace stored_frequencies_view
 
 using namespace stored_frequencies_view;
 
-// ---- Grid model ----
-
-StoredFrequenciesGridModel::StoredFrequenciesGridModel(StoredFrequenciesView& view) : view_(view) {}
-
-void StoredFrequenciesGridModel::SetSource(QAbstractItemModel* source) {
-    beginResetModel();
-    for (const auto& c : connections_) {
-        disconnect(c);
-    }
-    connections_.clear();
-    source_ = source;
-    if (source) {
-        const auto begin = [this] {
-            if (!resetting_) {
-                resetting_ = true;
-                beginResetModel();
-            }
-        };
-        const auto end = [this] {
-            if (resetting_) {
-                resetting_ = false;
-                endResetModel();
-                view_.selectionChanged();
-            }
-        };
-        connections_ << connect(source, &QAbstractItemModel::modelAboutToBeReset, this, begin)
-                     << connect(source, &QAbstractItemModel::modelReset, this, end)
-                     << connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, begin)
-                     << connect(source, &QAbstractItemModel::layoutChanged, this, end)
-                     << connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, begin)
-                     << connect(source, &QAbstractItemModel::rowsInserted, this, end)
-                     << connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin)
-                     << connect(source, &QAbstractItemModel::rowsRemoved, this, end)
-                     << connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this, begin)
-                     << connect(source, &QAbstractItemModel::rowsMoved, this, end)
-                     << connect(source, &QAbstractItemModel::dataChanged, this,
-                                [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                                    emit dataChanged(index(topLeft.row(), 0),
-                                                     index(bottomRight.row(), columnCount() - 1));
-                                });
-    }
-    endResetModel();
-}
-
-int StoredFrequenciesGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !source_ ? 0 : source_->rowCount();
-}
-
-int StoredFrequenciesGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : StoredFrequenciesView::ColumnCount;
-}
-
-QVariant StoredFrequenciesGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) {
-        return {};
-    }
-    switch (role) {
-        case Qt::DisplayRole:
-            return view_.CellText(index.row(), index.column());
-        case EditValueRole:
-            return view_.CellEditValue(index.row(), index.column());
-        case SelectedRole:
-            return view_.IsRowSelected(index.row());
-        case EditingRole:
-            return view_.IsCellEditing(index.row(), index.column());
-        default:
-            return {};
-    }
-}
-
-QVariant StoredFrequenciesGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        return StoredFrequenciesView::FindHeaderText(section);
-    }
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-QHash<int, QByteArray> StoredFrequenciesGridModel::roleNames() const {
-    return {{Qt::DisplayRole, "display"},
-            {EditValueRole, "editValue"},
-            {SelectedRole, "rowSelected"},
-            {EditingRole, "cellEditing"}};
-}
-
-void StoredFrequenciesGridModel::StateChanged() {
-    if (rowCount() > 0) {
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {SelectedRole, EditingRole});
-    }
-}
-
-void StoredFrequenciesGridModel::RowChanged(int row) {
-    if (row >= 0 && row < rowCount()) {
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    }
-}
-
-// ---- List tabs ----
-
-void StoredFrequencyListsModel::Update(const std::vector<ListRef>& lists) {
-    std::vector<settings_json::Text> titles;
-    titles.reserve(lists.size());
-    for (const auto& l : lists) {
-        titles.push_back(l ? l->Title : std::nullopt);
-    }
-    if (lists == lists_) {
-        // Only titles changed: the tabs stay, and so does the focus on a tab's label.
-        if (titles != titles_) {
-            titles_ = std::move(titles);
-            emit dataChanged(index(0), index(rowCount() - 1), {TitleRole, Qt::DisplayRole});
-        }
-        return;
-    }
-    beginResetModel();
-    lists_ = lists;
-    titles_ = std::move(titles);
-    endResetModel();
-}
-
-int StoredFrequencyListsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(lists_.size());
-}
-
-QVariant StoredFrequencyListsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || !lists_[static_cast<size_t>(index.row())]) {
-        return {};
-    }
-    const ListModel& list = *lists_[static_cast<size_t>(index.row())];
-    switch (role) {
-        case Qt::DisplayRole:
-        case TitleRole:
-            return TitleOf(list);
-        case IsAdderRole:
-            return list.IsAdder;
-        case IsCloseableRole:
-            return list.IsCloseable;
-        case ListIdRole:
-            return QString::fromStdString(frequency_list_id::Format(list.Id));
-        default:
-            return {};
-    }
-}
-
-QHash<int, QByteArray> StoredFrequencyListsModel::roleNames() const {
-    return {{TitleRole, "title"},
-            {IsAdderRole, "isAdder"},
-            {IsCloseableRole, "isCloseable"},
-            {ListIdRole, "listId"}};
-}
-
 // ---- The view ----
 
-StoredFrequenciesView::StoredFrequenciesView(QQuickItem* parent) : QQuickItem(parent) {}
+StoredFrequenciesView::StoredFrequenciesView(QQuickItem* parent) : QQuickItem(parent) {
+    connect(&grid_, &StoredFrequenciesGridModel::rowsRetaken, this, &StoredFrequenciesView::selectionChanged);
+}
 
 StoredFrequenciesView::~StoredFrequenciesView() {
     *alive_ = false;
-    grid_.SetSource(nullptr);
+    grid_.SetModel(nullptr);
 }
 
 StoredFrequenciesViewModel* StoredFrequenciesView::Model() const {
     return model_.data();
+}
+
+StoredFrequencySelection* StoredFrequenciesView::Selection() const {
+    return model_ ? &model_->GridSelection() : nullptr;
+}
+
+bool StoredFrequenciesView::editing() const {
+    const auto* selection = Selection();
+    return selection && selection->EditingEntry();
 }
 
 void StoredFrequenciesView::setViewModel(QObject* value) {
@@ -257,17 +116,12 @@ void StoredFrequenciesView::setViewModel(QObject* value) {
     disconnect(modelConnection_);
     dataContext_ = value;
     model_ = qobject_cast<StoredFrequenciesViewModel*>(value);
-    selected_.clear();
-    anchor_.reset();
-    editingEntry_.reset();
-    editingColumn_ = -1;
     if (model_) {
+        model_->GridSelection().Clear();
         modelConnection_ = connect(model_, &StoredFrequenciesViewModel::propertyChanged, this,
                                    &StoredFrequenciesView::OnModelPropertyChanged);
-        grid_.SetSource(&model_->StoredFrequenciesFiltered());
-    } else {
-        grid_.SetSource(nullptr);
     }
+    grid_.SetModel(model_.data());
     RefreshLists();
     // The grid starts with the stored column choice and no row selected.
     InitialiseColumnVisibility();
@@ -281,7 +135,7 @@ void StoredFrequenciesView::OnModelPropertyChanged(const QString& name) {
         RefreshLists();
     } else if (name == u"StoredFrequenciesFiltered") {
         // The entry in editing may have gone with a delete, a cut or another list.
-        if (editingEntry_ && RowOf(editingEntry_) < 0) {
+        if (editing() && RowOf(Selection()->EditingEntry()) < 0) {
             EndEditing();
         }
         emit selectionChanged();
@@ -289,9 +143,9 @@ void StoredFrequenciesView::OnModelPropertyChanged(const QString& name) {
         auto* m = Model();
         if (m && !m->FieldEditEnabled()) {
             EndEditing();
-        } else if (selected_.size() > 1) {
+        } else if (m && m->GridSelection().Entries().size() > 1) {
             // An unlocked grid selects one row.
-            SetSelection({selected_.front()});
+            SetSelection({m->GridSelection().Entries().front()});
         }
     }
 }
@@ -360,36 +214,18 @@ void StoredFrequenciesView::InitialiseColumnVisibility() {
 // ---- Selection ----
 
 int StoredFrequenciesView::RowOf(const StoredFrequencyRef& entry) const {
-    auto* m = Model();
-    if (!m || !entry) {
-        return -1;
-    }
-    for (int row = 0, n = m->FilteredCount(); row < n; ++row) {
-        if (m->FilteredEntry(row) == entry) {
-            return row;
-        }
-    }
-    return -1;
+    const auto* selection = Selection();
+    return selection ? selection->RowOf(entry) : -1;
 }
 
 std::vector<StoredFrequencyRef> StoredFrequenciesView::SelectedEntries() const {
-    std::vector<StoredFrequencyRef> out;
-    for (const auto& e : selected_) {
-        if (RowOf(e) >= 0) {
-            out.push_back(e);
-        }
-    }
-    return out;
+    const auto* selection = Selection();
+    return selection ? selection->Shown() : std::vector<StoredFrequencyRef>{};
 }
 
 std::vector<int> StoredFrequenciesView::SelectedRows() const {
-    std::vector<int> out;
-    for (const auto& e : selected_) {
-        if (const int row = RowOf(e); row >= 0) {
-            out.push_back(row);
-        }
-    }
-    return out;
+    const auto* selection = Selection();
+    return selection ? selection->Rows() : std::vector<int>{};
 }
 
 int StoredFrequenciesView::selectedIndex() const {
@@ -398,13 +234,14 @@ int StoredFrequenciesView::selectedIndex() const {
 }
 
 bool StoredFrequenciesView::IsRowSelected(int row) const {
-    auto* m = Model();
-    const auto entry = m ? m->FilteredEntry(row) : nullptr;
-    return entry && std::find(selected_.begin(), selected_.end(), entry) != selected_.end();
+    const auto* selection = Selection();
+    return selection && selection->IsRowSelected(row);
 }
 
 void StoredFrequenciesView::SetSelection(std::vector<StoredFrequencyRef> entries) {
-    selected_ = std::move(entries);
+    if (auto* selection = Selection()) {
+        selection->Set(std::move(entries));
+    }
     grid_.StateChanged();
     emit selectionChanged();
 }
@@ -412,7 +249,9 @@ void StoredFrequenciesView::SetSelection(std::vector<StoredFrequencyRef> entries
 void StoredFrequenciesView::selectRow(int row) {
     auto* m = Model();
     const auto entry = m ? m->FilteredEntry(row) : nullptr;
-    anchor_ = entry;
+    if (m) {
+        m->GridSelection().SetAnchor(entry);
+    }
     SetSelection(entry ? std::vector<StoredFrequencyRef>{entry} : std::vector<StoredFrequencyRef>{});
     if (entry) {
         emit scrollToRowRequested(row);
@@ -431,63 +270,25 @@ void StoredFrequenciesView::SetRowMenuAllowed(bool value) {
 QString StoredFrequenciesView::CellText(int row, int column) const {
     auto* m = Model();
     const auto entry = m ? m->FilteredEntry(row) : nullptr;
-    if (!entry) {
-        return {};
-    }
-    switch (column) {
-        case FrequencyColumn:
-            return QString::number(entry->FrequencyHz);
-        case DescriptionColumn:
-            return entry->Description ? QString::fromStdString(*entry->Description) : QString();
-        case DemodulatorColumn:
-            return IndexToDemodulatorConverter::Convert(entry->DemodulatorIndex);
-        case LowerColumn:
-            return QString::number(entry->FilterBandwidthLower);
-        case UpperColumn:
-            return QString::number(entry->FilterBandwidthUpper);
-        case AntennaColumn:
-            return IndexToAntennaConverter::Convert(entry->AntennaIndex);
-        default:
-            return {};
-    }
+    return entry ? StoredFrequenciesGridModel::CellText(*entry, column) : QString();
 }
 
 QVariant StoredFrequenciesView::CellEditValue(int row, int column) const {
     auto* m = Model();
     const auto entry = m ? m->FilteredEntry(row) : nullptr;
-    if (!entry) {
-        return {};
-    }
-    switch (column) {
-        case FrequencyColumn:
-            return QVariant::fromValue<double>(static_cast<double>(entry->FrequencyHz));
-        case DemodulatorColumn:
-            return entry->DemodulatorIndex;
-        case LowerColumn:
-            return entry->FilterBandwidthLower;
-        case UpperColumn:
-            return entry->FilterBandwidthUpper;
-        case AntennaColumn:
-            return entry->AntennaIndex;
-        default:
-            return CellText(row, column);
-    }
+    return entry ? StoredFrequenciesGridModel::CellEditValue(*entry, column) : QVariant();
 }
 
 bool StoredFrequenciesView::IsCellEditing(int row, int column) const {
-    if (!editingEntry_ || column != editingColumn_) {
-        return false;
-    }
-    auto* m = Model();
-    return m && m->FilteredEntry(row) == editingEntry_;
+    const auto* selection = Selection();
+    return selection && selection->IsCellEditing(row, column);
 }
 
 void StoredFrequenciesView::EndEditing() {
-    if (!editingEntry_) {
+    auto* selection = Selection();
+    if (!selection || !selection->EndEdit()) {
         return;
     }
-    editingEntry_.reset();
-    editingColumn_ = -1;
     grid_.StateChanged();
     emit editingChanged();
 }
@@ -528,8 +329,7 @@ bool StoredFrequenciesView::beginEdit(int row, int column) {
         UpdateFilterLowerLimits(demodulator);
         UpdateFilterUpperLimits(demodulator);
     }
-    editingEntry_ = entry;
-    editingColumn_ = column;
+    m->GridSelection().BeginEdit(entry, column);
     grid_.StateChanged();
     emit editingChanged();
     return true;
@@ -537,17 +337,19 @@ bool StoredFrequenciesView::beginEdit(int row, int column) {
 
 bool StoredFrequenciesView::commitEdit(const QVariant& value) {
     auto* m = Model();
-    if (!editingEntry_) {
+    if (!editing()) {
         return false;
     }
-    if (m && !m->FieldEditEnabled()) {
+    if (!m->FieldEditEnabled()) {
         return false;
     }
-    StoredFrequencyModel& e = *editingEntry_;
+    const StoredFrequencyRef editingEntry = m->GridSelection().EditingEntry();
+    const int editingColumn = m->GridSelection().EditingColumn();
+    StoredFrequencyModel& e = *editingEntry;
     const auto within = [](const std::optional<int64_t>& v, int64_t lo, int64_t hi) {
         return v && *v >= lo && *v <= hi;
     };
-    switch (editingColumn_) {
+    switch (editingColumn) {
         case FrequencyColumn: {
             const auto v = ParseWhole(value);
             if (!within(v, static_cast<int64_t>(MinimumFrequencyHz),
@@ -570,11 +372,9 @@ bool StoredFrequenciesView::commitEdit(const QVariant& value) {
         }
         case LowerColumn:
         case UpperColumn: {
-            const bool lower = editingColumn_ == LowerColumn;
-            const int lo =
-                m ? (lower ? m->LowerMinimum() : m->UpperMinimum()) : std::numeric_limits<int32_t>::min();
-            const int hi =
-                m ? (lower ? m->LowerMaximum() : m->UpperMaximum()) : std::numeric_limits<int32_t>::max();
+            const bool lower = editingColumn == LowerColumn;
+            const int lo = lower ? m->LowerMinimum() : m->UpperMinimum();
+            const int hi = lower ? m->LowerMaximum() : m->UpperMaximum();
             const auto v = ParseWhole(value);
             if (!within(v, lo, hi)) {
                 return false;
@@ -593,13 +393,11 @@ bool StoredFrequenciesView::commitEdit(const QVariant& value) {
         default:
             return false;
     }
-    const int row = RowOf(editingEntry_);
+    const int row = RowOf(editingEntry);
     EndEditing();
     grid_.RowChanged(row);
     // Every committed edit is written at once.
-    if (m) {
-        m->SaveStoredFrequencies();
-    }
+    m->SaveStoredFrequencies();
     return true;
 }
 
@@ -640,7 +438,7 @@ void StoredFrequenciesView::cellPressed(int row, int button, int modifiers) {
     const bool contained = std::find(before.begin(), before.end(), entry) != before.end();
     if (rightButton) {
         if (!contained) {
-            anchor_ = entry;
+            m->GridSelection().SetAnchor(entry);
             SetSelection({entry});
         }
         return;
@@ -653,11 +451,11 @@ void StoredFrequenciesView::cellPressed(int row, int button, int modifiers) {
         } else {
             next.push_back(entry);
         }
-        anchor_ = entry;
+        m->GridSelection().SetAnchor(entry);
         SetSelection(std::move(next));
         return;
     }
-    const int anchorRow = RowOf(anchor_);
+    const int anchorRow = RowOf(m->GridSelection().Anchor());
     if (extended && (modifiers & Qt::ShiftModifier) && anchorRow >= 0) {
         std::vector<StoredFrequencyRef> range;
         const int step = row >= anchorRow ? 1 : -1;
@@ -670,7 +468,7 @@ void StoredFrequenciesView::cellPressed(int row, int button, int modifiers) {
         SetSelection(std::move(range));
         return;
     }
-    anchor_ = entry;
+    m->GridSelection().SetAnchor(entry);
     SetSelection({entry});
 }
 
@@ -821,8 +619,8 @@ void StoredFrequenciesView::deleteSelectedRows() {
     if (m) {
         m->DeleteRows(entries);
         m->RefreshFiltered();
+        m->GridSelection().SetAnchor(nullptr);
     }
-    anchor_.reset();
     SetSelection({});
 }
 
@@ -891,7 +689,7 @@ void StoredFrequenciesView::selectList(int index) {
         m->SetSelectedFrequency(nullptr);
     }
     EndEditing();
-    anchor_.reset();
+    m->GridSelection().SetAnchor(nullptr);
     SetSelection({});
     m->SetSelectedList(lists[static_cast<size_t>(index)]);
     emit currentListIndexChanged();
@@ -916,7 +714,7 @@ QVariant StoredFrequenciesView::beginRename(int index) {
     if (index < 0 || static_cast<size_t>(index) >= lists.size() || !lists[static_cast<size_t>(index)]) {
         return {};
     }
-    const QString title = TitleOf(*lists[static_cast<size_t>(index)]);
+    const QString title = StoredFrequencyListsModel::TitleOf(*lists[static_cast<size_t>(index)]);
     if (title == u"+") {
         return {};
     }
@@ -950,7 +748,8 @@ void StoredFrequenciesView::deleteList(const QString& listId) {
     }
     // No second confirmation, nor any other gesture, while this one is open.
     setEnabled(false);
-    const QString text = QStringLiteral("Are you sure you want to delete the '") + TitleOf(*list) +
+    const QString text = QStringLiteral("Are you sure you want to delete the '") +
+                         StoredFrequencyListsModel::TitleOf(*list) +
                          QStringLiteral("' frequency list? This action cannot be undone.");
     QPointer<StoredFrequenciesView> self(this);
     MessageBox::Show(nullptr, QStringLiteral("Delete List Confirmation"), text, MessageBoxButtons::YesNo,

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
-#include <QAbstractListModel>
-#include <QAbstractTableModel>
 #include <QFuture>
 #include <QPointer>
 #include <QQuickItem>
@@ -11,69 +9,17 @@
 #include <vector>
 
 #include "Veltrix.StoredFrequencies/Models/StoredFrequencyModel.h"
+#include "Veltrix.StoredFrequencies/Views/StoredFrequenciesGridModel.h"
+#include "Veltrix.StoredFrequencies/Views/StoredFrequencyListsModel.h"
 
 class StoredFrequenciesViewModel;
-class StoredFrequenciesView;
-
-// The grid's six columns over the model's filtered view (which has one column of roles). Any change
-// of the filtered view resets it: the view keeps selection and editing by entry, not by row, so
-// both survive the reset that follows every save.
-class StoredFrequenciesGridModel : public QAbstractTableModel {
-    Q_OBJECT
-
-public:
-    enum Role {
-        // What the editor starts from: the number, the index or the text.
-        EditValueRole = Qt::UserRole + 1,
-        SelectedRole,
-        EditingRole,
-    };
-
-    explicit StoredFrequenciesGridModel(StoredFrequenciesView& view);
-
-    void SetSource(QAbstractItemModel* source);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    // Selection or editing changed: every cell's state roles are read again.
-    void StateChanged();
-    void RowChanged(int row);
-
-private:
-    StoredFrequenciesView& view_;
-    QPointer<QAbstractItemModel> source_;
-    QList<QMetaObject::Connection> connections_;
-    bool resetting_ = false;
-};
-
-// The list tabs: the model's lists in order, the adder last.
-class StoredFrequencyListsModel : public QAbstractListModel {
-    Q_OBJECT
-
-public:
-    enum Role { TitleRole = Qt::UserRole + 1, IsAdderRole, IsCloseableRole, ListIdRole };
-
-    explicit StoredFrequencyListsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
-
-    // Takes the lists when their order, members or titles differ from those shown; a reset would
-    // close a title editor that is open, so an unchanged list is left alone.
-    void Update(const std::vector<ListRef>& lists);
-    const std::vector<ListRef>& Lists() const { return lists_; }
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-private:
-    std::vector<ListRef> lists_;
-    std::vector<settings_json::Text> titles_;
-};
+class StoredFrequencySelection;
 
 // The "Frequencies" pane's code-behind: every gesture on the tool bar, the grid and the list tabs
-// becomes a call on the model it shows, and the pane's own state lives here (selected rows in
-// selection order, the cell being edited, visible columns, whether the row menu may open, the
-// tab title being edited). Any other data context leaves the model calls out.
+// becomes a call on the model it shows. The grid's selection (in selection order) and the cell
+// being edited are kept in the model (StoredFrequencySelection); what is the pane's alone lives
+// here (visible columns, whether the row menu may open, the tab title being edited). Any other
+// data context leaves the model calls out.
 class StoredFrequenciesView : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(StoredFrequenciesViewBase)
@@ -115,7 +61,7 @@ public:
     int selectedIndex() const;
     int selectedCount() const { return static_cast<int>(SelectedEntries().size()); }
     int sortOrder() const { return sortOrder_; }
-    bool editing() const { return editingEntry_ != nullptr; }
+    bool editing() const;
 
     // Tests put their own picker in place of the toolkit's file dialog.
     void SetFilePicker(FilePicker picker) { picker_ = std::move(picker); }
@@ -191,16 +137,14 @@ private:
     void EndEditing();
     void RefreshLists();
     int RowOf(const StoredFrequencyRef& entry) const;
+    // The model's grid selection; null without a model.
+    StoredFrequencySelection* Selection() const;
 
     QPointer<QObject> dataContext_;
     QPointer<StoredFrequenciesViewModel> model_;
     QMetaObject::Connection modelConnection_;
-    StoredFrequenciesGridModel grid_{*this};
+    StoredFrequenciesGridModel grid_;
     StoredFrequencyListsModel lists_;
-    std::vector<StoredFrequencyRef> selected_;
-    StoredFrequencyRef anchor_;
-    StoredFrequencyRef editingEntry_;
-    int editingColumn_ = -1;
     bool columnVisible_[ColumnCount] = {true, true, true, true, true, true};
     bool rowMenuAllowed_ = true;
     int sortOrder_ = -1;

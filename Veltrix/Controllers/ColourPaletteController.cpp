@@ -1,15 +1,13 @@
 #include "Veltrix/Controllers/ColourPaletteController.h"
 
 #include <QtCore/QLoggingCategory>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
+#include "Veltrix.Shared/JsonFileStore.h"
 #include "Veltrix.Shared/SettingsJson.h"
 #include "Veltrix.Shared/SpectrumGradientModel.h"
 #include "Veltrix.Shared/WaterfallPaletteModel.h"
@@ -108,34 +106,29 @@ std::string SizeText(std::uintmax_t bytes) {
 
 // Nothing for a file that does not exist; the whole text otherwise, without a byte-order mark.
 std::optional<std::string> ReadTextFile(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status)) {
+    auto read = JsonFileStore(path, kMaxFileBytes).Read();
+    using Problem = JsonFileStore::Problem;
+    switch (read.problem) {
+        case Problem::None:
+            break;
+        case Problem::NotAFile:
+            throw FileProblem("it is not a file; it was not read");
+        case Problem::TooLarge:
+            if (read.size > 0) {
+                throw FileProblem("it is " + SizeText(read.size) + ", more than the " +
+                                  SizeText(kMaxFileBytes) + " such a file may hold; it was not read");
+            }
+            throw FileProblem("it is more than the " + SizeText(kMaxFileBytes) +
+                              " such a file may hold; it was not read");
+        case Problem::CannotOpen:
+            throw FileProblem("it cannot be opened (" + read.systemError + "); it was not read");
+        case Problem::CannotRead:
+            throw FileProblem("it cannot be read; it was not read");
+    }
+    if (read.status == JsonFileStore::ReadStatus::Missing) {
         return std::nullopt;
     }
-    if (!std::filesystem::is_regular_file(status)) {
-        throw FileProblem("it is not a file; it was not read");
-    }
-    const auto size = std::filesystem::file_size(path, error);
-    if (!error && size > kMaxFileBytes) {
-        throw FileProblem("it is " + SizeText(size) + ", more than the " + SizeText(kMaxFileBytes) +
-                          " such a file may hold; it was not read");
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw FileProblem(std::string("it cannot be opened (") + std::strerror(errno) + "); it was not read");
-    }
-    // Read no further than the limit, whatever the size said: the file may grow meanwhile.
-    std::string content(static_cast<size_t>(kMaxFileBytes) + 1, '\0');
-    file.read(content.data(), static_cast<std::streamsize>(content.size()));
-    if (file.bad()) {
-        throw FileProblem("it cannot be read; it was not read");
-    }
-    content.resize(static_cast<size_t>(file.gcount()));
-    if (content.size() > kMaxFileBytes) {
-        throw FileProblem("it is more than the " + SizeText(kMaxFileBytes) +
-                          " such a file may hold; it was not read");
-    }
+    std::string content = std::move(read.bytes);
     if (content.starts_with("\xEF\xBB\xBF")) {
         content.erase(0, 3);
     }
