@@ -1,5 +1,7 @@
 #include "rds/CoreRadioRdsDecoder.h"
 
+#include <bit>
+
 namespace {
 
 constexpr uint32_t kBlockMask = (1u << 26) - 1;
@@ -33,6 +35,9 @@ void CoreRadioRdsDecoder::ResetStateMachine() {
     _expectedBlock = 0;
     _versionB = false;
     _a = _b = _c = _d = 0;
+    _groupRepairs = 0;
+    _groupLongRepairs = 0;
+    _groupsInRun = 0;
 }
 
 bool CoreRadioRdsDecoder::ExecuteBit(bool bit) {
@@ -105,6 +110,7 @@ void CoreRadioRdsDecoder::HandleNewBlock(uint32_t info) {
             break;
         default:
             _d = info;
+            ++_groupsInRun;
             _state = Synchronised;
             _expectedBlock = 0;
             if (_groupFunction) {
@@ -119,6 +125,8 @@ void CoreRadioRdsDecoder::ExecuteStateMachine() {
     if (_state == Searching) {
         if (BlockParity(_shiftRegister, kSyndromeA, false, &corrected)) {
             _a = InformationWord(corrected);
+            _groupRepairs = 0;
+            _groupLongRepairs = 0;
             _expectedBlock = 1;
             _bitCounter = 0;
             _state = Confirming;
@@ -136,6 +144,18 @@ void CoreRadioRdsDecoder::ExecuteStateMachine() {
         syndrome = kSyndromeCPrime;
     }
     if (BlockParity(_shiftRegister, syndrome, true, &corrected)) {
+        if (_expectedBlock == 0) {
+            _groupRepairs = 0;
+            _groupLongRepairs = 0;
+        }
+        const uint32_t flipped = corrected ^ (_shiftRegister & kBlockMask);
+        if (flipped != 0) {
+            ++_groupRepairs;
+            const int span = std::bit_width(flipped) - std::countr_zero(flipped);
+            if (span > static_cast<int>(kShortBurst)) {
+                ++_groupLongRepairs;
+            }
+        }
         _shiftRegister = corrected;
         HandleNewBlock(InformationWord(corrected));
     } else {
