@@ -1,7 +1,5 @@
 #include "rds/CoreRadioRdsDecoder.h"
 
-#include <bit>
-
 namespace {
 
 constexpr uint32_t kBlockMask = (1u << 26) - 1;
@@ -36,7 +34,6 @@ void CoreRadioRdsDecoder::ResetStateMachine() {
     _versionB = false;
     _a = _b = _c = _d = 0;
     _groupRepairs = 0;
-    _groupLongRepairs = 0;
     _groupsInRun = 0;
 }
 
@@ -126,7 +123,6 @@ void CoreRadioRdsDecoder::ExecuteStateMachine() {
         if (BlockParity(_shiftRegister, kSyndromeA, false, &corrected)) {
             _a = InformationWord(corrected);
             _groupRepairs = 0;
-            _groupLongRepairs = 0;
             _expectedBlock = 1;
             _bitCounter = 0;
             _state = Confirming;
@@ -146,15 +142,9 @@ void CoreRadioRdsDecoder::ExecuteStateMachine() {
     if (BlockParity(_shiftRegister, syndrome, true, &corrected)) {
         if (_expectedBlock == 0) {
             _groupRepairs = 0;
-            _groupLongRepairs = 0;
         }
-        const uint32_t flipped = corrected ^ (_shiftRegister & kBlockMask);
-        if (flipped != 0) {
+        if (corrected != (_shiftRegister & kBlockMask)) {
             ++_groupRepairs;
-            const int span = std::bit_width(flipped) - std::countr_zero(flipped);
-            if (span > static_cast<int>(kShortBurst)) {
-                ++_groupLongRepairs;
-            }
         }
         _shiftRegister = corrected;
         HandleNewBlock(InformationWord(corrected));

@@ -39,22 +39,19 @@ public:
 
     State GetState() const { return static_cast<State>(_state); }
 
-    // Blocks of the group just delivered (or being collected) that passed only after repair, and
-    // those among them whose repair spanned more than kShortBurst bits. Read from the group
-    // function.
+    // Blocks of the group just delivered (or being collected) that passed only after repair.
+    // Read from the group function.
     uint32_t GetGroupRepairs() const { return _groupRepairs; }
-    uint32_t GetGroupLongRepairs() const { return _groupLongRepairs; }
 
     // Whether the group just delivered can be taken as it stands. Where a block has more errors
     // than the code corrects, burst trapping still finds a "burst" for about two blocks in five,
-    // and the wrong repair passes: such repairs span three to five bits as a rule, while the
-    // errors of a fair stream are single bits or the pairs that differential decoding makes of
-    // them. A group with a longer repair is taken at once only when the decoder has held
-    // synchronisation over the kSettledGroups groups before it, which a stream with that many
-    // errors does not do.
-    bool IsGroupReliable() const { return _groupLongRepairs == 0 || _groupsInRun > kSettledGroups; }
+    // and the wrong repair passes the check: at 12 dB CNR one delivered group in six is wrong,
+    // nearly all of them repaired. A repaired group is therefore taken at once only when the
+    // decoder has held synchronisation over the kSettledGroups groups before it, which a stream
+    // with that many errors seldom does; otherwise the group decoder waits for its content to
+    // come again.
+    bool IsGroupReliable() const { return _groupRepairs == 0 || _groupsInRun > kSettledGroups; }
 
-    static constexpr uint32_t kShortBurst = 2;
     static constexpr uint32_t kSettledGroups = 8;
 
 private:
@@ -71,7 +68,6 @@ private:
     uint32_t _c = 0;
     uint32_t _d = 0;
     uint32_t _groupRepairs = 0;
-    uint32_t _groupLongRepairs = 0;
     uint32_t _groupsInRun = 0;  // groups delivered since synchronisation was last gained
     GroupFunction _groupFunction;
 };

@@ -454,7 +454,8 @@ void CoreRadioRdsDemodulator::Process(const float* multiplex, uint32_t n) {
             const double curvature = c0 - 2.0 * c1 + c2;
             double offset = curvature < 0.0 ? 0.5 * (c0 - c2) / curvature : 0.0;
             offset = std::clamp(offset, -0.5, 0.5);
-            const double at = static_cast<double>(k) - 1.0 + offset - std::min(advance, double{kSymbolTail - 2});
+            const double at =
+                static_cast<double>(k) - 1.0 + offset - std::min(advance, double{kSymbolTail - 2});
             const double whole = std::floor(at);
             const auto j = static_cast<int64_t>(whole);
             const double fraction = at - whole;
@@ -478,7 +479,8 @@ void CoreRadioRdsDemodulator::Process(const float* multiplex, uint32_t n) {
         std::copy(_symbol.end() - kSymbolTail, _symbol.end(), _symbolTail);
     } else {
         std::copy(_symbolTail + m, _symbolTail + kSymbolTail, _symbolTail);
-        std::copy(_symbol.begin(), _symbol.begin() + static_cast<std::ptrdiff_t>(m), _symbolTail + (kSymbolTail - m));
+        std::copy(_symbol.begin(), _symbol.begin() + static_cast<std::ptrdiff_t>(m),
+                  _symbolTail + (kSymbolTail - m));
     }
 
     if (_constellationFunction) {
