@@ -216,6 +216,51 @@ void BM_RdsNoiseOnly(benchmark::State& state) {
     Report(state, trials, true);
 }
 
+// What the RDS chain itself costs (demodulator, block decoder, group decoder; no channel work):
+// one pass over 4 s of a station's multiplex at 20 dB CNR per iteration.
+void BM_RdsChainCost(benchmark::State& state) {
+    using namespace veltrix::testing;
+    SignalGenerator generator(kFs);
+    RdsStation content;
+    RdsEncoder encoder(content);
+    encoder.ConfigureMpx(kFs);
+    WfmStereoStation& station = AddWfmStereo(generator, 0.0, kAmplitude, 1000.0, 3000.0, {}, 0.5);
+    station.Multiplex().SetExtraMpx([&encoder](float* mpx, size_t n) { encoder.AddMpx(mpx, n); });
+    generator.AddNoise(10.0 * std::log10(kAmplitude * kAmplitude) - 20.0 + 10.0 * std::log10(kFs / 200000.0),
+                       9);
+    CoreRadioFastConvolutionFilter selection;
+    selection.DesignBandPass(kFs, 513, 96000.0, 0.5);
+    CoreRadioFmDemodulator discriminator(0.5f);
+    const int count = static_cast<int>(4.0 * kFs / kBlock);
+    std::vector<float> mpx(static_cast<size_t>(count) * kBlock);
+    std::vector<complex_t> iq(kBlock);
+    for (int b = 0; b < count; ++b) {
+        generator.Generate(iq.data(), iq.size());
+        selection.Execute(iq.data(), kBlock);
+        CoreRadioBuffer<complex_t> in{iq.data(), kBlock};
+        CoreRadioBuffer<float> out{mpx.data() + static_cast<size_t>(b) * kBlock, kBlock};
+        discriminator.Demodulate(in, out);
+    }
+    CoreRadioRdsDemodulator demodulator;
+    CoreRadioRdsDecoder blocks;
+    CoreRadioRdsGroupDecoder groups;
+    demodulator.Configure(kFs);
+    size_t delivered = 0;
+    demodulator.SetBitFunction([&](bool bit) { blocks.ExecuteBit(bit); });
+    blocks.SetGroupFunction([&](uint32_t a, uint32_t b, uint32_t c, uint32_t d, bool versionB) {
+        ++delivered;
+        groups.ExecuteGroup(a, b, c, d, versionB, blocks.IsGroupReliable());
+    });
+    for (auto _ : state) {
+        for (int b = 0; b < count; ++b) {
+            demodulator.Process(mpx.data() + static_cast<size_t>(b) * kBlock, kBlock);
+        }
+    }
+    state.counters["groups"] = static_cast<double>(delivered);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(mpx.size()));
+}
+
+BENCHMARK(BM_RdsChainCost)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RdsPsAtCnr)->DenseRange(60, 160, 10)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RdsNoiseOnly)->Iterations(1)->Unit(benchmark::kMillisecond);
 
