@@ -435,7 +435,7 @@ void CoreRadioRdsDemodulator::Process(const float* multiplex, uint32_t n) {
     // Decisions at the clock's maxima. The maximum falls between samples; its place is taken
     // from a parabola through the last three clock values, and the symbol is read there, less
     // the advance, between its two neighbouring samples: the eye is narrow (at 13 samples per
-    // bit, reading one sample off its centre doubles the errors at 12 dB CNR).
+    // bit, reading one sample off its centre can double the errors at 12 dB CNR).
     const double advance = kDecisionAdvanceBits * _fd / kBitRate;
     const auto symbolAt = [&](int64_t j) {
         if (j >= 0) {

@@ -35,8 +35,8 @@ public:
     static constexpr double kBandPassHighHz = 59500.0;
     static constexpr uint32_t kConstellationPoints = 100;
     // The symbol is read this many bit periods before the clock's maximum, where the eye opens
-    // widest: measured on generated stations, the errors are fewest from 0.06 to 0.12 and
-    // three times as many at 0 (12 dB CNR: 4.8 % against 14.8 % of the bits).
+    // widest: measured on generated stations, the errors are fewest from 0.06 to 0.12 and 70 %
+    // more at 0 (12 dB CNR: 4.8 % against 8.1 % of the bits).
     static constexpr double kDecisionAdvanceBits = 0.09;
     static constexpr uint32_t kSymbolTail = 8;
     // Longest period of the mixing's phasors kept as a table.
