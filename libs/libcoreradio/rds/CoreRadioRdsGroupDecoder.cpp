@@ -109,6 +109,9 @@ void CoreRadioRdsGroupDecoder::Reset() {
     for (Candidate& candidate : _candidates) {
         candidate.valid = false;
     }
+    for (Candidate& candidate : _olderCandidates) {
+        candidate.valid = false;
+    }
     _pty = 0;
     _rtFlag = 0;
     _lastRtSent.clear();
@@ -176,13 +179,19 @@ bool CoreRadioRdsGroupDecoder::ConfirmedByRepeat(const Group& group) {
             return true;  // decodes to nothing
     }
     Candidate& candidate = _candidates[index];
+    Candidate& older = _olderCandidates[index];
     if (group.reliable) {
         candidate.valid = false;
+        older.valid = false;
         return true;
     }
-    if (candidate.valid && candidate.b == group.b && candidate.c == c && candidate.d == group.d) {
+    const auto matches = [&](const Candidate& x) {
+        return x.valid && x.b == group.b && x.c == c && x.d == group.d;
+    };
+    if (matches(candidate) || matches(older)) {
         return true;
     }
+    older = candidate;
     candidate = {group.b, c, group.d, true};
     return false;
 }

@@ -40,8 +40,8 @@ public:
     void ExecuteGroup(unsigned int a, unsigned int b, unsigned int c, unsigned int d, bool versionB);
     // reliable false: a group whose blocks needed more repair than a clean stream shows (the block
     // decoder's count). A wrong repair passes the check word as often as a right one, so such a
-    // group must carry the known PI, and its name or text segment is taken only once the next
-    // such group of that segment has brought the same content.
+    // group must carry the known PI, and its name or text segment is taken only once another
+    // such group of that segment has brought the same content (one of the last two).
     void ExecuteGroup(unsigned int a, unsigned int b, unsigned int c, unsigned int d, bool versionB,
                       bool reliable);
     static unsigned int GetProgramType(unsigned int b);
@@ -51,7 +51,8 @@ private:
         unsigned int a, b, c, d;
         bool reliable;
     };
-    // A doubtful group's segment as last received, to be matched by the next one.
+    // A doubtful group's segment as received, to be matched by a later one. The last two are
+    // kept: at the edge of reception a wrong repair often falls between two right receptions.
     struct Candidate {
         unsigned int b, c, d;
         bool valid;
@@ -73,6 +74,7 @@ private:
     std::optional<Group> _unconfirmed;
     // PS segments 0..3, then 2A RadioText segments 0..15, then 2B segments 0..15.
     Candidate _candidates[4 + 16 + 16] = {};
+    Candidate _olderCandidates[4 + 16 + 16] = {};
     uint8_t _pty = 0;
     uint8_t _rtFlag = 0;
     std::atomic<bool> _isRbds{false};

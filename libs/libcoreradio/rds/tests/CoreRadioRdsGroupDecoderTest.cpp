@@ -222,9 +222,10 @@ TEST(GroupDecoderUpdateRecord, DefaultsAreEmpty) {
 
 namespace doubtful_groups {
 
-// Groups that the block decoder had to repair (reliable false): each segment shows only once a
-// second doubtful group has brought the same content, a reliable group shows at once, and a
-// doubtful group with a PI other than the station's changes nothing.
+// Groups that the block decoder had to repair (reliable false): a segment shows only once a
+// doubtful group brings the content of one of the last two doubtful groups of that segment, a
+// reliable group shows at once, and a doubtful group with a PI other than the station's changes
+// nothing.
 TEST_F(GroupDecoderTest, DoubtfulSegmentsShowOnlyWhenRepeated) {
     decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false);
     decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false);
@@ -246,17 +247,19 @@ TEST_F(GroupDecoderTest, DoubtfulSegmentsShowOnlyWhenRepeated) {
          false,
          {{Type::Ps, kPi, "ABCD", "", "", false}}},
         {"doubtful segment 2", kPi, B0A(5, 2), 0, Chars('E', 'F'), false, {}},
-        {"a different segment 2 replaces it", kPi, B0A(5, 2), 0, Chars('e', 'f'), false, {}},
-        {"the first content once more is not enough", kPi, B0A(5, 2), 0, Chars('E', 'F'), false, {}},
-        {"reliable segment 2 shows at once",
+        {"a different segment 2", kPi, B0A(5, 2), 0, Chars('e', 'f'), false, {}},
+        {"the one before last again",
          kPi,
          B0A(5, 2),
          0,
          Chars('E', 'F'),
-         true,
+         false,
          {{Type::Ps, kPi, "ABCDEF", "", "", false}}},
-        {"doubtful, foreign PI", 0x1111, B0A(5, 3), 0, Chars('G', 'H'), false, {}},
-        {"doubtful, foreign PI again", 0x1111, B0A(5, 3), 0, Chars('G', 'H'), false, {}},
+        {"doubtful segment 3", kPi, B0A(5, 3), 0, Chars('G', 'H'), false, {}},
+        {"another segment 3", kPi, B0A(5, 3), 0, Chars('g', 'h'), false, {}},
+        {"a third one", kPi, B0A(5, 3), 0, Chars('x', 'y'), false, {}},
+        {"the first is no longer held", kPi, B0A(5, 3), 0, Chars('G', 'H'), false, {}},
+        {"doubtful, foreign PI", 0x1111, B0A(5, 3), 0, Chars('x', 'y'), false, {}},
         {"doubtful PTY change, first time", kPi, B0A(9, 3), 0, Chars('G', 'H'), false, {}},
         {"confirmed with its name",
          kPi,
@@ -265,6 +268,13 @@ TEST_F(GroupDecoderTest, DoubtfulSegmentsShowOnlyWhenRepeated) {
          Chars('G', 'H'),
          false,
          {{Type::Ps, kPi, "ABCDEFGH", "", "", false}, {Type::Pty, kPi, "", "", "Varied", false}}},
+        {"a reliable group shows at once",
+         kPi,
+         B0A(9, 0),
+         0,
+         Chars('Z', 'Z'),
+         true,
+         {{Type::Ps, kPi, "ZZCDEFGH", "", "", false}}},
         {"doubtful RadioText 2A", kPi, B2A(9, 0, 4), Chars('r', 's'), Chars('t', 'u'), false, {}},
         {"its block C differs", kPi, B2A(9, 0, 4), Chars('r', 'x'), Chars('t', 'u'), false, {}},
         {"confirmed",
