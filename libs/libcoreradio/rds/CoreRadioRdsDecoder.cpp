@@ -33,6 +33,8 @@ void CoreRadioRdsDecoder::ResetStateMachine() {
     _expectedBlock = 0;
     _versionB = false;
     _a = _b = _c = _d = 0;
+    _groupRepairs = 0;
+    _groupsInRun = 0;
 }
 
 bool CoreRadioRdsDecoder::ExecuteBit(bool bit) {
@@ -105,6 +107,7 @@ void CoreRadioRdsDecoder::HandleNewBlock(uint32_t info) {
             break;
         default:
             _d = info;
+            ++_groupsInRun;
             _state = Synchronised;
             _expectedBlock = 0;
             if (_groupFunction) {
@@ -119,6 +122,7 @@ void CoreRadioRdsDecoder::ExecuteStateMachine() {
     if (_state == Searching) {
         if (BlockParity(_shiftRegister, kSyndromeA, false, &corrected)) {
             _a = InformationWord(corrected);
+            _groupRepairs = 0;
             _expectedBlock = 1;
             _bitCounter = 0;
             _state = Confirming;
@@ -136,6 +140,12 @@ void CoreRadioRdsDecoder::ExecuteStateMachine() {
         syndrome = kSyndromeCPrime;
     }
     if (BlockParity(_shiftRegister, syndrome, true, &corrected)) {
+        if (_expectedBlock == 0) {
+            _groupRepairs = 0;
+        }
+        if (corrected != (_shiftRegister & kBlockMask)) {
+            ++_groupRepairs;
+        }
         _shiftRegister = corrected;
         HandleNewBlock(InformationWord(corrected));
     } else {

@@ -39,6 +39,21 @@ public:
 
     State GetState() const { return static_cast<State>(_state); }
 
+    // Blocks of the group just delivered (or being collected) that passed only after repair.
+    // Read from the group function.
+    uint32_t GetGroupRepairs() const { return _groupRepairs; }
+
+    // Whether the group just delivered can be taken as it stands. Where a block has more errors
+    // than the code corrects, burst trapping still finds a "burst" for about two blocks in five,
+    // and the wrong repair passes the check: at 12 dB CNR one delivered group in six is wrong,
+    // nearly all of them repaired. A repaired group is therefore taken at once only when the
+    // decoder has held synchronisation over the kSettledGroups groups before it, which a stream
+    // with that many errors seldom does; otherwise the group decoder waits for its content to
+    // come again.
+    bool IsGroupReliable() const { return _groupRepairs == 0 || _groupsInRun > kSettledGroups; }
+
+    static constexpr uint32_t kSettledGroups = 8;
+
 private:
     void HandleNewBlock(uint32_t info);
     void ExecuteStateMachine();
@@ -52,5 +67,7 @@ private:
     uint32_t _b = 0;
     uint32_t _c = 0;
     uint32_t _d = 0;
+    uint32_t _groupRepairs = 0;
+    uint32_t _groupsInRun = 0;  // groups delivered since synchronisation was last gained
     GroupFunction _groupFunction;
 };

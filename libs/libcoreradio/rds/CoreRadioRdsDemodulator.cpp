@@ -107,8 +107,13 @@ bool CoreRadioRdsDemodulator::Configure(double fs) {
 
 void CoreRadioRdsDemodulator::ConfigurePll(double fs) {
     _pllInitialFrequency = -kTwoPi * kSubcarrierHz / fs;
-    _pllAlpha = 5e-4;
-    _pllBeta = 2.5e-7;
+    // A natural frequency of about 2.5 Hz at a damping of 0.5: the subcarrier is locked to the
+    // pilot and moves only with the sample clock's error, so the loop need follow no more than
+    // the pull range, and a wider loop lets the noise turn the constellation (at 12 dB CNR, 20 Hz
+    // of loop left 15 % of the bits wrong, 2.5 Hz 8 %). It still settles on an offset at the
+    // edge of the range within half a second.
+    _pllAlpha = 6.25e-5;
+    _pllBeta = 3.90625e-9;
     _pllUpperLimit = -kTwoPi * 56988.0 / fs;
     _pllLowerLimit = -kTwoPi * 57012.0 / fs;
     ResetPll();
@@ -368,6 +373,8 @@ void CoreRadioRdsDemodulator::Reset() {
     _previousClock = 0.0f;
     _previousClockSlope = 0.0f;
     _previousSymbol = 0.0f;
+    _previousClock2 = 0.0f;
+    std::fill(std::begin(_symbolTail), std::end(_symbolTail), 0.0f);
     _previousSign = false;
     _clockW1 = _clockW2 = 0.0f;
     _agc.Reset();
@@ -425,13 +432,35 @@ void CoreRadioRdsDemodulator::Process(const float* multiplex, uint32_t n) {
         _clockW1 = w0;
     }
 
-    // Decisions at the clock's maxima.
+    // Decisions at the clock's maxima. The maximum falls between samples; its place is taken
+    // from a parabola through the last three clock values, and the symbol is read there, less
+    // the advance, between its two neighbouring samples: the eye is narrow (at 13 samples per
+    // bit, reading one sample off its centre can double the errors at 12 dB CNR).
+    const double advance = kDecisionAdvanceBits * _fd / kBitRate;
+    const auto symbolAt = [&](int64_t j) {
+        if (j >= 0) {
+            return _symbol[static_cast<size_t>(std::min<int64_t>(j, static_cast<int64_t>(m) - 1))];
+        }
+        const int64_t back = std::min<int64_t>(-j, kSymbolTail);
+        return _symbolTail[kSymbolTail - static_cast<size_t>(back)];
+    };
     uint32_t points = 0;
     for (uint64_t k = 0; k < m; ++k) {
         const float slope = _clock[k] - _previousClock;
-        _previousClock = _clock[k];
         if (slope < 0.0f && _previousClockSlope >= 0.0f) {
-            const bool sign = _previousSymbol >= 0.0f;
+            const double c0 = _previousClock2;
+            const double c1 = _previousClock;
+            const double c2 = _clock[k];
+            const double curvature = c0 - 2.0 * c1 + c2;
+            double offset = curvature < 0.0 ? 0.5 * (c0 - c2) / curvature : 0.0;
+            offset = std::clamp(offset, -0.5, 0.5);
+            const double at =
+                static_cast<double>(k) - 1.0 + offset - std::min(advance, double{kSymbolTail - 2});
+            const double whole = std::floor(at);
+            const auto j = static_cast<int64_t>(whole);
+            const double fraction = at - whole;
+            const double value = (1.0 - fraction) * symbolAt(j) + fraction * symbolAt(j + 1);
+            const bool sign = value >= 0.0;
             if (_bitFunction) {
                 _bitFunction(_previousSign != sign);
             }
@@ -441,8 +470,17 @@ void CoreRadioRdsDemodulator::Process(const float* multiplex, uint32_t n) {
             }
             ++points;
         }
+        _previousClock2 = _previousClock;
+        _previousClock = _clock[k];
         _previousSymbol = _symbol[k];
         _previousClockSlope = slope;
+    }
+    if (m >= kSymbolTail) {
+        std::copy(_symbol.end() - kSymbolTail, _symbol.end(), _symbolTail);
+    } else {
+        std::copy(_symbolTail + m, _symbolTail + kSymbolTail, _symbolTail);
+        std::copy(_symbol.begin(), _symbol.begin() + static_cast<std::ptrdiff_t>(m),
+                  _symbolTail + (kSymbolTail - m));
     }
 
     if (_constellationFunction) {

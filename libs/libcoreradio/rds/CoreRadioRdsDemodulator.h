@@ -34,6 +34,11 @@ public:
     static constexpr double kBandPassLowHz = 57000.0;
     static constexpr double kBandPassHighHz = 59500.0;
     static constexpr uint32_t kConstellationPoints = 100;
+    // The symbol is read this many bit periods before the clock's maximum, where the eye opens
+    // widest: measured on generated stations, the errors are fewest from 0.06 to 0.12 and 70 %
+    // more at 0 (12 dB CNR: 4.8 % against 8.1 % of the bits).
+    static constexpr double kDecisionAdvanceBits = 0.09;
+    static constexpr uint32_t kSymbolTail = 8;
     // Longest period of the mixing's phasors kept as a table.
     static constexpr uint64_t kMaxMixPeriod = 8192;
     // Lowest rate the decimator aims for.
@@ -122,6 +127,10 @@ private:
     float _previousClock = 0.0f;
     float _previousClockSlope = 0.0f;
     float _previousSymbol = 0.0f;
+    // The clock value two samples back, for the fractional place of its maximum, and the last
+    // symbol samples of the previous block, for decisions that fall just before the block start.
+    float _previousClock2 = 0.0f;
+    float _symbolTail[kSymbolTail] = {};
     bool _previousSign = false;
 
     BitFunction _bitFunction;

@@ -106,6 +106,12 @@ void CoreRadioRdsGroupDecoder::Reset() {
     _rt[64] = 0;
     _pi = 0;
     _unconfirmed.reset();
+    for (Candidate& candidate : _candidates) {
+        candidate.valid = false;
+    }
+    for (Candidate& candidate : _olderCandidates) {
+        candidate.valid = false;
+    }
     _pty = 0;
     _rtFlag = 0;
     _lastRtSent.clear();
@@ -120,6 +126,11 @@ unsigned int CoreRadioRdsGroupDecoder::GetProgramType(unsigned int b) {
 
 void CoreRadioRdsGroupDecoder::ExecuteGroup(unsigned int a, unsigned int b, unsigned int c, unsigned int d,
                                             bool versionB) {
+    ExecuteGroup(a, b, c, d, versionB, true);
+}
+
+void CoreRadioRdsGroupDecoder::ExecuteGroup(unsigned int a, unsigned int b, unsigned int c, unsigned int d,
+                                            bool versionB, bool reliable) {
     a &= 0xFFFF;
     b &= 0xFFFF;
     c &= 0xFFFF;
@@ -130,7 +141,11 @@ void CoreRadioRdsGroupDecoder::ExecuteGroup(unsigned int a, unsigned int b, unsi
         return;
     }
 
-    const Group group{a, b, c, d};
+    if (!reliable && _pi != 0 && a != _pi) {
+        return;
+    }
+
+    const Group group{a, b, c, d, reliable};
     if (_pi == 0) {
         if (!_unconfirmed || _unconfirmed->a != a) {
             _unconfirmed = group;
@@ -146,7 +161,45 @@ void CoreRadioRdsGroupDecoder::ExecuteGroup(unsigned int a, unsigned int b, unsi
     DecodeGroup(group);
 }
 
+bool CoreRadioRdsGroupDecoder::ConfirmedByRepeat(const Group& group) {
+    size_t index = 0;
+    unsigned int c = 0;  // block C counts only where it carries text (2A)
+    switch ((group.b >> 11) & 0x1F) {
+        case kGroup0A:
+            index = group.b & 3;
+            break;
+        case kGroup2A:
+            index = 4 + (group.b & 0xF);
+            c = group.c;
+            break;
+        case kGroup2B:
+            index = 20 + (group.b & 0xF);
+            break;
+        default:
+            return true;  // decodes to nothing
+    }
+    Candidate& candidate = _candidates[index];
+    Candidate& older = _olderCandidates[index];
+    if (group.reliable) {
+        candidate.valid = false;
+        older.valid = false;
+        return true;
+    }
+    const auto matches = [&](const Candidate& x) {
+        return x.valid && x.b == group.b && x.c == c && x.d == group.d;
+    };
+    if (matches(candidate) || matches(older)) {
+        return true;
+    }
+    older = candidate;
+    candidate = {group.b, c, group.d, true};
+    return false;
+}
+
 void CoreRadioRdsGroupDecoder::DecodeGroup(const Group& group) {
+    if (!ConfirmedByRepeat(group)) {
+        return;
+    }
     switch ((group.b >> 11) & 0x1F) {
         case kGroup0A:
             HandlePsText(group.a, group.b, group.c, group.d);

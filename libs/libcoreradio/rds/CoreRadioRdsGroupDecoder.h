@@ -38,14 +38,28 @@ public:
     void SetIsRbdsPtyStandard(bool isRbds);
     void Reset();
     void ExecuteGroup(unsigned int a, unsigned int b, unsigned int c, unsigned int d, bool versionB);
+    // reliable false: a group whose blocks needed more repair than a clean stream shows (the block
+    // decoder's count). A wrong repair passes the check word as often as a right one, so such a
+    // group must carry the known PI, and its name or text segment is taken only once another
+    // such group of that segment has brought the same content (one of the last two).
+    void ExecuteGroup(unsigned int a, unsigned int b, unsigned int c, unsigned int d, bool versionB,
+                      bool reliable);
     static unsigned int GetProgramType(unsigned int b);
 
 private:
     struct Group {
         unsigned int a, b, c, d;
+        bool reliable;
+    };
+    // A doubtful group's segment as received, to be matched by a later one. The last two are
+    // kept: at the edge of reception a wrong repair often falls between two right receptions.
+    struct Candidate {
+        unsigned int b, c, d;
+        bool valid;
     };
 
     void DecodeGroup(const Group& group);
+    bool ConfirmedByRepeat(const Group& group);
     void HandlePsText(unsigned int a, unsigned int b, unsigned int c, unsigned int d);
     void HandleRadioText64(unsigned int a, unsigned int b, unsigned int c, unsigned int d);
     void HandleRadioText32(unsigned int a, unsigned int b, unsigned int c, unsigned int d);
@@ -58,6 +72,9 @@ private:
     uint32_t _pi = 0;  // 0: no PI received yet
     // The group that waits for its PI to be confirmed by the next one.
     std::optional<Group> _unconfirmed;
+    // PS segments 0..3, then 2A RadioText segments 0..15, then 2B segments 0..15.
+    Candidate _candidates[4 + 16 + 16] = {};
+    Candidate _olderCandidates[4 + 16 + 16] = {};
     uint8_t _pty = 0;
     uint8_t _rtFlag = 0;
     std::atomic<bool> _isRbds{false};

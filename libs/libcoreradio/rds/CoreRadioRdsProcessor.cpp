@@ -7,7 +7,7 @@
 CoreRadioRdsProcessor::CoreRadioRdsProcessor() : CoreRadioWorkerThread("RdsProcessor") {
     _demodulator.SetBitFunction([this](bool bit) { _blockDecoder.ExecuteBit(bit); });
     _blockDecoder.SetGroupFunction([this](uint32_t a, uint32_t b, uint32_t c, uint32_t d, bool versionB) {
-        _groupDecoder.ExecuteGroup(a, b, c, d, versionB);
+        _groupDecoder.ExecuteGroup(a, b, c, d, versionB, _blockDecoder.IsGroupReliable());
     });
     _groupDecoder.SetUpdateCallback([this](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t pi,
                                            const std::string& ps, const std::string& rt,

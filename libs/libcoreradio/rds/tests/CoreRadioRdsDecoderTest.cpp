@@ -276,3 +276,40 @@ TEST(RdsBlockDecoder, ResetForgetsRegisterAndSynchronisation) {
 }
 
 }  // namespace
+
+namespace repair_count {
+
+// The decoder tells, for each group it delivers, how many of its blocks it had to repair, and
+// counts a repaired group as reliable only once synchronisation has held over eight groups.
+TEST(RdsBlockDecoder, CountsRepairsPerGroupAndTrustsThemOnlyInASettledStream) {
+    RdsEncoder encoder;
+    // Group 1: one burst; group 3: bursts in three blocks; group 12: bursts in all four.
+    encoder.FlipBurst(RdsEncoder::BlockStart(1, 2) + 4, 3, 0b101);
+    for (unsigned block : {1u, 2u, 3u}) {
+        encoder.FlipBurst(RdsEncoder::BlockStart(3, block) + 10, 2, 0b11);
+    }
+    for (unsigned block = 0; block < 4; ++block) {
+        encoder.FlipBurst(RdsEncoder::BlockStart(12, block) + 20, 1, 1);
+    }
+    CoreRadioRdsDecoder decoder;
+    std::vector<std::pair<uint32_t, bool>> seen;
+    decoder.SetGroupFunction([&](uint32_t, uint32_t, uint32_t, uint32_t, bool) {
+        seen.emplace_back(decoder.GetGroupRepairs(), decoder.IsGroupReliable());
+    });
+    for (uint64_t i = 0; i < 104 * 14; ++i) {
+        decoder.ExecuteBit(encoder.NextBit());
+    }
+    ASSERT_EQ(seen.size(), 14u);
+    for (size_t g = 0; g < seen.size(); ++g) {
+        SCOPED_TRACE(::testing::Message() << "group " << g);
+        const uint32_t repairs = g == 1 ? 1 : g == 3 ? 3 : g == 12 ? 4 : 0;
+        EXPECT_EQ(seen[g].first, repairs);
+        // Groups 1 and 3 come before eight groups have passed; group 12 after.
+        EXPECT_EQ(seen[g].second, g != 1 && g != 3);
+    }
+    // A reset clears the count.
+    decoder.Reset();
+    EXPECT_EQ(decoder.GetGroupRepairs(), 0u);
+}
+
+}  // namespace repair_count

@@ -219,3 +219,98 @@ TEST(GroupDecoderUpdateRecord, DefaultsAreEmpty) {
 }
 
 }  // namespace
+
+namespace doubtful_groups {
+
+// Groups that the block decoder had to repair (reliable false): a segment shows only once a
+// doubtful group brings the content of one of the last two doubtful groups of that segment, a
+// reliable group shows at once, and a doubtful group with a PI other than the station's changes
+// nothing.
+TEST_F(GroupDecoderTest, DoubtfulSegmentsShowOnlyWhenRepeated) {
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false);
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false);
+    Take();  // PI, "AB", PTY
+
+    struct Step {
+        const char* what;
+        unsigned a, b, c, d;
+        bool reliable;
+        std::vector<Update> expected;
+    };
+    const Step steps[] = {
+        {"doubtful segment 1, first time", kPi, B0A(5, 1), 0, Chars('C', 'D'), false, {}},
+        {"the same again",
+         kPi,
+         B0A(5, 1),
+         0x1234,
+         Chars('C', 'D'),
+         false,
+         {{Type::Ps, kPi, "ABCD", "", "", false}}},
+        {"doubtful segment 2", kPi, B0A(5, 2), 0, Chars('E', 'F'), false, {}},
+        {"a different segment 2", kPi, B0A(5, 2), 0, Chars('e', 'f'), false, {}},
+        {"the one before last again",
+         kPi,
+         B0A(5, 2),
+         0,
+         Chars('E', 'F'),
+         false,
+         {{Type::Ps, kPi, "ABCDEF", "", "", false}}},
+        {"doubtful segment 3", kPi, B0A(5, 3), 0, Chars('G', 'H'), false, {}},
+        {"another segment 3", kPi, B0A(5, 3), 0, Chars('g', 'h'), false, {}},
+        {"a third one", kPi, B0A(5, 3), 0, Chars('x', 'y'), false, {}},
+        {"the first is no longer held", kPi, B0A(5, 3), 0, Chars('G', 'H'), false, {}},
+        {"doubtful, foreign PI", 0x1111, B0A(5, 3), 0, Chars('x', 'y'), false, {}},
+        {"doubtful PTY change, first time", kPi, B0A(9, 3), 0, Chars('G', 'H'), false, {}},
+        {"confirmed with its name",
+         kPi,
+         B0A(9, 3),
+         0,
+         Chars('G', 'H'),
+         false,
+         {{Type::Ps, kPi, "ABCDEFGH", "", "", false}, {Type::Pty, kPi, "", "", "Varied", false}}},
+        {"a reliable group shows at once",
+         kPi,
+         B0A(9, 0),
+         0,
+         Chars('Z', 'Z'),
+         true,
+         {{Type::Ps, kPi, "ZZCDEFGH", "", "", false}}},
+        {"doubtful RadioText 2A", kPi, B2A(9, 0, 4), Chars('r', 's'), Chars('t', 'u'), false, {}},
+        {"its block C differs", kPi, B2A(9, 0, 4), Chars('r', 'x'), Chars('t', 'u'), false, {}},
+        {"confirmed",
+         kPi,
+         B2A(9, 0, 4),
+         Chars('r', 'x'),
+         Chars('t', 'u'),
+         false,
+         {{Type::RadioText, 0, "", std::string(16, ' ') + "rxtu" + std::string(44, ' '), "", false}}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        decoder.ExecuteGroup(s.a, s.b, s.c, s.d, false, s.reliable);
+        EXPECT_EQ(Take(), s.expected);
+    }
+}
+
+TEST_F(GroupDecoderTest, DoubtfulGroupsConfirmThePiOnlyByTheirOwnRepetition) {
+    // Before a PI is known, doubtful groups wait like any other; after a reset nothing of what
+    // they brought before stays as a candidate.
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false, false);
+    EXPECT_TRUE(Take().empty());
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false, false);
+    // The PI is confirmed; the first group becomes the candidate of its segment, which the second
+    // then matches.
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::PiCode, kPi, "", "", "", false},
+                                           {Type::Ps, kPi, "AB", "", "", false},
+                                           {Type::Pty, kPi, "", "", "Education", false}}));
+    decoder.ExecuteGroup(kPi, B0A(5, 1), 0, Chars('C', 'D'), false, false);
+    decoder.Reset();
+    Take();
+    decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false, true);
+    decoder.ExecuteGroup(kPi, B0A(5, 1), 0, Chars('C', 'D'), false, false);
+    EXPECT_EQ(Take(), (std::vector<Update>{{Type::PiCode, kPi, "", "", "", false},
+                                           {Type::Ps, kPi, "AB", "", "", false},
+                                           {Type::Pty, kPi, "", "", "Education", false}}));
+}
+
+}  // namespace doubtful_groups
