@@ -11,14 +11,15 @@
 #include <string>
 
 #include "Veltrix.Module/IModule.h"
+#include "Veltrix.Profiles/Controllers/ProfileApplier.h"
 #include "Veltrix.Profiles/Models/ProfilesModel.h"
 #include "Veltrix/ViewModels/ObservableObject.h"
 
 class IRadioDeviceController;
 
 // The "Profiles" pane's model and module: the device profiles of profiles.json, captured from a
-// running source, renamed, deleted and applied again. The timed recordings find it by its module
-// name and apply profiles through ApplyProfileSettings.
+// running source, renamed, deleted and applied again. Capture and apply are its ProfileApplier's;
+// the timed recordings find this pane by its module name and apply profiles through that applier.
 class ProfilesViewModel : public ObservableObject, public IModule {
     Q_OBJECT
     QML_ELEMENT
@@ -41,11 +42,10 @@ class ProfilesViewModel : public ObservableObject, public IModule {
     Q_PROPERTY(QStringList ActiveSources READ ActiveSources NOTIFY ActiveSourcesChanged)
 
 public:
-    static constexpr int DefaultApplyTimeoutMs = 15000;
+    static constexpr int DefaultApplyTimeoutMs = ProfileApplier::DefaultApplyTimeoutMs;
     // Reports a problem to the user (a message box in the program).
     using ProblemReporter = std::function<void(const QString& message)>;
-    // Told whether the profile was applied, once the apply has run or failed.
-    using ApplyDone = std::function<void(bool applied)>;
+    using ApplyDone = ProfileApplier::ApplyDone;
 
     explicit ProfilesViewModel(QObject* parent = nullptr);
     ~ProfilesViewModel() override;
@@ -92,26 +92,31 @@ public:
     // The profile of that name (the first), or null.
     std::shared_ptr<ProfilesModel> FindProfile(const std::string& name) const;
 
-    // --- capture, summary and apply ---
-    std::shared_ptr<ProfilesModel> CollectHardwareInfo(const std::string& source) const;
-    static QString GenerateSummary(const ProfilesModel* record, const QLocale& locale = QLocale());
-    static QString DemodulatorToString(::Demodulator demodulator);
-    int32_t RequiredDeviceIndex(const ProfilesModel& record) const;
-    // Applies the record to the running source: false, with nothing changed, while the main
-    // device path is stopped.
-    bool SetParameters(const ProfilesModel& record);
-    // Asks the host for the profile's device and applies the profile: at once when that device
-    // already runs, else once the main path reports "Started" on it (at most the apply time-out;
-    // a time-out is reported and counts as a failed apply). False when nothing can be applied
-    // (no record, device not listed); `done` learns the outcome either way.
-    bool ApplyProfileSettings(std::shared_ptr<ProfilesModel> record, ApplyDone done = {});
+    // --- capture, summary and apply (the profile applier's, which the timed recordings share) ---
+    ProfileApplier& Applier() { return applier_; }
+    std::shared_ptr<ProfilesModel> CollectHardwareInfo(const std::string& source) const {
+        return applier_.CollectHardwareInfo(source);
+    }
+    static QString GenerateSummary(const ProfilesModel* record, const QLocale& locale = QLocale()) {
+        return ProfileApplier::GenerateSummary(record, locale);
+    }
+    static QString DemodulatorToString(::Demodulator demodulator) {
+        return ProfileApplier::DemodulatorToString(demodulator);
+    }
+    int32_t RequiredDeviceIndex(const ProfilesModel& record) const {
+        return applier_.RequiredDeviceIndex(record);
+    }
+    bool SetParameters(const ProfilesModel& record) { return applier_.SetParameters(record); }
+    bool ApplyProfileSettings(std::shared_ptr<ProfilesModel> record, ApplyDone done = {}) {
+        return applier_.ApplyProfileSettings(std::move(record), std::move(done));
+    }
     bool SwitchDevice(std::shared_ptr<ProfilesModel> record, ApplyDone done = {}) {
         return record && ApplyProfileSettings(std::move(record), std::move(done));
     }
-    bool ApplyPending() const { return pendingApply_.has_value(); }
+    bool ApplyPending() const { return applier_.ApplyPending(); }
 
     void SetProblemReporter(ProblemReporter reporter) { reporter_ = std::move(reporter); }
-    void SetApplyTimeoutMs(int ms) { applyTimer_.setInterval(ms); }
+    void SetApplyTimeoutMs(int ms) { applier_.SetApplyTimeoutMs(ms); }
     QString FilePath() const;
 
     // --- IModule ---
@@ -138,16 +143,6 @@ signals:
     void ActiveSourcesChanged();
 
 private:
-    struct PendingApply {
-        std::shared_ptr<ProfilesModel> record;
-        int32_t deviceIndex = -1;
-        ApplyDone done;
-        // The main path was seen stopped after the request: the next "Started" is the new device's.
-        bool sawStopped = false;
-        // The device runs: the apply waits in the event queue for the start to finish.
-        bool queued = false;
-    };
-
     void UpdateModuleController();
     IRadioDeviceController* Source(const std::string& name) const;
     IRadioDeviceController* ControllerOf(DeviceIdentifier deviceId, VrxIdentifier vrxId,
@@ -158,8 +153,6 @@ private:
     void FinishNameEdit();
     bool Save();
     void Report(const QString& message);
-    void CheckPendingApply();
-    void FailPendingApply();
 
     QString pathName_;
     int selectedProfileIndex_ = -1;
@@ -182,9 +175,9 @@ private:
     // An unreadable file that could not be moved aside yet: nothing is written over it.
     bool unreadableFileInPlace_ = false;
 
-    std::optional<PendingApply> pendingApply_;
-    QTimer applyTimer_;
     ProblemReporter reporter_;
+    // Last: it reports through this pane while it runs.
+    ProfileApplier applier_;
 };
 
 // From now on the "Profiles" pane holds this model, shown by its view.

@@ -11,6 +11,7 @@
 
 #include "Veltrix.Module/IModuleController.h"
 #include "Veltrix.Module/ModuleRecordingEvent.h"
+#include "Veltrix.Profiles/Controllers/ProfileApplier.h"
 #include "Veltrix.Profiles/Models/ProfilesFile.h"
 #include "Veltrix.Profiles/ViewModels/ProfilesViewModel.h"
 #include "Veltrix.ScheduledEvents/Models/EventsFile.h"
@@ -521,7 +522,7 @@ void ScheduledEventsViewModel::UpdateProfileList() {
     }
     if (found >= 0) {
         selectedProfileIndex_ = found;
-        profileSummary_ = ProfilesViewModel::GenerateSummary(profiles_[static_cast<size_t>(found)].get());
+        profileSummary_ = ProfileApplier::GenerateSummary(profiles_[static_cast<size_t>(found)].get());
     } else {
         selectedProfileIndex_ = 0;
         profileSummary_.clear();

@@ -148,7 +148,7 @@ void Scheduler::SetProfile(int index) {
         return;
     }
     if (const auto profile = profiles->FindProfile(*event->ProfileName())) {
-        profiles->ApplyProfileSettings(profile);
+        profiles->Applier().ApplyProfileSettings(profile);
     }
 }
 
