@@ -153,7 +153,7 @@ void CoreRadioSecondOrderSection::Execute(float* data, uint64_t count, uint32_t 
     for (uint64_t i = 0; i < count; ++i) {
         float& v = data[i * stride];
         const float x = v;
-        const float y = c0 * x + c1 * sx1 + c2 * sx2 - d1 * sy1 - d2 * sy2;
+        const float y = (c0 * x + c1 * sx1 + c2 * sx2 - d2 * sy2) - d1 * sy1;
         sx2 = sx1;
         sx1 = x;
         sy2 = sy1;
@@ -193,8 +193,8 @@ void CoreRadioSecondOrderSection::ExecutePair(CoreRadioSecondOrderSection& re,
     for (uint64_t i = 0; i < count; ++i) {
         const float xr = in[i].re;
         const float xi = in[i].im;
-        const float yr = r0 * xr + r1 * rx1 + r2 * rx2 - rd1 * ry1 - rd2 * ry2;
-        const float yi = i0 * xi + i1 * ix1 + i2 * ix2 - id1 * iy1 - id2 * iy2;
+        const float yr = (r0 * xr + r1 * rx1 + r2 * rx2 - rd2 * ry2) - rd1 * ry1;
+        const float yi = (i0 * xi + i1 * ix1 + i2 * ix2 - id2 * iy2) - id1 * iy1;
         rx2 = rx1;
         rx1 = xr;
         ry2 = ry1;

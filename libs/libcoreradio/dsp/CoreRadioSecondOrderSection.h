@@ -55,8 +55,11 @@ struct CoreRadioSecondOrderSection {
     void ClearState() { x1 = x2 = y1 = y2 = 0.0f; }
     bool IsDesigned() const { return kind != KindNone; }
 
+    // The term of the last output comes last: everything before it is known a sample early, so
+    // the recursion waits for one multiplication and one subtraction per sample, not for the
+    // whole sum. Execute and ExecutePair sum in the same order.
     float Step(float x) {
-        const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        const float y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
         x2 = x1;
         x1 = x;
         y2 = y1;
