@@ -390,7 +390,12 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
         }
     }
     complex_t* pilot = pilot_.Data();
-    CoreRadioSecondOrderSection::ExecutePair(pilotBandPassRe_, pilotBandPassIm_, analytic, pilot, count);
+    // The stereo path's pilot notch runs with the band-pass, its recursion beside theirs; a block
+    // that turns out not to be decoded in stereo gives its state back (the paths keep their own
+    // histories, and only the stereo path reads the notched real parts).
+    const CoreRadioSecondOrderSection notchBefore = analyticNotchRe_;
+    CoreRadioSecondOrderSection::ExecutePairAndReal(pilotBandPassRe_, pilotBandPassIm_, analytic, pilot,
+                                                    analyticNotchRe_, count);
 
     PilotLoopState state{loop_.phase, loop_.frequency, loop_.metric};
     const PilotLoopParams params{loop_.alpha,      loop_.beta,      loop_.lockCoefficient, loop_.lowerLimit,
@@ -408,6 +413,9 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
     // far, 1 - (1 - c)^N. Otherwise every retune of a station without a pilot would flash stereo.
     loop_.weight = 1.0 - (1.0 - loop_.weight) * std::pow(1.0 - c, static_cast<double>(count));
     loop_.locked = loop_.weight > 0.0 && metric / loop_.weight < kLockThreshold;
+    if (!loop_.locked) {
+        analyticNotchRe_ = notchBefore;
+    }
     return loop_.locked;
 }
 
@@ -416,8 +424,8 @@ uint32_t CoreRadioWfmProcessor::DecodeStereo(uint64_t count, CoreRadioBuffer<flo
     if (count == 0) {
         return 0;
     }
-    complex_t* analytic = analytic_.Data();
-    analyticNotchRe_.Execute(&analytic[0].re, count, 2);
+    // The real parts of the analytic block were notched with the pilot band-pass.
+    const complex_t* analytic = analytic_.Data();
     // The samples carried from the last stereo block come first.
     float* sum = sum_.Data();
     float* difference = difference_.Data();

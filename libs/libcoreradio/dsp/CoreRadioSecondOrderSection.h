@@ -80,6 +80,12 @@ struct CoreRadioSecondOrderSection {
     // is still needed.
     static void ExecutePair(CoreRadioSecondOrderSection& re, CoreRadioSecondOrderSection& im,
                             const complex_t* in, complex_t* out, uint64_t count);
+    // ExecutePair from in into out, and third over the real parts of in in place, as
+    // third.Execute(&in[0].re, count, 2) after the pair would: three independent recursions in one
+    // loop. in and out may not overlap.
+    static void ExecutePairAndReal(CoreRadioSecondOrderSection& re, CoreRadioSecondOrderSection& im,
+                                   complex_t* in, complex_t* out, CoreRadioSecondOrderSection& third,
+                                   uint64_t count);
 
 private:
     // Clamps into the design's range; false when anything had to change. fs must be valid.
