@@ -100,8 +100,9 @@ inline __attribute__((always_inline)) void RunPilotLoopSpans(const complex_t* pi
     state.metric = metric;
 }
 
-__attribute__((target("avx2,fma"))) void RunPilotLoopAvx2(const complex_t* pilot, double* carrier, uint64_t count,
-                                                          const PilotLoopParams& p, PilotLoopState& state) {
+__attribute__((target("avx2,fma"))) void RunPilotLoopAvx2(const complex_t* pilot, double* carrier,
+                                                          uint64_t count, const PilotLoopParams& p,
+                                                          PilotLoopState& state) {
     RunPilotLoopSpans(pilot, carrier, count, p, state);
 }
 
@@ -110,12 +111,13 @@ void RunPilotLoopPlain(const complex_t* pilot, double* carrier, uint64_t count, 
     RunPilotLoopSpans(pilot, carrier, count, p, state);
 }
 
-using PilotLoopKernel = void (*)(const complex_t*, double*, uint64_t, const PilotLoopParams&, PilotLoopState&);
+using PilotLoopKernel = void (*)(const complex_t*, double*, uint64_t, const PilotLoopParams&,
+                                 PilotLoopState&);
 
 PilotLoopKernel ChoosePilotLoopKernel() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? RunPilotLoopAvx2
-                                                                          : RunPilotLoopPlain;
+                                                                           : RunPilotLoopPlain;
 }
 
 }  // namespace
@@ -398,8 +400,9 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
                                                     analyticNotchRe_, count);
 
     PilotLoopState state{loop_.phase, loop_.frequency, loop_.metric};
-    const PilotLoopParams params{loop_.alpha,      loop_.beta,      loop_.lockCoefficient, loop_.lowerLimit,
-                                 loop_.upperLimit, spanWeights_, spanDecay_};
+    const PilotLoopParams params{loop_.alpha,      loop_.beta,       loop_.lockCoefficient,
+                                 loop_.lowerLimit, loop_.upperLimit, spanWeights_,
+                                 spanDecay_};
     static const PilotLoopKernel kernel = ChoosePilotLoopKernel();
     kernel(pilot, subcarrier_.Data(), count, params, state);
     const double metric = state.metric;

@@ -11,7 +11,7 @@ namespace {
 // x s for four interleaved complex values in each operand: (xr sr - xi si, xi sr + xr si), the
 // products and sums of the scalar form in its order.
 __attribute__((target("avx2"))) inline __m256 MultiplyPairs(__m256 x, __m256 s) {
-    const __m256 a = _mm256_mul_ps(x, _mm256_moveldup_ps(s));                            // xr sr, xi sr
+    const __m256 a = _mm256_mul_ps(x, _mm256_moveldup_ps(s));                           // xr sr, xi sr
     const __m256 b = _mm256_mul_ps(_mm256_permute_ps(x, 0xB1), _mm256_movehdup_ps(s));  // xi si, xr si
     return _mm256_addsub_ps(a, b);
 }

@@ -29,8 +29,9 @@ __attribute__((target("avx2"))) void MultiplyAvx2(complex_t* work, const complex
     for (; k + 4 <= n; k += 4) {
         const __m256 a = _mm256_loadu_ps(w + 2 * k);
         const __m256 b = _mm256_loadu_ps(r + 2 * k);
-        const __m256 real = _mm256_mul_ps(a, _mm256_moveldup_ps(b));                            // ar br, ai br
-        const __m256 cross = _mm256_mul_ps(_mm256_permute_ps(a, 0xB1), _mm256_movehdup_ps(b));  // ai bi, ar bi
+        const __m256 real = _mm256_mul_ps(a, _mm256_moveldup_ps(b));  // ar br, ai br
+        const __m256 cross =
+            _mm256_mul_ps(_mm256_permute_ps(a, 0xB1), _mm256_movehdup_ps(b));  // ai bi, ar bi
         _mm256_storeu_ps(w + 2 * k, _mm256_addsub_ps(real, cross));
     }
     MultiplyPlain(work + k, response + k, n - k);

@@ -122,7 +122,8 @@ TEST(CoreRadioComplexNco, ShiftIsTheProductWithTheOscillatorValues) {
         shift.Configure(500000.0, -734);
         std::vector<complex_t> input(length);
         for (unsigned int i = 0; i < length; ++i) {
-            input[i] = {std::sin(0.37f * static_cast<float>(i)) * 0.8f, std::cos(1.3f * static_cast<float>(i))};
+            input[i] = {std::sin(0.37f * static_cast<float>(i)) * 0.8f,
+                        std::cos(1.3f * static_cast<float>(i))};
         }
         for (int round = 0; round < 2; ++round) {  // the second from where the first stopped
             std::vector<complex_t> osc(length);

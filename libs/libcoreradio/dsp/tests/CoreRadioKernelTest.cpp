@@ -444,7 +444,8 @@ TEST(CoreRadioSecondOrderSection, PairAndTripleRunTheirPartsExactlyAsSeparateSec
         std::vector<complex_t> parts = input;
         std::vector<complex_t> thirdReference = input;
         std::vector<complex_t> tripleOut(n + 1);
-        CoreRadioSecondOrderSection::ExecutePairAndReal(withRe, withIm, parts.data(), tripleOut.data(), third, n);
+        CoreRadioSecondOrderSection::ExecutePairAndReal(withRe, withIm, parts.data(), tripleOut.data(), third,
+                                                        n);
         referenceThird.Execute(&thirdReference[0].re, n, 2);
         for (uint32_t k = 0; k < n; ++k) {
             ASSERT_EQ(tripleOut[k].re, separate[k].re) << n << " " << k;
