@@ -475,21 +475,25 @@ void CoreRadioFftDownconvertSoft::ProcessBlock(CoreRadioSharedBuffer<complex_t>*
     spectrum->DropReference();
     _inverse.ExecutePlan();
 
-    // Overlap-save: the first (L-1)/D results are wrap-around; the next V are new samples.
-    const complex_t* out = _inverseOutput->GetData() + _discardCount;
+    // Overlap-save: the first (L-1)/D results are wrap-around; the next V are new samples. The
+    // oscillator takes them straight from the transform's output into the output block (the
+    // samples it turns are the same, in the same order, as when it ran over the filled block, and
+    // each pass over a block costs about as much as the turning itself).
+    complex_t* out = _inverseOutput->GetData() + _discardCount;
     const auto outputLength = static_cast<uint32_t>(_output.length);
     for (uint32_t i = 0; i < _validCount;) {
         if (!IsWorkerThreadRunning()) {
             return;
         }
         const uint32_t run = std::min(_validCount - i, outputLength - _outputFill);
-        std::memcpy(static_cast<void*>(_output.data + _outputFill), out + i, run * sizeof(complex_t));
+        if (_residual != 0.0) {
+            _nco.ExecuteNco(out + i, _output.data + _outputFill, run);
+        } else {
+            std::memcpy(static_cast<void*>(_output.data + _outputFill), out + i, run * sizeof(complex_t));
+        }
         i += run;
         _outputFill += run;
         if (_outputFill == outputLength) {
-            if (_residual != 0.0) {
-                _nco.ExecuteNco(_output.data, _output.data, outputLength);
-            }
             _listener.OnDownconvertedIqReady(_receiverId, _output);
             _outputFill = 0;
         }

@@ -21,6 +21,105 @@ bool IsValidTimeConstant(int32_t tc) {
            tc == CoreRadioWfmDemphasisFilter::TimeConstant75us;
 }
 
+// The pilot loop's state that carries from block to block, and its settings.
+struct PilotLoopState {
+    double theta;
+    double omega;
+    double metric;
+};
+struct PilotLoopParams {
+    double alpha;
+    double beta;
+    double lockCoefficient;
+    double lowerLimit;
+    double upperLimit;
+    const double* spanWeights;  // CoreRadioPhaseRotor::kMaxSpan of them
+    double spanDecay;
+};
+
+// Runs the loop over count pilot samples, writing sin(2 theta) per sample into carrier. The
+// phasors and sums of a span have no chain from one sample to the next: the AVX2 form below is
+// this code compiled for that target, which the compiler vectorises four samples wide.
+inline __attribute__((always_inline)) void RunPilotLoopSpans(const complex_t* pilot, double* carrier,
+                                                             uint64_t count, const PilotLoopParams& p,
+                                                             PilotLoopState& state) {
+    double theta = state.theta;
+    double omega = state.omega;
+    double metric = state.metric;
+    const double alpha = p.alpha;
+    const double beta = p.beta;
+    const double c = p.lockCoefficient;
+    const double lower = p.lowerLimit;
+    const double upper = p.upperLimit;
+    // The loop holds its step for a span of samples and applies their errors at its end. The
+    // loop's own corrections move the phase by alpha e per sample (about 4e-4 e at 250 kHz), so
+    // holding them back for a span shifts the phase by far less than the errors themselves, while
+    // the phase detector works on a whole span at once instead of one sample after the other.
+    constexpr uint32_t kSpan = CoreRadioPhaseRotor::kMaxSpan;
+    double cosines[kSpan];
+    double sines[kSpan];
+    double errors[kSpan];
+    CoreRadioPhaseRotor rotor;
+    rotor.Start(theta, omega);
+    for (uint64_t k0 = 0; k0 < count; k0 += kSpan) {
+        const uint32_t m = static_cast<uint32_t>(std::min<uint64_t>(kSpan, count - k0));
+        rotor.Fill(omega, m, cosines, sines);
+        // Phase of p e^(j theta): theta is the loop's estimate of minus the pilot's phase at each
+        // sample, so the doubled phase regenerates the 38 kHz carrier for that very sample.
+        CoreRadioPhaseDetector::Detect(pilot + k0, cosines, sines, m, errors, nullptr);
+        double* out = carrier + k0;
+        for (uint32_t k = 0; k < m; ++k) {
+            out[k] = 2.0 * sines[k] * cosines[k];  // sin(2 theta)
+        }
+        // The frequency stays in double precision: one step of the integrator (beta e, about
+        // 6e-8 e at 250 kHz) is far below the resolution of a float near 0.48, so a float would
+        // freeze it and leave a static phase error of up to 0.25 rad, which costs stereo
+        // separation.
+        const double held = omega;
+        const double shift = CoreRadioLoopSpan::Apply(errors, m, alpha, beta, lower, upper, omega);
+        if (m == kSpan) {
+            // metric = c e^2 + (1 - c) metric per sample, summed over the span with the weights
+            // c (1 - c)^(m - 1 - k) the later samples leave on each one.
+            double parts[4] = {};
+            for (uint32_t k = 0; k < kSpan; k += 4) {
+                for (uint32_t l = 0; l < 4; ++l) {
+                    parts[l] += p.spanWeights[k + l] * (errors[k + l] * errors[k + l]);
+                }
+            }
+            metric = p.spanDecay * metric + ((parts[0] + parts[1]) + (parts[2] + parts[3]));
+        } else {
+            for (uint32_t k = 0; k < m; ++k) {
+                metric = c * errors[k] * errors[k] + (1.0 - c) * metric;
+            }
+        }
+        theta += held * m + shift;
+        rotor.Turn(shift);
+    }
+    state.theta = theta;
+    state.omega = omega;
+    state.metric = metric;
+}
+
+__attribute__((target("avx2,fma"))) void RunPilotLoopAvx2(const complex_t* pilot, double* carrier,
+                                                          uint64_t count, const PilotLoopParams& p,
+                                                          PilotLoopState& state) {
+    RunPilotLoopSpans(pilot, carrier, count, p, state);
+}
+
+void RunPilotLoopPlain(const complex_t* pilot, double* carrier, uint64_t count, const PilotLoopParams& p,
+                       PilotLoopState& state) {
+    RunPilotLoopSpans(pilot, carrier, count, p, state);
+}
+
+using PilotLoopKernel = void (*)(const complex_t*, double*, uint64_t, const PilotLoopParams&,
+                                 PilotLoopState&);
+
+PilotLoopKernel ChoosePilotLoopKernel() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? RunPilotLoopAvx2
+                                                                           : RunPilotLoopPlain;
+}
+
 }  // namespace
 
 CoreRadioWfmProcessor::CoreRadioWfmProcessor() : rds_(std::make_unique<CoreRadioRdsProcessor>()) {
@@ -293,63 +392,23 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
         }
     }
     complex_t* pilot = pilot_.Data();
-    CoreRadioSecondOrderSection::ExecutePair(pilotBandPassRe_, pilotBandPassIm_, analytic, pilot, count);
+    // The stereo path's pilot notch runs with the band-pass, its recursion beside theirs; a block
+    // that turns out not to be decoded in stereo gives its state back (the paths keep their own
+    // histories, and only the stereo path reads the notched real parts).
+    const CoreRadioSecondOrderSection notchBefore = analyticNotchRe_;
+    CoreRadioSecondOrderSection::ExecutePairAndReal(pilotBandPassRe_, pilotBandPassIm_, analytic, pilot,
+                                                    analyticNotchRe_, count);
 
-    double theta = loop_.phase;
-    double omega = loop_.frequency;
-    double metric = loop_.metric;
-    const double alpha = loop_.alpha;
-    const double beta = loop_.beta;
+    PilotLoopState state{loop_.phase, loop_.frequency, loop_.metric};
+    const PilotLoopParams params{loop_.alpha,      loop_.beta,       loop_.lockCoefficient,
+                                 loop_.lowerLimit, loop_.upperLimit, spanWeights_,
+                                 spanDecay_};
+    static const PilotLoopKernel kernel = ChoosePilotLoopKernel();
+    kernel(pilot, subcarrier_.Data(), count, params, state);
+    const double metric = state.metric;
     const double c = loop_.lockCoefficient;
-    const double lower = loop_.lowerLimit;
-    const double upper = loop_.upperLimit;
-    double* carrier = subcarrier_.Data();
-    // The loop holds its step for a span of samples and applies their errors at its end. The
-    // loop's own corrections move the phase by alpha e per sample (about 4e-4 e at 250 kHz), so
-    // holding them back for a span shifts the phase by far less than the errors themselves, while
-    // the phase detector works on a whole span at once instead of one sample after the other.
-    constexpr uint32_t kSpan = kLoopSpan;
-    double cosines[kSpan];
-    double sines[kSpan];
-    double errors[kSpan];
-    CoreRadioPhaseRotor rotor;
-    rotor.Start(theta, omega);
-    for (uint64_t k0 = 0; k0 < count; k0 += kSpan) {
-        const uint32_t m = static_cast<uint32_t>(std::min<uint64_t>(kSpan, count - k0));
-        rotor.Fill(omega, m, cosines, sines);
-        // Phase of p e^(j theta): theta is the loop's estimate of minus the pilot's phase at each
-        // sample, so the doubled phase regenerates the 38 kHz carrier for that very sample.
-        CoreRadioPhaseDetector::Detect(pilot + k0, cosines, sines, m, errors, nullptr);
-        double* out = carrier + k0;
-        for (uint32_t k = 0; k < m; ++k) {
-            out[k] = 2.0 * sines[k] * cosines[k];  // sin(2 theta)
-        }
-        // The frequency stays in double precision: one step of the integrator (beta e, about
-        // 6e-8 e at 250 kHz) is far below the resolution of a float near 0.48, so a float would
-        // freeze it and leave a static phase error of up to 0.25 rad, which costs stereo
-        // separation.
-        const double held = omega;
-        const double shift = CoreRadioLoopSpan::Apply(errors, m, alpha, beta, lower, upper, omega);
-        if (m == kSpan) {
-            // metric = c e^2 + (1 - c) metric per sample, summed over the span with the weights
-            // c (1 - c)^(m - 1 - k) the later samples leave on each one.
-            double parts[4] = {};
-            for (uint32_t k = 0; k < kSpan; k += 4) {
-                for (uint32_t l = 0; l < 4; ++l) {
-                    parts[l] += spanWeights_[k + l] * (errors[k + l] * errors[k + l]);
-                }
-            }
-            metric = spanDecay_ * metric + ((parts[0] + parts[1]) + (parts[2] + parts[3]));
-        } else {
-            for (uint32_t k = 0; k < m; ++k) {
-                metric = c * errors[k] * errors[k] + (1.0 - c) * metric;
-            }
-        }
-        theta += held * m + shift;
-        rotor.Turn(shift);
-    }
-    loop_.phase = std::fmod(theta, kTwoPi);
-    loop_.frequency = omega;
+    loop_.phase = std::fmod(state.theta, kTwoPi);
+    loop_.frequency = state.omega;
     loop_.metric = metric;
     // The metric starts from 0 at every reset, so for its first fraction of a time constant it
     // reads far below the phase errors it has seen (after 50 ms only a tenth of them). Judge the
@@ -357,6 +416,9 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
     // far, 1 - (1 - c)^N. Otherwise every retune of a station without a pilot would flash stereo.
     loop_.weight = 1.0 - (1.0 - loop_.weight) * std::pow(1.0 - c, static_cast<double>(count));
     loop_.locked = loop_.weight > 0.0 && metric / loop_.weight < kLockThreshold;
+    if (!loop_.locked) {
+        analyticNotchRe_ = notchBefore;
+    }
     return loop_.locked;
 }
 
@@ -365,8 +427,8 @@ uint32_t CoreRadioWfmProcessor::DecodeStereo(uint64_t count, CoreRadioBuffer<flo
     if (count == 0) {
         return 0;
     }
-    complex_t* analytic = analytic_.Data();
-    analyticNotchRe_.Execute(&analytic[0].re, count, 2);
+    // The real parts of the analytic block were notched with the pilot band-pass.
+    const complex_t* analytic = analytic_.Data();
     // The samples carried from the last stereo block come first.
     float* sum = sum_.Data();
     float* difference = difference_.Data();

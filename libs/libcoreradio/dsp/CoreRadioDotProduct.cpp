@@ -56,10 +56,37 @@ __attribute__((target("avx2,fma"))) inline void StoreSum(__m256 acc, float* out,
     StorePair(FoldToPair(acc), out, o, paired);
 }
 
-// Eight outputs at a time, one accumulator each: the eight independent chains hide the latency of
-// the fused multiply-add, and each load of the taps serves all eight. An output left over at the
-// end of the block runs the same single chain on its own, so its sum is bitwise the one it would
-// have had inside a group.
+// kGroup outputs at a time, one accumulator each: the independent chains hide the latency of the
+// fused multiply-add, and each load of the taps serves all of them.
+template <uint64_t kGroup>
+__attribute__((target("avx2,fma"))) inline __attribute__((always_inline)) void DecimGroupAvx2(
+    const float* w, const float* p, uint32_t whole, uint32_t rest, __m256i mask, __m256 tailTaps,
+    uint32_t stride, float* out, uint64_t o, bool paired) {
+    __m256 acc[kGroup];
+    for (uint64_t g = 0; g < kGroup; ++g) {
+        acc[g] = _mm256_setzero_ps();
+    }
+    for (uint32_t k = 0; k < whole; k += 8) {
+        const __m256 t = _mm256_loadu_ps(w + k);
+        for (uint64_t g = 0; g < kGroup; ++g) {
+            acc[g] = _mm256_fmadd_ps(t, _mm256_loadu_ps(p + g * stride + k), acc[g]);
+        }
+    }
+    if (rest != 0) {
+        for (uint64_t g = 0; g < kGroup; ++g) {
+            acc[g] = _mm256_fmadd_ps(tailTaps, _mm256_maskload_ps(p + g * stride + whole, mask), acc[g]);
+        }
+    }
+    for (uint64_t g = 0; g < kGroup; ++g) {
+        StoreSum(acc[g], out, o + g, paired);
+    }
+}
+
+// Eight outputs at a time; the 1 ... 7 left at the end of the block as one smaller group. Every
+// output is one chain over its sums in the same order wherever it falls, so its sum is bitwise
+// the one it would have had inside a group of eight. (A plain FIR line stops its blocks where its
+// history wraps, every 255 outputs for 201 taps, so the last few outputs of each stretch are
+// common: run one by one, they would wait on their own chains.)
 __attribute__((target("avx2,fma"))) void DecimAvx2(const float* w, const float* x, uint32_t n,
                                                    uint32_t stride, uint64_t outputs, float* out,
                                                    bool paired) {
@@ -68,39 +95,35 @@ __attribute__((target("avx2,fma"))) void DecimAvx2(const float* w, const float* 
     const uint32_t rest = n - whole;
     const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMasks + 8 - rest));
     const __m256 tailTaps = rest != 0 ? _mm256_maskload_ps(w + whole, mask) : _mm256_setzero_ps();
-    constexpr uint64_t kGroup = 8;
     uint64_t o = 0;
-    for (; o + kGroup <= outputs; o += kGroup) {
-        const float* p = x + o * stride;
-        __m256 acc[kGroup];
-        for (uint64_t g = 0; g < kGroup; ++g) {
-            acc[g] = _mm256_setzero_ps();
-        }
-        for (uint32_t k = 0; k < whole; k += 8) {
-            const __m256 t = _mm256_loadu_ps(w + k);
-            for (uint64_t g = 0; g < kGroup; ++g) {
-                acc[g] = _mm256_fmadd_ps(t, _mm256_loadu_ps(p + g * stride + k), acc[g]);
-            }
-        }
-        if (rest != 0) {
-            for (uint64_t g = 0; g < kGroup; ++g) {
-                acc[g] = _mm256_fmadd_ps(tailTaps, _mm256_maskload_ps(p + g * stride + whole, mask), acc[g]);
-            }
-        }
-        for (uint64_t g = 0; g < kGroup; ++g) {
-            StoreSum(acc[g], out, o + g, paired);
-        }
+    for (; o + 8 <= outputs; o += 8) {
+        DecimGroupAvx2<8>(w, x + o * stride, whole, rest, mask, tailTaps, stride, out, o, paired);
     }
-    for (; o < outputs; ++o) {
-        const float* p = x + o * stride;
-        __m256 acc = _mm256_setzero_ps();
-        for (uint32_t k = 0; k < whole; k += 8) {
-            acc = _mm256_fmadd_ps(_mm256_loadu_ps(w + k), _mm256_loadu_ps(p + k), acc);
-        }
-        if (rest != 0) {
-            acc = _mm256_fmadd_ps(tailTaps, _mm256_maskload_ps(p + whole, mask), acc);
-        }
-        StoreSum(acc, out, o, paired);
+    const float* p = x + o * stride;
+    switch (outputs - o) {
+        case 7:
+            DecimGroupAvx2<7>(w, p, whole, rest, mask, tailTaps, stride, out, o, paired);
+            break;
+        case 6:
+            DecimGroupAvx2<6>(w, p, whole, rest, mask, tailTaps, stride, out, o, paired);
+            break;
+        case 5:
+            DecimGroupAvx2<5>(w, p, whole, rest, mask, tailTaps, stride, out, o, paired);
+            break;
+        case 4:
+            DecimGroupAvx2<4>(w, p, whole, rest, mask, tailTaps, stride, out, o, paired);
+            break;
+        case 3:
+            DecimGroupAvx2<3>(w, p, whole, rest, mask, tailTaps, stride, out, o, paired);
+            break;
+        case 2:
+            DecimGroupAvx2<2>(w, p, whole, rest, mask, tailTaps, stride, out, o, paired);
+            break;
+        case 1:
+            DecimGroupAvx2<1>(w, p, whole, rest, mask, tailTaps, stride, out, o, paired);
+            break;
+        default:
+            break;
     }
 }
 

@@ -3,7 +3,48 @@
 #include <algorithm>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "dsp/CoreRadioFilterDesign.h"
+
+namespace {
+
+// work[k] = work[k] response[k] for k < n, one sample after the other.
+void MultiplyPlain(complex_t* work, const complex_t* response, uint32_t n) {
+    for (uint32_t k = 0; k < n; ++k) {
+        const complex_t a = work[k];
+        const complex_t b = response[k];
+        work[k].re = a.re * b.re - a.im * b.im;
+        work[k].im = a.re * b.im + a.im * b.re;
+    }
+}
+
+// The same four samples at a time with the samples left interleaved: the products and sums are
+// the plain form's (the two of the imaginary part swapped, which changes no bit), without fused
+// multiply-adds.
+__attribute__((target("avx2"))) void MultiplyAvx2(complex_t* work, const complex_t* response, uint32_t n) {
+    float* w = reinterpret_cast<float*>(work);
+    const float* r = reinterpret_cast<const float*>(response);
+    uint32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256 a = _mm256_loadu_ps(w + 2 * k);
+        const __m256 b = _mm256_loadu_ps(r + 2 * k);
+        const __m256 real = _mm256_mul_ps(a, _mm256_moveldup_ps(b));  // ar br, ai br
+        const __m256 cross =
+            _mm256_mul_ps(_mm256_permute_ps(a, 0xB1), _mm256_movehdup_ps(b));  // ai bi, ar bi
+        _mm256_storeu_ps(w + 2 * k, _mm256_addsub_ps(real, cross));
+    }
+    MultiplyPlain(work + k, response + k, n - k);
+}
+
+using MultiplyKernel = void (*)(complex_t*, const complex_t*, uint32_t);
+
+MultiplyKernel ChooseMultiply() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? MultiplyAvx2 : MultiplyPlain;
+}
+
+}  // namespace
 
 CoreRadioFastConvolutionFilter::CoreRadioFastConvolutionFilter() = default;
 
@@ -120,12 +161,8 @@ void CoreRadioFastConvolutionFilter::RunBlock() {
     complex_t* work = work_->GetData();
     const complex_t* response = response_->GetData();
     forward_.ExecutePlan();
-    for (uint32_t k = 0; k < n; ++k) {
-        const complex_t a = work[k];
-        const complex_t b = response[k];
-        work[k].re = a.re * b.re - a.im * b.im;
-        work[k].im = a.re * b.im + a.im * b.re;
-    }
+    static const MultiplyKernel multiply = ChooseMultiply();
+    multiply(work, response, n);
     inverse_.ExecutePlan();
     std::memcpy(block, block + half, sizeof(complex_t) * half);
     read_ = 0;

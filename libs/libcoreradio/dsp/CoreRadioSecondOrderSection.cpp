@@ -153,7 +153,7 @@ void CoreRadioSecondOrderSection::Execute(float* data, uint64_t count, uint32_t 
     for (uint64_t i = 0; i < count; ++i) {
         float& v = data[i * stride];
         const float x = v;
-        const float y = c0 * x + c1 * sx1 + c2 * sx2 - d1 * sy1 - d2 * sy2;
+        const float y = (c0 * x + c1 * sx1 + c2 * sx2 - d2 * sy2) - d1 * sy1;
         sx2 = sx1;
         sx1 = x;
         sy2 = sy1;
@@ -193,8 +193,8 @@ void CoreRadioSecondOrderSection::ExecutePair(CoreRadioSecondOrderSection& re,
     for (uint64_t i = 0; i < count; ++i) {
         const float xr = in[i].re;
         const float xi = in[i].im;
-        const float yr = r0 * xr + r1 * rx1 + r2 * rx2 - rd1 * ry1 - rd2 * ry2;
-        const float yi = i0 * xi + i1 * ix1 + i2 * ix2 - id1 * iy1 - id2 * iy2;
+        const float yr = (r0 * xr + r1 * rx1 + r2 * rx2 - rd2 * ry2) - rd1 * ry1;
+        const float yi = (i0 * xi + i1 * ix1 + i2 * ix2 - id2 * iy2) - id1 * iy1;
         rx2 = rx1;
         rx1 = xr;
         ry2 = ry1;
@@ -214,6 +214,63 @@ void CoreRadioSecondOrderSection::ExecutePair(CoreRadioSecondOrderSection& re,
     im.y1 = iy1;
     im.y2 = iy2;
     for (CoreRadioSecondOrderSection* section : {&re, &im}) {
+        if (!std::isfinite(section->x1) || !std::isfinite(section->x2) || !std::isfinite(section->y1) ||
+            !std::isfinite(section->y2)) {
+            section->ClearState();
+        }
+    }
+}
+
+void CoreRadioSecondOrderSection::ExecutePairAndReal(CoreRadioSecondOrderSection& re,
+                                                     CoreRadioSecondOrderSection& im, complex_t* in,
+                                                     complex_t* out, CoreRadioSecondOrderSection& third,
+                                                     uint64_t count) {
+    if (re.kind == KindNone || im.kind == KindNone || third.kind == KindNone || in == nullptr ||
+        out == nullptr) {
+        ExecutePair(re, im, in, out, count);
+        third.Execute(in == nullptr ? nullptr : &in[0].re, count, 2);
+        return;
+    }
+    float rx1 = re.x1, rx2 = re.x2, ry1 = re.y1, ry2 = re.y2;
+    float ix1 = im.x1, ix2 = im.x2, iy1 = im.y1, iy2 = im.y2;
+    float tx1 = third.x1, tx2 = third.x2, ty1 = third.y1, ty2 = third.y2;
+    const float r0 = re.b0, r1 = re.b1, r2 = re.b2, rd1 = re.a1, rd2 = re.a2;
+    const float i0 = im.b0, i1 = im.b1, i2 = im.b2, id1 = im.a1, id2 = im.a2;
+    const float t0 = third.b0, t1 = third.b1, t2 = third.b2, td1 = third.a1, td2 = third.a2;
+    for (uint64_t i = 0; i < count; ++i) {
+        const float xr = in[i].re;
+        const float xi = in[i].im;
+        const float yr = (r0 * xr + r1 * rx1 + r2 * rx2 - rd2 * ry2) - rd1 * ry1;
+        const float yi = (i0 * xi + i1 * ix1 + i2 * ix2 - id2 * iy2) - id1 * iy1;
+        const float yt = (t0 * xr + t1 * tx1 + t2 * tx2 - td2 * ty2) - td1 * ty1;
+        rx2 = rx1;
+        rx1 = xr;
+        ry2 = ry1;
+        ry1 = yr;
+        ix2 = ix1;
+        ix1 = xi;
+        iy2 = iy1;
+        iy1 = yi;
+        tx2 = tx1;
+        tx1 = xr;
+        ty2 = ty1;
+        ty1 = yt;
+        out[i] = {yr, yi};
+        in[i].re = yt;
+    }
+    re.x1 = rx1;
+    re.x2 = rx2;
+    re.y1 = ry1;
+    re.y2 = ry2;
+    im.x1 = ix1;
+    im.x2 = ix2;
+    im.y1 = iy1;
+    im.y2 = iy2;
+    third.x1 = tx1;
+    third.x2 = tx2;
+    third.y1 = ty1;
+    third.y2 = ty2;
+    for (CoreRadioSecondOrderSection* section : {&re, &im, &third}) {
         if (!std::isfinite(section->x1) || !std::isfinite(section->x2) || !std::isfinite(section->y1) ||
             !std::isfinite(section->y2)) {
             section->ClearState();

@@ -55,8 +55,11 @@ struct CoreRadioSecondOrderSection {
     void ClearState() { x1 = x2 = y1 = y2 = 0.0f; }
     bool IsDesigned() const { return kind != KindNone; }
 
+    // The term of the last output comes last: everything before it is known a sample early, so
+    // the recursion waits for one multiplication and one subtraction per sample, not for the
+    // whole sum. Execute and ExecutePair sum in the same order.
     float Step(float x) {
-        const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        const float y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
         x2 = x1;
         x1 = x;
         y2 = y1;
@@ -77,6 +80,12 @@ struct CoreRadioSecondOrderSection {
     // is still needed.
     static void ExecutePair(CoreRadioSecondOrderSection& re, CoreRadioSecondOrderSection& im,
                             const complex_t* in, complex_t* out, uint64_t count);
+    // ExecutePair from in into out, and third over the real parts of in in place, as
+    // third.Execute(&in[0].re, count, 2) after the pair would: three independent recursions in one
+    // loop. in and out may not overlap.
+    static void ExecutePairAndReal(CoreRadioSecondOrderSection& re, CoreRadioSecondOrderSection& im,
+                                   complex_t* in, complex_t* out, CoreRadioSecondOrderSection& third,
+                                   uint64_t count);
 
 private:
     // Clamps into the design's range; false when anything had to change. fs must be valid.

@@ -127,6 +127,9 @@ TEST(CoreRadioWfmProcessor, StereoKeepsLeftAndRightApart) {
             Settled(run.left, fa, 0.5), Settled(run.right, fa, 0.5), fa, 1000.0, 3000.0);
         EXPECT_GE(s.LeftDb(), 25.0) << tx;
         EXPECT_GE(s.RightDb(), 25.0) << tx;
+        const std::string us = std::to_string(static_cast<int>(tx));
+        RecordProperty("separation_left_db_" + us + "us", std::to_string(s.LeftDb()));
+        RecordProperty("separation_right_db_" + us + "us", std::to_string(s.RightDb()));
         // The wanted tones come out at the same level (pre- and de-emphasis cancel).
         EXPECT_NEAR(s.leftWantedDb, s.rightWantedDb, 0.5) << tx;
         EXPECT_EQ(run.stereoChanges, 1) << "stereo flag must rise once and stay up";

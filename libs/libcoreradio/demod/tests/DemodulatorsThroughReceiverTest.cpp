@@ -313,6 +313,14 @@ TEST(DemodThroughReceiver, WfmStereoKeepsChannelsApartAndFallsBackToMonoWithoutP
     EXPECT_NEAR(FindToneFrequency(r, kAudioRate, 2500.0, 3500.0), 3000.0, 0.05);
     RecordProperty("wfm_separation_left_db", std::to_string(s.LeftDb()));
     RecordProperty("wfm_separation_right_db", std::to_string(s.RightDb()));
+    // Noise and distortion of each channel over the audio band; the other channel's tone leaks in
+    // as noise too.
+    const auto leftReport = veltrix::testing::ToneSnr(
+        l, kAudioRate, {.bandLowHz = 200.0, .bandHighHz = 15000.0, .toneHz = 1000.0});
+    const auto rightReport = veltrix::testing::ToneSnr(
+        r, kAudioRate, {.bandLowHz = 200.0, .bandHighHz = 15000.0, .toneHz = 3000.0});
+    RecordProperty("wfm_left_snr_db", std::to_string(leftReport.snrDb));
+    RecordProperty("wfm_right_snr_db", std::to_string(rightReport.snrDb));
 
     // Without the pilot: one mono signal in both channels, carrying both tones.
     const size_t monoStart = stereoFrames + static_cast<size_t>(0.3 * kAudioRate);

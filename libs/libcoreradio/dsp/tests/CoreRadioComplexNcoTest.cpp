@@ -110,6 +110,38 @@ TEST(CoreRadioComplexNco, QuarterRateCycleAndPhaseRestart) {
     EXPECT_NEAR(osc[1].im, -1.0f, 1e-6);
 }
 
+// Shifting a block gives each sample times the oscillator value of its place, to the bit: the
+// products of the fast lanes are those of the plain complex product, in blocks that fill the lanes
+// and blocks that leave some of them over.
+TEST(CoreRadioComplexNco, ShiftIsTheProductWithTheOscillatorValues) {
+    for (const unsigned int length : {1u, 7u, 8u, 9u, 64u, 1003u, 25008u}) {
+        SCOPED_TRACE(length);
+        CoreRadioComplexNcoGenericImpl values;
+        CoreRadioComplexNcoGenericImpl shift;
+        values.Configure(500000.0, -734);
+        shift.Configure(500000.0, -734);
+        std::vector<complex_t> input(length);
+        for (unsigned int i = 0; i < length; ++i) {
+            input[i] = {std::sin(0.37f * static_cast<float>(i)) * 0.8f,
+                        std::cos(1.3f * static_cast<float>(i))};
+        }
+        for (int round = 0; round < 2; ++round) {  // the second from where the first stopped
+            std::vector<complex_t> osc(length);
+            values.StepNco(osc.data(), length);
+            std::vector<complex_t> out = input;
+            shift.ExecuteNco(out.data(), out.data(), length);
+            for (unsigned int i = 0; i < length; ++i) {
+                const complex_t x = input[i];
+                const complex_t v = osc[i];
+                const float re = x.re * v.re - x.im * v.im;
+                const float im = x.im * v.re + x.re * v.im;
+                ASSERT_EQ(out[i].re, re) << round << " " << i;
+                ASSERT_EQ(out[i].im, im) << round << " " << i;
+            }
+        }
+    }
+}
+
 TEST(CoreRadioComplexNco, UnconfiguredAndUnusableRates) {
     // Before the first configuration the step is zero: the first output equals the input, the
     // rest are zero.

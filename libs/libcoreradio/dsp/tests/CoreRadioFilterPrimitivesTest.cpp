@@ -316,6 +316,35 @@ TEST(CoreRadioFirDecim, CountsBlocksAndCascades) {
     EXPECT_EQ(cascade.GetStageCount(), 0u);
 }
 
+// The WFM audio decimators' stages are quarter-rate low-passes, whose ideal taps vanish at every
+// even distance from the centre: they run as half-band filters, and give what the straight form
+// of the plain design gives but for the rounding the design leaves in those taps.
+TEST(CoreRadioFirDecim, QuarterRateStagesRunAsHalfBandFiltersOfTheDesign) {
+    const std::vector<float> h = CoreRadioFirDecimatorReal::StageCoefficients(63, 0.25);
+    std::vector<float> design;
+    ASSERT_TRUE(CoreRadioFilterDesign::LowPass(design, 63, 0.25, 1.0));
+    ASSERT_EQ(h.size(), design.size());
+    for (size_t j = 0; j < h.size(); ++j) {
+        EXPECT_NEAR(h[j], design[j], 1e-7f) << j;
+        EXPECT_EQ(h[j], h[h.size() - 1 - j]) << j;
+    }
+    CoreRadioFirDecim<float> halfBand, straight;
+    ASSERT_TRUE(halfBand.SetCoefficients(h));
+    ASSERT_TRUE(straight.SetCoefficients(design));
+    EXPECT_TRUE(halfBand.IsHalfBand());
+    EXPECT_FALSE(straight.IsHalfBand());
+    // Blocks of several lengths, so that the history is carried across every kind of seam.
+    for (const size_t length : {1000u, 37u, 2u, 4096u, 513u}) {
+        const std::vector<float> input = Noise(length & ~size_t{1}, static_cast<uint32_t>(length));
+        std::vector<float> a = input, b = input;
+        const uint64_t na = halfBand.Execute(a.data(), a.size());
+        ASSERT_EQ(na, straight.Execute(b.data(), b.size()));
+        for (uint64_t i = 0; i < na; ++i) {
+            ASSERT_NEAR(a[i], b[i], 2e-6f) << length << " " << i;
+        }
+    }
+}
+
 TEST(CoreRadioSecondOrderSection, RedesignKeepsOrClearsState) {
     CoreRadioSecondOrderSection s;
     // Not designed: values pass unchanged.

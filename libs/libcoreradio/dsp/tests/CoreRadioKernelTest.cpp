@@ -402,13 +402,18 @@ TEST(CoreRadioPhaseRotor, SpansAndTurnsFollowTheSineAndCosineOfTheirPhase) {
     }
 }
 
-TEST(CoreRadioSecondOrderSection, PairRunsBothPartsExactlyAsTwoSeparateSections) {
+TEST(CoreRadioSecondOrderSection, PairAndTripleRunTheirPartsExactlyAsSeparateSections) {
     const std::vector<float> noise = Noise(2 * 301 * 2, 6);
-    CoreRadioSecondOrderSection re, im, reference, referenceIm, outRe, outIm;
-    for (CoreRadioSecondOrderSection* s : {&re, &reference, &outRe}) {
+    CoreRadioSecondOrderSection re, im, reference, referenceIm, outRe, outIm, withRe, withIm;
+    for (CoreRadioSecondOrderSection* s : {&re, &reference, &outRe, &withRe}) {
         ASSERT_TRUE(s->DesignBandPass(250000.0, 19000.0f, 40.0f));
     }
-    for (CoreRadioSecondOrderSection* s : {&im, &referenceIm, &outIm}) {
+    for (CoreRadioSecondOrderSection* s : {&im, &referenceIm, &outIm, &withIm}) {
+        ASSERT_TRUE(s->DesignNotch(250000.0, 19000.0f, 100.0f));
+    }
+    // The third section of the triple form, over the real parts, and its reference.
+    CoreRadioSecondOrderSection third, referenceThird;
+    for (CoreRadioSecondOrderSection* s : {&third, &referenceThird}) {
         ASSERT_TRUE(s->DesignNotch(250000.0, 19000.0f, 100.0f));
     }
     // Blocks of every length in turn, so that the state carries across them.
@@ -433,6 +438,20 @@ TEST(CoreRadioSecondOrderSection, PairRunsBothPartsExactlyAsTwoSeparateSections)
             ASSERT_EQ(out[k].re, separate[k].re) << n << " " << k;
             ASSERT_EQ(out[k].im, separate[k].im) << n << " " << k;
             ASSERT_EQ(input[k].re, noise[2 * k]) << n << " " << k;
+        }
+        // With a third section over the real parts in place: the pair's bits, and the third's
+        // own as if it ran after the pair.
+        std::vector<complex_t> parts = input;
+        std::vector<complex_t> thirdReference = input;
+        std::vector<complex_t> tripleOut(n + 1);
+        CoreRadioSecondOrderSection::ExecutePairAndReal(withRe, withIm, parts.data(), tripleOut.data(), third,
+                                                        n);
+        referenceThird.Execute(&thirdReference[0].re, n, 2);
+        for (uint32_t k = 0; k < n; ++k) {
+            ASSERT_EQ(tripleOut[k].re, separate[k].re) << n << " " << k;
+            ASSERT_EQ(tripleOut[k].im, separate[k].im) << n << " " << k;
+            ASSERT_EQ(parts[k].re, thirdReference[k].re) << n << " " << k;
+            ASSERT_EQ(parts[k].im, input[k].im) << n << " " << k;
         }
     }
     // A section that was never designed passes its part unchanged.
