@@ -330,7 +330,7 @@ bool CoreRadioIqDeviceBase::AddReceiver(receiverid_t* receiverId) {
     ConfigureReceiver(receiver, downconvert);
     {
         std::lock_guard<std::mutex> lock(_receiversMutex);
-        _receivers[id] = ReceiverEntry(downconvert, receiver);
+        _receivers[id] = ReceiverEntry{downconvert, receiver};
         std::lock_guard<std::mutex> reports(_reportMutex);
         _reportable[id] = receiver;
     }
@@ -355,7 +355,7 @@ bool CoreRadioIqDeviceBase::RemoveReceiver(receiverid_t receiverId) {
             // the last one to return destroys the pair. Waiting here could wait for a host lock
             // that the caller holds, or for the caller's own call.
             _retired[receiverId] = entry;
-            return entry.first != nullptr && entry.second != nullptr;
+            return entry.downconvert != nullptr && entry.receiver != nullptr;
         }
     }
     return DestroyReceiver(receiverId, entry);
@@ -364,13 +364,13 @@ bool CoreRadioIqDeviceBase::RemoveReceiver(receiverid_t receiverId) {
 bool CoreRadioIqDeviceBase::DestroyReceiver(receiverid_t receiverId, ReceiverEntry entry) {
     // Out of the table: no delivery reaches the pair any more, and both are stopped and destroyed
     // without the mutex, so a down-converter thread waiting for it can finish its delivery.
-    const bool complete = entry.first != nullptr && entry.second != nullptr;
-    if (entry.first != nullptr) {
-        _fftWorker.DestroyDownconvert(entry.first);
+    const bool complete = entry.downconvert != nullptr && entry.receiver != nullptr;
+    if (entry.downconvert != nullptr) {
+        _fftWorker.DestroyDownconvert(entry.downconvert);
     }
-    if (entry.second != nullptr) {
-        const audioinput_t audioInput = entry.second->GetAudioInputId();
-        delete entry.second;
+    if (entry.receiver != nullptr) {
+        const audioinput_t audioInput = entry.receiver->GetAudioInputId();
+        delete entry.receiver;
         if (_removeAudioInput) {
             _removeAudioInput(audioInput);
         }
@@ -460,11 +460,11 @@ void CoreRadioIqDeviceBase::StartReceiver(receiverid_t receiverId) {
     if (it == _receivers.end()) {
         return;
     }
-    if (it->second.first != nullptr) {
-        it->second.first->Start();
+    if (it->second.downconvert != nullptr) {
+        it->second.downconvert->Start();
     }
-    if (it->second.second != nullptr) {
-        it->second.second->Start();
+    if (it->second.receiver != nullptr) {
+        it->second.receiver->Start();
     }
     RestartReceiverOnStaleInput(lock, receiverId);
     lock.unlock();
@@ -474,8 +474,8 @@ void CoreRadioIqDeviceBase::StartReceiver(receiverid_t receiverId) {
 void CoreRadioIqDeviceBase::RestartReceiverOnStaleInput(std::unique_lock<std::mutex>& lock,
                                                         receiverid_t receiverId) {
     auto it = _receivers.find(receiverId);
-    if (it == _receivers.end() || it->second.second == nullptr ||
-        !it->second.second->IsRunningOnStaleInput()) {
+    if (it == _receivers.end() || it->second.receiver == nullptr ||
+        !it->second.receiver->IsRunningOnStaleInput()) {
         return;
     }
     // Its input buffers are made only at a start. The entry leaves the table while the receiver
@@ -483,8 +483,8 @@ void CoreRadioIqDeviceBase::RestartReceiverOnStaleInput(std::unique_lock<std::mu
     const ReceiverEntry entry = it->second;
     _receivers.erase(it);
     lock.unlock();
-    entry.second->Stop();
-    entry.second->Start();
+    entry.receiver->Stop();
+    entry.receiver->Start();
     lock.lock();
     _receivers[receiverId] = entry;
 }
@@ -500,11 +500,11 @@ void CoreRadioIqDeviceBase::StopReceiver(receiverid_t receiverId) {
         entry = it->second;
         _receivers.erase(it);
     }
-    if (entry.first != nullptr) {
-        entry.first->Stop();
+    if (entry.downconvert != nullptr) {
+        entry.downconvert->Stop();
     }
-    if (entry.second != nullptr) {
-        entry.second->Stop();
+    if (entry.receiver != nullptr) {
+        entry.receiver->Stop();
     }
     std::lock_guard<std::mutex> lock(_receiversMutex);
     _receivers[receiverId] = entry;
@@ -513,36 +513,36 @@ void CoreRadioIqDeviceBase::StopReceiver(receiverid_t receiverId) {
 ICoreRadioReceiver* CoreRadioIqDeviceBase::GetReceiver(receiverid_t receiverId) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
-    return it == _receivers.end() ? nullptr : it->second.second;
+    return it == _receivers.end() ? nullptr : it->second.receiver;
 }
 
 bool CoreRadioIqDeviceBase::SetReceiverDemodulator(receiverid_t receiverId,
                                                    ICoreRadioReceiver::Demodulator demodulator) {
     std::unique_lock<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
-    if (it == _receivers.end() || it->second.first == nullptr || it->second.second == nullptr) {
+    if (it == _receivers.end() || it->second.downconvert == nullptr || it->second.receiver == nullptr) {
         return false;
     }
     ReceiverEntry entry = it->second;
-    const bool wasWfm = entry.second->GetDemodulator() == ICoreRadioReceiver::Wfm;
+    const bool wasWfm = entry.receiver->GetDemodulator() == ICoreRadioReceiver::Wfm;
     const bool toWfm = demodulator == ICoreRadioReceiver::Wfm;
     if (wasWfm == toWfm) {
-        entry.second->SetDemodulator(demodulator);
+        entry.receiver->SetDemodulator(demodulator);
         return true;
     }
     // The channel bandwidth changes: take the pair out, stop it outside the mutex, rebuild its
     // channel plan and start it again if it ran (one not started yet stays for its own start).
-    const bool wasRunning = entry.second->IsStarted();
+    const bool wasRunning = entry.receiver->IsStarted();
     _receivers.erase(it);
     lock.unlock();
-    entry.second->Stop();
-    entry.first->Stop();
+    entry.receiver->Stop();
+    entry.downconvert->Stop();
     lock.lock();
-    entry.second->SetDemodulator(demodulator);
-    ConfigureReceiver(entry.second, entry.first);
+    entry.receiver->SetDemodulator(demodulator);
+    ConfigureReceiver(entry.receiver, entry.downconvert);
     if (wasRunning) {
-        entry.first->Start();
-        entry.second->Start();
+        entry.downconvert->Start();
+        entry.receiver->Start();
     }
     _receivers[receiverId] = entry;
     return true;
@@ -551,8 +551,8 @@ bool CoreRadioIqDeviceBase::SetReceiverDemodulator(receiverid_t receiverId,
 void CoreRadioIqDeviceBase::OnReceiverBandwidthChanged(receiverid_t receiverId) {
     std::unique_lock<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
-    if (it != _receivers.end() && it->second.first != nullptr && it->second.second != nullptr) {
-        ConfigureReceiver(it->second.second, it->second.first);
+    if (it != _receivers.end() && it->second.downconvert != nullptr && it->second.receiver != nullptr) {
+        ConfigureReceiver(it->second.receiver, it->second.downconvert);
         // A demodulator changed on the receiver itself, between WFM and another, gives a running
         // receiver another block length.
         RestartReceiverOnStaleInput(lock, receiverId);
@@ -562,45 +562,45 @@ void CoreRadioIqDeviceBase::OnReceiverBandwidthChanged(receiverid_t receiverId) 
 bool CoreRadioIqDeviceBase::SetReceiverTuneOffset(receiverid_t receiverId, int64_t hz) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
-    if (it == _receivers.end() || it->second.first == nullptr || it->second.second == nullptr) {
+    if (it == _receivers.end() || it->second.downconvert == nullptr || it->second.receiver == nullptr) {
         return false;
     }
     const int64_t offset = hz - static_cast<int64_t>(_source.GetDeviceCenterFrequency());
-    it->second.first->SetFrequencyOffset(static_cast<int32_t>(offset));
-    it->second.second->SetTuneOffset(offset);
+    it->second.downconvert->SetFrequencyOffset(static_cast<int32_t>(offset));
+    it->second.receiver->SetTuneOffset(offset);
     return true;
 }
 
 void CoreRadioIqDeviceBase::StartAllReceivers() {
     for (auto& [id, entry] : _receivers) {
-        if (entry.first == nullptr) {
+        if (entry.downconvert == nullptr) {
             continue;
         }
-        entry.first->Start();
-        if (entry.second != nullptr) {
-            entry.second->Start();
+        entry.downconvert->Start();
+        if (entry.receiver != nullptr) {
+            entry.receiver->Start();
         }
     }
 }
 
 void CoreRadioIqDeviceBase::StopAllReceivers() {
     for (auto& [id, entry] : _receivers) {
-        if (entry.first == nullptr) {
+        if (entry.downconvert == nullptr) {
             continue;
         }
         // The receiver first: its stop releases a down-converter thread that waits for room in
         // the receiver's input queue.
-        if (entry.second != nullptr) {
-            entry.second->Stop();
+        if (entry.receiver != nullptr) {
+            entry.receiver->Stop();
         }
-        entry.first->Stop();
+        entry.downconvert->Stop();
     }
 }
 
 void CoreRadioIqDeviceBase::ConfigureAllReceivers() {
     for (auto& [id, entry] : _receivers) {
-        if (entry.first != nullptr && entry.second != nullptr) {
-            ConfigureReceiver(entry.second, entry.first);
+        if (entry.downconvert != nullptr && entry.receiver != nullptr) {
+            ConfigureReceiver(entry.receiver, entry.downconvert);
         }
     }
 }
@@ -672,8 +672,8 @@ void CoreRadioIqDeviceBase::OnFftBurstReady(CoreRadioSharedBuffer<complex_t>* co
                                             uint32_t count) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     for (auto& [id, entry] : _receivers) {
-        if (entry.first != nullptr) {
-            entry.first->OnFftBurstReady(spectra, count);
+        if (entry.downconvert != nullptr) {
+            entry.downconvert->OnFftBurstReady(spectra, count);
         }
     }
 }
@@ -681,8 +681,8 @@ void CoreRadioIqDeviceBase::OnFftBurstReady(CoreRadioSharedBuffer<complex_t>* co
 void CoreRadioIqDeviceBase::OnDownconvertedIqReady(uint64_t receiverId, CoreRadioBuffer<complex_t>& samples) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
-    if (it != _receivers.end() && it->second.second != nullptr) {
-        it->second.second->OnIqReady(samples);
+    if (it != _receivers.end() && it->second.receiver != nullptr) {
+        it->second.receiver->OnIqReady(samples);
     }
 }
 
@@ -730,8 +730,8 @@ void CoreRadioIqDeviceBase::OnGainCorrectionReady(float db) {
     _mainDisplayFft.SetCorrection(db);
     std::lock_guard<std::mutex> lock(_receiversMutex);
     for (auto& [id, entry] : _receivers) {
-        if (entry.second != nullptr) {
-            entry.second->OnDeviceGainCorrectionReady(db);
+        if (entry.receiver != nullptr) {
+            entry.receiver->OnDeviceGainCorrectionReady(db);
         }
     }
 }
