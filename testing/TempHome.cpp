@@ -45,8 +45,6 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
     SetEnv(name_, value);
 }
 
-ScopedEnv::ScopedEnv(std::string name) : name_(std::move(name)), previous_(GetEnv(name_)) {}
-
 ScopedEnv::~ScopedEnv() {
     try {
         SetEnv(name_, previous_);

@@ -59,8 +59,6 @@ namespace veltrix::testing {
 class ScopedEnv {
 public:
     ScopedEnv(std::string name, const std::optional<std::string>& value);
-    // Leaves the variable as it is and restores that state afterwards, for a test that sets it.
-    explicit ScopedEnv(std::string name);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -21,7 +21,6 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-
 }  // namespace
 
 TEST(ProgramMode, OnlyAnExactServerOptionFirstSelectsTheServer) {

@@ -62,24 +62,23 @@ void CoreRadioIqDeviceBase::Shutdown() {
     _receivers.clear();
 }
 
+template <typename Apply>
+void CoreRadioIqDeviceBase::ForEachListenerList(Apply&& apply) {
+    apply(_source.iqListeners);
+    apply(_source.gainCorrectionListeners);
+    apply(_source.overloadListeners);
+    apply(_source.gainListeners);
+    apply(_source.hdrModeListeners);
+    apply(_source.playbackStatsListeners);
+    apply(_source.disconnectedListeners);
+}
+
 void CoreRadioIqDeviceBase::RegisterListeners() {
-    _source.iqListeners.Register(static_cast<ICoreRadioSourceIqListener*>(this));
-    _source.gainCorrectionListeners.Register(static_cast<ICoreRadioSourceGainCorrectionListener*>(this));
-    _source.overloadListeners.Register(static_cast<ICoreRadioSourceOverloadListener*>(this));
-    _source.gainListeners.Register(static_cast<ICoreRadioSourceGainListener*>(this));
-    _source.hdrModeListeners.Register(static_cast<ICoreRadioSourceHdrModeListener*>(this));
-    _source.playbackStatsListeners.Register(static_cast<ICoreRadioSourcePlaybackStatsListener*>(this));
-    _source.disconnectedListeners.Register(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+    ForEachListenerList([this](auto& list) { list.Register(this); });
 }
 
 void CoreRadioIqDeviceBase::UnregisterListeners() {
-    _source.iqListeners.Unregister(static_cast<ICoreRadioSourceIqListener*>(this));
-    _source.gainCorrectionListeners.Unregister(static_cast<ICoreRadioSourceGainCorrectionListener*>(this));
-    _source.overloadListeners.Unregister(static_cast<ICoreRadioSourceOverloadListener*>(this));
-    _source.gainListeners.Unregister(static_cast<ICoreRadioSourceGainListener*>(this));
-    _source.hdrModeListeners.Unregister(static_cast<ICoreRadioSourceHdrModeListener*>(this));
-    _source.playbackStatsListeners.Unregister(static_cast<ICoreRadioSourcePlaybackStatsListener*>(this));
-    _source.disconnectedListeners.Unregister(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+    ForEachListenerList([this](auto& list) { list.Unregister(this); });
 }
 
 // ---- helpers --------------------------------------------------------------------------------------

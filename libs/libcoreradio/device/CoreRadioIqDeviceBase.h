@@ -302,6 +302,9 @@ private:
     std::vector<std::pair<receiverid_t, CoreRadioIqReceiver*>> PinReceivers(receiverid_t only);
     void UnpinReceiver(receiverid_t receiverId);
 
+    // Calls `apply` on each of the source's listener lists this device is on.
+    template <typename Apply>
+    void ForEachListenerList(Apply&& apply);
     void RegisterListeners();
     void UnregisterListeners();
     void DeliverFullIq(const complex_t* samples, uint32_t count);

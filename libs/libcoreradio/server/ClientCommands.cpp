@@ -419,7 +419,8 @@ const std::map<NetworkServerCommand, Client::ReceiverSetting>& Client::ReceiverS
               if (demodulator == ICoreRadioReceiver::Wfm && !client.server.GetParameters().allowWfm) {
                   return;
               }
-              t.manager.SetReceiverDemodulator(t.m, static_cast<ICoreRadioReceiver::Demodulator>(demodulator));
+              t.manager.SetReceiverDemodulator(t.m,
+                                               static_cast<ICoreRadioReceiver::Demodulator>(demodulator));
           }}},
         {C::SetReceiverDisplayOffset,
          {12, [](Client&, T& t) { t.manager.SetMainDisplayOffset(t.m, GetI64(t.p + 4)); }}},
@@ -444,7 +445,8 @@ const std::map<NetworkServerCommand, Client::ReceiverSetting>& Client::ReceiverS
               }
           }}},
         {C::SetReceiverAudioProperty,
-         {52, [](Client& client, T& t) { client.ClientSetReceiverAudioProperty(t.receiver, t.p, t.length); }}},
+         {52,
+          [](Client& client, T& t) { client.ClientSetReceiverAudioProperty(t.receiver, t.p, t.length); }}},
         {C::SetReceiverAgcProperty,
          {40, [](Client& client, T& t) { client.ClientSetReceiverAgcProperty(t.receiver, t.p, t.length); }}},
         {C::SetReceiverPowerMeasurementMode,
@@ -495,8 +497,8 @@ bool Client::ClientReceiverSetting(NetworkServerCommand command, const uint8_t* 
     if (receiver == nullptr) {
         return false;
     }
-    setting.apply(*this, ReceiverTarget{*manager, m, *receiver, entry->second,
-                                        manager->GetDeviceSampleRate(), p, length});
+    setting.apply(*this, ReceiverTarget{*manager, m, *receiver, entry->second, manager->GetDeviceSampleRate(),
+                                        p, length});
     return true;
 }
 
@@ -524,7 +526,8 @@ bool Client::ClientSetReceiverAudioProperty(CoreRadioIqReceiver& receiver, const
          }},
         {Property::WfmDeemphasis,
          [](R& r, const Property& v, const Parameters&) {
-             r.SetWFmDeemphasisMode(static_cast<CoreRadioWfmDemphasisFilter::TimeConstant>(v.wfmDeemphasisIndex));
+             r.SetWFmDeemphasisMode(
+                 static_cast<CoreRadioWfmDemphasisFilter::TimeConstant>(v.wfmDeemphasisIndex));
          }},
         {Property::WfmLowCut,
          [](R& r, const Property& v, const Parameters&) { r.SetWfmLowCutFrequency(v.wfmLowCut); }},
@@ -563,7 +566,8 @@ bool Client::ClientSetReceiverAgcProperty(CoreRadioIqReceiver& receiver, const u
         {Property::SquelchEnable, [](R& r, const Property& v) { r.SetSquelchEnable(v.squelchEnabled); }},
         {Property::SquelchThreshold,
          [](R& r, const Property& v) { r.SetSquelchThreshold(static_cast<float>(v.squelchThreshold)); }},
-        {Property::AgcAttack, [](R& r, const Property& v) { r.SetAgcAttack(static_cast<float>(v.attackTime)); }},
+        {Property::AgcAttack,
+         [](R& r, const Property& v) { r.SetAgcAttack(static_cast<float>(v.attackTime)); }},
         {Property::AgcRelease,
          [](R& r, const Property& v) { r.SetAgcRelease(static_cast<float>(v.releaseTime)); }},
         {Property::AgcHold, [](R& r, const Property& v) { r.SetAgcHold(static_cast<float>(v.holdTime)); }},

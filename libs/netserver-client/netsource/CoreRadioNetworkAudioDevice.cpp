@@ -19,42 +19,28 @@ CoreRadioNetworkAudioDevice::~CoreRadioNetworkAudioDevice() {
     DeleteAllReceivers();
 }
 
+template <typename Apply>
+void CoreRadioNetworkAudioDevice::ForEachListenerList(Apply&& apply) {
+    apply(_source.paramsChangeListeners);
+    apply(_source.overloadListeners);
+    apply(_source.remoteAudioListeners);
+    apply(_source.remoteRawAudioListeners);
+    apply(_source.remoteMainDisplayListeners);
+    apply(_source.gainListeners);
+    apply(_source.remotePowerMeasurementListeners);
+    apply(_source.disconnectedListeners);
+    apply(_source.remoteWfmStereoListeners);
+    apply(_source.remoteRdsUpdateListeners);
+    apply(_source.remoteInformationListeners);
+    apply(_source.networkStatisticsListeners);
+}
+
 void CoreRadioNetworkAudioDevice::RegisterListeners() {
-    _source.paramsChangeListeners.Register(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
-    _source.overloadListeners.Register(static_cast<ICoreRadioSourceOverloadListener*>(this));
-    _source.remoteAudioListeners.Register(static_cast<ICoreRadioSourceRemoteAudioListener*>(this));
-    _source.remoteRawAudioListeners.Register(static_cast<ICoreRadioSourceRemoteRawAudioListener*>(this));
-    _source.remoteMainDisplayListeners.Register(
-        static_cast<ICoreRadioSourceRemoteMainDisplayListener*>(this));
-    _source.gainListeners.Register(static_cast<ICoreRadioSourceGainListener*>(this));
-    _source.remotePowerMeasurementListeners.Register(
-        static_cast<ICoreRadioSourceRemotePowerMeasurementListener*>(this));
-    _source.disconnectedListeners.Register(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
-    _source.remoteWfmStereoListeners.Register(static_cast<ICoreRadioSourceRemoteWfmStereoListener*>(this));
-    _source.remoteRdsUpdateListeners.Register(static_cast<ICoreRadioSourceRemoteRdsUpdateListener*>(this));
-    _source.remoteInformationListeners.Register(
-        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
-    _source.networkStatisticsListeners.Register(
-        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
+    ForEachListenerList([this](auto& list) { list.Register(this); });
 }
 
 void CoreRadioNetworkAudioDevice::UnregisterListeners() {
-    _source.paramsChangeListeners.Unregister(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
-    _source.overloadListeners.Unregister(static_cast<ICoreRadioSourceOverloadListener*>(this));
-    _source.remoteAudioListeners.Unregister(static_cast<ICoreRadioSourceRemoteAudioListener*>(this));
-    _source.remoteRawAudioListeners.Unregister(static_cast<ICoreRadioSourceRemoteRawAudioListener*>(this));
-    _source.remoteMainDisplayListeners.Unregister(
-        static_cast<ICoreRadioSourceRemoteMainDisplayListener*>(this));
-    _source.gainListeners.Unregister(static_cast<ICoreRadioSourceGainListener*>(this));
-    _source.remotePowerMeasurementListeners.Unregister(
-        static_cast<ICoreRadioSourceRemotePowerMeasurementListener*>(this));
-    _source.disconnectedListeners.Unregister(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
-    _source.remoteWfmStereoListeners.Unregister(static_cast<ICoreRadioSourceRemoteWfmStereoListener*>(this));
-    _source.remoteRdsUpdateListeners.Unregister(static_cast<ICoreRadioSourceRemoteRdsUpdateListener*>(this));
-    _source.remoteInformationListeners.Unregister(
-        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
-    _source.networkStatisticsListeners.Unregister(
-        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
+    ForEachListenerList([this](auto& list) { list.Unregister(this); });
 }
 
 // ---- lifecycle --------------------------------------------------------------------------------------
@@ -231,7 +217,7 @@ void CoreRadioNetworkAudioDevice::OnParamsChanged(ParamsChangedType type) {
 
 void CoreRadioNetworkAudioDevice::OnRemoteAudioReady(uint64_t receiverId, uint8_t* packet, uint32_t length) {
     WithReceiverEvent(receiverId,
-                 [&](CoreRadioNetworkAudioReceiver& r) { r.OnCompressedAudioReady(packet, length); });
+                      [&](CoreRadioNetworkAudioReceiver& r) { r.OnCompressedAudioReady(packet, length); });
 }
 
 void CoreRadioNetworkAudioDevice::OnRemoteRawAudioReady(uint64_t receiverId, int16_t* samples,
@@ -257,7 +243,7 @@ void CoreRadioNetworkAudioDevice::OnRemoteRawAudioReady(uint64_t receiverId, int
 void CoreRadioNetworkAudioDevice::OnRemoteMainDisplayReady(uint64_t receiverId, uint8_t* row,
                                                            uint32_t length) {
     WithReceiverEvent(receiverId,
-                 [&](CoreRadioNetworkAudioReceiver& r) { r.OnCompressedMainDisplayReady(row, length); });
+                      [&](CoreRadioNetworkAudioReceiver& r) { r.OnCompressedMainDisplayReady(row, length); });
 }
 
 void CoreRadioNetworkAudioDevice::OnRemotePowerMeasurementReady(uint64_t receiverId, float value1,
@@ -269,12 +255,13 @@ void CoreRadioNetworkAudioDevice::OnRemotePowerMeasurementReady(uint64_t receive
 
 void CoreRadioNetworkAudioDevice::OnRemoteWfmStereoChanged(uint64_t receiverId, bool stereo) {
     WithReceiverEvent(receiverId,
-                 [&](CoreRadioNetworkAudioReceiver& r) { r.OnRemoteWfmStereoStatusReady(stereo); });
+                      [&](CoreRadioNetworkAudioReceiver& r) { r.OnRemoteWfmStereoStatusReady(stereo); });
 }
 
 void CoreRadioNetworkAudioDevice::OnRemoteRdsUpdateReady(uint64_t receiverId,
                                                          const CoreRadioRdsGroupDecoderUpdate& update) {
-    WithReceiverEvent(receiverId, [&](CoreRadioNetworkAudioReceiver& r) { r.OnRemoteRdsUpdateReady(update); });
+    WithReceiverEvent(receiverId,
+                      [&](CoreRadioNetworkAudioReceiver& r) { r.OnRemoteRdsUpdateReady(update); });
 }
 
 void CoreRadioNetworkAudioDevice::OnOverloadReady(bool overload) {
@@ -284,4 +271,3 @@ void CoreRadioNetworkAudioDevice::OnOverloadReady(bool overload) {
 void CoreRadioNetworkAudioDevice::OnGainReady(float gain, uint32_t value) {
     ForEachReceiver([&](CoreRadioNetworkAudioReceiver& r) { r.OnDeviceGainReady(gain, value); });
 }
-

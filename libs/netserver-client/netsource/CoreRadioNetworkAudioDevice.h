@@ -91,6 +91,9 @@ public:
     void ConfigureAllReceivers() {}
 
 private:
+    // Calls `apply` on each of the source's listener lists this device is on.
+    template <typename Apply>
+    void ForEachListenerList(Apply&& apply);
     void RegisterListeners();
     void UnregisterListeners();
     std::vector<float> _rawAudio;  // used under the receiver mutex

@@ -21,46 +21,29 @@ CoreRadioNetworkChannelIqDevice::~CoreRadioNetworkChannelIqDevice() {
     DeleteAllReceivers();
 }
 
-void CoreRadioNetworkChannelIqDevice::RegisterListeners() {
-    _source.paramsChangeListeners.Register(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
-    _source.overloadListeners.Register(static_cast<ICoreRadioSourceOverloadListener*>(this));
-    _source.remoteMainDisplayListeners.Register(
-        static_cast<ICoreRadioSourceRemoteMainDisplayListener*>(this));
-    _source.gainListeners.Register(static_cast<ICoreRadioSourceGainListener*>(this));
-    _source.gainCorrectionListeners.Register(static_cast<ICoreRadioSourceGainCorrectionListener*>(this));
-    _source.remotePowerMeasurementListeners.Register(
-        static_cast<ICoreRadioSourceRemotePowerMeasurementListener*>(this));
-    _source.remoteChannelIqListeners.Register(static_cast<ICoreRadioSourceRemoteChannelIqListener*>(this));
-    _source.remoteCompressedChannelIqListeners.Register(
-        static_cast<ICoreRadioSourceRemoteCompressedChannelIqListener*>(this));
-    _source.remoteNoiseFloorListeners.Register(static_cast<ICoreRadioSourceRemoteNoiseFloorListener*>(this));
-    _source.networkStatisticsListeners.Register(
-        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
-    _source.remoteInformationListeners.Register(
-        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
+template <typename Apply>
+void CoreRadioNetworkChannelIqDevice::ForEachListenerList(Apply&& apply) {
+    apply(_source.paramsChangeListeners);
+    apply(_source.overloadListeners);
+    apply(_source.remoteMainDisplayListeners);
+    apply(_source.gainListeners);
+    apply(_source.gainCorrectionListeners);
+    apply(_source.remotePowerMeasurementListeners);
+    apply(_source.remoteChannelIqListeners);
+    apply(_source.remoteCompressedChannelIqListeners);
+    apply(_source.remoteNoiseFloorListeners);
+    apply(_source.networkStatisticsListeners);
+    apply(_source.remoteInformationListeners);
     // Every device kind reports a lost server; without this a dropped session went silent.
-    _source.disconnectedListeners.Register(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+    apply(_source.disconnectedListeners);
+}
+
+void CoreRadioNetworkChannelIqDevice::RegisterListeners() {
+    ForEachListenerList([this](auto& list) { list.Register(this); });
 }
 
 void CoreRadioNetworkChannelIqDevice::UnregisterListeners() {
-    _source.paramsChangeListeners.Unregister(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
-    _source.overloadListeners.Unregister(static_cast<ICoreRadioSourceOverloadListener*>(this));
-    _source.remoteMainDisplayListeners.Unregister(
-        static_cast<ICoreRadioSourceRemoteMainDisplayListener*>(this));
-    _source.gainListeners.Unregister(static_cast<ICoreRadioSourceGainListener*>(this));
-    _source.gainCorrectionListeners.Unregister(static_cast<ICoreRadioSourceGainCorrectionListener*>(this));
-    _source.remotePowerMeasurementListeners.Unregister(
-        static_cast<ICoreRadioSourceRemotePowerMeasurementListener*>(this));
-    _source.remoteChannelIqListeners.Unregister(static_cast<ICoreRadioSourceRemoteChannelIqListener*>(this));
-    _source.remoteCompressedChannelIqListeners.Unregister(
-        static_cast<ICoreRadioSourceRemoteCompressedChannelIqListener*>(this));
-    _source.remoteNoiseFloorListeners.Unregister(
-        static_cast<ICoreRadioSourceRemoteNoiseFloorListener*>(this));
-    _source.networkStatisticsListeners.Unregister(
-        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
-    _source.remoteInformationListeners.Unregister(
-        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
-    _source.disconnectedListeners.Unregister(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+    ForEachListenerList([this](auto& list) { list.Unregister(this); });
 }
 
 // ---- lifecycle --------------------------------------------------------------------------------------
@@ -371,4 +354,3 @@ void CoreRadioNetworkChannelIqDevice::OnGainCorrectionReady(float db) {
     _gainCorrection = db;
     ForEachReceiver([&](ChannelReceiver& r) { r.OnDeviceGainCorrectionReady(db); });
 }
-

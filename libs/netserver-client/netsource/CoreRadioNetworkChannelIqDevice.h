@@ -13,16 +13,17 @@
 // The channel-IQ network device (device type 4): the server cuts one channel per receiver at a
 // power-of-two decimation this side chooses, and every receiver runs the full local pipeline on
 // it. Receiver DSP settings stay local; device and display settings go to the server.
-class CoreRadioNetworkChannelIqDevice : public CoreRadioNetworkReceiverDevice<CoreRadioNetworkChannelIqReceiver>,
-                                        public ICoreRadioSourceParamsChangeListener,
-                                        public ICoreRadioSourceOverloadListener,
-                                        public ICoreRadioSourceRemoteMainDisplayListener,
-                                        public ICoreRadioSourceGainListener,
-                                        public ICoreRadioSourceGainCorrectionListener,
-                                        public ICoreRadioSourceRemotePowerMeasurementListener,
-                                        public ICoreRadioSourceRemoteChannelIqListener,
-                                        public ICoreRadioSourceRemoteCompressedChannelIqListener,
-                                        public ICoreRadioSourceRemoteNoiseFloorListener {
+class CoreRadioNetworkChannelIqDevice
+    : public CoreRadioNetworkReceiverDevice<CoreRadioNetworkChannelIqReceiver>,
+      public ICoreRadioSourceParamsChangeListener,
+      public ICoreRadioSourceOverloadListener,
+      public ICoreRadioSourceRemoteMainDisplayListener,
+      public ICoreRadioSourceGainListener,
+      public ICoreRadioSourceGainCorrectionListener,
+      public ICoreRadioSourceRemotePowerMeasurementListener,
+      public ICoreRadioSourceRemoteChannelIqListener,
+      public ICoreRadioSourceRemoteCompressedChannelIqListener,
+      public ICoreRadioSourceRemoteNoiseFloorListener {
 public:
     static constexpr uint32_t kOpenModeNotAllowed = 3;
 
@@ -96,6 +97,9 @@ public:
     void ConfigureAllReceivers();
 
 private:
+    // Calls `apply` on each of the source's listener lists this device is on.
+    template <typename Apply>
+    void ForEachListenerList(Apply&& apply);
     void RegisterListeners();
     void UnregisterListeners();
     // Callers hold the receiver mutex.

@@ -37,12 +37,14 @@ void CoreRadioNetworkDeviceBase::OnAudioReady(audioinput_t inputId, float* sampl
     }
 }
 
-void CoreRadioNetworkDeviceBase::OnRemoteInformationReady(const CoreRadioSourceRemoteInformation& information) {
+void CoreRadioNetworkDeviceBase::OnRemoteInformationReady(
+    const CoreRadioSourceRemoteInformation& information) {
     CoreRadioInvokeCallback(_remoteInformationCallback, information.connectedClients,
                             information.queuePosition, information.information1, information.information2);
 }
 
-void CoreRadioNetworkDeviceBase::OnNetworkStatisticsReady(const CoreRadioSourceNetworkStatistics& statistics) {
+void CoreRadioNetworkDeviceBase::OnNetworkStatisticsReady(
+    const CoreRadioSourceNetworkStatistics& statistics) {
     CoreRadioInvokeCallback(_networkStatisticsCallback, statistics.receivedRate, statistics.roundTripTime);
 }
 

@@ -31,7 +31,12 @@ protected:
         return st.st_mode & 07777;
     }
 
-    veltrix::testing::ScopedEnv home_{"HOME"};
+    // HOME as the test found it, given back when the test is over.
+    static std::optional<std::string> HomeNow() {
+        const char* home = std::getenv("HOME");
+        return home != nullptr ? std::optional<std::string>(home) : std::nullopt;
+    }
+    veltrix::testing::ScopedEnv home_{"HOME", HomeNow()};
     veltrix::testing::TempDir folder_{"veltrix-common"};
     fs::path root_ = folder_.Path();
 };

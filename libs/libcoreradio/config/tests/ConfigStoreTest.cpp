@@ -88,7 +88,12 @@ protected:
         companion_ = folder_ / "config.json-new";
     }
 
-    veltrix::testing::ScopedEnv home_{"HOME"};
+    // HOME as the test found it, given back when the test is over.
+    static std::optional<std::string> HomeNow() {
+        const char* home = std::getenv("HOME");
+        return home != nullptr ? std::optional<std::string>(home) : std::nullopt;
+    }
+    veltrix::testing::ScopedEnv home_{"HOME", HomeNow()};
     veltrix::testing::TempDir dir_{"veltrix-config"};
     fs::path root_ = dir_.Path();
     fs::path folder_, file_, companion_;

@@ -118,7 +118,6 @@ private:
 
 class FileSourceTest : public ::testing::Test {
 protected:
-
     // A float recording whose pair k is Pair(k); returns its path. `dataOffset` receives the file
     // position of the first sample.
     std::string MakeRecording(const std::string& name, uint32_t rate, uint32_t pairs,

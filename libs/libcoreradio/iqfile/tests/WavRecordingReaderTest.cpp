@@ -119,7 +119,6 @@ float S16Value(int v) {
 
 class WavReaderTest : public ::testing::Test {
 protected:
-
     std::string Write(const std::string& name, const Bytes& bytes) {
         fs::path p = root_ / name;
         std::ofstream out(p, std::ios::binary | std::ios::trunc);

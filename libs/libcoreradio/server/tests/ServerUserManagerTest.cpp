@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 class UsersFileTest : public ::testing::Test {
 protected:
-
     void WriteFile(const std::string& text, mode_t mode = 0600) {
         std::ofstream(_path, std::ios::binary | std::ios::trunc) << text;
         chmod(_path.c_str(), mode);

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>

@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
-#include <optional>
 #include <string>
 #include <vector>
 

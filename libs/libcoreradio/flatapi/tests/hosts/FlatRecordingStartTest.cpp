@@ -16,10 +16,10 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <sstream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
