@@ -17,8 +17,6 @@ struct CoreRadioStringListTraits {
     using B = coreradiobackend;
     using Value = std::string;
     using Detached = std::optional<std::string>;
-    static constexpr const char* kClassName = "CoreRadioStringList";
-    static constexpr const char* kNodeClassName = "CoreRadioStringListNode";
 
     static const char* ToRaw(const Detached& value) { return value ? value->c_str() : nullptr; }
     static Value Read(void* list, void* iter) {
@@ -26,23 +24,7 @@ struct CoreRadioStringListTraits {
     }
     static void Store(std::string& slot, Value value) { slot = std::move(value); }
 
-    static constexpr auto New = B::new_CoreRadioStringList;
-    static constexpr auto Delete = B::delete_CoreRadioStringList;
-    static constexpr auto PushFront = B::CoreRadioStringList_push_front;
-    static constexpr auto PushBack = B::CoreRadioStringList_push_back;
-    static constexpr auto RemoveFirst = B::CoreRadioStringList_RemoveFirst;
-    static constexpr auto RemoveLast = B::CoreRadioStringList_RemoveLast;
-    static constexpr auto Size = B::CoreRadioStringList_size;
-    static constexpr auto Clear = B::CoreRadioStringList_Clear;
-    static constexpr auto SetItem = B::CoreRadioStringList_setItem;
-    static constexpr auto FirstIter = B::CoreRadioStringList_getFirstIter;
-    static constexpr auto LastIter = B::CoreRadioStringList_getLastIter;
-    static constexpr auto NextIter = B::CoreRadioStringList_getNextIter;
-    static constexpr auto PrevIter = B::CoreRadioStringList_getPrevIter;
-    static constexpr auto InsertNode = B::CoreRadioStringList_insertNode;
-    static constexpr auto EraseIter = B::CoreRadioStringList_eraseIter;
-    static constexpr auto DeleteIter = B::CoreRadioStringList_deleteIter;
-    static constexpr auto Equals = B::CoreRadioStringList_equals;
+    VELTRIX_ENGINE_LIST_ENTRIES(CoreRadioStringList)
 };
 
 class CoreRadioStringList : public EngineList<CoreRadioStringListTraits> {

@@ -13,6 +13,36 @@
 #include "EngineCall.h"
 #include "EngineProxy.h"
 
+// The entries and class name of the engine array `Array`, for a traits struct with `B` the backend.
+#define VELTRIX_ENGINE_ARRAY_ENTRIES(Array)                           \
+    static constexpr const char* kClassName = #Array;                 \
+    static constexpr auto New = B::new_##Array##__SWIG_0;             \
+    static constexpr auto NewCopy = B::new_##Array##__SWIG_1;         \
+    static constexpr auto NewWithCapacity = B::new_##Array##__SWIG_2; \
+    static constexpr auto Delete = B::delete_##Array;                 \
+    static constexpr auto Clear = B::Array##_Clear;                   \
+    static constexpr auto Add = B::Array##_Add;                       \
+    static constexpr auto Size = B::Array##_size;                     \
+    static constexpr auto CapacityOf = B::Array##_capacity;           \
+    static constexpr auto Reserve = B::Array##_reserve;               \
+    static constexpr auto GetItemCopy = B::Array##_getitemcopy;       \
+    static constexpr auto GetItem = B::Array##_getitem;               \
+    static constexpr auto SetItem = B::Array##_setitem;               \
+    static constexpr auto AddRange = B::Array##_AddRange;             \
+    static constexpr auto GetRange = B::Array##_GetRange;             \
+    static constexpr auto Insert = B::Array##_Insert;                 \
+    static constexpr auto InsertRange = B::Array##_InsertRange;       \
+    static constexpr auto RemoveAt = B::Array##_RemoveAt;             \
+    static constexpr auto RemoveRange = B::Array##_RemoveRange;       \
+    static constexpr auto Repeat = B::Array##_Repeat;                 \
+    static constexpr auto ReverseAll = B::Array##_Reverse__SWIG_0;    \
+    static constexpr auto ReverseRange = B::Array##_Reverse__SWIG_1;  \
+    static constexpr auto SetRange = B::Array##_SetRange;             \
+    static constexpr auto Contains = B::Array##_Contains;             \
+    static constexpr auto IndexOf = B::Array##_IndexOf;               \
+    static constexpr auto LastIndexOf = B::Array##_LastIndexOf;       \
+    static constexpr auto Remove = B::Array##_Remove;
+
 namespace veltrix::native {
 
 template <typename Traits>

@@ -29,6 +29,28 @@
 #include "EngineCall.h"
 #include "EngineProxy.h"
 
+// The entries and class names of the engine list `List`, for a traits struct with `B` the backend.
+#define VELTRIX_ENGINE_LIST_ENTRIES(List)                       \
+    static constexpr const char* kClassName = #List;            \
+    static constexpr const char* kNodeClassName = #List "Node"; \
+    static constexpr auto New = B::new_##List;                  \
+    static constexpr auto Delete = B::delete_##List;            \
+    static constexpr auto PushFront = B::List##_push_front;     \
+    static constexpr auto PushBack = B::List##_push_back;       \
+    static constexpr auto RemoveFirst = B::List##_RemoveFirst;  \
+    static constexpr auto RemoveLast = B::List##_RemoveLast;    \
+    static constexpr auto Size = B::List##_size;                \
+    static constexpr auto Clear = B::List##_Clear;              \
+    static constexpr auto SetItem = B::List##_setItem;          \
+    static constexpr auto FirstIter = B::List##_getFirstIter;   \
+    static constexpr auto LastIter = B::List##_getLastIter;     \
+    static constexpr auto NextIter = B::List##_getNextIter;     \
+    static constexpr auto PrevIter = B::List##_getPrevIter;     \
+    static constexpr auto InsertNode = B::List##_insertNode;    \
+    static constexpr auto EraseIter = B::List##_eraseIter;      \
+    static constexpr auto DeleteIter = B::List##_deleteIter;    \
+    static constexpr auto Equals = B::List##_equals;
+
 namespace veltrix::native {
 
 template <typename Traits>

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +30,32 @@
 #include "testing/WavFiles.h"
 
 namespace veltrix::devicetest {
+
+// Audio inputs as the audio manager hands them out: numbered from 1, the live ones counted, the
+// audio itself dropped.
+struct AudioInputs {
+    std::mutex mutex;
+    std::set<audioinput_t> live;
+    audioinput_t next = 1;
+
+    void Install(ICoreRadioDevice& device) {
+        device.SetCreateAudioInputCallback([this](audioinput_t& id, bool) {
+            std::lock_guard<std::mutex> lock(mutex);
+            id = next++;
+            live.insert(id);
+            return true;
+        });
+        device.SetRemoveAudioInputCallback([this](audioinput_t id) {
+            std::lock_guard<std::mutex> lock(mutex);
+            return live.erase(id) == 1;
+        });
+        device.SetAudioCallback([](audioinput_t, float*, uint32_t) {});
+    }
+    size_t Live() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return live.size();
+    }
+};
 
 constexpr auto kTimeout = std::chrono::seconds(30);
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,8 +30,10 @@ public:
     static constexpr auto kTimeout = std::chrono::seconds(120) * kTimeoutScale;
 
     // The program with its arguments, run in the folder (where it looks for users.cfg).
+    // `environment` is set in the child only (its own HOME, ...).
     ServerProcess(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::filesystem::path& folder) {
+                  const std::filesystem::path& folder,
+                  const std::map<std::string, std::string>& environment = {}) {
         int out[2];
         int err[2];
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
@@ -53,6 +58,10 @@ public:
             sigprocmask(SIG_SETMASK, &none, nullptr);
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
+            for (const auto& [name, value] : environment) {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+            PinToCpusFromEnvironment();
             execv(program.c_str(), argv.data());
             _exit(127);
         }
@@ -88,6 +97,26 @@ public:
         return true;
     }
 
+    // Reads until the text has appeared on standard output or standard error at least that often.
+    bool WaitForCount(const std::string& text, size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+        const auto seen = [&] {
+            size_t n = 0;
+            for (const std::string* all : {&_outText, &_errText}) {
+                for (size_t at = all->find(text); at != std::string::npos; at = all->find(text, at + 1)) {
+                    ++n;
+                }
+            }
+            return n;
+        };
+        while (seen() < count) {
+            if (std::chrono::steady_clock::now() >= deadline || !ReadSome(500)) {
+                return seen() >= count;
+            }
+        }
+        return true;
+    }
+
     // Reads until the last client count the server logged is 0 (or none was logged yet).
     bool WaitIdle() {
         static const std::string kCount = "Total number of clients connected = ";
@@ -110,7 +139,11 @@ public:
         }
     }
 
-    // Stops the server with the signal once every session has gone, and returns its status.
+    // Stops the server with the signal once every session has gone, and returns its status: a
+    // connection still closing while the socket layer stops leaks its libevent buffers (seen
+    // under LeakSanitizer), which is not what the tests are about. Every connection is logged as
+    // it comes, so once the test's clients have closed, the last count the server logged reaches
+    // 0 when it has let the last of them go.
     int StopWhenIdle(int signal) {
         WaitIdle();
         Signal(signal);
@@ -136,6 +169,23 @@ public:
     const std::string& Err() const { return _errText; }
 
 private:
+    // VELTRIX_SERVER_PROCESS_CPUS="2,3" keeps the server on those cores, to see how it copes with
+    // fewer (the clients in the test process stay where they are). In the child, before exec.
+    static void PinToCpusFromEnvironment() {
+        const char* list = getenv("VELTRIX_SERVER_PROCESS_CPUS");
+        if (list == nullptr || *list == '\0') {
+            return;
+        }
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        std::istringstream in(list);
+        std::string cpu;
+        while (std::getline(in, cpu, ',')) {
+            CPU_SET(std::stoi(cpu), &cpus);
+        }
+        sched_setaffinity(0, sizeof(cpus), &cpus);
+    }
+
     bool Said(const std::string& text) const {
         return _outText.find(text) != std::string::npos || _errText.find(text) != std::string::npos;
     }

@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "Program.h"
+#include "testing/TempHome.h"
 
 using ::testing::HasSubstr;
 using veltrix::native::test_support::RunProgram;
@@ -19,15 +20,6 @@ std::string ReadFile(const std::filesystem::path& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-struct TempFolder {
-    std::filesystem::path path;
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "veltrix-desktop-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-};
 
 }  // namespace
 
@@ -56,8 +48,8 @@ TEST(ProgramMode, OnlyAnExactServerOptionFirstSelectsTheServer) {
 }
 
 TEST(ProgramMode, ServerModeStartsTheEngineThenHandsOverEveryArgument) {
-    TempFolder folder;
-    const auto log = folder.path / "calls.txt";
+    const veltrix::testing::TempDir folder("veltrix-desktop");
+    const auto log = folder.Path() / "calls.txt";
     const auto result = RunProgram(VELTRIX_DESKTOP, {"--server", "--help"},
                                    {{"LD_LIBRARY_PATH", VELTRIX_ECHO_DIR},
                                     {"KESTRUNE_ECHO_LOG", log.string()},
@@ -87,8 +79,8 @@ TEST(ProgramMode, ServerHelpWithTheRealEngineIsTheServersOwn) {
 }
 
 TEST(ProgramMode, WithoutTheEngineTheProgramNamesWhatItTriedAndFails) {
-    TempFolder folder;
-    const auto copy = folder.path / "Veltrix.Desktop";
+    const veltrix::testing::TempDir folder("veltrix-desktop");
+    const auto copy = folder.Path() / "Veltrix.Desktop";
     std::filesystem::copy_file(VELTRIX_DESKTOP, copy);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
     const auto result = RunProgram(copy.string(), {"--server"}, {{"LD_LIBRARY_PATH", std::nullopt}});

@@ -26,6 +26,7 @@
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "Veltrix/Views/MainRadioView.h"
 #include "testing/ShellHarness.h"
+#include "testing/TempHome.h"
 
 // Named, so that in the unity build this file's helpers stay apart from those of the test
 // program's other sources.
@@ -163,9 +164,8 @@ protected:
 // recording on another centre is opened from the menu: the window follows the new centre, and the
 // rows with it (the window stored at the start of the open used to come back over it).
 TEST_F(DisplayWindowInTheProgram, CarriersStayInTheirAxisColumnsAfterARestartZoomedAndASecondRecording) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("veltrix-display-window-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const veltrix::testing::TempDir dir("veltrix-display-window");
+    const std::filesystem::path& folder = dir.Path();
     const auto first = folder / "first.wav";
     const auto second = folder / "second.wav";
     ASSERT_NO_THROW(shell_steps::MakeRecording(
@@ -209,15 +209,13 @@ TEST_F(DisplayWindowInTheProgram, CarriersStayInTheirAxisColumnsAfterARestartZoo
 
     pane->StartButtonCommand()->execute();
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return !pane->Started(); }, kWaitMs));
-    std::filesystem::remove_all(folder);
 }
 
 // The first start of a fresh home on a recording centred on 100 MHz: the axis spans 99 to 101 MHz,
 // each carrier is drawn in its column, and a click on the 100.3 MHz carrier tunes to 100.3 MHz.
 TEST_F(DisplayWindowInTheProgram, AtTheFirstStartOfAFreshHomeACarrierClickedTunesToItsOwnFrequency) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("veltrix-display-fresh-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const veltrix::testing::TempDir dir("veltrix-display-fresh");
+    const std::filesystem::path& folder = dir.Path();
     const auto recording = folder / "fresh.wav";
     ASSERT_NO_THROW(shell_steps::MakeRecording(recording, kFirstCentre, kRate, 8,
                                                {"am:300000:1000:0", "am:-400000:1500:0"}));
@@ -256,7 +254,6 @@ TEST_F(DisplayWindowInTheProgram, AtTheFirstStartOfAFreshHomeACarrierClickedTune
 
     pane->StartButtonCommand()->execute();
     ASSERT_TRUE(ShellHarness::WaitFor([&] { return !pane->Started(); }, kWaitMs));
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace display_window_shell_test

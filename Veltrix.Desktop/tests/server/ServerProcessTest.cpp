@@ -44,6 +44,7 @@
 #include "testing/LoopbackTestSocket.h"
 #include "testing/ProtocolTestClient.h"
 #include "testing/RdsEncoder.h"
+#include "testing/ServerProcess.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
@@ -89,23 +90,6 @@ std::string ReadFile(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// VELTRIX_SERVER_PROCESS_CPUS="2,3" keeps the server on those cores, to see how it copes with
-// fewer (the clients in the test process stay where they are).
-void PinToCpusFromEnvironment() {
-    const char* list = getenv("VELTRIX_SERVER_PROCESS_CPUS");
-    if (list == nullptr || *list == '\0') {
-        return;
-    }
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    std::istringstream in(list);
-    std::string cpu;
-    while (std::getline(in, cpu, ',')) {
-        CPU_SET(std::stoi(cpu), &cpus);
-    }
-    sched_setaffinity(0, sizeof(cpus), &cpus);
 }
 
 // User and system time of a process or thread so far, from its /proc stat line, in seconds.
@@ -154,191 +138,19 @@ struct CpuUse {
     }
 };
 
-// Veltrix.Desktop with its arguments, its standard output and error read as they come.
-class ServerProcess {
+// Veltrix.Desktop with its arguments, or the program VELTRIX_SERVER_PROGRAM names (another
+// build's, an optimised one, for figures).
+class ServerProcess : public veltrix::testing::ServerProcess {
 public:
-    // `environment` is set in the child only (its own HOME, a CPU pin).
     ServerProcess(const std::vector<std::string>& arguments, const fs::path& folder,
-                  const std::map<std::string, std::string>& environment = {}) {
-        int out[2];
-        int err[2];
-        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-            return;
-        }
-        _pid = fork();
-        if (_pid == 0) {
-            dup2(out[1], 1);
-            dup2(err[1], 2);
-            if (chdir(folder.c_str()) != 0) {
-                _exit(127);
-            }
-            std::vector<char*> argv;
-            // VELTRIX_SERVER_PROGRAM runs another build's program (an optimised one, for figures).
-            const char* given = getenv("VELTRIX_SERVER_PROGRAM");
-            const char* program = given != nullptr && *given != '\0' ? given : VELTRIX_DESKTOP;
-            argv.push_back(const_cast<char*>(program));
-            for (const std::string& a : arguments) {
-                argv.push_back(const_cast<char*>(a.c_str()));
-            }
-            argv.push_back(nullptr);
-            // The test's blocked signals must not be the child's starting point.
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            for (const auto& [name, value] : environment) {
-                setenv(name.c_str(), value.c_str(), 1);
-            }
-            PinToCpusFromEnvironment();
-            execv(program, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        close(err[1]);
-        _out = out[0];
-        _err = err[0];
-    }
-
-    ~ServerProcess() {
-        if (_pid > 0 && !_status) {
-            kill(_pid, SIGKILL);
-            Wait();
-        }
-        close(_out);
-        close(_err);
-    }
-
-    // Stops the server with the signal once every session has gone, and returns its status: a
-    // connection still closing while the socket layer stops leaks its libevent buffers (seen
-    // under LeakSanitizer), which is not what these tests are about.
-    // Every connection is logged as it comes, so once the test's clients have closed, the last
-    // count the server logged reaches 0 when it has let the last of them go.
-    int StopWhenIdle(int signal) {
-        WaitIdle();
-        Signal(signal);
-        return Wait();
-    }
-
-    // Reads until the text has appeared on standard output or standard error at least that often.
-    bool WaitForCount(const std::string& text, size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + kProcessTimeout;
-        const auto seen = [&] {
-            size_t n = 0;
-            for (const std::string* all : {&_outText, &_errText}) {
-                for (size_t at = all->find(text); at != std::string::npos; at = all->find(text, at + 1)) {
-                    ++n;
-                }
-            }
-            return n;
-        };
-        while (seen() < count) {
-            if (std::chrono::steady_clock::now() >= deadline || !ReadSome(500)) {
-                return seen() >= count;
-            }
-        }
-        return true;
-    }
-
-    // Reads until the last client count the server logged is 0 (or none was logged yet).
-    bool WaitIdle() {
-        static const std::string kCount = "Total number of clients connected = ";
-        const auto deadline = std::chrono::steady_clock::now() + kProcessTimeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const size_t last = Out().rfind(kCount);
-            if (last == std::string::npos || Out().compare(last + kCount.size(), 2, "0\n") == 0) {
-                return true;
-            }
-            if (!ReadSome(500)) {
-                return false;
-            }
-        }
-        return false;
-    }
-
-    // Takes in whatever the server has written by now.
-    void Poll() {
-        while (ReadSome(0)) {
-            if (!Ready()) {
-                break;
-            }
-        }
-    }
-
-    // Reads until the text has appeared on standard output or standard error, both ended or the
-    // time ran out.
-    bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = kProcessTimeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        const auto said = [&] {
-            return Out().find(text) != std::string::npos || Err().find(text) != std::string::npos;
-        };
-        while (!said()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !ReadSome(int(std::min<int64_t>(left.count(), 500)))) {
-                return said();
-            }
-        }
-        return true;
-    }
-
-    pid_t Pid() const { return _pid; }
-
-    void Signal(int signal) { kill(_pid, signal); }
-
-    // The exit status; minus the signal's number when a signal ended the process.
-    int Wait() {
-        while (ReadSome(500)) {
-        }
-        if (!_status) {
-            int status = 0;
-            waitpid(_pid, &status, 0);
-            _status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
-        }
-        return *_status;
-    }
-
-    const std::string& Out() const { return _outText; }
-    const std::string& Err() const { return _errText; }
+                  const std::map<std::string, std::string>& environment = {})
+        : veltrix::testing::ServerProcess(Program(), arguments, folder, environment) {}
 
 private:
-    bool Ready() const {
-        pollfd fds[2] = {{_out, POLLIN, 0}, {_err, POLLIN, 0}};
-        return poll(fds, 2, 0) > 0;
+    static std::string Program() {
+        const char* given = getenv("VELTRIX_SERVER_PROGRAM");
+        return given != nullptr && *given != '\0' ? given : VELTRIX_DESKTOP;
     }
-
-    // False once both streams have ended.
-    bool ReadSome(int timeoutMs) {
-        pollfd fds[2] = {{_out, POLLIN, 0}, {_err, POLLIN, 0}};
-        const int nfds = 2;
-        if (_outEnded && _errEnded) {
-            return false;
-        }
-        if (poll(fds, nfds, timeoutMs) < 0) {
-            return false;
-        }
-        char buffer[4096];
-        for (int k = 0; k < nfds; ++k) {
-            if ((fds[k].revents & (POLLIN | POLLHUP)) != 0) {
-                const ssize_t n = read(fds[k].fd, buffer, sizeof(buffer));
-                if (n > 0) {
-                    (k == 0 ? _outText : _errText).append(buffer, size_t(n));
-                } else {
-                    (k == 0 ? _outEnded : _errEnded) = true;
-                }
-            }
-        }
-        return true;
-    }
-
-    pid_t _pid = -1;
-    int _out = -1;
-    int _err = -1;
-    bool _outEnded = false;
-    bool _errEnded = false;
-    std::string _outText;
-    std::string _errText;
-    std::optional<int> _status;
 };
 
 class ServerProcessTest : public veltrix::testing::TempHomeTest {

@@ -9,6 +9,7 @@
 #include "Veltrix/Models/SectionLoader.h"
 #include "Veltrix/Models/WindowConfigModel.h"
 #include "Veltrix/Models/tests/ModelsTestSupport.h"
+#include "testing/TempHome.h"
 
 namespace {
 
@@ -129,9 +130,8 @@ TEST_F(GlobalSettingsProviderTest, OtherUnreadableSectionsAlsoGiveNoModelAndOneL
 }
 
 TEST_F(GlobalSettingsProviderTest, SaveWritesTheSectionThatTheNextStartReads) {
-    const std::string path = (std::filesystem::temp_directory_path() / "veltrix-provider-XXXXXX").string();
-    std::string folder = path;
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const veltrix::testing::TempDir dir("veltrix-provider");
+    const std::string folder = dir.Path().string();
     {
         models_test::EngineSettingsStore engine(folder + "/config.json");
         GlobalSettingsProvider provider(engine, log);
@@ -147,7 +147,6 @@ TEST_F(GlobalSettingsProviderTest, SaveWritesTheSectionThatTheNextStartReads) {
         EXPECT_EQ(provider.AudioAgcFastProfile()->Hold(), 12.5f);
     }
     EXPECT_TRUE(logged.empty());
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(GlobalSettingsProviderTest, ResetLayoutOnlyRaisesTheRequest) {

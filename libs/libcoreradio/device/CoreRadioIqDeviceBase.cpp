@@ -62,24 +62,23 @@ void CoreRadioIqDeviceBase::Shutdown() {
     _receivers.clear();
 }
 
+template <typename Apply>
+void CoreRadioIqDeviceBase::ForEachListenerList(Apply&& apply) {
+    apply(_source.iqListeners);
+    apply(_source.gainCorrectionListeners);
+    apply(_source.overloadListeners);
+    apply(_source.gainListeners);
+    apply(_source.hdrModeListeners);
+    apply(_source.playbackStatsListeners);
+    apply(_source.disconnectedListeners);
+}
+
 void CoreRadioIqDeviceBase::RegisterListeners() {
-    _source.iqListeners.Register(static_cast<ICoreRadioSourceIqListener*>(this));
-    _source.gainCorrectionListeners.Register(static_cast<ICoreRadioSourceGainCorrectionListener*>(this));
-    _source.overloadListeners.Register(static_cast<ICoreRadioSourceOverloadListener*>(this));
-    _source.gainListeners.Register(static_cast<ICoreRadioSourceGainListener*>(this));
-    _source.hdrModeListeners.Register(static_cast<ICoreRadioSourceHdrModeListener*>(this));
-    _source.playbackStatsListeners.Register(static_cast<ICoreRadioSourcePlaybackStatsListener*>(this));
-    _source.disconnectedListeners.Register(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+    ForEachListenerList([this](auto& list) { list.Register(this); });
 }
 
 void CoreRadioIqDeviceBase::UnregisterListeners() {
-    _source.iqListeners.Unregister(static_cast<ICoreRadioSourceIqListener*>(this));
-    _source.gainCorrectionListeners.Unregister(static_cast<ICoreRadioSourceGainCorrectionListener*>(this));
-    _source.overloadListeners.Unregister(static_cast<ICoreRadioSourceOverloadListener*>(this));
-    _source.gainListeners.Unregister(static_cast<ICoreRadioSourceGainListener*>(this));
-    _source.hdrModeListeners.Unregister(static_cast<ICoreRadioSourceHdrModeListener*>(this));
-    _source.playbackStatsListeners.Unregister(static_cast<ICoreRadioSourcePlaybackStatsListener*>(this));
-    _source.disconnectedListeners.Unregister(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+    ForEachListenerList([this](auto& list) { list.Unregister(this); });
 }
 
 // ---- helpers --------------------------------------------------------------------------------------
@@ -330,7 +329,7 @@ bool CoreRadioIqDeviceBase::AddReceiver(receiverid_t* receiverId) {
     ConfigureReceiver(receiver, downconvert);
     {
         std::lock_guard<std::mutex> lock(_receiversMutex);
-        _receivers[id] = ReceiverEntry(downconvert, receiver);
+        _receivers[id] = ReceiverEntry{downconvert, receiver};
         std::lock_guard<std::mutex> reports(_reportMutex);
         _reportable[id] = receiver;
     }
@@ -355,7 +354,7 @@ bool CoreRadioIqDeviceBase::RemoveReceiver(receiverid_t receiverId) {
             // the last one to return destroys the pair. Waiting here could wait for a host lock
             // that the caller holds, or for the caller's own call.
             _retired[receiverId] = entry;
-            return entry.first != nullptr && entry.second != nullptr;
+            return entry.downconvert != nullptr && entry.receiver != nullptr;
         }
     }
     return DestroyReceiver(receiverId, entry);
@@ -364,13 +363,13 @@ bool CoreRadioIqDeviceBase::RemoveReceiver(receiverid_t receiverId) {
 bool CoreRadioIqDeviceBase::DestroyReceiver(receiverid_t receiverId, ReceiverEntry entry) {
     // Out of the table: no delivery reaches the pair any more, and both are stopped and destroyed
     // without the mutex, so a down-converter thread waiting for it can finish its delivery.
-    const bool complete = entry.first != nullptr && entry.second != nullptr;
-    if (entry.first != nullptr) {
-        _fftWorker.DestroyDownconvert(entry.first);
+    const bool complete = entry.downconvert != nullptr && entry.receiver != nullptr;
+    if (entry.downconvert != nullptr) {
+        _fftWorker.DestroyDownconvert(entry.downconvert);
     }
-    if (entry.second != nullptr) {
-        const audioinput_t audioInput = entry.second->GetAudioInputId();
-        delete entry.second;
+    if (entry.receiver != nullptr) {
+        const audioinput_t audioInput = entry.receiver->GetAudioInputId();
+        delete entry.receiver;
         if (_removeAudioInput) {
             _removeAudioInput(audioInput);
         }
@@ -460,11 +459,11 @@ void CoreRadioIqDeviceBase::StartReceiver(receiverid_t receiverId) {
     if (it == _receivers.end()) {
         return;
     }
-    if (it->second.first != nullptr) {
-        it->second.first->Start();
+    if (it->second.downconvert != nullptr) {
+        it->second.downconvert->Start();
     }
-    if (it->second.second != nullptr) {
-        it->second.second->Start();
+    if (it->second.receiver != nullptr) {
+        it->second.receiver->Start();
     }
     RestartReceiverOnStaleInput(lock, receiverId);
     lock.unlock();
@@ -474,8 +473,8 @@ void CoreRadioIqDeviceBase::StartReceiver(receiverid_t receiverId) {
 void CoreRadioIqDeviceBase::RestartReceiverOnStaleInput(std::unique_lock<std::mutex>& lock,
                                                         receiverid_t receiverId) {
     auto it = _receivers.find(receiverId);
-    if (it == _receivers.end() || it->second.second == nullptr ||
-        !it->second.second->IsRunningOnStaleInput()) {
+    if (it == _receivers.end() || it->second.receiver == nullptr ||
+        !it->second.receiver->IsRunningOnStaleInput()) {
         return;
     }
     // Its input buffers are made only at a start. The entry leaves the table while the receiver
@@ -483,8 +482,8 @@ void CoreRadioIqDeviceBase::RestartReceiverOnStaleInput(std::unique_lock<std::mu
     const ReceiverEntry entry = it->second;
     _receivers.erase(it);
     lock.unlock();
-    entry.second->Stop();
-    entry.second->Start();
+    entry.receiver->Stop();
+    entry.receiver->Start();
     lock.lock();
     _receivers[receiverId] = entry;
 }
@@ -500,11 +499,11 @@ void CoreRadioIqDeviceBase::StopReceiver(receiverid_t receiverId) {
         entry = it->second;
         _receivers.erase(it);
     }
-    if (entry.first != nullptr) {
-        entry.first->Stop();
+    if (entry.downconvert != nullptr) {
+        entry.downconvert->Stop();
     }
-    if (entry.second != nullptr) {
-        entry.second->Stop();
+    if (entry.receiver != nullptr) {
+        entry.receiver->Stop();
     }
     std::lock_guard<std::mutex> lock(_receiversMutex);
     _receivers[receiverId] = entry;
@@ -513,36 +512,36 @@ void CoreRadioIqDeviceBase::StopReceiver(receiverid_t receiverId) {
 ICoreRadioReceiver* CoreRadioIqDeviceBase::GetReceiver(receiverid_t receiverId) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
-    return it == _receivers.end() ? nullptr : it->second.second;
+    return it == _receivers.end() ? nullptr : it->second.receiver;
 }
 
 bool CoreRadioIqDeviceBase::SetReceiverDemodulator(receiverid_t receiverId,
                                                    ICoreRadioReceiver::Demodulator demodulator) {
     std::unique_lock<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
-    if (it == _receivers.end() || it->second.first == nullptr || it->second.second == nullptr) {
+    if (it == _receivers.end() || it->second.downconvert == nullptr || it->second.receiver == nullptr) {
         return false;
     }
     ReceiverEntry entry = it->second;
-    const bool wasWfm = entry.second->GetDemodulator() == ICoreRadioReceiver::Wfm;
+    const bool wasWfm = entry.receiver->GetDemodulator() == ICoreRadioReceiver::Wfm;
     const bool toWfm = demodulator == ICoreRadioReceiver::Wfm;
     if (wasWfm == toWfm) {
-        entry.second->SetDemodulator(demodulator);
+        entry.receiver->SetDemodulator(demodulator);
         return true;
     }
     // The channel bandwidth changes: take the pair out, stop it outside the mutex, rebuild its
     // channel plan and start it again if it ran (one not started yet stays for its own start).
-    const bool wasRunning = entry.second->IsStarted();
+    const bool wasRunning = entry.receiver->IsStarted();
     _receivers.erase(it);
     lock.unlock();
-    entry.second->Stop();
-    entry.first->Stop();
+    entry.receiver->Stop();
+    entry.downconvert->Stop();
     lock.lock();
-    entry.second->SetDemodulator(demodulator);
-    ConfigureReceiver(entry.second, entry.first);
+    entry.receiver->SetDemodulator(demodulator);
+    ConfigureReceiver(entry.receiver, entry.downconvert);
     if (wasRunning) {
-        entry.first->Start();
-        entry.second->Start();
+        entry.downconvert->Start();
+        entry.receiver->Start();
     }
     _receivers[receiverId] = entry;
     return true;
@@ -551,8 +550,8 @@ bool CoreRadioIqDeviceBase::SetReceiverDemodulator(receiverid_t receiverId,
 void CoreRadioIqDeviceBase::OnReceiverBandwidthChanged(receiverid_t receiverId) {
     std::unique_lock<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
-    if (it != _receivers.end() && it->second.first != nullptr && it->second.second != nullptr) {
-        ConfigureReceiver(it->second.second, it->second.first);
+    if (it != _receivers.end() && it->second.downconvert != nullptr && it->second.receiver != nullptr) {
+        ConfigureReceiver(it->second.receiver, it->second.downconvert);
         // A demodulator changed on the receiver itself, between WFM and another, gives a running
         // receiver another block length.
         RestartReceiverOnStaleInput(lock, receiverId);
@@ -562,45 +561,45 @@ void CoreRadioIqDeviceBase::OnReceiverBandwidthChanged(receiverid_t receiverId) 
 bool CoreRadioIqDeviceBase::SetReceiverTuneOffset(receiverid_t receiverId, int64_t hz) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
-    if (it == _receivers.end() || it->second.first == nullptr || it->second.second == nullptr) {
+    if (it == _receivers.end() || it->second.downconvert == nullptr || it->second.receiver == nullptr) {
         return false;
     }
     const int64_t offset = hz - static_cast<int64_t>(_source.GetDeviceCenterFrequency());
-    it->second.first->SetFrequencyOffset(static_cast<int32_t>(offset));
-    it->second.second->SetTuneOffset(offset);
+    it->second.downconvert->SetFrequencyOffset(static_cast<int32_t>(offset));
+    it->second.receiver->SetTuneOffset(offset);
     return true;
 }
 
 void CoreRadioIqDeviceBase::StartAllReceivers() {
     for (auto& [id, entry] : _receivers) {
-        if (entry.first == nullptr) {
+        if (entry.downconvert == nullptr) {
             continue;
         }
-        entry.first->Start();
-        if (entry.second != nullptr) {
-            entry.second->Start();
+        entry.downconvert->Start();
+        if (entry.receiver != nullptr) {
+            entry.receiver->Start();
         }
     }
 }
 
 void CoreRadioIqDeviceBase::StopAllReceivers() {
     for (auto& [id, entry] : _receivers) {
-        if (entry.first == nullptr) {
+        if (entry.downconvert == nullptr) {
             continue;
         }
         // The receiver first: its stop releases a down-converter thread that waits for room in
         // the receiver's input queue.
-        if (entry.second != nullptr) {
-            entry.second->Stop();
+        if (entry.receiver != nullptr) {
+            entry.receiver->Stop();
         }
-        entry.first->Stop();
+        entry.downconvert->Stop();
     }
 }
 
 void CoreRadioIqDeviceBase::ConfigureAllReceivers() {
     for (auto& [id, entry] : _receivers) {
-        if (entry.first != nullptr && entry.second != nullptr) {
-            ConfigureReceiver(entry.second, entry.first);
+        if (entry.downconvert != nullptr && entry.receiver != nullptr) {
+            ConfigureReceiver(entry.receiver, entry.downconvert);
         }
     }
 }
@@ -672,8 +671,8 @@ void CoreRadioIqDeviceBase::OnFftBurstReady(CoreRadioSharedBuffer<complex_t>* co
                                             uint32_t count) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     for (auto& [id, entry] : _receivers) {
-        if (entry.first != nullptr) {
-            entry.first->OnFftBurstReady(spectra, count);
+        if (entry.downconvert != nullptr) {
+            entry.downconvert->OnFftBurstReady(spectra, count);
         }
     }
 }
@@ -681,8 +680,8 @@ void CoreRadioIqDeviceBase::OnFftBurstReady(CoreRadioSharedBuffer<complex_t>* co
 void CoreRadioIqDeviceBase::OnDownconvertedIqReady(uint64_t receiverId, CoreRadioBuffer<complex_t>& samples) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
-    if (it != _receivers.end() && it->second.second != nullptr) {
-        it->second.second->OnIqReady(samples);
+    if (it != _receivers.end() && it->second.receiver != nullptr) {
+        it->second.receiver->OnIqReady(samples);
     }
 }
 
@@ -730,8 +729,8 @@ void CoreRadioIqDeviceBase::OnGainCorrectionReady(float db) {
     _mainDisplayFft.SetCorrection(db);
     std::lock_guard<std::mutex> lock(_receiversMutex);
     for (auto& [id, entry] : _receivers) {
-        if (entry.second != nullptr) {
-            entry.second->OnDeviceGainCorrectionReady(db);
+        if (entry.receiver != nullptr) {
+            entry.receiver->OnDeviceGainCorrectionReady(db);
         }
     }
 }
@@ -744,403 +743,4 @@ void CoreRadioIqDeviceBase::OnAudioReady(audioinput_t inputId, float* samples, u
     if (_audio) {
         _audio(inputId, samples, frames);
     }
-}
-
-// ---- receiver settings ------------------------------------------------------------------------------
-
-bool CoreRadioIqDeviceBase::SetReceiverBandwidth(receiverid_t receiverId, uint32_t hz) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetBandwidth(hz); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAudioFilterEnable(receiverid_t receiverId, bool enable) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAudioFilteringEnabled(enable); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAudioLimitersEnable(receiverid_t receiverId, bool enable) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAudioLimitersEnabled(enable); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAudioAmLowCut(receiverid_t receiverId, uint32_t hz) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAmLowCutFrequency(hz); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAudioSsbLowCut(receiverid_t receiverId, uint32_t hz) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetSsbLowCutFrequency(hz); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAudioWfmStereoEnable(receiverid_t receiverId, bool enable) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetWfmStereoEnabled(enable); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAudioWfmDeemphasisIndex(receiverid_t receiverId, uint32_t index) {
-    // The time constants are 0, 50 and 75 (us); a value outside what the type can hold is refused.
-    if (index > 127) {
-        return false;
-    }
-    const auto timeConstant = static_cast<CoreRadioWfmDemphasisFilter::TimeConstant>(index);
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetWFmDeemphasisMode(timeConstant); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAudioWfmLowCut(receiverid_t receiverId, uint32_t hz) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetWfmLowCutFrequency(hz); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAudioWfmHighCut(receiverid_t receiverId, uint32_t hz) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetWfmHighCutFrequency(hz); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAudioNfmLowCut(receiverid_t receiverId, uint32_t hz) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetNfmLowCutFrequency(hz); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAgcEnable(receiverid_t receiverId, bool enable) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAgcEnable(enable); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAgcThreshold(receiverid_t receiverId, uint32_t threshold) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAgcRefLevel(threshold); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAgcAttack(receiverid_t receiverId, float value) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAgcAttack(value); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAgcRelease(receiverid_t receiverId, float value) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAgcRelease(value); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAgcHold(receiverid_t receiverId, float value) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetAgcHold(value); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverPowerMeasurementMode(receiverid_t receiverId,
-                                                            ICoreRadioReceiver::PowerMeasurementMode mode) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetPowerMeasurementMode(mode); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverSquelchEnable(receiverid_t receiverId, bool enable) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetSquelchEnable(enable); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverSquelchThreshold(receiverid_t receiverId, float threshold) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetSquelchThreshold(threshold); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverRdsDecoderEnable(receiverid_t receiverId, bool enable) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetRdsDecoderEnable(enable); });
-}
-
-bool CoreRadioIqDeviceBase::AddReceiverNotch(receiverid_t receiverId, uint32_t* notchId, uint32_t bandwidth,
-                                             int offset) {
-    if (notchId == nullptr) {
-        return false;
-    }
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) {
-        uint32_t id = 0;
-        r.AddNotch(id, bandwidth, offset);
-        *notchId = id;
-    });
-}
-
-bool CoreRadioIqDeviceBase::RemoveReceiverNotch(receiverid_t receiverId, uint32_t notchId) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.RemoveNotch(notchId); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverNotchBandwidth(receiverid_t receiverId, uint32_t notchId,
-                                                      uint32_t bandwidth) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetNotchBandwidth(notchId, bandwidth); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverNotchOffset(receiverid_t receiverId, uint32_t notchId, int offset) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetNotchOffset(notchId, offset); });
-}
-
-bool CoreRadioIqDeviceBase::ResetReceiverRdsDecoder(receiverid_t receiverId) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.ResetRdsDecoder(); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverIsRbdsStandard(receiverid_t receiverId, bool isRbds) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetIsRdsbStandard(isRbds); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverCwShiftFrequency(receiverid_t receiverId, int hz) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetCwShiftFrequencyOffset(hz); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverNarrowbandNoiseBlankerEnable(receiverid_t receiverId, bool enable) {
-    return WithReceiver(receiverId,
-                        [&](CoreRadioIqReceiver& r) { r.SetNarrowbandNoiseBlankerEnable(enable); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverNarrowbandNoiseBlankerThreshold(receiverid_t receiverId,
-                                                                       uint32_t threshold) {
-    return WithReceiver(receiverId,
-                        [&](CoreRadioIqReceiver& r) { r.SetNarrowbandNoiseBlankerThreshold(threshold); });
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverNoiseReductionEnable(receiverid_t receiverId, bool enable) {
-    return WithReceiver(receiverId, [&](CoreRadioIqReceiver& r) { r.SetNoiseReductionEnable(enable); });
-}
-
-// ---- receiver audio output ------------------------------------------------------------------------
-
-bool CoreRadioIqDeviceBase::SetReceiverAudioVolume(receiverid_t receiverId, uint32_t percent) {
-    return CallAudioFunction(receiverId, _audioInputVolume, percent);
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAudioMute(receiverid_t receiverId, bool mute) {
-    return CallAudioFunction(receiverId, _audioInputMute, mute);
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAudioRouting(receiverid_t receiverId,
-                                                    CoreRadioAudioRoutingProcessor::RoutingMode mode) {
-    return CallAudioFunction(receiverId, _audioRouting, mode);
-}
-
-bool CoreRadioIqDeviceBase::SetReceiverAudioOutputDevice(receiverid_t receiverId, int device) {
-    return CallAudioFunction(receiverId, _audioOutputDevice, device);
-}
-
-// ---- main display -------------------------------------------------------------------------------------
-
-void CoreRadioIqDeviceBase::SetMainDisplayFftSize(uint32_t size) {
-    _mainDisplayFft.SetFftSize(size);
-}
-
-void CoreRadioIqDeviceBase::SetMainDisplayFftPerSecond(uint32_t rate) {
-    _mainDisplayFft.SetFftPerSecond(rate);
-}
-
-void CoreRadioIqDeviceBase::SetMainDisplayFftWindow(CoreRadioFftWindow::WindowType window) {
-    _mainDisplayFft.SetWindowType(window);
-}
-
-void CoreRadioIqDeviceBase::SetMainDisplayTopLevel(uint64_t client, int db) {
-    _mainDisplayFft.SetClientTopLevel(client, db);
-}
-
-void CoreRadioIqDeviceBase::SetMainDisplayBottomLevel(uint64_t client, int db) {
-    _mainDisplayFft.SetClientBottomLevel(client, db);
-}
-
-void CoreRadioIqDeviceBase::SetMainDisplayOutputWidth(uint64_t client, uint32_t pixels) {
-    _mainDisplayFft.SetClientOutputWidth(client, pixels);
-}
-
-void CoreRadioIqDeviceBase::SetMainDisplayCenterOffset(uint64_t client, int64_t hz, uint32_t zoom) {
-    _mainDisplayFft.SetClientOffset(client, static_cast<long>(hz));
-    _mainDisplayFft.SetClientScale(client, std::pow(10.0f, 0.15f * static_cast<float>(zoom)));
-}
-
-void CoreRadioIqDeviceBase::SetMainDisplayOffset(uint64_t client, int64_t hz) {
-    _mainDisplayFft.SetClientOffset(client, static_cast<long>(hz));
-}
-
-double CoreRadioIqDeviceBase::SetMainDisplayPrescaleEnable(uint64_t client, int64_t offsetHz,
-                                                           double bandwidthHz) {
-    return _mainDisplayFft.SetClientPreScaleEnable(client, static_cast<long>(offsetHz), bandwidthHz);
-}
-
-void CoreRadioIqDeviceBase::SetMainDisplayPrescaleDisable(uint64_t client) {
-    _mainDisplayFft.SetClientPreScaleDisable(client);
-}
-
-// ---- wideband noise blanker ------------------------------------------------------------------------
-
-void CoreRadioIqDeviceBase::SetWidebandNoiseBlankEnable(bool enable) {
-    _widebandBlankerEnabled.store(enable, std::memory_order_release);
-}
-
-void CoreRadioIqDeviceBase::SetWidebandNoiseBlankThreshold(uint32_t threshold) {
-    _widebandBlanker.SetThresholdSetting(threshold);
-}
-
-// ---- front end -------------------------------------------------------------------------------------------
-
-bool CoreRadioIqDeviceBase::SetDeviceCenterFrequency(uint64_t hz) {
-    return _source.SetCenterFrequency(hz);
-}
-bool CoreRadioIqDeviceBase::SetDeviceAntennaInput(uint32_t antenna) {
-    return _source.SetAntenna(antenna);
-}
-bool CoreRadioIqDeviceBase::SetDeviceLnaState(uint32_t state) {
-    return _source.SetLnaState(state);
-}
-bool CoreRadioIqDeviceBase::SetDeviceSetPoint(int dbfs) {
-    return _source.SetSetPoint(dbfs);
-}
-bool CoreRadioIqDeviceBase::SetDeviceIfAgcAttack(uint32_t value) {
-    return _source.SetIfAgcAttack(value);
-}
-bool CoreRadioIqDeviceBase::SetDeviceIfAgcDecay(uint32_t value) {
-    return _source.SetIfAgcDecay(value);
-}
-bool CoreRadioIqDeviceBase::SetDeviceIfAgcDecayDelay(uint32_t value) {
-    return _source.SetIfAgcDecayDelay(value);
-}
-bool CoreRadioIqDeviceBase::SetDeviceIfAgcDecayThreshold(uint32_t value) {
-    return _source.SetIfAgcDecayThreshold(value);
-}
-bool CoreRadioIqDeviceBase::SetDeviceIfGainReduction(uint32_t db) {
-    return _source.SetIfGainReduction(db);
-}
-bool CoreRadioIqDeviceBase::SetDeviceAgcEnable(bool enable) {
-    return _source.SetAgcEnable(enable);
-}
-bool CoreRadioIqDeviceBase::SetDeviceDabNotch(bool enable) {
-    return _source.SetDabNotchEnable(enable);
-}
-bool CoreRadioIqDeviceBase::SetDeviceRfNotch(bool enable) {
-    return _source.SetRfNotchEnable(enable);
-}
-bool CoreRadioIqDeviceBase::SetDeviceLowIfEnable(bool enable) {
-    return _source.SetLowIfEnable(enable);
-}
-bool CoreRadioIqDeviceBase::SetDeviceBiasTEnable(bool enable) {
-    return _source.SetBiasTEnable(enable);
-}
-bool CoreRadioIqDeviceBase::SetDeviceRefClkOutput(bool enable) {
-    return _source.SetRefClkOutputEnable(enable);
-}
-bool CoreRadioIqDeviceBase::SetDeviceHdrEnable(bool enable) {
-    return _source.SetHdrEnable(enable);
-}
-bool CoreRadioIqDeviceBase::SetDeviceDiversityEnable(bool enable) {
-    return _source.SetDiversityEnable(enable);
-}
-bool CoreRadioIqDeviceBase::SetDeviceDiversityAmplitude(float amplitude) {
-    return _source.SetDiversityAmplitude(amplitude);
-}
-bool CoreRadioIqDeviceBase::SetDeviceDiversityPhase(float phase) {
-    return _source.SetDiversityPhase(phase);
-}
-bool CoreRadioIqDeviceBase::SetDeviceDiversityAutoEnable(bool enable) {
-    return _source.SetDiversityAutoEnable(enable);
-}
-bool CoreRadioIqDeviceBase::SetDeviceDiversityAutoBandwidth(uint32_t bandwidth) {
-    return _source.SetDiversityAutoBandwidth(bandwidth);
-}
-bool CoreRadioIqDeviceBase::SetDeviceDiversityAutoVfoFrequency(int64_t frequency) {
-    return _source.SetDiversityAutoVfoFrequency(frequency);
-}
-bool CoreRadioIqDeviceBase::SetDeviceRepeatEnable(bool enable) {
-    return _source.SetRepeatEnable(enable);
-}
-bool CoreRadioIqDeviceBase::SetDeviceSeek(uint32_t position) {
-    return _source.SetSeek(position);
-}
-bool CoreRadioIqDeviceBase::SetDevicePpmCorrection(double ppm) {
-    return _source.SetPpmCorrection(ppm);
-}
-
-double CoreRadioIqDeviceBase::GetDevicePpmCorrection() {
-    return _source.GetDevicePpmCorrection();
-}
-uint32_t CoreRadioIqDeviceBase::GetDeviceAntennaInput() {
-    return _source.GetAntenna();
-}
-uint32_t CoreRadioIqDeviceBase::GetDeviceAntennaMax(uint64_t frequency) {
-    return _source.GetAntennaMax(frequency);
-}
-uint32_t CoreRadioIqDeviceBase::GetDeviceLnaState() {
-    return _source.GetLnaState();
-}
-uint32_t CoreRadioIqDeviceBase::GetDeviceLnaStateMax(uint64_t frequency) {
-    return _source.GetLnaStateMax(frequency);
-}
-int CoreRadioIqDeviceBase::GetDeviceSetPoint() {
-    return _source.GetSetPoint();
-}
-int CoreRadioIqDeviceBase::GetDeviceSetPointMin(double sampleRate) {
-    return _source.GetSetPointMin(sampleRate);
-}
-int CoreRadioIqDeviceBase::GetDeviceSetPointMax() {
-    return _source.GetSetPointMax();
-}
-uint32_t CoreRadioIqDeviceBase::GetDeviceIfAgcAttack() {
-    return _source.GetIfAgcAttack();
-}
-uint32_t CoreRadioIqDeviceBase::GetDeviceIfAgcDecay() {
-    return _source.GetIfAgcDecay();
-}
-uint32_t CoreRadioIqDeviceBase::GetDeviceIfAgcDecayDelay() {
-    return _source.GetIfAgcDecayDelay();
-}
-uint32_t CoreRadioIqDeviceBase::GetDeviceIfAgcDecayThreshold() {
-    return _source.GetIfAgcDecayThreshold();
-}
-uint32_t CoreRadioIqDeviceBase::GetDeviceIfGainReduction() {
-    return _source.GetIfGainReduction();
-}
-bool CoreRadioIqDeviceBase::GetDeviceAgcEnable() {
-    return _source.GetAgcEnable();
-}
-bool CoreRadioIqDeviceBase::GetDeviceRfNotchEnabled() {
-    return _source.GetRfNotchEnable();
-}
-bool CoreRadioIqDeviceBase::GetDeviceDabNotchEnabled() {
-    return _source.GetDabNotchEnable();
-}
-bool CoreRadioIqDeviceBase::GetDeviceLowIfEnabled() {
-    return _source.GetLowIfEnable();
-}
-bool CoreRadioIqDeviceBase::GetDeviceBiasTEnabled() {
-    return _source.GetBiasTEnable();
-}
-bool CoreRadioIqDeviceBase::GetDeviceHdrModeEnabled() {
-    return _source.GetHdrEnable();
-}
-bool CoreRadioIqDeviceBase::GetDeviceRefClkOutputEnabled() {
-    return _source.GetRefClkOutputEnable();
-}
-bool CoreRadioIqDeviceBase::GetDeviceRepeatEnabled() {
-    return _source.GetRepeatEnable();
-}
-
-// ---- capabilities ------------------------------------------------------------------------------------
-
-bool CoreRadioIqDeviceBase::GetCanSetSampleRate() {
-    return _source.GetCanSetSampleRate();
-}
-bool CoreRadioIqDeviceBase::GetSupportsZeroIfMode() {
-    return _source.GetSupportsZeroIfMode();
-}
-bool CoreRadioIqDeviceBase::GetSupportsHdr() {
-    return _source.GetSupportsHdr();
-}
-bool CoreRadioIqDeviceBase::GetSupportsDiversity() {
-    return _source.GetSupportsDiversity();
-}
-double CoreRadioIqDeviceBase::GetDeviceMaxSampleRate() {
-    return _source.GetDeviceMaxSampleRate();
-}
-uint64_t CoreRadioIqDeviceBase::GetDeviceMaxCenterFrequency() {
-    return _source.GetDeviceMaxCenterFrequency();
-}
-bool CoreRadioIqDeviceBase::GetHaveExclusiveControl() {
-    return _source.GetHaveExclusiveControl();
-}
-bool CoreRadioIqDeviceBase::GetHasMultipleAntennas() {
-    return _source.GetHasMultipleAntennas();
-}
-bool CoreRadioIqDeviceBase::GetHasBiasT() {
-    return _source.GetHasBiasT();
-}
-bool CoreRadioIqDeviceBase::GetHasRfNotch() {
-    return _source.GetHasRfNotch();
-}
-bool CoreRadioIqDeviceBase::GetHasDabNotch() {
-    return _source.GetHasDabNotch();
-}
-bool CoreRadioIqDeviceBase::GetHasRefClkOutput() {
-    return _source.GetHasRefClkOutput();
-}
-std::list<std::string> CoreRadioIqDeviceBase::GetAvailableAntennas() {
-    return _source.GetAvailableAntennas();
-}
-bool CoreRadioIqDeviceBase::GetSupportsPpmCorrection() {
-    return _source.GetSupportsPpmCorrection();
-}
-bool CoreRadioIqDeviceBase::SupportsStreamSeeking() {
-    return _source.SupportsStreamSeeking();
 }

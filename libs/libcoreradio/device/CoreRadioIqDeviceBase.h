@@ -14,6 +14,7 @@
 #include "channelizer/CoreRadioFftWorker.h"
 #include "channelizer/ICoreRadioFftDownconvert.h"
 #include "channelizer/ICoreRadioFftDownconvertListener.h"
+#include "device/CoreRadioReceiverEntry.h"
 #include "display/CoreRadioDeviceFft.h"
 #include "interfaces/ICoreRadioDevice.h"
 #include "interfaces/ICoreRadioReceiverAudioSink.h"
@@ -274,7 +275,7 @@ public:
     CoreRadioDeviceFft& GetMainDisplayFft() { return _mainDisplayFft; }
 
 protected:
-    using ReceiverEntry = std::pair<ICoreRadioFftDownconvert*, CoreRadioIqReceiver*>;
+    using ReceiverEntry = CoreRadioReceiverEntry;
 
     // Looks the id up under the receiver-table mutex and calls f(receiver) on a receiver that is
     // in the table; false when there is none.
@@ -292,7 +293,7 @@ protected:
     static constexpr receiverid_t kEveryReceiver = 0;
 
 private:
-    // Stops and destroys a pair taken out of the table.
+    // Stops and destroys an entry taken out of the table.
     bool DestroyReceiver(receiverid_t receiverId, ReceiverEntry entry);
     // Reports to every receiver in the table (or the one with id `only`) with no engine lock held
     // during the calls.
@@ -301,6 +302,9 @@ private:
     std::vector<std::pair<receiverid_t, CoreRadioIqReceiver*>> PinReceivers(receiverid_t only);
     void UnpinReceiver(receiverid_t receiverId);
 
+    // Calls `apply` on each of the source's listener lists this device is on.
+    template <typename Apply>
+    void ForEachListenerList(Apply&& apply);
     void RegisterListeners();
     void UnregisterListeners();
     void DeliverFullIq(const complex_t* samples, uint32_t count);
@@ -355,10 +359,10 @@ template <typename F>
 bool CoreRadioIqDeviceBase::WithReceiver(receiverid_t receiverId, F&& f) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
-    if (it == _receivers.end() || it->second.second == nullptr) {
+    if (it == _receivers.end() || it->second.receiver == nullptr) {
         return false;
     }
-    f(*it->second.second);
+    f(*it->second.receiver);
     return true;
 }
 
@@ -367,8 +371,8 @@ bool CoreRadioIqDeviceBase::CallAudioFunction(receiverid_t receiverId, const Fun
                                               Value value) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(receiverId);
-    if (it == _receivers.end() || it->second.second == nullptr || !function) {
+    if (it == _receivers.end() || it->second.receiver == nullptr || !function) {
         return false;
     }
-    return function(it->second.second->GetAudioInputId(), value);
+    return function(it->second.receiver->GetAudioInputId(), value);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Declarations of the flat entry points of the callback interfaces, receivers and devices (the
-// names are listed in entries-devices.txt); the conventions are those of KestruneEntries.h.
+// build lists their names in entries-devices.txt); the conventions are those of KestruneEntries.h.
 
 #include <cstdint>
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// Declarations of the flat entry points that libKestrune.so exports (the names are listed, one per
-// line, in entries.txt). Hosts bind them by name at run time; inside the engine this header gives
-// every definition its exported, unmangled signature, and the tests call the entries through it.
+// Declarations of the flat entry points that libKestrune.so exports: every KESTRUNE_ENTRY
+// declaration here and in KestruneDeviceEntries.h is one exported name, and the build lists them
+// for the linker and the desktop's binding table (cmake/WriteEntryList.cmake). Hosts bind them by
+// name at run time; inside the engine this header gives every definition its exported, unmangled
+// signature, and the tests call the entries through it.
 //
 // Conventions shared by every entry:
 // - bools cross as 32-bit values (any non-zero value is true; results are 1 or 0);

@@ -159,16 +159,28 @@ private:
 
     // Commands (ClientCommands.cpp). Each returns whether the payload was long enough.
     bool Dispatch(NetworkServerCommand command, const uint8_t* payload, uint32_t length);
-    template <typename Setter>
-    bool ApplyHardware(const uint8_t* payload, uint32_t length, uint32_t minimum, Setter setter);
+    // A front-end setting: the value read from the payload's first word by `Read` goes to the
+    // controller's `Setter` when this session has control.
+    template <auto Setter, auto Read>
+    bool ApplyHardware(const uint8_t* payload, uint32_t length);
     bool ClientSetCenterFrequency(const uint8_t* payload, uint32_t length);
     bool ClientSetSampleRate(const uint8_t* payload, uint32_t length);
     bool ClientSetStreamEnabled(const uint8_t* payload, uint32_t length);
     bool ClientRequestUpdates(const uint8_t* payload, uint32_t length);
-    bool ClientSetDisplayFft(const uint8_t* payload, uint32_t length, bool size);
+    template <bool size>
+    bool ClientSetDisplayFft(const uint8_t* payload, uint32_t length);
+    template <uint32_t kind>
+    bool ClientAddReceiver(const uint8_t* payload, uint32_t length);
     bool AddReceiver(uint64_t clientReceiverId, uint32_t kind);
     bool ClientRemoveReceiver(const uint8_t* payload, uint32_t length);
     bool ClientSetReceiverState(const uint8_t* payload, uint32_t length);
+    struct ReceiverTarget;
+    struct ReceiverSetting {
+        uint32_t minimum;
+        void (*apply)(Client& client, const ReceiverTarget& target);
+    };
+    static const std::map<NetworkServerCommand, ReceiverSetting>& ReceiverSettings();
+    static bool IsReceiverSetting(NetworkServerCommand command);
     bool ClientReceiverSetting(NetworkServerCommand command, const uint8_t* payload, uint32_t length);
     bool ClientSetReceiverAudioProperty(CoreRadioIqReceiver& receiver, const uint8_t* payload,
                                         uint32_t length);

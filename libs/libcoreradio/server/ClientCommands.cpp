@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "netserver-client/protocol/NetworkServerCommands.h"
 #include "netserver-client/protocol/NetworkServerGainMessage.h"
@@ -48,105 +49,52 @@ bool SourceAcceptsRate(ICoreRadioSource& source, double rate) {
     return rates.empty() || std::find(rates.begin(), rates.end(), rate) != rates.end();
 }
 
+bool ReadLowBit(const uint8_t* p) {
+    return GetBool(p, BoolRule::LowBit);
+}
+
 }  // namespace
 
 // ---- dispatch ----------------------------------------------------------------------------------
 
 bool Client::Dispatch(NetworkServerCommand command, const uint8_t* p, uint32_t length) {
     using C = NetworkServerCommand;
-    switch (command) {
-        case C::CenterFrequency:
-            return ClientSetCenterFrequency(p, length);
-        case C::SampleRate:
-            return ClientSetSampleRate(p, length);
-        case C::AgcEnable:
-            return ApplyHardware(p, length, 4, [&](uint16_t id) {
-                return controller.SetAgcEnable(GetBool(p, BoolRule::LowBit), id, this);
-            });
-        case C::GainReduction:
-            return ApplyHardware(p, length, 4, [&](uint16_t id) {
-                return controller.SetIfGainReduction(GetByteValue(p), id, this);
-            });
-        case C::LnaState:
-            return ApplyHardware(
-                p, length, 4, [&](uint16_t id) { return controller.SetLnaState(GetByteValue(p), id, this); });
-        case C::DabNotch:
-            return ApplyHardware(p, length, 4, [&](uint16_t id) {
-                return controller.SetDabNotchEnable(GetBool(p, BoolRule::LowBit), id, this);
-            });
-        case C::RfNotch:
-            return ApplyHardware(p, length, 4, [&](uint16_t id) {
-                return controller.SetRfNotchEnable(GetBool(p, BoolRule::LowBit), id, this);
-            });
-        case C::Antenna:
-            return ApplyHardware(
-                p, length, 4, [&](uint16_t id) { return controller.SetAntenna(GetByteValue(p), id, this); });
-        case C::StreamEnabled:
-            return ClientSetStreamEnabled(p, length);
-        case C::HdrEnable:
-            return ApplyHardware(p, length, 4, [&](uint16_t id) {
-                return controller.SetHdrEnable(GetBool(p, BoolRule::LowBit), id, this);
-            });
-        case C::BiasTEnable:
-            return ApplyHardware(p, length, 4, [&](uint16_t id) {
-                return controller.SetBiasTEnable(GetBool(p, BoolRule::LowBit), id, this);
-            });
-        case C::SetRefClk:
-            return ApplyHardware(p, length, 4, [&](uint16_t id) {
-                return controller.SetRefClkOutputEnable(GetBool(p, BoolRule::LowBit), id, this);
-            });
-        case C::SetPoint:
-            return ApplyHardware(p, length, 4,
-                                 [&](uint16_t id) { return controller.SetSetPoint(GetI32(p), id, this); });
-        case C::IfAgcAttack:
-            return ApplyHardware(p, length, 4,
-                                 [&](uint16_t id) { return controller.SetIfAgcAttack(GetU32(p), id, this); });
-        case C::IfAgcDecay:
-            return ApplyHardware(p, length, 4,
-                                 [&](uint16_t id) { return controller.SetIfAgcDecay(GetU32(p), id, this); });
-        case C::IfAgcDecayDelay:
-            return ApplyHardware(p, length, 4, [&](uint16_t id) {
-                return controller.SetIfAgcDecayDelay(GetU32(p), id, this);
-            });
-        case C::IfAgcDecayThreshold:
-            return ApplyHardware(p, length, 4, [&](uint16_t id) {
-                return controller.SetIfAgcDecayThreshold(GetU32(p), id, this);
-            });
-        case C::SetReceiverFftRate:
-            return ClientSetDisplayFft(p, length, false);
-        case C::SetReceiverFftSize:
-            return ClientSetDisplayFft(p, length, true);
-        case C::AddReceiver:
-            return length >= 4 && AddReceiver(GetU32(p), CoreRadioServerReceiverManager::AudioReceiver);
-        case C::AddRawReceiver:
-            return length >= 4 && AddReceiver(GetU32(p), CoreRadioServerReceiverManager::RawIqReceiver);
-        case C::RemoveReceiver:
-            return ClientRemoveReceiver(p, length);
-        case C::SetReceiverState:
-            return ClientSetReceiverState(p, length);
-        case C::SetMainDisplayWidth:
-        case C::SetReceiverOffset:
-        case C::SetReceiverBandwidth:
-        case C::SetReceiverDemodulator:
-        case C::SetReceiverDisplayOffset:
-        case C::SetReceiverDisplayZoom:
-        case C::SetReceiverDisplayTopLevel:
-        case C::SetReceiverDisplayBottomLevel:
-        case C::SetReceiverAudioGain:
-        case C::SetReceiverAudioProperty:
-        case C::SetReceiverAgcProperty:
-        case C::SetReceiverPowerMeasurementMode:
-        case C::SetReceiverDisplayPrescale:
-        case C::SetReceiverDecimation:
-        case C::SetReceiverResamplerRate:
-        case C::ReceiverResetRds:
-            return ClientReceiverSetting(command, p, length);
-        case C::RequestUpdates:
-            return ClientRequestUpdates(p, length);
-        default:
-            // The streaming mode (1) is accepted and has no effect; unknown types are dropped.
-            return false;
+    using D = DeviceController;
+    using Handler = bool (Client::*)(const uint8_t*, uint32_t);
+    static const std::map<C, Handler> kHandlers = {
+        {C::CenterFrequency, &Client::ClientSetCenterFrequency},
+        {C::SampleRate, &Client::ClientSetSampleRate},
+        {C::AgcEnable, &Client::ApplyHardware<&D::SetAgcEnable, ReadLowBit>},
+        {C::GainReduction, &Client::ApplyHardware<&D::SetIfGainReduction, GetByteValue>},
+        {C::LnaState, &Client::ApplyHardware<&D::SetLnaState, GetByteValue>},
+        {C::DabNotch, &Client::ApplyHardware<&D::SetDabNotchEnable, ReadLowBit>},
+        {C::RfNotch, &Client::ApplyHardware<&D::SetRfNotchEnable, ReadLowBit>},
+        {C::Antenna, &Client::ApplyHardware<&D::SetAntenna, GetByteValue>},
+        {C::StreamEnabled, &Client::ClientSetStreamEnabled},
+        {C::HdrEnable, &Client::ApplyHardware<&D::SetHdrEnable, ReadLowBit>},
+        {C::BiasTEnable, &Client::ApplyHardware<&D::SetBiasTEnable, ReadLowBit>},
+        {C::SetRefClk, &Client::ApplyHardware<&D::SetRefClkOutputEnable, ReadLowBit>},
+        {C::SetPoint, &Client::ApplyHardware<&D::SetSetPoint, GetI32>},
+        {C::IfAgcAttack, &Client::ApplyHardware<&D::SetIfAgcAttack, GetU32>},
+        {C::IfAgcDecay, &Client::ApplyHardware<&D::SetIfAgcDecay, GetU32>},
+        {C::IfAgcDecayDelay, &Client::ApplyHardware<&D::SetIfAgcDecayDelay, GetU32>},
+        {C::IfAgcDecayThreshold, &Client::ApplyHardware<&D::SetIfAgcDecayThreshold, GetU32>},
+        {C::SetReceiverFftRate, &Client::ClientSetDisplayFft<false>},
+        {C::SetReceiverFftSize, &Client::ClientSetDisplayFft<true>},
+        {C::AddReceiver, &Client::ClientAddReceiver<CoreRadioServerReceiverManager::AudioReceiver>},
+        {C::AddRawReceiver, &Client::ClientAddReceiver<CoreRadioServerReceiverManager::RawIqReceiver>},
+        {C::RemoveReceiver, &Client::ClientRemoveReceiver},
+        {C::SetReceiverState, &Client::ClientSetReceiverState},
+        {C::RequestUpdates, &Client::ClientRequestUpdates},
+    };
+    if (const auto handler = kHandlers.find(command); handler != kHandlers.end()) {
+        return (this->*handler->second)(p, length);
     }
+    if (IsReceiverSetting(command)) {
+        return ClientReceiverSetting(command, p, length);
+    }
+    // The streaming mode (1) is accepted and has no effect; unknown types are dropped.
+    return false;
 }
 
 // ---- hardware ----------------------------------------------------------------------------------
@@ -173,14 +121,13 @@ bool Client::ClientSetCenterFrequency(const uint8_t* payload, uint32_t length) {
     return true;
 }
 
-template <typename Setter>
-bool Client::ApplyHardware(const uint8_t* payload, uint32_t length, uint32_t minimum, Setter setter) {
-    (void)payload;
-    if (length < minimum) {
+template <auto Setter, auto Read>
+bool Client::ApplyHardware(const uint8_t* payload, uint32_t length) {
+    if (length < 4) {
         return false;
     }
     if (hasControl) {
-        setter(deviceId);
+        (controller.*Setter)(Read(payload), deviceId, this);
     }
     return true;
 }
@@ -201,7 +148,8 @@ bool Client::ClientSetSampleRate(const uint8_t* payload, uint32_t length) {
     return true;
 }
 
-bool Client::ClientSetDisplayFft(const uint8_t* payload, uint32_t length, bool size) {
+template <bool size>
+bool Client::ClientSetDisplayFft(const uint8_t* payload, uint32_t length) {
     if (length < 4) {
         return false;
     }
@@ -209,7 +157,7 @@ bool Client::ClientSetDisplayFft(const uint8_t* payload, uint32_t length, bool s
     if (!hasControl || manager == nullptr) {
         return true;
     }
-    if (size) {
+    if constexpr (size) {
         manager->SetMainDisplayFftSize(GetU32(payload));
     } else {
         manager->SetMainDisplayFftPerSecond(GetU32(payload));
@@ -247,6 +195,11 @@ bool Client::ClientRequestUpdates(const uint8_t* payload, uint32_t length) {
 size_t Client::GetReceiverCount() {
     std::lock_guard<std::mutex> lock(receiversLock);
     return receivers.size();
+}
+
+template <uint32_t kind>
+bool Client::ClientAddReceiver(const uint8_t* payload, uint32_t length) {
+    return length >= 4 && AddReceiver(GetU32(payload), kind);
 }
 
 bool Client::AddReceiver(uint64_t clientReceiverId, uint32_t kind) {
@@ -419,19 +372,118 @@ void Client::CloseAllReceivers() {
     }
 }
 
-bool Client::ClientReceiverSetting(NetworkServerCommand command, const uint8_t* p, uint32_t length) {
+// The receiver a receiver command names, found under the receivers lock.
+struct Client::ReceiverTarget {
+    CoreRadioServerReceiverManager& manager;
+    uint64_t m;
+    CoreRadioIqReceiver& receiver;
+    ReceiverRecord& record;
+    double deviceRate;
+    const uint8_t* p;
+    uint32_t length;
+};
+
+// Each receiver command: the shortest payload it takes (the receiver id included) and what it
+// does to the receiver it names.
+const std::map<NetworkServerCommand, Client::ReceiverSetting>& Client::ReceiverSettings() {
     using C = NetworkServerCommand;
-    static const std::map<C, uint32_t> kMinimum = {
-        {C::SetMainDisplayWidth, 8},         {C::SetReceiverOffset, 12},
-        {C::SetReceiverBandwidth, 8},        {C::SetReceiverDemodulator, 8},
-        {C::SetReceiverDisplayOffset, 12},   {C::SetReceiverDisplayZoom, 16},
-        {C::SetReceiverDisplayTopLevel, 8},  {C::SetReceiverDisplayBottomLevel, 8},
-        {C::SetReceiverAudioGain, 8},        {C::SetReceiverAudioProperty, 52},
-        {C::SetReceiverAgcProperty, 40},     {C::SetReceiverPowerMeasurementMode, 8},
-        {C::SetReceiverDisplayPrescale, 20}, {C::SetReceiverDecimation, 8},
-        {C::SetReceiverResamplerRate, 8},    {C::ReceiverResetRds, 4},
+    using T = const ReceiverTarget;
+    static const std::map<C, ReceiverSetting> kSettings = {
+        {C::SetMainDisplayWidth,
+         {8,
+          [](Client&, T& t) {
+              if (GetU32(t.p + 4) <= kMaxDisplayWidth) {
+                  t.manager.SetMainDisplayOutputWidth(t.m, GetU32(t.p + 4));
+              }
+          }}},
+        {C::SetReceiverOffset,
+         {12,
+          [](Client& client, T& t) {
+              // The value is the receiver's absolute frequency: it must lie within the device's band.
+              const int64_t frequency = GetI64(t.p + 4);
+              const double centre = static_cast<double>(client.controller.QuerySource(
+                  [](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); }));
+              if (std::abs(static_cast<double>(frequency) - centre) <= t.deviceRate / 2.0) {
+                  t.manager.SetReceiverTuneOffset(t.m, frequency);
+              }
+          }}},
+        {C::SetReceiverBandwidth,
+         {8, [](Client&, T& t) { t.manager.SetReceiverBandwidth(t.m, GetU32(t.p + 4)); }}},
+        {C::SetReceiverDemodulator,
+         {8,
+          [](Client& client, T& t) {
+              const uint32_t demodulator = GetU32(t.p + 4);
+              if (demodulator < ICoreRadioReceiver::Am || demodulator > ICoreRadioReceiver::RawIq) {
+                  return;
+              }
+              if (demodulator == ICoreRadioReceiver::Wfm && !client.server.GetParameters().allowWfm) {
+                  return;
+              }
+              t.manager.SetReceiverDemodulator(t.m,
+                                               static_cast<ICoreRadioReceiver::Demodulator>(demodulator));
+          }}},
+        {C::SetReceiverDisplayOffset,
+         {12, [](Client&, T& t) { t.manager.SetMainDisplayOffset(t.m, GetI64(t.p + 4)); }}},
+        {C::SetReceiverDisplayZoom,
+         {16,
+          [](Client&, T& t) {
+              NetworkServerSetReceiverDisplayZoomCommand zoom(t.p, t.length);
+              if (zoom.parse() && std::isfinite(CoreRadioServerReceiverManager::ZoomScale(zoom.zoomLevel))) {
+                  t.manager.SetMainDisplayCenterOffset(t.m, zoom.offset, zoom.zoomLevel);
+              }
+          }}},
+        {C::SetReceiverDisplayTopLevel,
+         {8, [](Client&, T& t) { t.manager.SetMainDisplayTopLevel(t.m, GetI32(t.p + 4)); }}},
+        {C::SetReceiverDisplayBottomLevel,
+         {8, [](Client&, T& t) { t.manager.SetMainDisplayBottomLevel(t.m, GetI32(t.p + 4)); }}},
+        {C::SetReceiverAudioGain,
+         {8,
+          [](Client& client, T& t) {
+              std::lock_guard<std::mutex> streamLock(client.streamProcessorsLock);
+              if (t.record.stream) {
+                  t.record.stream->SetAudioGainPercent(GetU32(t.p + 4));
+              }
+          }}},
+        {C::SetReceiverAudioProperty,
+         {52,
+          [](Client& client, T& t) { client.ClientSetReceiverAudioProperty(t.receiver, t.p, t.length); }}},
+        {C::SetReceiverAgcProperty,
+         {40, [](Client& client, T& t) { client.ClientSetReceiverAgcProperty(t.receiver, t.p, t.length); }}},
+        {C::SetReceiverPowerMeasurementMode,
+         {8,
+          [](Client&, T& t) {
+              t.receiver.SetPowerMeasurementMode(
+                  static_cast<ICoreRadioReceiver::PowerMeasurementMode>(GetU32(t.p + 4)));
+          }}},
+        {C::SetReceiverDisplayPrescale,
+         {20,
+          [](Client&, T& t) {
+              NetworkServerSetReceiverDisplayPrescaleCommand prescale(t.p, t.length);
+              if (!prescale.parse()) {
+                  return;
+              }
+              if (prescale.enabled) {
+                  t.manager.SetMainDisplayPrescaleEnable(t.m, prescale.offset, prescale.value);
+              } else {
+                  t.manager.SetMainDisplayPrescaleDisable(t.m);
+              }
+          }}},
+        {C::SetReceiverDecimation,
+         {8, [](Client&, T& t) { t.manager.SetReceiverDecimation(t.m, GetU32(t.p + 4)); }}},
+        {C::SetReceiverResamplerRate,
+         {8, [](Client&, T& t) { t.manager.SetReceiverResamplerRate(t.m, GetWhole(t.p + 4)); }}},
+        {C::ReceiverResetRds, {4, [](Client&, T& t) { t.receiver.ResetRdsDecoder(); }}},
     };
-    if (length < kMinimum.at(command)) {
+    return kSettings;
+}
+
+bool Client::IsReceiverSetting(NetworkServerCommand command) {
+    return ReceiverSettings().contains(command);
+}
+
+bool Client::ClientReceiverSetting(NetworkServerCommand command, const uint8_t* p, uint32_t length) {
+    const ReceiverSetting& setting = ReceiverSettings().at(command);
+    if (length < setting.minimum) {
         return false;
     }
     CoreRadioServerReceiverManager* manager = server.GetReceiverManager();
@@ -445,145 +497,60 @@ bool Client::ClientReceiverSetting(NetworkServerCommand command, const uint8_t* 
     if (receiver == nullptr) {
         return false;
     }
-    const double deviceRate = manager->GetDeviceSampleRate();
-    switch (command) {
-        case C::SetMainDisplayWidth:
-            if (GetU32(p + 4) <= kMaxDisplayWidth) {
-                manager->SetMainDisplayOutputWidth(m, GetU32(p + 4));
-            }
-            break;
-        case C::SetReceiverOffset: {
-            // The value is the receiver's absolute frequency: it must lie within the device's band.
-            const int64_t frequency = GetI64(p + 4);
-            const double centre = static_cast<double>(
-                controller.QuerySource([](ICoreRadioSource& s) { return s.GetDeviceCenterFrequency(); }));
-            if (std::abs(static_cast<double>(frequency) - centre) <= deviceRate / 2.0) {
-                manager->SetReceiverTuneOffset(m, frequency);
-            }
-            break;
-        }
-        case C::SetReceiverBandwidth:
-            manager->SetReceiverBandwidth(m, GetU32(p + 4));
-            break;
-        case C::SetReceiverDemodulator: {
-            const uint32_t demodulator = GetU32(p + 4);
-            if (demodulator < ICoreRadioReceiver::Am || demodulator > ICoreRadioReceiver::RawIq) {
-                break;
-            }
-            if (demodulator == ICoreRadioReceiver::Wfm && !server.GetParameters().allowWfm) {
-                break;
-            }
-            manager->SetReceiverDemodulator(m, static_cast<ICoreRadioReceiver::Demodulator>(demodulator));
-            break;
-        }
-        case C::SetReceiverDisplayOffset:
-            manager->SetMainDisplayOffset(m, GetI64(p + 4));
-            break;
-        case C::SetReceiverDisplayZoom: {
-            NetworkServerSetReceiverDisplayZoomCommand zoom(p, length);
-            if (zoom.parse() && std::isfinite(CoreRadioServerReceiverManager::ZoomScale(zoom.zoomLevel))) {
-                manager->SetMainDisplayCenterOffset(m, zoom.offset, zoom.zoomLevel);
-            }
-            break;
-        }
-        case C::SetReceiverDisplayTopLevel:
-            manager->SetMainDisplayTopLevel(m, GetI32(p + 4));
-            break;
-        case C::SetReceiverDisplayBottomLevel:
-            manager->SetMainDisplayBottomLevel(m, GetI32(p + 4));
-            break;
-        case C::SetReceiverAudioGain: {
-            std::lock_guard<std::mutex> streamLock(streamProcessorsLock);
-            if (entry->second.stream) {
-                entry->second.stream->SetAudioGainPercent(GetU32(p + 4));
-            }
-            break;
-        }
-        case C::SetReceiverAudioProperty:
-            ClientSetReceiverAudioProperty(*receiver, p, length);
-            break;
-        case C::SetReceiverAgcProperty:
-            ClientSetReceiverAgcProperty(*receiver, p, length);
-            break;
-        case C::SetReceiverPowerMeasurementMode:
-            receiver->SetPowerMeasurementMode(
-                static_cast<ICoreRadioReceiver::PowerMeasurementMode>(GetU32(p + 4)));
-            break;
-        case C::SetReceiverDisplayPrescale: {
-            NetworkServerSetReceiverDisplayPrescaleCommand prescale(p, length);
-            if (prescale.parse()) {
-                if (prescale.enabled) {
-                    manager->SetMainDisplayPrescaleEnable(m, prescale.offset, prescale.value);
-                } else {
-                    manager->SetMainDisplayPrescaleDisable(m);
-                }
-            }
-            break;
-        }
-        case C::SetReceiverDecimation:
-            manager->SetReceiverDecimation(m, GetU32(p + 4));
-            break;
-        case C::SetReceiverResamplerRate:
-            manager->SetReceiverResamplerRate(m, GetWhole(p + 4));
-            break;
-        case C::ReceiverResetRds:
-            receiver->ResetRdsDecoder();
-            break;
-        default:
-            break;
-    }
+    setting.apply(*this, ReceiverTarget{*manager, m, *receiver, entry->second, manager->GetDeviceSampleRate(),
+                                        p, length});
     return true;
 }
 
 bool Client::ClientSetReceiverAudioProperty(CoreRadioIqReceiver& receiver, const uint8_t* payload,
                                             uint32_t length) {
     using Property = NetworkServerSetReceiverAudioPropertyCommand;
+    using R = CoreRadioIqReceiver;
+    using Parameters = CoreRadioServerParameters;
+    using Setter = void (*)(R&, const Property&, const Parameters&);
+    // Stereo and RDS may be switched off always, on only where the server allows them.
+    static const std::map<uint32_t, Setter> kSetters = {
+        {Property::FilterEnable,
+         [](R& r, const Property& v, const Parameters&) { r.SetAudioFilteringEnabled(v.filterEnabled); }},
+        {Property::LimitersEnable,
+         [](R& r, const Property& v, const Parameters&) { r.SetAudioLimitersEnabled(v.limitersEnabled); }},
+        {Property::AmLowCut,
+         [](R& r, const Property& v, const Parameters&) { r.SetAmLowCutFrequency(v.amLowCut); }},
+        {Property::SsbLowCut,
+         [](R& r, const Property& v, const Parameters&) { r.SetSsbLowCutFrequency(v.ssbLowCut); }},
+        {Property::WfmStereoEnable,
+         [](R& r, const Property& v, const Parameters& allowed) {
+             if (!v.wfmStereoEnabled || allowed.allowWfmStereo) {
+                 r.SetWfmStereoEnabled(v.wfmStereoEnabled);
+             }
+         }},
+        {Property::WfmDeemphasis,
+         [](R& r, const Property& v, const Parameters&) {
+             r.SetWFmDeemphasisMode(
+                 static_cast<CoreRadioWfmDemphasisFilter::TimeConstant>(v.wfmDeemphasisIndex));
+         }},
+        {Property::WfmLowCut,
+         [](R& r, const Property& v, const Parameters&) { r.SetWfmLowCutFrequency(v.wfmLowCut); }},
+        {Property::WfmHighCut,
+         [](R& r, const Property& v, const Parameters&) { r.SetWfmHighCutFrequency(v.wfmHighCut); }},
+        {Property::RdsDecoderEnable,
+         [](R& r, const Property& v, const Parameters& allowed) {
+             if (!v.rdsDecoderEnabled || allowed.allowRds) {
+                 r.SetRdsDecoderEnable(v.rdsDecoderEnabled);
+             }
+         }},
+        {Property::CwShiftOffset,
+         [](R& r, const Property& v, const Parameters&) { r.SetCwShiftFrequencyOffset(v.cwShiftOffset); }},
+        {Property::NfmLowCut,
+         [](R& r, const Property& v, const Parameters&) { r.SetNfmLowCutFrequency(v.nfmLowCut); }},
+    };
     Property property(payload, length);
     if (!property.parse()) {
         return false;
     }
     const CoreRadioServerParameters parameters = server.GetParameters();
-    switch (property.selector) {
-        case Property::FilterEnable:
-            receiver.SetAudioFilteringEnabled(property.filterEnabled);
-            break;
-        case Property::LimitersEnable:
-            receiver.SetAudioLimitersEnabled(property.limitersEnabled);
-            break;
-        case Property::AmLowCut:
-            receiver.SetAmLowCutFrequency(property.amLowCut);
-            break;
-        case Property::SsbLowCut:
-            receiver.SetSsbLowCutFrequency(property.ssbLowCut);
-            break;
-        case Property::WfmStereoEnable:
-            if (!property.wfmStereoEnabled || parameters.allowWfmStereo) {
-                receiver.SetWfmStereoEnabled(property.wfmStereoEnabled);
-            }
-            break;
-        case Property::WfmDeemphasis:
-            receiver.SetWFmDeemphasisMode(
-                static_cast<CoreRadioWfmDemphasisFilter::TimeConstant>(property.wfmDeemphasisIndex));
-            break;
-        case Property::WfmLowCut:
-            receiver.SetWfmLowCutFrequency(property.wfmLowCut);
-            break;
-        case Property::WfmHighCut:
-            receiver.SetWfmHighCutFrequency(property.wfmHighCut);
-            break;
-        case Property::RdsDecoderEnable:
-            if (!property.rdsDecoderEnabled || parameters.allowRds) {
-                receiver.SetRdsDecoderEnable(property.rdsDecoderEnabled);
-            }
-            break;
-        case Property::CwShiftOffset:
-            receiver.SetCwShiftFrequencyOffset(property.cwShiftOffset);
-            break;
-        case Property::NfmLowCut:
-            receiver.SetNfmLowCutFrequency(property.nfmLowCut);
-            break;
-        default:
-            break;
+    if (const auto setter = kSetters.find(property.selector); setter != kSetters.end()) {
+        setter->second(receiver, property, parameters);
     }
     return true;
 }
@@ -591,34 +558,26 @@ bool Client::ClientSetReceiverAudioProperty(CoreRadioIqReceiver& receiver, const
 bool Client::ClientSetReceiverAgcProperty(CoreRadioIqReceiver& receiver, const uint8_t* payload,
                                           uint32_t length) {
     using Property = NetworkServerSetReceiverAgcPropertyCommand;
+    using R = CoreRadioIqReceiver;
+    using Setter = void (*)(R&, const Property&);
+    static const std::map<uint32_t, Setter> kSetters = {
+        {Property::AgcEnable, [](R& r, const Property& v) { r.SetAgcEnable(v.agcEnabled); }},
+        {Property::AgcThreshold, [](R& r, const Property& v) { r.SetAgcRefLevel(v.agcThreshold); }},
+        {Property::SquelchEnable, [](R& r, const Property& v) { r.SetSquelchEnable(v.squelchEnabled); }},
+        {Property::SquelchThreshold,
+         [](R& r, const Property& v) { r.SetSquelchThreshold(static_cast<float>(v.squelchThreshold)); }},
+        {Property::AgcAttack,
+         [](R& r, const Property& v) { r.SetAgcAttack(static_cast<float>(v.attackTime)); }},
+        {Property::AgcRelease,
+         [](R& r, const Property& v) { r.SetAgcRelease(static_cast<float>(v.releaseTime)); }},
+        {Property::AgcHold, [](R& r, const Property& v) { r.SetAgcHold(static_cast<float>(v.holdTime)); }},
+    };
     Property property(payload, length);
     if (!property.parse()) {
         return false;
     }
-    switch (property.selector) {
-        case Property::AgcEnable:
-            receiver.SetAgcEnable(property.agcEnabled);
-            break;
-        case Property::AgcThreshold:
-            receiver.SetAgcRefLevel(property.agcThreshold);
-            break;
-        case Property::SquelchEnable:
-            receiver.SetSquelchEnable(property.squelchEnabled);
-            break;
-        case Property::SquelchThreshold:
-            receiver.SetSquelchThreshold(static_cast<float>(property.squelchThreshold));
-            break;
-        case Property::AgcAttack:
-            receiver.SetAgcAttack(static_cast<float>(property.attackTime));
-            break;
-        case Property::AgcRelease:
-            receiver.SetAgcRelease(static_cast<float>(property.releaseTime));
-            break;
-        case Property::AgcHold:
-            receiver.SetAgcHold(static_cast<float>(property.holdTime));
-            break;
-        default:
-            break;
+    if (const auto setter = kSetters.find(property.selector); setter != kSetters.end()) {
+        setter->second(receiver, property);
     }
     return true;
 }

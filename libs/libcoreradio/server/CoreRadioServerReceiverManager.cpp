@@ -118,7 +118,7 @@ bool CoreRadioServerReceiverManager::AddReceiver(uint64_t& id, ReceiverType type
     }
     {
         std::lock_guard<std::mutex> lock(_receiversMutex);
-        _receivers[newId] = Entry(downconvert, receiver);
+        _receivers[newId] = Entry{downconvert, receiver};
         NotifyReconfigured(newId, receiver->GetOutputSampleRate());
     }
     id = newId;
@@ -148,8 +148,8 @@ bool CoreRadioServerReceiverManager::RemoveReceiver(uint64_t id) {
         std::lock_guard<std::mutex> lock(_distributionMutex);
         _distribution.erase(id);
     }
-    _fftWorker.DestroyDownconvert(entry.first);
-    delete entry.second;
+    _fftWorker.DestroyDownconvert(entry.downconvert);
+    delete entry.receiver;
     _displayFft.RemoveClient(id);
     ReleaseId(id);
     return true;
@@ -158,11 +158,11 @@ bool CoreRadioServerReceiverManager::RemoveReceiver(uint64_t id) {
 void CoreRadioServerReceiverManager::StartReceiver(uint64_t id) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(id);
-    if (it == _receivers.end() || it->second.second->IsStarted()) {
+    if (it == _receivers.end() || it->second.receiver->IsStarted()) {
         return;
     }
-    it->second.first->Start();
-    it->second.second->Start();
+    it->second.downconvert->Start();
+    it->second.receiver->Start();
     Reference();
 }
 
@@ -178,9 +178,9 @@ void CoreRadioServerReceiverManager::StopReceiver(uint64_t id) {
         _receivers.erase(it);
     }
     // Out of the table while threads are joined: the other receivers' operations go on.
-    if (entry.second->IsStarted()) {
-        entry.first->Stop();
-        entry.second->Stop();
+    if (entry.receiver->IsStarted()) {
+        entry.downconvert->Stop();
+        entry.receiver->Stop();
         Dereference();
     }
     std::lock_guard<std::mutex> lock(_receiversMutex);
@@ -189,9 +189,9 @@ void CoreRadioServerReceiverManager::StopReceiver(uint64_t id) {
 
 void CoreRadioServerReceiverManager::StartAllReceivers() {
     for (auto& [id, entry] : _receivers) {
-        if (!entry.second->IsStarted()) {
-            entry.first->Start();
-            entry.second->Start();
+        if (!entry.receiver->IsStarted()) {
+            entry.downconvert->Start();
+            entry.receiver->Start();
             Reference();
         }
     }
@@ -199,11 +199,11 @@ void CoreRadioServerReceiverManager::StartAllReceivers() {
 
 void CoreRadioServerReceiverManager::StopAllReceivers() {
     for (auto& [id, entry] : _receivers) {
-        if (entry.second->IsStarted()) {
+        if (entry.receiver->IsStarted()) {
             // The receiver first: its stop releases a down-converter thread that waits for room
             // in the receiver's input queue (blocking input).
-            entry.second->Stop();
-            entry.first->Stop();
+            entry.receiver->Stop();
+            entry.downconvert->Stop();
             Dereference();
         }
     }
@@ -211,7 +211,7 @@ void CoreRadioServerReceiverManager::StopAllReceivers() {
 
 void CoreRadioServerReceiverManager::ConfigureAllReceivers() {
     for (auto& [id, entry] : _receivers) {
-        ConfigureReceiver(entry.second, entry.first);
+        ConfigureReceiver(entry.receiver, entry.downconvert);
     }
 }
 
@@ -251,13 +251,13 @@ void CoreRadioServerReceiverManager::NotifyReconfigured(uint64_t id, double rate
 CoreRadioIqReceiver* CoreRadioServerReceiverManager::GetReceiver(uint64_t id) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(id);
-    return it == _receivers.end() ? nullptr : it->second.second;
+    return it == _receivers.end() ? nullptr : it->second.receiver;
 }
 
 ICoreRadioFftDownconvert* CoreRadioServerReceiverManager::GetDownconvert(uint64_t id) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(id);
-    return it == _receivers.end() ? nullptr : it->second.first;
+    return it == _receivers.end() ? nullptr : it->second.downconvert;
 }
 
 bool CoreRadioServerReceiverManager::SetReceiverBandwidth(uint64_t id, uint32_t bandwidth) {
@@ -266,7 +266,7 @@ bool CoreRadioServerReceiverManager::SetReceiverBandwidth(uint64_t id, uint32_t 
     if (it == _receivers.end()) {
         return false;
     }
-    it->second.second->SetBandwidth(bandwidth);
+    it->second.receiver->SetBandwidth(bandwidth);
     return true;
 }
 
@@ -280,7 +280,7 @@ bool CoreRadioServerReceiverManager::SetReceiverTuneOffset(uint64_t id, int64_t 
         if (it == _receivers.end()) {
             return false;
         }
-        it->second.second->SetTuneOffset(offset);
+        it->second.receiver->SetTuneOffset(offset);
     }
     std::lock_guard<std::mutex> lock(_distributionMutex);
     auto it = _distribution.find(id);
@@ -295,24 +295,24 @@ template <typename Change>
 bool CoreRadioServerReceiverManager::Reconfigure(uint64_t id, Change change) {
     std::unique_lock<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(id);
-    if (it == _receivers.end() || it->second.first == nullptr || it->second.second == nullptr) {
+    if (it == _receivers.end() || it->second.downconvert == nullptr || it->second.receiver == nullptr) {
         return false;
     }
     const Entry entry = it->second;
     _receivers.erase(it);
     lock.unlock();
-    if (entry.second->IsStarted()) {
-        entry.second->Stop();
-        entry.first->Stop();
+    if (entry.receiver->IsStarted()) {
+        entry.receiver->Stop();
+        entry.downconvert->Stop();
         lock.lock();
-        change(*entry.second);
-        ConfigureReceiver(entry.second, entry.first);
-        entry.first->Start();
-        entry.second->Start();
+        change(*entry.receiver);
+        ConfigureReceiver(entry.receiver, entry.downconvert);
+        entry.downconvert->Start();
+        entry.receiver->Start();
     } else {
         lock.lock();
-        change(*entry.second);
-        ConfigureReceiver(entry.second, entry.first);
+        change(*entry.receiver);
+        ConfigureReceiver(entry.receiver, entry.downconvert);
     }
     _receivers[id] = entry;
     return true;
@@ -325,10 +325,10 @@ bool CoreRadioServerReceiverManager::SetReceiverDemodulator(uint64_t id,
     if (it == _receivers.end()) {
         return false;
     }
-    const bool wasWfm = it->second.second->GetDemodulator() == ICoreRadioReceiver::Wfm;
+    const bool wasWfm = it->second.receiver->GetDemodulator() == ICoreRadioReceiver::Wfm;
     const bool toWfm = demodulator == ICoreRadioReceiver::Wfm;
     if (wasWfm == toWfm) {
-        it->second.second->SetDemodulator(demodulator);
+        it->second.receiver->SetDemodulator(demodulator);
         return true;
     }
     lock.unlock();
@@ -359,7 +359,7 @@ void CoreRadioServerReceiverManager::OnReceiverBandwidthChanged(uint64_t id) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     auto it = _receivers.find(id);
     if (it != _receivers.end()) {
-        ConfigureReceiver(it->second.second, it->second.first);
+        ConfigureReceiver(it->second.receiver, it->second.downconvert);
     }
 }
 
@@ -518,27 +518,27 @@ void CoreRadioServerReceiverManager::OnGainCorrectionReady(float db) {
     _displayFft.SetCorrection(db);
     std::lock_guard<std::mutex> lock(_receiversMutex);
     for (auto& [id, entry] : _receivers) {
-        entry.second->OnDeviceGainCorrectionReady(db);
+        entry.receiver->OnDeviceGainCorrectionReady(db);
     }
 }
 
 void CoreRadioServerReceiverManager::OnGainReady(float gain, uint32_t value) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     for (auto& [id, entry] : _receivers) {
-        entry.second->OnDeviceGainReady(gain, value);
+        entry.receiver->OnDeviceGainReady(gain, value);
     }
 }
 
 void CoreRadioServerReceiverManager::OnOverloadReady(bool overload) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     for (auto& [id, entry] : _receivers) {
-        entry.second->OnDeviceOverloadReady(overload);
+        entry.receiver->OnDeviceOverloadReady(overload);
     }
 }
 
 void CoreRadioServerReceiverManager::OnHdrModeReady(bool enabled) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
     for (auto& [id, entry] : _receivers) {
-        entry.second->OnDeviceHdrModeReady(enabled);
+        entry.receiver->OnDeviceHdrModeReady(enabled);
     }
 }

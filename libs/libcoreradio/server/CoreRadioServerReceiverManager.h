@@ -8,6 +8,7 @@
 
 #include "channelizer/CoreRadioFftWorker.h"
 #include "channelizer/ICoreRadioFftDownconvertListener.h"
+#include "device/CoreRadioReceiverEntry.h"
 #include "display/CoreRadioDeviceFft.h"
 #include "interfaces/ICoreRadioReceiverAudioSink.h"
 #include "interfaces/ICoreRadioSourceGainCorrectionListener.h"
@@ -115,7 +116,7 @@ public:
     CoreRadioFftWorker& GetFftWorker() { return _fftWorker; }
 
 private:
-    using Entry = std::pair<ICoreRadioFftDownconvert*, CoreRadioIqReceiver*>;
+    using Entry = CoreRadioReceiverEntry;
 
     bool ConfigureReceiver(CoreRadioIqReceiver* receiver, ICoreRadioFftDownconvert* downconvert);
     void ConfigureAllReceivers();

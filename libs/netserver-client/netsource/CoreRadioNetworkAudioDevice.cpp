@@ -7,7 +7,7 @@
 #include "interfaces/CoreRadioCallbackInvoke.h"
 
 CoreRadioNetworkAudioDevice::CoreRadioNetworkAudioDevice(ICoreRadioSource& source, uint32_t bufferLengthMs)
-    : CoreRadioNetworkDeviceBase(source, bufferLengthMs) {
+    : CoreRadioNetworkReceiverDevice(source, bufferLengthMs) {
     RegisterListeners();
 }
 
@@ -16,45 +16,31 @@ CoreRadioNetworkAudioDevice::~CoreRadioNetworkAudioDevice() {
     // source thread can reach a receiver.
     UnregisterListeners();
     // Receivers left registered would keep decoding into this device's sink after it is gone.
-    DeleteAllReceivers(_receivers, _receiversMutex);
+    DeleteAllReceivers();
+}
+
+template <typename Apply>
+void CoreRadioNetworkAudioDevice::ForEachListenerList(Apply&& apply) {
+    apply(_source.paramsChangeListeners);
+    apply(_source.overloadListeners);
+    apply(_source.remoteAudioListeners);
+    apply(_source.remoteRawAudioListeners);
+    apply(_source.remoteMainDisplayListeners);
+    apply(_source.gainListeners);
+    apply(_source.remotePowerMeasurementListeners);
+    apply(_source.disconnectedListeners);
+    apply(_source.remoteWfmStereoListeners);
+    apply(_source.remoteRdsUpdateListeners);
+    apply(_source.remoteInformationListeners);
+    apply(_source.networkStatisticsListeners);
 }
 
 void CoreRadioNetworkAudioDevice::RegisterListeners() {
-    _source.paramsChangeListeners.Register(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
-    _source.overloadListeners.Register(static_cast<ICoreRadioSourceOverloadListener*>(this));
-    _source.remoteAudioListeners.Register(static_cast<ICoreRadioSourceRemoteAudioListener*>(this));
-    _source.remoteRawAudioListeners.Register(static_cast<ICoreRadioSourceRemoteRawAudioListener*>(this));
-    _source.remoteMainDisplayListeners.Register(
-        static_cast<ICoreRadioSourceRemoteMainDisplayListener*>(this));
-    _source.gainListeners.Register(static_cast<ICoreRadioSourceGainListener*>(this));
-    _source.remotePowerMeasurementListeners.Register(
-        static_cast<ICoreRadioSourceRemotePowerMeasurementListener*>(this));
-    _source.disconnectedListeners.Register(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
-    _source.remoteWfmStereoListeners.Register(static_cast<ICoreRadioSourceRemoteWfmStereoListener*>(this));
-    _source.remoteRdsUpdateListeners.Register(static_cast<ICoreRadioSourceRemoteRdsUpdateListener*>(this));
-    _source.remoteInformationListeners.Register(
-        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
-    _source.networkStatisticsListeners.Register(
-        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
+    ForEachListenerList([this](auto& list) { list.Register(this); });
 }
 
 void CoreRadioNetworkAudioDevice::UnregisterListeners() {
-    _source.paramsChangeListeners.Unregister(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
-    _source.overloadListeners.Unregister(static_cast<ICoreRadioSourceOverloadListener*>(this));
-    _source.remoteAudioListeners.Unregister(static_cast<ICoreRadioSourceRemoteAudioListener*>(this));
-    _source.remoteRawAudioListeners.Unregister(static_cast<ICoreRadioSourceRemoteRawAudioListener*>(this));
-    _source.remoteMainDisplayListeners.Unregister(
-        static_cast<ICoreRadioSourceRemoteMainDisplayListener*>(this));
-    _source.gainListeners.Unregister(static_cast<ICoreRadioSourceGainListener*>(this));
-    _source.remotePowerMeasurementListeners.Unregister(
-        static_cast<ICoreRadioSourceRemotePowerMeasurementListener*>(this));
-    _source.disconnectedListeners.Unregister(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
-    _source.remoteWfmStereoListeners.Unregister(static_cast<ICoreRadioSourceRemoteWfmStereoListener*>(this));
-    _source.remoteRdsUpdateListeners.Unregister(static_cast<ICoreRadioSourceRemoteRdsUpdateListener*>(this));
-    _source.remoteInformationListeners.Unregister(
-        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
-    _source.networkStatisticsListeners.Unregister(
-        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
+    ForEachListenerList([this](auto& list) { list.Unregister(this); });
 }
 
 // ---- lifecycle --------------------------------------------------------------------------------------
@@ -84,38 +70,7 @@ bool CoreRadioNetworkAudioDevice::Stop() {
     return _source.Stop();
 }
 
-void CoreRadioNetworkAudioDevice::StartAllReceivers() {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (const auto& entry : _receivers) {
-        entry.second->Start();
-        _source.StartRemoteReceiver(static_cast<uint32_t>(entry.first));
-    }
-}
-
-void CoreRadioNetworkAudioDevice::StopAllReceivers() {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (const auto& entry : _receivers) {
-        entry.second->Stop();
-        _source.StopRemoteReceiver(static_cast<uint32_t>(entry.first));
-    }
-}
-
 // ---- receivers --------------------------------------------------------------------------------------
-
-CoreRadioNetworkAudioReceiver* CoreRadioNetworkAudioDevice::Find(uint64_t receiverId) {
-    const auto it = _receivers.find(static_cast<receiverid_t>(receiverId));
-    return it == _receivers.end() ? nullptr : it->second;
-}
-
-template <typename Event>
-void CoreRadioNetworkAudioDevice::WithReceiver(uint64_t receiverId, Event&& event) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    if (CoreRadioNetworkAudioReceiver* receiver = Find(receiverId)) {
-        event(*receiver);
-    } else {
-        ++_unknownReceiverEvents;
-    }
-}
 
 bool CoreRadioNetworkAudioDevice::AddReceiver(receiverid_t* receiverId) {
     std::lock_guard<std::mutex> lock(_receiversMutex);
@@ -151,45 +106,12 @@ bool CoreRadioNetworkAudioDevice::AddReceiver(receiverid_t* receiverId) {
 }
 
 bool CoreRadioNetworkAudioDevice::RemoveReceiver(receiverid_t receiverId) {
-    CoreRadioNetworkAudioReceiver* receiver = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(_receiversMutex);
-        const auto it = _receivers.find(receiverId);
-        if (it == _receivers.end()) {
-            return false;
-        }
-        receiver = it->second;
-        _receivers.erase(it);
-        ReleaseReceiverId(receiverId);
+    CoreRadioNetworkAudioReceiver* receiver = TakeReceiver(receiverId);
+    if (receiver == nullptr) {
+        return false;
     }
-    // Stopped before its input goes, so no decoded block is written to an input that is gone.
-    receiver->Stop();
-    if (_removeAudioInput) {
-        _removeAudioInput(receiver->GetAudioInputId());
-    }
-    delete receiver;
+    DeleteReceiver(receiver);
     return _source.RemoveRemoteReceiver(static_cast<uint32_t>(receiverId));
-}
-
-void CoreRadioNetworkAudioDevice::StartReceiver(receiverid_t receiverId) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    if (CoreRadioNetworkAudioReceiver* receiver = Find(receiverId)) {
-        receiver->Start();
-        _source.StartRemoteReceiver(static_cast<uint32_t>(receiverId));
-    }
-}
-
-void CoreRadioNetworkAudioDevice::StopReceiver(receiverid_t receiverId) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    if (CoreRadioNetworkAudioReceiver* receiver = Find(receiverId)) {
-        receiver->Stop();
-        _source.StopRemoteReceiver(static_cast<uint32_t>(receiverId));
-    }
-}
-
-ICoreRadioReceiver* CoreRadioNetworkAudioDevice::GetReceiver(receiverid_t receiverId) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    return Find(receiverId);
 }
 
 // ---- receiver settings ------------------------------------------------------------------------------
@@ -203,13 +125,8 @@ bool CoreRadioNetworkAudioDevice::SetReceiverBandwidth(receiverid_t id, uint32_t
 
 bool CoreRadioNetworkAudioDevice::SetReceiverDemodulator(receiverid_t id,
                                                          ICoreRadioReceiver::Demodulator demodulator) {
-    {
-        std::lock_guard<std::mutex> lock(_receiversMutex);
-        CoreRadioNetworkAudioReceiver* receiver = Find(id);
-        if (receiver == nullptr) {
-            return false;
-        }
-        receiver->SetDemodulator(demodulator);
+    if (!WithReceiver(id, [&](CoreRadioNetworkAudioReceiver& r) { r.SetDemodulator(demodulator); })) {
+        return false;
     }
     return _source.SetRemoteReceiverDemodulator(static_cast<uint32_t>(id), demodulator);
 }
@@ -219,23 +136,16 @@ bool CoreRadioNetworkAudioDevice::SetReceiverAudioVolume(receiverid_t id, uint32
 }
 
 bool CoreRadioNetworkAudioDevice::SetReceiverAudioMute(receiverid_t id, bool mute) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    CoreRadioNetworkAudioReceiver* receiver = Find(id);
-    return receiver != nullptr && _audioInputMute && _audioInputMute(receiver->GetAudioInputId(), mute);
+    return CallAudioFunction(id, _audioInputMute, mute);
 }
 
 bool CoreRadioNetworkAudioDevice::SetReceiverAudioRouting(receiverid_t id,
                                                           CoreRadioAudioRoutingProcessor::RoutingMode mode) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    CoreRadioNetworkAudioReceiver* receiver = Find(id);
-    return receiver != nullptr && _audioRouting && _audioRouting(receiver->GetAudioInputId(), mode);
+    return CallAudioFunction(id, _audioRouting, mode);
 }
 
 bool CoreRadioNetworkAudioDevice::SetReceiverAudioOutputDevice(receiverid_t id, int device) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    CoreRadioNetworkAudioReceiver* receiver = Find(id);
-    return receiver != nullptr && _audioOutputDevice &&
-           _audioOutputDevice(receiver->GetAudioInputId(), device);
+    return CallAudioFunction(id, _audioOutputDevice, device);
 }
 
 bool CoreRadioNetworkAudioDevice::SetReceiverAudioFilterEnable(receiverid_t id, bool enable) {
@@ -296,13 +206,7 @@ bool CoreRadioNetworkAudioDevice::SetReceiverCwShiftFrequency(receiverid_t id, i
 }
 
 bool CoreRadioNetworkAudioDevice::SetReceiverNoiseReductionEnable(receiverid_t id, bool enable) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    CoreRadioNetworkAudioReceiver* receiver = Find(id);
-    if (receiver == nullptr) {
-        return false;
-    }
-    receiver->SetNoiseReductionEnable(enable);
-    return true;
+    return WithReceiver(id, [&](CoreRadioNetworkAudioReceiver& r) { r.SetNoiseReductionEnable(enable); });
 }
 
 // ---- listeners --------------------------------------------------------------------------------------
@@ -311,31 +215,14 @@ void CoreRadioNetworkAudioDevice::OnParamsChanged(ParamsChangedType type) {
     PassParamsChanged(type, 17);
 }
 
-void CoreRadioNetworkAudioDevice::OnAudioReady(audioinput_t inputId, float* samples, uint32_t frames) {
-    if (_audio) {
-        _audio(inputId, samples, frames);
-    }
-}
-
-void CoreRadioNetworkAudioDevice::OnRemoteInformationReady(
-    const CoreRadioSourceRemoteInformation& information) {
-    CoreRadioInvokeCallback(_remoteInformationCallback, information.connectedClients,
-                            information.queuePosition, information.information1, information.information2);
-}
-
-void CoreRadioNetworkAudioDevice::OnNetworkStatisticsReady(
-    const CoreRadioSourceNetworkStatistics& statistics) {
-    CoreRadioInvokeCallback(_networkStatisticsCallback, statistics.receivedRate, statistics.roundTripTime);
-}
-
 void CoreRadioNetworkAudioDevice::OnRemoteAudioReady(uint64_t receiverId, uint8_t* packet, uint32_t length) {
-    WithReceiver(receiverId,
-                 [&](CoreRadioNetworkAudioReceiver& r) { r.OnCompressedAudioReady(packet, length); });
+    WithReceiverEvent(receiverId,
+                      [&](CoreRadioNetworkAudioReceiver& r) { r.OnCompressedAudioReady(packet, length); });
 }
 
 void CoreRadioNetworkAudioDevice::OnRemoteRawAudioReady(uint64_t receiverId, int16_t* samples,
                                                         uint32_t count) {
-    WithReceiver(receiverId, [&](CoreRadioNetworkAudioReceiver& r) {
+    WithReceiverEvent(receiverId, [&](CoreRadioNetworkAudioReceiver& r) {
         if (samples == nullptr || count == 0) {
             return;
         }
@@ -355,41 +242,32 @@ void CoreRadioNetworkAudioDevice::OnRemoteRawAudioReady(uint64_t receiverId, int
 
 void CoreRadioNetworkAudioDevice::OnRemoteMainDisplayReady(uint64_t receiverId, uint8_t* row,
                                                            uint32_t length) {
-    WithReceiver(receiverId,
-                 [&](CoreRadioNetworkAudioReceiver& r) { r.OnCompressedMainDisplayReady(row, length); });
+    WithReceiverEvent(receiverId,
+                      [&](CoreRadioNetworkAudioReceiver& r) { r.OnCompressedMainDisplayReady(row, length); });
 }
 
 void CoreRadioNetworkAudioDevice::OnRemotePowerMeasurementReady(uint64_t receiverId, float value1,
                                                                 float value2, float value3) {
-    WithReceiver(receiverId, [&](CoreRadioNetworkAudioReceiver& r) {
+    WithReceiverEvent(receiverId, [&](CoreRadioNetworkAudioReceiver& r) {
         r.OnRemotePowerMeasurementReady(value1, value2, value3);
     });
 }
 
 void CoreRadioNetworkAudioDevice::OnRemoteWfmStereoChanged(uint64_t receiverId, bool stereo) {
-    WithReceiver(receiverId,
-                 [&](CoreRadioNetworkAudioReceiver& r) { r.OnRemoteWfmStereoStatusReady(stereo); });
+    WithReceiverEvent(receiverId,
+                      [&](CoreRadioNetworkAudioReceiver& r) { r.OnRemoteWfmStereoStatusReady(stereo); });
 }
 
 void CoreRadioNetworkAudioDevice::OnRemoteRdsUpdateReady(uint64_t receiverId,
                                                          const CoreRadioRdsGroupDecoderUpdate& update) {
-    WithReceiver(receiverId, [&](CoreRadioNetworkAudioReceiver& r) { r.OnRemoteRdsUpdateReady(update); });
+    WithReceiverEvent(receiverId,
+                      [&](CoreRadioNetworkAudioReceiver& r) { r.OnRemoteRdsUpdateReady(update); });
 }
 
 void CoreRadioNetworkAudioDevice::OnOverloadReady(bool overload) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (const auto& entry : _receivers) {
-        entry.second->OnDeviceOverloadReady(overload);
-    }
+    ForEachReceiver([&](CoreRadioNetworkAudioReceiver& r) { r.OnDeviceOverloadReady(overload); });
 }
 
 void CoreRadioNetworkAudioDevice::OnGainReady(float gain, uint32_t value) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (const auto& entry : _receivers) {
-        entry.second->OnDeviceGainReady(gain, value);
-    }
-}
-
-void CoreRadioNetworkAudioDevice::OnDisconnectedReady(uint32_t reason) {
-    CoreRadioInvokeCallback(_disconnectedCallback, reason);
+    ForEachReceiver([&](CoreRadioNetworkAudioReceiver& r) { r.OnDeviceGainReady(gain, value); });
 }

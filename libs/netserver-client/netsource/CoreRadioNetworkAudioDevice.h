@@ -16,20 +16,16 @@
 // display lines and status; this side keeps no IQ pipeline. Receiver and device settings are
 // forwarded to the server through the source; mute, routing and output device stay local because
 // they act on the local audio input of each receiver.
-class CoreRadioNetworkAudioDevice : public CoreRadioNetworkDeviceBase,
+class CoreRadioNetworkAudioDevice : public CoreRadioNetworkReceiverDevice<CoreRadioNetworkAudioReceiver>,
                                     public ICoreRadioSourceParamsChangeListener,
-                                    public ICoreRadioReceiverAudioSink,
                                     public ICoreRadioSourceOverloadListener,
                                     public ICoreRadioSourceRemoteAudioListener,
                                     public ICoreRadioSourceRemoteRawAudioListener,
                                     public ICoreRadioSourceRemoteMainDisplayListener,
                                     public ICoreRadioSourceGainListener,
                                     public ICoreRadioSourceRemotePowerMeasurementListener,
-                                    public ICoreRadioSourceDisconnectedListener,
                                     public ICoreRadioSourceRemoteWfmStereoListener,
-                                    public ICoreRadioSourceRemoteRdsUpdateListener,
-                                    public ICoreRadioSourceRemoteInformationListener,
-                                    public ICoreRadioSourceNetworkStatisticsListener {
+                                    public ICoreRadioSourceRemoteRdsUpdateListener {
 public:
     static constexpr uint32_t kOpenModeNotAllowed = 4;
 
@@ -41,9 +37,6 @@ public:
     uint32_t Open(const std::string& id, uint32_t option) override;
     bool AddReceiver(receiverid_t* receiverId) override;
     bool RemoveReceiver(receiverid_t receiverId) override;
-    void StartReceiver(receiverid_t receiverId) override;
-    void StopReceiver(receiverid_t receiverId) override;
-    ICoreRadioReceiver* GetReceiver(receiverid_t receiverId) override;
 
     bool SetReceiverTuneOffset(receiverid_t receiverId, int64_t hz) override;
     bool SetReceiverBandwidth(receiverid_t receiverId, uint32_t hz) override;
@@ -85,10 +78,7 @@ public:
     bool SetReceiverNoiseReductionEnable(receiverid_t receiverId, bool enable) override;
 
     void OnParamsChanged(ParamsChangedType type) override;
-    void OnAudioReady(audioinput_t inputId, float* samples, uint32_t frames) override;
     void OnRemoteRdsUpdateReady(uint64_t receiverId, const CoreRadioRdsGroupDecoderUpdate& update) override;
-    void OnRemoteInformationReady(const CoreRadioSourceRemoteInformation& information) override;
-    void OnNetworkStatisticsReady(const CoreRadioSourceNetworkStatistics& statistics) override;
     void OnRemoteAudioReady(uint64_t receiverId, uint8_t* packet, uint32_t length) override;
     void OnRemoteRawAudioReady(uint64_t receiverId, int16_t* samples, uint32_t count) override;
     void OnRemoteMainDisplayReady(uint64_t receiverId, uint8_t* row, uint32_t length) override;
@@ -97,25 +87,14 @@ public:
     void OnRemoteWfmStereoChanged(uint64_t receiverId, bool stereo) override;
     void OnOverloadReady(bool overload) override;
     void OnGainReady(float gain, uint32_t value) override;
-    void OnDisconnectedReady(uint32_t reason) override;
 
-    void StartAllReceivers();
-    void StopAllReceivers();
     void ConfigureAllReceivers() {}
 
-    // Events from the server for receivers this device does not have.
-    uint64_t GetUnknownReceiverEvents() const { return _unknownReceiverEvents; }
-
 private:
+    // Calls `apply` on each of the source's listener lists this device is on.
+    template <typename Apply>
+    void ForEachListenerList(Apply&& apply);
     void RegisterListeners();
     void UnregisterListeners();
-    // The receiver under the id; the receiver mutex must be held.
-    CoreRadioNetworkAudioReceiver* Find(uint64_t receiverId);
-    template <typename Event>
-    void WithReceiver(uint64_t receiverId, Event&& event);
-
-    std::mutex _receiversMutex;
-    std::map<receiverid_t, CoreRadioNetworkAudioReceiver*> _receivers;
     std::vector<float> _rawAudio;  // used under the receiver mutex
-    std::atomic<uint64_t> _unknownReceiverEvents{0};
 };

@@ -5,9 +5,11 @@
 #include "device/CoreRadioIqDeviceBase.h"
 #include "interfaces/CoreRadioCallbackInvoke.h"
 
+using ChannelReceiver = CoreRadioNetworkChannelIqReceiver;
+
 CoreRadioNetworkChannelIqDevice::CoreRadioNetworkChannelIqDevice(ICoreRadioSource& source,
                                                                  uint32_t bufferLengthMs)
-    : CoreRadioNetworkDeviceBase(source, bufferLengthMs) {
+    : CoreRadioNetworkReceiverDevice(source, bufferLengthMs) {
     RegisterListeners();
 }
 
@@ -16,49 +18,32 @@ CoreRadioNetworkChannelIqDevice::~CoreRadioNetworkChannelIqDevice() {
     // source thread can reach a receiver.
     UnregisterListeners();
     // Receivers left registered would keep demodulating into this device's sink after it is gone.
-    DeleteAllReceivers(_receivers, _receiversMutex);
+    DeleteAllReceivers();
+}
+
+template <typename Apply>
+void CoreRadioNetworkChannelIqDevice::ForEachListenerList(Apply&& apply) {
+    apply(_source.paramsChangeListeners);
+    apply(_source.overloadListeners);
+    apply(_source.remoteMainDisplayListeners);
+    apply(_source.gainListeners);
+    apply(_source.gainCorrectionListeners);
+    apply(_source.remotePowerMeasurementListeners);
+    apply(_source.remoteChannelIqListeners);
+    apply(_source.remoteCompressedChannelIqListeners);
+    apply(_source.remoteNoiseFloorListeners);
+    apply(_source.networkStatisticsListeners);
+    apply(_source.remoteInformationListeners);
+    // Every device kind reports a lost server; without this a dropped session went silent.
+    apply(_source.disconnectedListeners);
 }
 
 void CoreRadioNetworkChannelIqDevice::RegisterListeners() {
-    _source.paramsChangeListeners.Register(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
-    _source.overloadListeners.Register(static_cast<ICoreRadioSourceOverloadListener*>(this));
-    _source.remoteMainDisplayListeners.Register(
-        static_cast<ICoreRadioSourceRemoteMainDisplayListener*>(this));
-    _source.gainListeners.Register(static_cast<ICoreRadioSourceGainListener*>(this));
-    _source.gainCorrectionListeners.Register(static_cast<ICoreRadioSourceGainCorrectionListener*>(this));
-    _source.remotePowerMeasurementListeners.Register(
-        static_cast<ICoreRadioSourceRemotePowerMeasurementListener*>(this));
-    _source.remoteChannelIqListeners.Register(static_cast<ICoreRadioSourceRemoteChannelIqListener*>(this));
-    _source.remoteCompressedChannelIqListeners.Register(
-        static_cast<ICoreRadioSourceRemoteCompressedChannelIqListener*>(this));
-    _source.remoteNoiseFloorListeners.Register(static_cast<ICoreRadioSourceRemoteNoiseFloorListener*>(this));
-    _source.networkStatisticsListeners.Register(
-        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
-    _source.remoteInformationListeners.Register(
-        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
-    // Every device kind reports a lost server; without this a dropped session went silent.
-    _source.disconnectedListeners.Register(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+    ForEachListenerList([this](auto& list) { list.Register(this); });
 }
 
 void CoreRadioNetworkChannelIqDevice::UnregisterListeners() {
-    _source.paramsChangeListeners.Unregister(static_cast<ICoreRadioSourceParamsChangeListener*>(this));
-    _source.overloadListeners.Unregister(static_cast<ICoreRadioSourceOverloadListener*>(this));
-    _source.remoteMainDisplayListeners.Unregister(
-        static_cast<ICoreRadioSourceRemoteMainDisplayListener*>(this));
-    _source.gainListeners.Unregister(static_cast<ICoreRadioSourceGainListener*>(this));
-    _source.gainCorrectionListeners.Unregister(static_cast<ICoreRadioSourceGainCorrectionListener*>(this));
-    _source.remotePowerMeasurementListeners.Unregister(
-        static_cast<ICoreRadioSourceRemotePowerMeasurementListener*>(this));
-    _source.remoteChannelIqListeners.Unregister(static_cast<ICoreRadioSourceRemoteChannelIqListener*>(this));
-    _source.remoteCompressedChannelIqListeners.Unregister(
-        static_cast<ICoreRadioSourceRemoteCompressedChannelIqListener*>(this));
-    _source.remoteNoiseFloorListeners.Unregister(
-        static_cast<ICoreRadioSourceRemoteNoiseFloorListener*>(this));
-    _source.networkStatisticsListeners.Unregister(
-        static_cast<ICoreRadioSourceNetworkStatisticsListener*>(this));
-    _source.remoteInformationListeners.Unregister(
-        static_cast<ICoreRadioSourceRemoteInformationListener*>(this));
-    _source.disconnectedListeners.Unregister(static_cast<ICoreRadioSourceDisconnectedListener*>(this));
+    ForEachListenerList([this](auto& list) { list.Unregister(this); });
 }
 
 // ---- lifecycle --------------------------------------------------------------------------------------
@@ -82,10 +67,7 @@ bool CoreRadioNetworkChannelIqDevice::ConfigureReceiver(CoreRadioNetworkChannelI
 }
 
 void CoreRadioNetworkChannelIqDevice::ConfigureAllReceivers() {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (auto& entry : _receivers) {
-        ConfigureReceiver(*entry.second);
-    }
+    ForEachReceiver([&](ChannelReceiver& r) { ConfigureReceiver(r); });
 }
 
 bool CoreRadioNetworkChannelIqDevice::StartLocked() {
@@ -134,47 +116,7 @@ bool CoreRadioNetworkChannelIqDevice::SetDeviceSampleRate(double rate) {
     return result;
 }
 
-void CoreRadioNetworkChannelIqDevice::StartAllReceivers() {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (auto& entry : _receivers) {
-        entry.second->Start();
-        _source.StartRemoteReceiver(static_cast<uint32_t>(entry.first));
-    }
-}
-
-void CoreRadioNetworkChannelIqDevice::StopAllReceivers() {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (auto& entry : _receivers) {
-        entry.second->Stop();
-        _source.StopRemoteReceiver(static_cast<uint32_t>(entry.first));
-    }
-}
-
 // ---- receivers --------------------------------------------------------------------------------------
-
-CoreRadioNetworkChannelIqReceiver* CoreRadioNetworkChannelIqDevice::Find(uint64_t receiverId) {
-    const auto it = _receivers.find(static_cast<receiverid_t>(receiverId));
-    return it == _receivers.end() ? nullptr : it->second;
-}
-
-template <typename Apply>
-bool CoreRadioNetworkChannelIqDevice::WithReceiver(uint64_t receiverId, Apply&& apply) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    CoreRadioNetworkChannelIqReceiver* receiver = Find(receiverId);
-    if (receiver == nullptr) {
-        return false;
-    }
-    apply(*receiver);
-    return true;
-}
-
-template <typename Function, typename... Args>
-bool CoreRadioNetworkChannelIqDevice::CallAudioFunction(receiverid_t receiverId, const Function& function,
-                                                        Args... args) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    CoreRadioNetworkChannelIqReceiver* receiver = Find(receiverId);
-    return receiver != nullptr && function && function(receiver->GetAudioInputId(), args...);
-}
 
 bool CoreRadioNetworkChannelIqDevice::AddReceiver(receiverid_t* receiverId) {
     if (receiverId == nullptr) {
@@ -200,46 +142,13 @@ bool CoreRadioNetworkChannelIqDevice::AddReceiver(receiverid_t* receiverId) {
 }
 
 bool CoreRadioNetworkChannelIqDevice::RemoveReceiver(receiverid_t receiverId) {
-    CoreRadioNetworkChannelIqReceiver* receiver = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(_receiversMutex);
-        const auto it = _receivers.find(receiverId);
-        if (it == _receivers.end()) {
-            return false;
-        }
-        receiver = it->second;
-        _receivers.erase(it);
-        ReleaseReceiverId(receiverId);
+    CoreRadioNetworkChannelIqReceiver* receiver = TakeReceiver(receiverId);
+    if (receiver == nullptr) {
+        return false;
     }
     const bool removed = _source.RemoveRemoteReceiver(static_cast<uint32_t>(receiverId));
-    // Stopped before its input goes, so no block is written to an input that is gone.
-    receiver->Stop();
-    if (_removeAudioInput) {
-        _removeAudioInput(receiver->GetAudioInputId());
-    }
-    delete receiver;
+    DeleteReceiver(receiver);
     return removed;
-}
-
-void CoreRadioNetworkChannelIqDevice::StartReceiver(receiverid_t receiverId) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    if (CoreRadioNetworkChannelIqReceiver* receiver = Find(receiverId)) {
-        receiver->Start();
-        _source.StartRemoteReceiver(static_cast<uint32_t>(receiverId));
-    }
-}
-
-void CoreRadioNetworkChannelIqDevice::StopReceiver(receiverid_t receiverId) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    if (CoreRadioNetworkChannelIqReceiver* receiver = Find(receiverId)) {
-        receiver->Stop();
-        _source.StopRemoteReceiver(static_cast<uint32_t>(receiverId));
-    }
-}
-
-ICoreRadioReceiver* CoreRadioNetworkChannelIqDevice::GetReceiver(receiverid_t receiverId) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    return Find(receiverId);
 }
 
 bool CoreRadioNetworkChannelIqDevice::SetReceiverTuneOffset(receiverid_t id, int64_t hz) {
@@ -295,8 +204,6 @@ bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioRouting(
 bool CoreRadioNetworkChannelIqDevice::SetReceiverAudioOutputDevice(receiverid_t id, int device) {
     return CallAudioFunction(id, _audioOutputDevice, device);
 }
-
-using ChannelReceiver = CoreRadioNetworkChannelIqReceiver;
 
 bool CoreRadioNetworkChannelIqDevice::SetReceiverBandwidth(receiverid_t id, uint32_t hz) {
     return WithReceiver(id, [&](ChannelReceiver& r) { r.SetBandwidth(hz); });
@@ -408,42 +315,19 @@ void CoreRadioNetworkChannelIqDevice::OnParamsChanged(ParamsChangedType type) {
     PassParamsChanged(type, 18);
 }
 
-void CoreRadioNetworkChannelIqDevice::OnAudioReady(audioinput_t inputId, float* samples, uint32_t frames) {
-    if (_audio) {
-        _audio(inputId, samples, frames);
-    }
-}
-
-void CoreRadioNetworkChannelIqDevice::OnRemoteInformationReady(
-    const CoreRadioSourceRemoteInformation& information) {
-    CoreRadioInvokeCallback(_remoteInformationCallback, information.connectedClients,
-                            information.queuePosition, information.information1, information.information2);
-}
-
-void CoreRadioNetworkChannelIqDevice::OnNetworkStatisticsReady(
-    const CoreRadioSourceNetworkStatistics& statistics) {
-    CoreRadioInvokeCallback(_networkStatisticsCallback, statistics.receivedRate, statistics.roundTripTime);
-}
-
 void CoreRadioNetworkChannelIqDevice::OnRemoteChannelIqReady(uint64_t receiverId, complex_t* samples,
                                                              uint32_t count) {
-    if (!WithReceiver(receiverId, [&](ChannelReceiver& r) { r.OnIqReady(samples, count); })) {
-        ++_unknownReceiverEvents;
-    }
+    WithReceiverEvent(receiverId, [&](ChannelReceiver& r) { r.OnIqReady(samples, count); });
 }
 
 void CoreRadioNetworkChannelIqDevice::OnRemoteCompressedChannelIqReady(uint64_t receiverId, uint8_t* data,
                                                                        uint32_t length) {
-    if (!WithReceiver(receiverId, [&](ChannelReceiver& r) { r.OnCompressedChannelIqReady(data, length); })) {
-        ++_unknownReceiverEvents;
-    }
+    WithReceiverEvent(receiverId, [&](ChannelReceiver& r) { r.OnCompressedChannelIqReady(data, length); });
 }
 
 void CoreRadioNetworkChannelIqDevice::OnRemoteMainDisplayReady(uint64_t receiverId, uint8_t* row,
                                                                uint32_t length) {
-    if (!WithReceiver(receiverId, [&](ChannelReceiver& r) { r.OnCompressedMainDisplayReady(row, length); })) {
-        ++_unknownReceiverEvents;
-    }
+    WithReceiverEvent(receiverId, [&](ChannelReceiver& r) { r.OnCompressedMainDisplayReady(row, length); });
 }
 
 void CoreRadioNetworkChannelIqDevice::OnRemotePowerMeasurementReady(uint64_t receiverId, float value1,
@@ -455,34 +339,18 @@ void CoreRadioNetworkChannelIqDevice::OnRemotePowerMeasurementReady(uint64_t rec
 
 void CoreRadioNetworkChannelIqDevice::OnRemoteNoiseFloorReady(uint64_t, float floor, uint32_t width) {
     // The floor is the front end's, so every receiver shares it whatever id it came with.
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (auto& entry : _receivers) {
-        entry.second->OnDeviceDisplayFftNoiseFloorReady(floor, width);
-    }
+    ForEachReceiver([&](ChannelReceiver& r) { r.OnDeviceDisplayFftNoiseFloorReady(floor, width); });
 }
 
 void CoreRadioNetworkChannelIqDevice::OnOverloadReady(bool overload) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (auto& entry : _receivers) {
-        entry.second->OnDeviceOverloadReady(overload);
-    }
+    ForEachReceiver([&](ChannelReceiver& r) { r.OnDeviceOverloadReady(overload); });
 }
 
 void CoreRadioNetworkChannelIqDevice::OnGainReady(float gain, uint32_t value) {
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (auto& entry : _receivers) {
-        entry.second->OnDeviceGainReady(gain, value);
-    }
+    ForEachReceiver([&](ChannelReceiver& r) { r.OnDeviceGainReady(gain, value); });
 }
 
 void CoreRadioNetworkChannelIqDevice::OnGainCorrectionReady(float db) {
     _gainCorrection = db;
-    std::lock_guard<std::mutex> lock(_receiversMutex);
-    for (auto& entry : _receivers) {
-        entry.second->OnDeviceGainCorrectionReady(db);
-    }
-}
-
-void CoreRadioNetworkChannelIqDevice::OnDisconnectedReady(uint32_t reason) {
-    CoreRadioInvokeCallback(_disconnectedCallback, reason);
+    ForEachReceiver([&](ChannelReceiver& r) { r.OnDeviceGainCorrectionReady(db); });
 }

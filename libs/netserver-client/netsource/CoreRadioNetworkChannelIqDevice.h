@@ -13,20 +13,17 @@
 // The channel-IQ network device (device type 4): the server cuts one channel per receiver at a
 // power-of-two decimation this side chooses, and every receiver runs the full local pipeline on
 // it. Receiver DSP settings stay local; device and display settings go to the server.
-class CoreRadioNetworkChannelIqDevice : public CoreRadioNetworkDeviceBase,
-                                        public ICoreRadioSourceParamsChangeListener,
-                                        public ICoreRadioReceiverAudioSink,
-                                        public ICoreRadioSourceOverloadListener,
-                                        public ICoreRadioSourceRemoteMainDisplayListener,
-                                        public ICoreRadioSourceGainListener,
-                                        public ICoreRadioSourceGainCorrectionListener,
-                                        public ICoreRadioSourceRemotePowerMeasurementListener,
-                                        public ICoreRadioSourceRemoteChannelIqListener,
-                                        public ICoreRadioSourceRemoteCompressedChannelIqListener,
-                                        public ICoreRadioSourceRemoteNoiseFloorListener,
-                                        public ICoreRadioSourceNetworkStatisticsListener,
-                                        public ICoreRadioSourceRemoteInformationListener,
-                                        public ICoreRadioSourceDisconnectedListener {
+class CoreRadioNetworkChannelIqDevice
+    : public CoreRadioNetworkReceiverDevice<CoreRadioNetworkChannelIqReceiver>,
+      public ICoreRadioSourceParamsChangeListener,
+      public ICoreRadioSourceOverloadListener,
+      public ICoreRadioSourceRemoteMainDisplayListener,
+      public ICoreRadioSourceGainListener,
+      public ICoreRadioSourceGainCorrectionListener,
+      public ICoreRadioSourceRemotePowerMeasurementListener,
+      public ICoreRadioSourceRemoteChannelIqListener,
+      public ICoreRadioSourceRemoteCompressedChannelIqListener,
+      public ICoreRadioSourceRemoteNoiseFloorListener {
 public:
     static constexpr uint32_t kOpenModeNotAllowed = 3;
 
@@ -38,9 +35,6 @@ public:
     uint32_t Open(const std::string& id, uint32_t option) override;
     bool AddReceiver(receiverid_t* receiverId) override;
     bool RemoveReceiver(receiverid_t receiverId) override;
-    void StartReceiver(receiverid_t receiverId) override;
-    void StopReceiver(receiverid_t receiverId) override;
-    ICoreRadioReceiver* GetReceiver(receiverid_t receiverId) override;
     bool SetDeviceSampleRate(double rate) override;
 
     bool SetReceiverTuneOffset(receiverid_t receiverId, int64_t hz) override;
@@ -88,9 +82,6 @@ public:
     bool GetSupportsMpxFft() override { return true; }
 
     void OnParamsChanged(ParamsChangedType type) override;
-    void OnAudioReady(audioinput_t inputId, float* samples, uint32_t frames) override;
-    void OnRemoteInformationReady(const CoreRadioSourceRemoteInformation& information) override;
-    void OnNetworkStatisticsReady(const CoreRadioSourceNetworkStatistics& statistics) override;
     void OnRemoteChannelIqReady(uint64_t receiverId, complex_t* samples, uint32_t count) override;
     void OnRemoteCompressedChannelIqReady(uint64_t receiverId, uint8_t* data, uint32_t length) override;
     void OnRemoteMainDisplayReady(uint64_t receiverId, uint8_t* row, uint32_t length) override;
@@ -100,32 +91,21 @@ public:
     void OnOverloadReady(bool overload) override;
     void OnGainReady(float gain, uint32_t value) override;
     void OnGainCorrectionReady(float db) override;
-    void OnDisconnectedReady(uint32_t reason) override;
 
     // Chooses the receiver's channel, tells the server and configures the receiver for it.
     bool ConfigureReceiver(CoreRadioNetworkChannelIqReceiver& receiver);
     void ConfigureAllReceivers();
-    void StartAllReceivers();
-    void StopAllReceivers();
-
-    uint64_t GetUnknownReceiverEvents() const { return _unknownReceiverEvents; }
 
 private:
+    // Calls `apply` on each of the source's listener lists this device is on.
+    template <typename Apply>
+    void ForEachListenerList(Apply&& apply);
     void RegisterListeners();
     void UnregisterListeners();
-    CoreRadioNetworkChannelIqReceiver* Find(uint64_t receiverId);
-    // Runs `apply` on the registered receiver under the receiver mutex; false for an unknown id.
-    template <typename Apply>
-    bool WithReceiver(uint64_t receiverId, Apply&& apply);
-    template <typename Function, typename... Args>
-    bool CallAudioFunction(receiverid_t receiverId, const Function& function, Args... args);
     // Callers hold the receiver mutex.
     bool StartLocked();
     bool StopLocked();
 
-    std::mutex _receiversMutex;
-    std::map<receiverid_t, CoreRadioNetworkChannelIqReceiver*> _receivers;
     bool _started = false;
     std::atomic<float> _gainCorrection{0.0f};
-    std::atomic<uint64_t> _unknownReceiverEvents{0};
 };

@@ -31,6 +31,27 @@ void CoreRadioNetworkDeviceBase::PassParamsChanged(
                             static_cast<ICoreRadioDeviceParamsChangedCallback::ChangedParamType>(type));
 }
 
+void CoreRadioNetworkDeviceBase::OnAudioReady(audioinput_t inputId, float* samples, uint32_t frames) {
+    if (_audio) {
+        _audio(inputId, samples, frames);
+    }
+}
+
+void CoreRadioNetworkDeviceBase::OnRemoteInformationReady(
+    const CoreRadioSourceRemoteInformation& information) {
+    CoreRadioInvokeCallback(_remoteInformationCallback, information.connectedClients,
+                            information.queuePosition, information.information1, information.information2);
+}
+
+void CoreRadioNetworkDeviceBase::OnNetworkStatisticsReady(
+    const CoreRadioSourceNetworkStatistics& statistics) {
+    CoreRadioInvokeCallback(_networkStatisticsCallback, statistics.receivedRate, statistics.roundTripTime);
+}
+
+void CoreRadioNetworkDeviceBase::OnDisconnectedReady(uint32_t reason) {
+    CoreRadioInvokeCallback(_disconnectedCallback, reason);
+}
+
 receiverid_t CoreRadioNetworkDeviceBase::TakeReceiverId() {
     std::lock_guard<std::mutex> lock(_idMutex);
     for (receiverid_t candidate = 1; candidate < kNoFreeId; ++candidate) {

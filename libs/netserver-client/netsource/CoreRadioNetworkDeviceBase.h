@@ -7,14 +7,23 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "interfaces/ICoreRadioDevice.h"
+#include "interfaces/ICoreRadioReceiverAudioSink.h"
+#include "interfaces/ICoreRadioSourceDisconnectedListener.h"
+#include "interfaces/ICoreRadioSourceNetworkStatisticsListener.h"
 #include "interfaces/ICoreRadioSourceParamsChangeListener.h"
+#include "interfaces/ICoreRadioSourceRemoteInformationListener.h"
 
 // What the compact audio and the channel-IQ network devices share: the server, not this side,
 // holds the front end and the main display, so device settings, device getters and display
 // settings are forwarded to the source; receiver ids are handed out per device, lowest free first.
-class CoreRadioNetworkDeviceBase : public ICoreRadioDevice {
+class CoreRadioNetworkDeviceBase : public ICoreRadioDevice,
+                                   public ICoreRadioReceiverAudioSink,
+                                   public ICoreRadioSourceRemoteInformationListener,
+                                   public ICoreRadioSourceNetworkStatisticsListener,
+                                   public ICoreRadioSourceDisconnectedListener {
 public:
     static constexpr double kAudioSampleRate = 48000.0;
     // Ids are searched up to here; this one itself is never handed out.
@@ -123,6 +132,12 @@ public:
     bool GetSupportsAudioFft() override { return true; }
     bool GetSupportsMpxFft() override { return false; }
 
+    // Decoded receiver audio and the server's session reports go straight to the callbacks.
+    void OnAudioReady(audioinput_t inputId, float* samples, uint32_t frames) override;
+    void OnRemoteInformationReady(const CoreRadioSourceRemoteInformation& information) override;
+    void OnNetworkStatisticsReady(const CoreRadioSourceNetworkStatistics& statistics) override;
+    void OnDisconnectedReady(uint32_t reason) override;
+
 protected:
     // The source's result mapped as for every IQ device; a server that does not grant `permission`
     // is closed again and gives `refusal`.
@@ -130,25 +145,6 @@ protected:
                                 bool CoreRadioSourceRemoteOptions::*permission, uint32_t refusal);
     // Passes kinds 1 to `highest` (10 is never raised) to the params-changed callback.
     void PassParamsChanged(ICoreRadioSourceParamsChangeListener::ParamsChangedType type, uint32_t highest);
-    // Takes every receiver out of `receivers` under `mutex`, then stops it, removes its audio
-    // input and deletes it, and gives back every receiver id. For destructors, after the
-    // listeners are unregistered: no source thread can reach a receiver any more.
-    template <typename Receiver>
-    void DeleteAllReceivers(std::map<receiverid_t, Receiver*>& receivers, std::mutex& mutex) {
-        std::map<receiverid_t, Receiver*> taken;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            taken.swap(receivers);
-        }
-        for (auto& [id, receiver] : taken) {
-            receiver->Stop();
-            if (_removeAudioInput) {
-                _removeAudioInput(receiver->GetAudioInputId());
-            }
-            delete receiver;
-        }
-        ReleaseAllReceiverIds();
-    }
     // 0 when every id is taken.
     receiverid_t TakeReceiverId();
     void ReleaseReceiverId(receiverid_t receiverId);
@@ -160,4 +156,139 @@ protected:
 private:
     std::mutex _idMutex;
     std::set<receiverid_t> _ids;
+};
+
+// The receiver table both network devices keep: receivers by id under one mutex, and what every
+// device does with it the same way. `Receiver` is the device's own receiver class.
+template <typename Receiver>
+class CoreRadioNetworkReceiverDevice : public CoreRadioNetworkDeviceBase {
+public:
+    using CoreRadioNetworkDeviceBase::CoreRadioNetworkDeviceBase;
+
+    void StartReceiver(receiverid_t receiverId) override {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        if (Receiver* receiver = Find(receiverId)) {
+            receiver->Start();
+            _source.StartRemoteReceiver(static_cast<uint32_t>(receiverId));
+        }
+    }
+
+    void StopReceiver(receiverid_t receiverId) override {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        if (Receiver* receiver = Find(receiverId)) {
+            receiver->Stop();
+            _source.StopRemoteReceiver(static_cast<uint32_t>(receiverId));
+        }
+    }
+
+    ICoreRadioReceiver* GetReceiver(receiverid_t receiverId) override {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        return Find(receiverId);
+    }
+
+    void StartAllReceivers() {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        for (auto& [id, receiver] : _receivers) {
+            receiver->Start();
+            _source.StartRemoteReceiver(static_cast<uint32_t>(id));
+        }
+    }
+
+    void StopAllReceivers() {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        for (auto& [id, receiver] : _receivers) {
+            receiver->Stop();
+            _source.StopRemoteReceiver(static_cast<uint32_t>(id));
+        }
+    }
+
+    // Events from the server for receivers this device does not have.
+    uint64_t GetUnknownReceiverEvents() const { return _unknownReceiverEvents; }
+
+protected:
+    // The receiver under the id; the receiver mutex must be held.
+    Receiver* Find(uint64_t receiverId) {
+        const auto it = _receivers.find(static_cast<receiverid_t>(receiverId));
+        return it == _receivers.end() ? nullptr : it->second;
+    }
+
+    // Runs `apply` on the registered receiver under the receiver mutex; false for an unknown id.
+    template <typename Apply>
+    bool WithReceiver(uint64_t receiverId, Apply&& apply) {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        Receiver* receiver = Find(receiverId);
+        if (receiver == nullptr) {
+            return false;
+        }
+        apply(*receiver);
+        return true;
+    }
+
+    // As WithReceiver for data the server sent: one for an id this device does not have is counted.
+    template <typename Event>
+    void WithReceiverEvent(uint64_t receiverId, Event&& event) {
+        if (!WithReceiver(receiverId, std::forward<Event>(event))) {
+            ++_unknownReceiverEvents;
+        }
+    }
+
+    // Runs `apply` on every receiver under the receiver mutex.
+    template <typename Apply>
+    void ForEachReceiver(Apply&& apply) {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        for (auto& entry : _receivers) {
+            apply(*entry.second);
+        }
+    }
+
+    // One of the audio-input callbacks for the receiver's input; false for an unknown id or a
+    // callback nobody set.
+    template <typename Function, typename... Args>
+    bool CallAudioFunction(receiverid_t receiverId, const Function& function, Args... args) {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        Receiver* receiver = Find(receiverId);
+        return receiver != nullptr && function && function(receiver->GetAudioInputId(), args...);
+    }
+
+    // Takes the receiver out of the table and gives back its id; nullptr for an unknown id.
+    Receiver* TakeReceiver(receiverid_t receiverId) {
+        std::lock_guard<std::mutex> lock(_receiversMutex);
+        const auto it = _receivers.find(receiverId);
+        if (it == _receivers.end()) {
+            return nullptr;
+        }
+        Receiver* receiver = it->second;
+        _receivers.erase(it);
+        ReleaseReceiverId(receiverId);
+        return receiver;
+    }
+
+    // For a receiver out of the table: stopped before its input goes, so no block is written to
+    // an input that is gone.
+    void DeleteReceiver(Receiver* receiver) {
+        receiver->Stop();
+        if (_removeAudioInput) {
+            _removeAudioInput(receiver->GetAudioInputId());
+        }
+        delete receiver;
+    }
+
+    // Takes every receiver out of the table, deletes each and gives back every receiver id. For
+    // destructors, after the listeners are unregistered: no source thread can reach a receiver
+    // any more.
+    void DeleteAllReceivers() {
+        std::map<receiverid_t, Receiver*> taken;
+        {
+            std::lock_guard<std::mutex> lock(_receiversMutex);
+            taken.swap(_receivers);
+        }
+        for (auto& [id, receiver] : taken) {
+            DeleteReceiver(receiver);
+        }
+        ReleaseAllReceiverIds();
+    }
+
+    std::mutex _receiversMutex;
+    std::map<receiverid_t, Receiver*> _receivers;
+    std::atomic<uint64_t> _unknownReceiverEvents{0};
 };

@@ -16,6 +16,7 @@
 #include "common/CoreRadioCommonFile.h"
 #include "common/CoreRadioCommonNetwork.h"
 #include "common/CoreRadioPlatformCommonFactory.h"
+#include "testing/TempHome.h"
 
 namespace fs = std::filesystem;
 
@@ -24,32 +25,20 @@ namespace {
 // A fresh folder per test, removed afterwards; HOME is restored to its previous value.
 class PlatformTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrix-common-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        if (const char* home = std::getenv("HOME")) {
-            savedHome_ = home;
-        }
-    }
-    void TearDown() override {
-        if (savedHome_) {
-            setenv("HOME", savedHome_->c_str(), 1);
-        } else {
-            unsetenv("HOME");
-        }
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
     static mode_t ModeOf(const fs::path& p) {
         struct stat st {};
         EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
         return st.st_mode & 07777;
     }
 
-    fs::path root_;
-    std::optional<std::string> savedHome_;
+    // HOME as the test found it, given back when the test is over.
+    static std::optional<std::string> HomeNow() {
+        const char* home = std::getenv("HOME");
+        return home != nullptr ? std::optional<std::string>(home) : std::nullopt;
+    }
+    veltrix::testing::ScopedEnv home_{"HOME", HomeNow()};
+    veltrix::testing::TempDir folder_{"veltrix-common"};
+    fs::path root_ = folder_.Path();
 };
 
 TEST_F(PlatformTest, SettingsFolderUnderHomeIsCreatedOwnerOnly) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "config/CoreRadioCommonConfig.h"
+#include "testing/TempHome.h"
 
 namespace fs = std::filesystem;
 using Json = CoreRadioCommonConfig::Json;
@@ -80,30 +81,22 @@ NetworkServerSourceConfig Server(const std::string& name, uint16_t port, const s
 class ConfigStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrix-config-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
         folder_ = root_ / ".veltrix";
         ASSERT_TRUE(fs::create_directory(folder_));
         fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
         file_ = folder_ / "config.json";
         companion_ = folder_ / "config.json-new";
-        if (const char* home = std::getenv("HOME")) {
-            savedHome_ = home;
-        }
-    }
-    void TearDown() override {
-        if (savedHome_) {
-            setenv("HOME", savedHome_->c_str(), 1);
-        } else {
-            unsetenv("HOME");
-        }
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
 
-    fs::path root_, folder_, file_, companion_;
-    std::optional<std::string> savedHome_;
+    // HOME as the test found it, given back when the test is over.
+    static std::optional<std::string> HomeNow() {
+        const char* home = std::getenv("HOME");
+        return home != nullptr ? std::optional<std::string>(home) : std::nullopt;
+    }
+    veltrix::testing::ScopedEnv home_{"HOME", HomeNow()};
+    veltrix::testing::TempDir dir_{"veltrix-config"};
+    fs::path root_ = dir_.Path();
+    fs::path folder_, file_, companion_;
 };
 
 const char kDefaultFile[] = "{\n    \"networkserver_sources\": null\n}\n";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "iqfile/CoreRadioWavRecordingFileSource.h"
+#include "testing/TempHome.h"
 #include "testing/WavFiles.h"
 
 namespace fs = std::filesystem;
@@ -117,16 +118,6 @@ private:
 
 class FileSourceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrix-iqsource-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
     // A float recording whose pair k is Pair(k); returns its path. `dataOffset` receives the file
     // position of the first sample.
     std::string MakeRecording(const std::string& name, uint32_t rate, uint32_t pairs,
@@ -167,7 +158,8 @@ protected:
         return wrong;
     }
 
-    fs::path root_;
+    veltrix::testing::TempDir folder_{"veltrix-iqsource"};
+    fs::path root_ = folder_.Path();
 };
 
 TEST(FileSourceRules, CentreFrequencyFromFileName) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "iqfile/CoreRadioWavRecordingReader.h"
+#include "testing/TempHome.h"
 #include "testing/WavBytes.h"
 #include "testing/WavFiles.h"
 
@@ -118,16 +119,6 @@ float S16Value(int v) {
 
 class WavReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrix-iqreader-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
     std::string Write(const std::string& name, const Bytes& bytes) {
         fs::path p = root_ / name;
         std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -165,7 +156,8 @@ protected:
         return all;
     }
 
-    fs::path root_;
+    veltrix::testing::TempDir folder_{"veltrix-iqreader"};
+    fs::path root_ = folder_.Path();
 };
 
 // ---- recordings made by sox --------------------------------------------------------------------

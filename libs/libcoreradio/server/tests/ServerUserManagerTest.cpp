@@ -15,6 +15,7 @@
 
 #include "netserver-client/protocol/NetworkServerLoginHash.h"
 #include "server/CoreRadioServerUserManager.h"
+#include "testing/TempHome.h"
 
 namespace {
 
@@ -22,14 +23,6 @@ namespace fs = std::filesystem;
 
 class UsersFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrix-users-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _folder = pattern;
-        _path = (_folder / "users.cfg").string();
-    }
-    void TearDown() override { fs::remove_all(_folder); }
-
     void WriteFile(const std::string& text, mode_t mode = 0600) {
         std::ofstream(_path, std::ios::binary | std::ios::trunc) << text;
         chmod(_path.c_str(), mode);
@@ -41,8 +34,9 @@ protected:
         return text.str();
     }
 
-    fs::path _folder;
-    std::string _path;
+    veltrix::testing::TempDir _dir{"veltrix-users"};
+    fs::path _folder = _dir.Path();
+    std::string _path = (_folder / "users.cfg").string();
 };
 
 struct LoadCase {

@@ -5,14 +5,12 @@
 #include "tolvan/quensa_api/src/quensa_api_comms.h"
 #include "tolvan/src/quensa_apiService_tolvan.h"
 #include "tolvan/src/quensa_apiService_tolvan_limits.h"
+#include "tolvan/src/quensa_apiService_tolvan_registers.h"
 
-#define TOLVAN_LAST_ERROR(...) quensa_api_SetLastError(&lastError, __FILE__, __func__, __LINE__, __VA_ARGS__)
+using namespace tolvan_registers;
 
 namespace {
 
-constexpr uint8_t kRegTuner = 9;
-constexpr uint8_t kExtA = 18;
-constexpr uint8_t kExtB = 19;
 constexpr uint32_t kGain = 0x8000;
 constexpr uint32_t kParkWords[] = {0x73000, 0x14001, 0x201982, 0x3, 0x4, 0x289C05, 0x200016};
 // A slave waiting for the master's gain confirmation gives up after as long as ProgramGr does.

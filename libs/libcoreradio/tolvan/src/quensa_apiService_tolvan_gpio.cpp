@@ -4,19 +4,9 @@
 
 #include "tolvan/quensa_api/src/quensa_api_comms.h"
 #include "tolvan/src/quensa_apiService_tolvan.h"
+#include "tolvan/src/quensa_apiService_tolvan_registers.h"
 
-namespace {
-
-constexpr uint8_t kExtA = 18;
-constexpr uint8_t kExtB = 19;
-
-uint8_t SetBit(uint8_t byte, int bit, bool on) {
-    return static_cast<uint8_t>(on ? byte | (1u << bit) : byte & ~(1u << bit));
-}
-
-}  // namespace
-
-#define TOLVAN_LAST_ERROR(...) quensa_api_SetLastError(&lastError, __FILE__, __func__, __LINE__, __VA_ARGS__)
+using namespace tolvan_registers;
 
 uint32_t quensa_apiService_tolvan::extWrite(uint32_t write, uint8_t reg, uint8_t value) {
     if (write == 0) {

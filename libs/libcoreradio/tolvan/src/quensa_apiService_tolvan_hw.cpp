@@ -8,14 +8,12 @@
 #include "tolvan/src/quensa_apiService_tolvan_dcoffset.h"
 #include "tolvan/src/quensa_apiService_tolvan_decimate.h"
 #include "tolvan/src/quensa_apiService_tolvan_limits.h"
+#include "tolvan/src/quensa_apiService_tolvan_registers.h"
 
-#define TOLVAN_LAST_ERROR(...) quensa_api_SetLastError(&lastError, __FILE__, __func__, __LINE__, __VA_ARGS__)
+using namespace tolvan_registers;
 
 namespace {
 
-constexpr uint8_t kRegTuner = 9;
-constexpr uint8_t kExtA = 18;
-constexpr uint8_t kExtB = 19;
 constexpr int kHandshakeTries = 16;
 constexpr uint32_t kHandshakePollMs = 25;
 

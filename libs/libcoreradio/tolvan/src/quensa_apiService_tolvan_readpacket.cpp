@@ -2,8 +2,7 @@
 // the confirmation of the updates the command threads wrote, by the header's toggle bits.
 #include "tolvan/quensa_api/src/quensa_api_comms.h"
 #include "tolvan/src/quensa_apiService_tolvan.h"
-
-#define TOLVAN_LAST_ERROR(...) quensa_api_SetLastError(&lastError, __FILE__, __func__, __LINE__, __VA_ARGS__)
+#include "tolvan/src/quensa_apiService_tolvan_registers.h"
 
 namespace {
 

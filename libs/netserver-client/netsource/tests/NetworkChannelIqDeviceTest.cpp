@@ -34,6 +34,7 @@ namespace network_channel_iq_device_test {
 
 namespace {
 
+using veltrix::devicetest::AudioInputs;
 using veltrix::testing::FakeProtocolServer;
 using Bytes = FakeProtocolServer::Bytes;
 using Receiver = CoreRadioNetworkChannelIqReceiver;
@@ -74,30 +75,6 @@ Bytes Pcm16(const std::vector<complex_t>& iq) {
     }
     return out;
 }
-
-struct AudioInputs {
-    std::mutex mutex;
-    std::set<audioinput_t> live;
-    audioinput_t next = 1;
-
-    void Install(ICoreRadioDevice& device) {
-        device.SetCreateAudioInputCallback([this](audioinput_t& id, bool) {
-            std::lock_guard<std::mutex> lock(mutex);
-            id = next++;
-            live.insert(id);
-            return true;
-        });
-        device.SetRemoveAudioInputCallback([this](audioinput_t id) {
-            std::lock_guard<std::mutex> lock(mutex);
-            return live.erase(id) == 1;
-        });
-        device.SetAudioCallback([](audioinput_t, float*, uint32_t) {});
-    }
-    size_t Live() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return live.size();
-    }
-};
 
 class NetworkChannelIqDevice : public ::testing::Test {
 protected:

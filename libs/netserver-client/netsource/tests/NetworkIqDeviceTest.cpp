@@ -32,6 +32,7 @@ namespace network_iq_device_test {
 
 namespace {
 
+using veltrix::devicetest::AudioInputs;
 using veltrix::testing::FakeProtocolServer;
 using Bytes = FakeProtocolServer::Bytes;
 using namespace std::chrono_literals;
@@ -131,27 +132,6 @@ TEST(NetworkIqDevice, PassesOnTheFrontEndParameterKinds) {
     EXPECT_EQ(kinds.seen, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17}));
     device.SetParamsChangedCallback(nullptr);
 }
-
-// Audio inputs as the audio manager hands them out.
-struct AudioInputs {
-    std::mutex mutex;
-    std::set<audioinput_t> live;
-    audioinput_t next = 1;
-
-    void Install(ICoreRadioDevice& device) {
-        device.SetCreateAudioInputCallback([this](audioinput_t& id, bool) {
-            std::lock_guard<std::mutex> lock(mutex);
-            id = next++;
-            live.insert(id);
-            return true;
-        });
-        device.SetRemoveAudioInputCallback([this](audioinput_t id) {
-            std::lock_guard<std::mutex> lock(mutex);
-            return live.erase(id) == 1;
-        });
-        device.SetAudioCallback([](audioinput_t, float*, uint32_t) {});
-    }
-};
 
 class NetworkIqDeviceSession : public ::testing::Test {
 protected:

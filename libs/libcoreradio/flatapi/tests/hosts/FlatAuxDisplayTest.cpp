@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,9 +72,8 @@ protected:
     void Open(double toneHz) {
         Close();
         Home().RouteAlsaToFailingDevice();
-        folder_ = std::filesystem::temp_directory_path() / ("flat-aux-display-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
-        const std::string recording = (folder_ / "usb.wav").string();
+        folder_.emplace("flat-aux-display");
+        const std::string recording = folder_->File("usb.wav").string();
         {
             SignalGenerator generator(kRecordingRate);
             generator.AddUsb(0, 0.3, toneHz);
@@ -120,11 +120,8 @@ protected:
         if (aux_ != nullptr) {
             k.delete_ICoreRadioReceiverFftCallback(aux_);
         }
-        if (!folder_.empty()) {
-            std::filesystem::remove_all(folder_);
-        }
         root_ = device_ = receiver_ = aux_ = nullptr;
-        folder_.clear();
+        folder_.reset();
     }
 
     // The middle of the highest run of bytes in a row that came `settle` rows after the call.
@@ -146,7 +143,7 @@ protected:
         return (static_cast<double>(first) + static_cast<double>(last)) / 2.0;
     }
 
-    std::filesystem::path folder_;
+    std::optional<veltrix::testing::TempDir> folder_;
     void* root_ = nullptr;
     void* device_ = nullptr;
     void* receiver_ = nullptr;

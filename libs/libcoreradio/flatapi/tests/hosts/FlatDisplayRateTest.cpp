@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -112,10 +113,11 @@ protected:
     void Open(uint32_t sampleRate) {
         Home().RouteAlsaToFailingDevice();
         sampleRate_ = sampleRate;
-        folder_ =
-            std::filesystem::temp_directory_path() / ("flat-display-rate-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
-        const std::string recording = (folder_ / "carrier.wav").string();
+        // One folder for every recording of the test: a reopened device plays the same file anew.
+        if (!folder_) {
+            folder_.emplace("flat-display-rate");
+        }
+        const std::string recording = folder_->File("carrier.wav").string();
         WriteRecording(recording, sampleRate);
 
         Engine& k = Kestrune();
@@ -181,7 +183,7 @@ protected:
         if (iq_ != nullptr) {
             k.delete_ICoreRadioDeviceIqCallback(iq_);
         }
-        std::filesystem::remove_all(folder_);
+        folder_.reset();
         TempHomeTest::TearDown();
     }
 
@@ -223,7 +225,7 @@ protected:
         return rates;
     }
 
-    std::filesystem::path folder_;
+    std::optional<veltrix::testing::TempDir> folder_;
     uint32_t sampleRate_ = 0;
     void* root_ = nullptr;
     void* device_ = nullptr;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -218,12 +219,11 @@ class FlatReceiverOrders : public TempHomeTest, public ::testing::WithParamInter
 protected:
     static void SetUpTestSuite() {
         Kestrune().Load(KESTRUNE_LIBRARY_PATH);
-        folder_ = std::filesystem::temp_directory_path() / ("flat-orders-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
+        folder_.emplace("flat-orders");
         WriteRecording(Recording());
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
-    static std::string Recording() { return (folder_ / "am-and-wfm.wav").string(); }
+    static void TearDownTestSuite() { folder_.reset(); }
+    static std::string Recording() { return folder_->File("am-and-wfm.wav").string(); }
 
     void SetUp() override {
         TempHomeTest::SetUp();
@@ -372,7 +372,7 @@ protected:
     void* audio_ = nullptr;
     void* stereo_ = nullptr;
     void* rds_ = nullptr;
-    static inline std::filesystem::path folder_;
+    static inline std::optional<veltrix::testing::TempDir> folder_;
 };
 
 // The station's tone in one channel of a receiver's audio: at its frequency within 1 Hz and

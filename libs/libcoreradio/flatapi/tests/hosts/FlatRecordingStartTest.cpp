@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <sstream>
@@ -114,12 +115,11 @@ protected:
     static void SetUpTestSuite() {
         Kestrune().Load(KESTRUNE_LIBRARY_PATH);
         Kestrune().SWIGRegisterStringCallback_coreradiobackend(CopyText);
-        folder_ = std::filesystem::temp_directory_path() / ("flat-start-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
+        folder_.emplace("flat-start");
         WriteRecording(Recording());
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
-    static std::string Recording() { return (folder_ / "tone-per-second.wav").string(); }
+    static void TearDownTestSuite() { folder_.reset(); }
+    static std::string Recording() { return folder_->File("tone-per-second.wav").string(); }
 
     void SetUp() override {
         TempHomeTest::SetUp();
@@ -191,7 +191,7 @@ protected:
                                  3000.0);
     }
 
-    static inline std::filesystem::path folder_;
+    static inline std::optional<veltrix::testing::TempDir> folder_;
     void* root_ = nullptr;
     void* device_ = nullptr;
     uint64_t handle_ = 0;

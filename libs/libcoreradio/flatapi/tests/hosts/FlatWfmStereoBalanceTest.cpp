@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,12 +108,11 @@ class FlatWfmStereoBalance : public TempHomeTest, public ::testing::WithParamInt
 protected:
     static void SetUpTestSuite() {
         Kestrune().Load(KESTRUNE_LIBRARY_PATH);
-        folder_ = std::filesystem::temp_directory_path() / ("flat-balance-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
+        folder_.emplace("flat-balance");
         WriteRecording(Recording());
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
-    static std::string Recording() { return (folder_ / "three-wfm.wav").string(); }
+    static void TearDownTestSuite() { folder_.reset(); }
+    static std::string Recording() { return folder_->File("three-wfm.wav").string(); }
 
     void SetUp() override {
         TempHomeTest::SetUp();
@@ -165,7 +165,7 @@ protected:
     uint64_t handle_ = 0;
     void* audio_ = nullptr;
     void* stereo_ = nullptr;
-    static inline std::filesystem::path folder_;
+    static inline std::optional<veltrix::testing::TempDir> folder_;
 };
 
 TEST_P(FlatWfmStereoBalance, EachChannelKeepsItsOwnLevel) {
