@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The AGC pane: three cards (Fast, Medium, Slow) of attack, hold and release, each a snapping
 // slider and its value. While the main receiver is stopped a veil over the cards takes the

@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
-import Veltrix.Controls
+import Veltrix.Shared.Controls
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.AuxSpectrum
 
 // The "Aux SP" pane: a tool bar (two settings pop-ups, three view switches, the zoom buttons) over

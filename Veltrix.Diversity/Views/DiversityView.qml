@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.Diversity
 
 // The diversity pane: a tool bar whose settings pop-up holds the two step lists, over the polar

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.IqPlayback
 
 // The IQ playback pane: a tool bar (repeat, another file, the settings pop-up) over two boxes, the

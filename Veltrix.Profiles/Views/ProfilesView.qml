@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The Profiles pane: a tool bar (add a profile captured from a source, delete the selected one)
 // over the stored profiles, and beside them the selected profile's name, editable in place, above

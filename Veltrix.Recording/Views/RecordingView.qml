@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The Recording pane: a tool bar (record/stop, the settings pop-up) over two boxes, the level
 // meters and the recording's facts. Everything is bound to the model; the view keeps no state.

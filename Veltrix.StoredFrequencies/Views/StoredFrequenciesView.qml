@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.StoredFrequencies
 
 // The "Frequencies" pane: a tool bar (store with its "Store from" drop-down, delete, settings,

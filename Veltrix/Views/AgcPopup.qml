@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The AGC pop-up: the five parameters of the front end's IF AGC, to the right of its toggle. Its
 // owner decides when it is open.

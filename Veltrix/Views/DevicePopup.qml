@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The Device pop-up: the front end's hardware settings of the pane's device, with the AGC pop-up
 // at its "AGC Settings" toggle. Rows of settings a device lacks collapse, so the pop-up shrinks.

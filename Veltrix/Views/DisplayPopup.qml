@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The Display pop-up: the main display's FFT, level range, averaging and the waterfall's gain and
 // contrast. The FFT lists show only while the pop-up is open, so their drop-downs never outlive it.

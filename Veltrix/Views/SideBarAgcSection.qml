@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Veltrix.Ui
+import Veltrix.Controls
 
 // Side-bar section "AGC/Squelch": receiver AGC, squelch and the wideband noise blanker (the
 // blanker acts on the whole device, so only a main or second-tuner pane offers it).

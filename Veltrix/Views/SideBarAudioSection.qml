@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Veltrix.Ui
+import Veltrix.Controls
 
 // Side-bar section "Audio": output device and routing, audio processing and the per-demodulator
 // audio filters (all rows shown whatever the demodulator).

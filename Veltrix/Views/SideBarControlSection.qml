@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Veltrix.Ui
+import Veltrix.Controls
 
 // Side-bar section "Control": demodulator, filter preset and tuning step.
 Expander {

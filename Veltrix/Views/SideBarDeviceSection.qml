@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // Side-bar section "Device": antenna, system gain and RF gain of a main or second-tuner pane,
 // shown while the preference to show device controls in the side bar is on.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Veltrix.Ui
+import Veltrix.Controls
 
 // Side-bar section "Options": power display, measurement mode and the displays' options.
 Expander {

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The right group of a receiver pane's tool bar: zoom, touch controls, mute and volume, the
 // auxiliary display's source, notch editing, the spectrum/waterfall toggle, the side-bar toggle and the
