@@ -13,9 +13,16 @@
 #                name by their file names
 #   LIBS         the targets the module links
 #   TEST_LIBS    extra targets for the module's tests only
+
+# Found here, in the scope of the folders the panes are added from: CMake's code generators look
+# for the Qt version in the folder's scope, not in the function's.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Qml Quick QuickControls2)
+if(VELTRIX_BUILD_TESTS)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+endif()
+
 function(veltrix_desktop_module name)
     cmake_parse_arguments(M "" "" "SOURCES;QML_FILES;DEPENDENCIES;INCLUDE_DIRS;LIBS;TEST_LIBS" ${ARGN})
-    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Qml Quick QuickControls2)
     set(CMAKE_AUTOMOC ON)
     set(target Veltrix${name})
     set(dependencies)
@@ -47,7 +54,6 @@ function(veltrix_desktop_module name)
     target_link_libraries(${target} PUBLIC ${M_LIBS})
 
     if(VELTRIX_BUILD_TESTS)
-        find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
         string(REGEX REPLACE "([a-z0-9])([A-Z])" "\\1_\\2" test_name ${name})
         string(TOLOWER "test_${test_name}" test_target)
         file(GLOB test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)

@@ -29,10 +29,28 @@ const QHash<QByteArray, int>& NotifyMap(const QMetaObject* meta) {
 
 }  // namespace
 
+bool ObservableObject::IsPropertyOf(const QMetaObject& meta, const char* name) {
+    return name && meta.indexOfProperty(name) >= 0;
+}
+
 void ObservableObject::RaisePropertyChanged(const char* name) {
     if (!name) {
         return;
     }
+#ifdef VELTRIX_CHECKED_PROPERTY_NAMES
+    if (*name && !IsPropertyOf(*metaObject(), name)) {
+        qFatal("%s raised the change of \"%s\", which is no property of the class", metaObject()->className(),
+               name);
+    }
+#endif
+    Announce(name);
+}
+
+void ObservableObject::RaisePropertyChanged(const std::string& name) {
+    Announce(name.c_str());
+}
+
+void ObservableObject::Announce(const char* name) {
     const auto& map = NotifyMap(metaObject());
     const auto it = map.constFind(QByteArray::fromRawData(name, static_cast<qsizetype>(qstrlen(name))));
     if (it != map.constEnd()) {
