@@ -8,7 +8,8 @@
 # tests/*.cpp and run against the native bridge.
 #   SOURCES      the module's C++ files (its types register themselves from their headers)
 #   QML_FILES    the module's QML files
-#   DEPENDENCIES the QML modules the module's own types build on
+#   DEPENDENCIES the QML modules the module's own types build on, beside Qt Quick (whose items
+#                its C++ types derive from)
 #   INCLUDE_DIRS folders, relative to the module's folder, whose headers the type registrations
 #                name by their file names
 #   LIBS         the targets the module links
@@ -25,10 +26,6 @@ function(veltrix_desktop_module name)
     cmake_parse_arguments(M "" "" "SOURCES;QML_FILES;DEPENDENCIES;INCLUDE_DIRS;LIBS;TEST_LIBS" ${ARGN})
     set(CMAKE_AUTOMOC ON)
     set(target Veltrix${name})
-    set(dependencies)
-    if(M_DEPENDENCIES)
-        set(dependencies DEPENDENCIES ${M_DEPENDENCIES})
-    endif()
     qt_add_library(${target} STATIC)
     qt_add_qml_module(${target}
         URI Veltrix.${name}
@@ -36,7 +33,7 @@ function(veltrix_desktop_module name)
         VERSION 1.0
         NO_PLUGIN
         RESOURCE_PREFIX /qt/qml
-        ${dependencies}
+        DEPENDENCIES QtQuick ${M_DEPENDENCIES}
         SOURCES ${M_SOURCES}
         QML_FILES ${M_QML_FILES})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -13,7 +13,7 @@ import Veltrix.AuxSpectrum
 AuxSpectrumViewBase {
     id: view
     objectName: "AuxSpectrumView"
-    readonly property QtObject vm: viewModel
+    readonly property AuxSpectrumViewModel vm: viewModel as AuxSpectrumViewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool supported: vm !== null && vm.SupportsAuxDisplayFft
 

@@ -11,7 +11,7 @@ import Veltrix.IqPlayback
 // play files gets a veil with a message over everything, tool bar included.
 IqPlaybackViewBase {
     id: view
-    readonly property QtObject vm: viewModel
+    readonly property IqPlaybackViewModel vm: viewModel as IqPlaybackViewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool showFileControls: vm !== null && vm.ShowFileControls
     readonly property bool veiled: !showFileControls && started

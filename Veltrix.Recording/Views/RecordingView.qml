@@ -4,13 +4,14 @@ import QtQuick.Layouts
 import Veltrix
 import Veltrix.Themes
 import Veltrix.Controls
+import Veltrix.Recording
 
 // The Recording pane: a tool bar (record/stop, the settings pop-up) over two boxes, the level
 // meters and the recording's facts. Everything is bound to the model; the view keeps no state.
 Item {
     id: view
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property RecordingViewModel viewModel: null
+    readonly property RecordingViewModel vm: viewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool recording: vm !== null && vm.IsRecording
 

@@ -12,8 +12,8 @@ SettingsPopup {
     id: popup
     objectName: "AGCPopup"
     borderName: "AGCSettingsPopupBorder"
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool agcOn: vm !== null && vm.DeviceAgcEnable
     property alias setPointSlider: setPointSlider
     property alias attackSlider: attackSlider

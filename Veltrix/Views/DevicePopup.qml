@@ -14,8 +14,8 @@ SettingsPopup {
     id: popup
     objectName: "DevicePopup"
     borderName: "DeviceSettingsPopupBorder"
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool exclusive: vm !== null && vm.HaveExclusiveControl
     readonly property bool hdr: vm !== null && vm.HdrModeActive
     readonly property bool toggleOn: toggle !== null && toggle.checked

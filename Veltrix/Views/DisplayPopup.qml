@@ -14,8 +14,8 @@ SettingsPopup {
     id: popup
     objectName: "DisplayPopup"
     borderName: "DisplaySettingsPopupBorder"
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool main: vm !== null && vm.IsMainReceiver
     readonly property var sliders: [fftRateSlider, refLevelSlider, bottomLevelSlider, spectrumAverageSlider,
         waterfallAverageSlider, waterfallGainSlider, waterfallContrastSlider]

@@ -11,8 +11,8 @@ SettingsPopup {
     id: popup
     objectName: "NetworkInformatioPopup"
     borderName: "NetworkInformationPopupBorder"
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool statistics: vm !== null && vm.SupportsNetworkStatistics
 
     GridLayout {

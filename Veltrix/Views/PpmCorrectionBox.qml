@@ -7,7 +7,7 @@ import Veltrix.Themes
 // "no value", which the device takes as no correction.
 TextField {
     id: box
-    property QtObject viewModel: null
+    property MainRadioViewModel viewModel: null
     readonly property var held: viewModel ? viewModel.DevicePpmCorrection : undefined
 
     function shown(value) {

@@ -5,7 +5,7 @@ import QtQuick.Controls
 // holds it), each bound to the pane's view model.
 Column {
     id: sideBar
-    property QtObject viewModel: null
+    property MainRadioViewModel viewModel: null
 
     padding: 10
     spacing: 5

@@ -6,8 +6,8 @@ import Veltrix.Controls
 // blanker acts on the whole device, so only a main or second-tuner pane offers it).
 Expander {
     id: section
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool main: vm !== null && vm.IsMainReceiver
     readonly property bool agcOn: vm !== null && vm.AgcAvailableAndEnabled

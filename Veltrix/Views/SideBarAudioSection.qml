@@ -6,8 +6,8 @@ import Veltrix.Controls
 // audio filters (all rows shown whatever the demodulator).
 Expander {
     id: section
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool started: vm !== null && vm.Started
 
     objectName: "AudioExpander"

@@ -6,8 +6,8 @@ import Veltrix.Controls
 // Side-bar section "Control": demodulator, filter preset and tuning step.
 Expander {
     id: section
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool stepOn: vm !== null && vm.TuningStepAvailableAndEnabled
 

@@ -8,8 +8,8 @@ import Veltrix.Controls
 // shown while the preference to show device controls in the side bar is on.
 Expander {
     id: section
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
 
     objectName: "DeviceExpander"
     title: "Device"

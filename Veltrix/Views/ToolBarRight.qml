@@ -9,8 +9,8 @@ import Veltrix.Controls
 // "Other Actions" menu.
 RowLayout {
     id: group
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool started: vm !== null && vm.Started
     property alias otherPopup: otherPopup
     property alias otherActionsButton: otherActionsButton

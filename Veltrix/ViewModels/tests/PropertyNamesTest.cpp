@@ -45,9 +45,9 @@ std::vector<std::string> SplitNames(const char* names) {
 // Every name the receiver pane's tables give, with the table it came from.
 std::vector<TableName> MainRadioTableNames() {
     std::vector<TableName> names;
-#define PNT_FORWARD(Type, Name, Source, Raises)                       \
-    names.push_back({"forwarded", #Name});                            \
-    for (const std::string& raised : SplitNames(Raises)) {            \
+#define PNT_FORWARD(Type, Name, Source, Raises)                      \
+    names.push_back({"forwarded", #Name});                           \
+    for (const std::string& raised : SplitNames(Raises)) {           \
         names.push_back({"raised after a write of " #Name, raised}); \
     }
     MAIN_RADIO_FORWARDED_PROPERTIES(PNT_FORWARD)
@@ -80,7 +80,8 @@ TEST(PropertyNames, EveryNameOfTheReceiverPaneTablesIsAPropertyOfItsViewModel) {
     ASSERT_GT(names.size(), 150u);
     for (const TableName& entry : names) {
         const int index = meta.indexOfProperty(entry.name.c_str());
-        ASSERT_GE(index, 0) << entry.table << ": \"" << entry.name << "\" is no property of MainRadioViewModel";
+        ASSERT_GE(index, 0) << entry.table << ": \"" << entry.name
+                            << "\" is no property of MainRadioViewModel";
         // Commands are made once and never change; every other name is raised, so a binding to
         // it must hear of the change.
         if (entry.table != "command") {

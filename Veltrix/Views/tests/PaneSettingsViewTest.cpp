@@ -95,7 +95,8 @@ protected:
     static void SetUpTestSuite() {
         // The QML modules are linked statically; naming their registration keeps them in.
         using Registration = void (*)();
-        static volatile Registration keep[] = {&qml_register_types_Veltrix, &qml_register_types_Veltrix_Controls,
+        static volatile Registration keep[] = {&qml_register_types_Veltrix,
+                                               &qml_register_types_Veltrix_Controls,
                                                &qml_register_types_Veltrix_Themes};
         (void)keep;
     }

@@ -36,8 +36,8 @@ using Names = std::vector<std::string>;
 // The static QML modules' types are kept by naming their registrations.
 using Registration = void (*)();
 [[maybe_unused]] volatile Registration kKeep[] = {
-    &qml_register_types_Veltrix, &qml_register_types_Veltrix_Shared_Controls, &qml_register_types_Veltrix_Themes,
-    &qml_register_types_Veltrix_Controls};
+    &qml_register_types_Veltrix, &qml_register_types_Veltrix_Shared_Controls,
+    &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Controls};
 
 // A shown window holding what the QML text makes, with `pane` handed in.
 class QmlWindow {
