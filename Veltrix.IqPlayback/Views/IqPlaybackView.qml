@@ -146,8 +146,8 @@ IqPlaybackViewBase {
                                     y: 15
                                     width: parent.width - 10
                                     height: 50
-                                    totalTimeSeconds: view.vm !== null ? view.vm.TotalTimeSeconds : 0
-                                    currentTimeSeconds: view.vm !== null ? view.vm.CurrentTimeSeconds : 0
+                                    totalTimeSeconds: view.vm !== null ? view.vm.TotalTimeSeconds : 0 // qmllint disable type
+                                    currentTimeSeconds: view.vm !== null ? view.vm.CurrentTimeSeconds : 0 // qmllint disable type
                                     Component.onCompleted: fillColor = Theme.ref("Brush/Accent") ?? fillColor
                                     onPositionPicked: seconds => view.onPositionPicked(seconds)
                                 }

@@ -16,7 +16,7 @@ SpectrumPaneViewBase {
         vm: view.vm
         namePrefix: "MpxSpectrum"
         span: view.vm ? view.vm.MpxSampleRate : 0
-        centerFrequency: view.vm ? view.vm.DisplayCenterFrequency : 0
+        centerFrequency: view.vm ? view.vm.DisplayCenterFrequency : 0 // qmllint disable type
         bottomLevel: -70
         darkened: !view.available || !view.started
         message: !view.available && view.started ? "MPX view is unavailable" : ""

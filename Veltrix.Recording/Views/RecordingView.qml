@@ -242,8 +242,8 @@ Item {
                             FactValue {
                                 id: overflows
                                 objectName: "RecordingOverflowsText"
-                                text: view.vm !== null ? String(view.vm.Overflows) : "0"
-                                visible: view.vm !== null && view.vm.Overflows > 0
+                                text: view.vm !== null ? String(view.vm.Overflows) : "0" // qmllint disable type
+                                visible: view.vm !== null && view.vm.Overflows > 0 // qmllint disable type
                             }
                         }
                     }

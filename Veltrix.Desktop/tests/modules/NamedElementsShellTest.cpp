@@ -34,7 +34,7 @@ TEST(NamedElementsInTheProgram, EveryElementTheCodeBehindLooksUpIsInItsView) {
         const char* viewClass;
     };
     const Case cases[] = {
-        {nullptr, "MainRadioView"}, {"AuxSP", "AuxSpectrumView"}, {"AudioSP", "SpectrumPaneView"},
+        {nullptr, "MainRadioView"},     {"AuxSP", "AuxSpectrumView"},   {"AudioSP", "SpectrumPaneView"},
         {"WFMMPX", "SpectrumPaneView"}, {"Diversity", "DiversityView"}, {"RDS", "RdsView"},
     };
     for (const Case& c : cases) {
