@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix
 import Veltrix.Themes
 import Veltrix.Controls
 

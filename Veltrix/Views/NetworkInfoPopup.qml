@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix
 import Veltrix.Themes
 
 // The Network Information pop-up: what a remote device reports of its link, users and queue, and

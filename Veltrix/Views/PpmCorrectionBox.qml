@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Veltrix
 import Veltrix.Themes
 
 // The frequency correction in parts per million, shown as "0.000". Text is read in the C locale

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Veltrix
 
 // The receiver pane's side bar: the six settings sections in a column (the pane's scroll viewer
 // holds it), each bound to the pane's view model.

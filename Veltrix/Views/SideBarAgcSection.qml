@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Veltrix
 import Veltrix.Controls
 
 // Side-bar section "AGC/Squelch": receiver AGC, squelch and the wideband noise blanker (the

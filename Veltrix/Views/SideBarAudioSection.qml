@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Veltrix
 import Veltrix.Controls
 
 // Side-bar section "Audio": output device and routing, audio processing and the per-demodulator

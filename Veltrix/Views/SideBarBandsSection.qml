@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix
 
 // Side-bar section "Bands/KeyPad": the band selector and the frequency keypad on two tabs, the
 // tab strip below them. An additional-receiver pane has only the keypad, selected from the start.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix
 import Veltrix.Controls
 
 // Side-bar section "Control": demodulator, filter preset and tuning step.

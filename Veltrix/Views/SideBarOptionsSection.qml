@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Veltrix
 import Veltrix.Controls
 
 // Side-bar section "Options": power display, measurement mode and the displays' options.
