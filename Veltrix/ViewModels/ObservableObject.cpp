@@ -30,7 +30,21 @@ const QHash<QByteArray, int>& NotifyMap(const QMetaObject* meta) {
 }  // namespace
 
 bool ObservableObject::IsPropertyOf(const QMetaObject& meta, const char* name) {
-    return name && meta.indexOfProperty(name) >= 0;
+    if (!name || !*name) {
+        return false;
+    }
+    if (meta.indexOfProperty(name) >= 0) {
+        return true;
+    }
+    const QByteArray wanted(name);
+    for (int i = 0; i < meta.classInfoCount(); ++i) {
+        const QMetaClassInfo info = meta.classInfo(i);
+        if (qstrcmp(info.name(), "PlainProperties") == 0 &&
+            QByteArray(info.value()).split(' ').contains(wanted)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ObservableObject::RaisePropertyChanged(const char* name) {

@@ -28,7 +28,9 @@ public:
     // Several of the class's own names, separated by single spaces, in order.
     void RaisePropertyNames(const char* names);
 
-    // Whether the name is a property of the object's class (or of a base class).
+    // Whether the name is a property of the object's class (or of a base class): a Q_PROPERTY, or
+    // one of the names in a "PlainProperties" class info (space-separated), which a class gives
+    // for the properties it offers to C++ alone (their types are none QML can hold).
     static bool IsPropertyOf(const QMetaObject& meta, const char* name);
 
 signals:
