@@ -37,9 +37,9 @@
 void qml_register_types_Veltrix();
 void qml_register_types_Veltrix_Dock();
 void qml_register_types_Veltrix_Shared();
-void qml_register_types_Veltrix_Controls();
+void qml_register_types_Veltrix_Shared_Controls();
 void qml_register_types_Veltrix_Themes();
-void qml_register_types_Veltrix_Ui();
+void qml_register_types_Veltrix_Controls();
 
 namespace {
 
@@ -67,12 +67,12 @@ App::App(veltrix::ICoreRadioBackend& backend, QObject* parent)
     (void)keep;
     (void)keepDock;
     (void)keepShared;
-    volatile auto keepControls = &qml_register_types_Veltrix_Controls;
+    volatile auto keepSharedControls = &qml_register_types_Veltrix_Shared_Controls;
     volatile auto keepThemes = &qml_register_types_Veltrix_Themes;
-    volatile auto keepUi = &qml_register_types_Veltrix_Ui;
-    (void)keepControls;
+    volatile auto keepControls = &qml_register_types_Veltrix_Controls;
+    (void)keepSharedControls;
     (void)keepThemes;
-    (void)keepUi;
+    (void)keepControls;
 }
 
 App::~App() {

@@ -67,6 +67,24 @@ function(veltrix_test_compile_options target)
     endif()
 endfunction()
 
+# veltrix_discover_tests(<target> [gtest_discover_tests arguments...])
+# Registers a GoogleTest program's cases with CTest, as gtest_discover_tests does, and gives them the
+# labels in VELTRIX_TEST_LABELS (set while the desktop's folders are added) beside the properties
+# the caller gives them. Every GoogleTest program of the tree registers its cases through here.
+function(veltrix_discover_tests target)
+    set(args ${ARGN})
+    if(VELTRIX_TEST_LABELS)
+        list(FIND args PROPERTIES at)
+        if(at EQUAL -1)
+            list(APPEND args PROPERTIES LABELS "${VELTRIX_TEST_LABELS}")
+        else()
+            math(EXPR at "${at} + 1")
+            list(INSERT args ${at} LABELS "${VELTRIX_TEST_LABELS}")
+        endif()
+    endif()
+    gtest_discover_tests(${target} ${args})
+endfunction()
+
 # veltrix_add_test(<target> SOURCES file... [LIBS target...] [PROPERTIES name value...])
 # (gtest_discover_tests hands its PROPERTIES on as one flat list, so an ENVIRONMENT given there can
 # hold one variable only; the Qt test mains choose the offscreen platform themselves.)
@@ -78,7 +96,7 @@ function(veltrix_add_test target)
     target_link_libraries(${target} PRIVATE ${A_LIBS} veltrix_testing GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELTRIX_TEST_OUTPUT_DIR})
     veltrix_test_compile_options(${target})
-    gtest_discover_tests(${target}
+    veltrix_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${VELTRIX_TEST_OUTPUT_DIR}
         PROPERTIES TIMEOUT 600 ${A_PROPERTIES})

@@ -27,9 +27,9 @@
 void qml_register_types_Veltrix();
 void qml_register_types_Veltrix_Dock();
 void qml_register_types_Veltrix_Shared();
-void qml_register_types_Veltrix_Controls();
+void qml_register_types_Veltrix_Shared_Controls();
 void qml_register_types_Veltrix_Themes();
-void qml_register_types_Veltrix_Ui();
+void qml_register_types_Veltrix_Controls();
 
 namespace veltrix::testing {
 
@@ -66,8 +66,8 @@ PaneHarness::PaneHarness(QSize windowSize) : parts_(std::make_unique<Parts>()) {
     using Registration = void (*)();
     static volatile Registration keep[] = {
         &qml_register_types_Veltrix,        &qml_register_types_Veltrix_Dock,
-        &qml_register_types_Veltrix_Shared, &qml_register_types_Veltrix_Controls,
-        &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Ui};
+        &qml_register_types_Veltrix_Shared, &qml_register_types_Veltrix_Shared_Controls,
+        &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Controls};
     (void)keep;
     auto& p = *parts_;
     p.backend = std::make_unique<CoreRadioNativeBackendImpl>(QtUiDispatcher::Factory());

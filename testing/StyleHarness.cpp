@@ -36,7 +36,7 @@ StyleHarness::StyleHarness(const QString& body, QSize size, const QStringList& i
                             "import QtQuick.Controls\n"
                             "import QtQuick.Layouts\n"
                             "import Veltrix.Themes\n"
-                            "import Veltrix.Ui\n"
+                            "import Veltrix.Controls\n"
                             "%4"
                             "Window {\n"
                             "    width: %1; height: %2\n"

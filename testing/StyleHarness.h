@@ -39,7 +39,7 @@ std::string HexOf(QColor colour);
 class StyleHarness {
 public:
     // body: QML items put into a window painted in the sentinel colour, with QtQuick, its
-    // controls and layouts, Veltrix.Themes, Veltrix.Ui and the further imports imported.
+    // controls and layouts, Veltrix.Themes, Veltrix.Controls and the further imports imported.
     explicit StyleHarness(const QString& body, QSize size = {360, 200}, const QStringList& imports = {});
     ~StyleHarness();
     StyleHarness(const StyleHarness&) = delete;

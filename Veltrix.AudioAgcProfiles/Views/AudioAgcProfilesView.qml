@@ -2,15 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
+import Veltrix.AudioAgcProfiles
 
 // The AGC pane: three cards (Fast, Medium, Slow) of attack, hold and release, each a snapping
 // slider and its value. While the main receiver is stopped a veil over the cards takes the
 // pointer, so nothing can be dragged.
 Item {
     id: view
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property AudioAgcProfilesViewModel viewModel: null
+    readonly property AudioAgcProfilesViewModel vm: viewModel
 
     ScrollView {
         id: scroller

@@ -6,7 +6,7 @@ import Veltrix.AudioSpectrum
 SpectrumPaneViewBase {
     id: view
     objectName: "AudioSpectrumView"
-    readonly property QtObject vm: viewModel
+    readonly property AudioSpectrumViewModel vm: viewModel as AudioSpectrumViewModel
 
     SpectrumPaneLayout {
         anchors.fill: parent

@@ -1,5 +1,5 @@
 import QtQuick
-import Veltrix.Controls
+import Veltrix.Shared.Controls
 import Veltrix.Themes
 
 // The body of a signal spectrum pane: the shared spectrum control on a fixed level axis, a

@@ -6,6 +6,7 @@
 #include "Spectrum.h"
 #include "Veltrix.AudioSpectrum/ViewModels/SpectrumPaneViewModel.h"
 #include "Veltrix.Shared/SpectrumGradient.h"
+#include "Veltrix/Views/NamedElements.h"
 
 SpectrumPaneView::SpectrumPaneView(QQuickItem* parent) : QQuickItem(parent) {}
 
@@ -20,7 +21,7 @@ double SpectrumPaneView::DisplayWidthFor(double controlWidth) {
 
 void SpectrumPaneView::componentComplete() {
     QQuickItem::componentComplete();
-    spectrum_ = findChild<Spectrum*>(QStringLiteral("Spectrum"));
+    spectrum_ = named_elements::Find<Spectrum>(*this, "Spectrum");
     if (!spectrum_) {
         return;
     }

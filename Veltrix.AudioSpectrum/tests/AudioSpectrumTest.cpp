@@ -17,7 +17,7 @@
 
 void qml_register_types_Veltrix_AudioSpectrum();
 void qml_register_types_Veltrix_Themes();
-void qml_register_types_Veltrix_Controls();
+void qml_register_types_Veltrix_Shared_Controls();
 
 namespace audio_spectrum_test {
 
@@ -30,7 +30,7 @@ void KeepTypes() {
     using Registration = void (*)();
     static volatile Registration keep[] = {&qml_register_types_Veltrix_AudioSpectrum,
                                            &qml_register_types_Veltrix_Themes,
-                                           &qml_register_types_Veltrix_Controls};
+                                           &qml_register_types_Veltrix_Shared_Controls};
     (void)keep;
 }
 

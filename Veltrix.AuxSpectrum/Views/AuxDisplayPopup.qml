@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The aux display's settings: FFT size and window, rate, level range, averaging, and the
 // waterfall's gain and contrast. The two lists show only while the pop-up is open, so their

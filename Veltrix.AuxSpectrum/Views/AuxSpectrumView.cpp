@@ -4,6 +4,7 @@
 
 #include "Spectrum.h"
 #include "Veltrix.AuxSpectrum/ViewModels/AuxSpectrumViewModel.h"
+#include "Veltrix/Views/NamedElements.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void AuxSpectrumView::componentComplete() {
 }
 
 QObject* AuxSpectrumView::Named(const char* name) const {
-    return findChild<QObject*>(QLatin1String(name));
+    return named_elements::Find(*this, name, QObject::staticMetaObject);
 }
 
 void AuxSpectrumView::FindNamedElements() {

@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
-import Veltrix.Controls
+import Veltrix.Shared.Controls
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.AuxSpectrum
 
 // The "Aux SP" pane: a tool bar (two settings pop-ups, three view switches, the zoom buttons) over
@@ -13,7 +13,7 @@ import Veltrix.AuxSpectrum
 AuxSpectrumViewBase {
     id: view
     objectName: "AuxSpectrumView"
-    readonly property QtObject vm: viewModel
+    readonly property AuxSpectrumViewModel vm: viewModel as AuxSpectrumViewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool supported: vm !== null && vm.SupportsAuxDisplayFft
 

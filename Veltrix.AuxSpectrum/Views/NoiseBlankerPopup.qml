@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The narrowband noise blanker of the selected receiver: on or off, and its threshold, which
 // can be moved only while the blanker is on and the source runs.

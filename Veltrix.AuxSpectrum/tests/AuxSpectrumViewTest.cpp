@@ -13,9 +13,9 @@
 #include "testing/PaneViewWindow.h"
 
 void qml_register_types_Veltrix();
-void qml_register_types_Veltrix_Controls();
+void qml_register_types_Veltrix_Shared_Controls();
 void qml_register_types_Veltrix_Themes();
-void qml_register_types_Veltrix_Ui();
+void qml_register_types_Veltrix_Controls();
 void qml_register_types_Veltrix_AuxSpectrum();
 
 namespace aux_spectrum_view_test {
@@ -25,8 +25,8 @@ protected:
     void SetUp() override {
         using Registration = void (*)();
         static volatile Registration keep[] = {
-            &qml_register_types_Veltrix, &qml_register_types_Veltrix_Controls,
-            &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Ui,
+            &qml_register_types_Veltrix, &qml_register_types_Veltrix_Shared_Controls,
+            &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Controls,
             &qml_register_types_Veltrix_AuxSpectrum};
         (void)keep;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));

@@ -2,6 +2,7 @@
 
 #include "Veltrix.Diversity/CustomControls/Diversity.h"
 #include "Veltrix.Diversity/ViewModels/DiversityViewModel.h"
+#include "Veltrix/Views/NamedElements.h"
 
 DiversityView::DiversityView(QQuickItem* parent) : QQuickItem(parent) {}
 
@@ -15,7 +16,7 @@ void DiversityView::setViewModel(QObject* value) {
 
 void DiversityView::componentComplete() {
     QQuickItem::componentComplete();
-    pad_ = findChild<Diversity*>(QStringLiteral("Diversity"));
+    pad_ = named_elements::Find<Diversity>(*this, "Diversity");
     if (pad_) {
         connect(pad_, &Diversity::OnAmplitudeChanged, this, &DiversityView::DiversityAmplitudeChanged);
         connect(pad_, &Diversity::OnPhaseChanged, this, &DiversityView::DiversityPhaseChanged);

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.Diversity
 
 // The diversity pane: a tool bar whose settings pop-up holds the two step lists, over the polar
@@ -11,7 +11,7 @@ import Veltrix.Diversity
 // device stopped, a veil covers everything (tool bar included) with a message on why.
 DiversityViewBase {
     id: view
-    readonly property QtObject vm: viewModel
+    readonly property DiversityViewModel vm: viewModel as DiversityViewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool supported: vm !== null && vm.SupportsDiversity
     readonly property bool enabledAndStarted: vm !== null && vm.DiversityEnabledAndStarted

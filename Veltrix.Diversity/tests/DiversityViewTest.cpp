@@ -16,7 +16,7 @@
 
 void qml_register_types_Veltrix();
 void qml_register_types_Veltrix_Themes();
-void qml_register_types_Veltrix_Ui();
+void qml_register_types_Veltrix_Controls();
 void qml_register_types_Veltrix_Diversity();
 
 namespace diversity_view_test {
@@ -28,8 +28,8 @@ protected:
     void SetUp() override {
         using Registration = void (*)();
         static volatile Registration keep[] = {
-            &qml_register_types_Veltrix, &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Ui,
-            &qml_register_types_Veltrix_Diversity};
+            &qml_register_types_Veltrix, &qml_register_types_Veltrix_Themes,
+            &qml_register_types_Veltrix_Controls, &qml_register_types_Veltrix_Diversity};
         (void)keep;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         model_.SetModuleController(&host_.moduleController);

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.IqPlayback
 
 // The IQ playback pane: a tool bar (repeat, another file, the settings pop-up) over two boxes, the
@@ -11,7 +11,7 @@ import Veltrix.IqPlayback
 // play files gets a veil with a message over everything, tool bar included.
 IqPlaybackViewBase {
     id: view
-    readonly property QtObject vm: viewModel
+    readonly property IqPlaybackViewModel vm: viewModel as IqPlaybackViewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool showFileControls: vm !== null && vm.ShowFileControls
     readonly property bool veiled: !showFileControls && started
@@ -146,8 +146,8 @@ IqPlaybackViewBase {
                                     y: 15
                                     width: parent.width - 10
                                     height: 50
-                                    totalTimeSeconds: view.vm !== null ? view.vm.TotalTimeSeconds : 0
-                                    currentTimeSeconds: view.vm !== null ? view.vm.CurrentTimeSeconds : 0
+                                    totalTimeSeconds: view.vm !== null ? view.vm.TotalTimeSeconds : 0 // qmllint disable type
+                                    currentTimeSeconds: view.vm !== null ? view.vm.CurrentTimeSeconds : 0 // qmllint disable type
                                     Component.onCompleted: fillColor = Theme.ref("Brush/Accent") ?? fillColor
                                     onPositionPicked: seconds => view.onPositionPicked(seconds)
                                 }

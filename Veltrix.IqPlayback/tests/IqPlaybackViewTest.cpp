@@ -12,9 +12,9 @@
 #include "testing/PaneViewWindow.h"
 
 void qml_register_types_Veltrix();
-void qml_register_types_Veltrix_Controls();
+void qml_register_types_Veltrix_Shared_Controls();
 void qml_register_types_Veltrix_Themes();
-void qml_register_types_Veltrix_Ui();
+void qml_register_types_Veltrix_Controls();
 void qml_register_types_Veltrix_IqPlayback();
 
 namespace iq_playback_view_test {
@@ -37,8 +37,8 @@ protected:
     void SetUp() override {
         using Registration = void (*)();
         static volatile Registration keep[] = {
-            &qml_register_types_Veltrix, &qml_register_types_Veltrix_Controls,
-            &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Ui,
+            &qml_register_types_Veltrix, &qml_register_types_Veltrix_Shared_Controls,
+            &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Controls,
             &qml_register_types_Veltrix_IqPlayback};
         (void)keep;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));

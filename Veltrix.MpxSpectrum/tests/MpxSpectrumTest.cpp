@@ -14,7 +14,7 @@
 void qml_register_types_Veltrix_MpxSpectrum();
 void qml_register_types_Veltrix_AudioSpectrum();
 void qml_register_types_Veltrix_Themes();
-void qml_register_types_Veltrix_Controls();
+void qml_register_types_Veltrix_Shared_Controls();
 
 namespace mpx_spectrum_test {
 
@@ -27,7 +27,7 @@ void KeepTypes() {
     using Registration = void (*)();
     static volatile Registration keep[] = {
         &qml_register_types_Veltrix_MpxSpectrum, &qml_register_types_Veltrix_AudioSpectrum,
-        &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Controls};
+        &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Shared_Controls};
     (void)keep;
 }
 

@@ -1,15 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
+import Veltrix.Profiles
 
 // The Profiles pane: a tool bar (add a profile captured from a source, delete the selected one)
 // over the stored profiles, and beside them the selected profile's name, editable in place, above
 // its summary. A double click on a profile applies it.
 Item {
     id: view
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property ProfilesViewModel viewModel: null
+    readonly property ProfilesViewModel vm: viewModel
 
     function store(source) {
         if (vm === null)

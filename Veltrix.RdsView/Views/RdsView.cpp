@@ -2,6 +2,7 @@
 
 #include "Veltrix.RdsView/CustomControls/Constellation.h"
 #include "Veltrix.RdsView/ViewModels/RdsViewModel.h"
+#include "Veltrix/Views/NamedElements.h"
 
 RdsView::RdsView(QQuickItem* parent) : QQuickItem(parent) {}
 
@@ -12,7 +13,7 @@ RdsView::~RdsView() {
 
 void RdsView::componentComplete() {
     QQuickItem::componentComplete();
-    constellation_ = findChild<Constellation*>(QStringLiteral("RdsConstellation"));
+    constellation_ = named_elements::Find<Constellation>(*this, "RdsConstellation");
     Attach();
 }
 

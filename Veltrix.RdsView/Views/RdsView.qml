@@ -11,7 +11,7 @@ import Veltrix.RdsView
 RdsViewBase {
     id: view
     objectName: "RdsView"
-    readonly property QtObject vm: viewModel
+    readonly property RdsViewModel vm: viewModel as RdsViewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool decoderOn: vm !== null && vm.RdsDecoderEnable
     readonly property bool available: vm !== null && vm.RdsAvailable

@@ -3,14 +3,15 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
+import Veltrix.Recording
 
 // The Recording pane: a tool bar (record/stop, the settings pop-up) over two boxes, the level
 // meters and the recording's facts. Everything is bound to the model; the view keeps no state.
 Item {
     id: view
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property RecordingViewModel viewModel: null
+    readonly property RecordingViewModel vm: viewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool recording: vm !== null && vm.IsRecording
 
@@ -241,8 +242,8 @@ Item {
                             FactValue {
                                 id: overflows
                                 objectName: "RecordingOverflowsText"
-                                text: view.vm !== null ? String(view.vm.Overflows) : "0"
-                                visible: view.vm !== null && view.vm.Overflows > 0
+                                text: view.vm !== null ? String(view.vm.Overflows) : "0" // qmllint disable type
+                                visible: view.vm !== null && view.vm.Overflows > 0 // qmllint disable type
                             }
                         }
                     }

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
 import Veltrix.Styles as Styles
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The "Timed Recordings" editor: the events on the left, the selected event's fields on the
 // right, Save Changes and Close below. Every field is bound to the timed-recordings model; the

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.Themes
 
 // The in-window login panel of a remote device. It takes typing at once: the user name box holds

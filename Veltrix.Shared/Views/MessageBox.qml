@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.Themes
 import Veltrix.Styles as Styles
 

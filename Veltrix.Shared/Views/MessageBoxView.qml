@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.Themes
 
 // The in-window message panel. The link shows only a web address; any other marked word stays

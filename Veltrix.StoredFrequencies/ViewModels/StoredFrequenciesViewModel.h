@@ -35,6 +35,9 @@ class StoredFrequenciesViewModel : public ObservableObject, public IModule {
     Q_CLASSINFO("ViewModelNamespace", "Veltrix.StoredFrequencies.ViewModels")
     Q_CLASSINFO("ViewModelPart", "Veltrix.StoredFrequencies")
     Q_CLASSINFO("Dockable", "true")
+    // Properties that QML cannot hold (lists and entries of the model), read from C++ alone; their
+    // changes are raised under their names all the same.
+    Q_CLASSINFO("PlainProperties", "AvailableLists SelectedList SelectedFrequency")
     Q_PROPERTY(QObject* StoredFrequenciesFiltered READ StoredFrequenciesFilteredObject NOTIFY
                    StoredFrequenciesFilteredChanged)
     Q_PROPERTY(int SelectedFrequencyIndex READ SelectedFrequencyIndex WRITE SetSelectedFrequencyIndex NOTIFY

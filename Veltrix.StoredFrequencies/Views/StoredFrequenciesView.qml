@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.StoredFrequencies
 
 // The "Frequencies" pane: a tool bar (store with its "Store from" drop-down, delete, settings,
@@ -11,7 +11,7 @@ import Veltrix.StoredFrequencies
 // goes through the code-behind, which keeps the selection, the cell in editing and the columns.
 StoredFrequenciesViewBase {
     id: view
-    readonly property QtObject vm: viewModel
+    readonly property StoredFrequenciesViewModel vm: viewModel as StoredFrequenciesViewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool anyLists: vm !== null && vm.AnyLists
     readonly property bool unlocked: vm !== null && vm.FieldEditEnabled

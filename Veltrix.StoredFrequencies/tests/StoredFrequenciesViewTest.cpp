@@ -19,7 +19,7 @@
 
 void qml_register_types_Veltrix();
 void qml_register_types_Veltrix_Themes();
-void qml_register_types_Veltrix_Ui();
+void qml_register_types_Veltrix_Controls();
 void qml_register_types_Veltrix_StoredFrequencies();
 
 namespace stored_frequencies_view_test {
@@ -58,8 +58,8 @@ protected:
     void SetUp() override {
         using Registration = void (*)();
         static volatile Registration keep[] = {
-            &qml_register_types_Veltrix, &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Ui,
-            &qml_register_types_Veltrix_StoredFrequencies};
+            &qml_register_types_Veltrix, &qml_register_types_Veltrix_Themes,
+            &qml_register_types_Veltrix_Controls, &qml_register_types_Veltrix_StoredFrequencies};
         (void)keep;
         host_.primary.SetAvailableDemodulators({"AM", "USB", "LSB", "NFM", "WFM", "CW", "SAM"});
         host_.primary.SetDeviceMaxCenterFrequency(2000000000);

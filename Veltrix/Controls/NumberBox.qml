@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.Styles as Styles
 
 // A real-valued entry: a text field with up and down buttons (and the arrow keys) that step by

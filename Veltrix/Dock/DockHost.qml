@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.Styles as Styles
 
 // Shows one dock node and, through further hosts, everything below it: a proportional dock as a

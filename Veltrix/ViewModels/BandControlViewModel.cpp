@@ -158,7 +158,7 @@ void BandControlViewModel::UpdateButton(int index, const QString& text, bool vis
     buttonChecked_[i] = checked;
     const std::string prefix = "Button" + std::to_string(index);
     for (const char* suffix : {"Text", "AltText", "Visable", "Checked"}) {
-        RaisePropertyChanged(prefix + suffix);
+        RaisePropertyChanged((prefix + suffix).c_str());
     }
 }
 

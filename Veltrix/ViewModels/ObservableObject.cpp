@@ -29,10 +29,42 @@ const QHash<QByteArray, int>& NotifyMap(const QMetaObject* meta) {
 
 }  // namespace
 
+bool ObservableObject::IsPropertyOf(const QMetaObject& meta, const char* name) {
+    if (!name || !*name) {
+        return false;
+    }
+    if (meta.indexOfProperty(name) >= 0) {
+        return true;
+    }
+    const QByteArray wanted(name);
+    for (int i = 0; i < meta.classInfoCount(); ++i) {
+        const QMetaClassInfo info = meta.classInfo(i);
+        if (qstrcmp(info.name(), "PlainProperties") == 0 &&
+            QByteArray(info.value()).split(' ').contains(wanted)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ObservableObject::RaisePropertyChanged(const char* name) {
     if (!name) {
         return;
     }
+#ifdef VELTRIX_CHECKED_PROPERTY_NAMES
+    if (*name && !IsPropertyOf(*metaObject(), name)) {
+        qFatal("%s raised the change of \"%s\", which is no property of the class", metaObject()->className(),
+               name);
+    }
+#endif
+    Announce(name);
+}
+
+void ObservableObject::RaisePropertyChanged(const std::string& name) {
+    Announce(name.c_str());
+}
+
+void ObservableObject::Announce(const char* name) {
     const auto& map = NotifyMap(metaObject());
     const auto it = map.constFind(QByteArray::fromRawData(name, static_cast<qsizetype>(qstrlen(name))));
     if (it != map.constEnd()) {

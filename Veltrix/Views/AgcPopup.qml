@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The AGC pop-up: the five parameters of the front end's IF AGC, to the right of its toggle. Its
 // owner decides when it is open.
@@ -12,8 +13,8 @@ SettingsPopup {
     id: popup
     objectName: "AGCPopup"
     borderName: "AGCSettingsPopupBorder"
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool agcOn: vm !== null && vm.DeviceAgcEnable
     property alias setPointSlider: setPointSlider
     property alias attackSlider: attackSlider

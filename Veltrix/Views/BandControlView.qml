@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix
 
 // The band selector: the band-group list over fifteen band buttons, three to a row. The view makes

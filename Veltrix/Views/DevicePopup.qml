@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The Device pop-up: the front end's hardware settings of the pane's device, with the AGC pop-up
 // at its "AGC Settings" toggle. Rows of settings a device lacks collapse, so the pop-up shrinks.
@@ -14,8 +15,8 @@ SettingsPopup {
     id: popup
     objectName: "DevicePopup"
     borderName: "DeviceSettingsPopupBorder"
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool exclusive: vm !== null && vm.HaveExclusiveControl
     readonly property bool hdr: vm !== null && vm.HdrModeActive
     readonly property bool toggleOn: toggle !== null && toggle.checked

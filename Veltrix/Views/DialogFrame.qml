@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
 import Veltrix.Styles as Styles
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The common frame of the program's dialogs: a dialog window (style class "Dialog": fixed size,
 // a dialog of its owner, as high as its content), 550 wide, content (style class

@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The Display pop-up: the main display's FFT, level range, averaging and the waterfall's gain and
 // contrast. The FFT lists show only while the pop-up is open, so their drop-downs never outlive it.
@@ -14,8 +15,8 @@ SettingsPopup {
     id: popup
     objectName: "DisplayPopup"
     borderName: "DisplaySettingsPopupBorder"
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool main: vm !== null && vm.IsMainReceiver
     readonly property var sliders: [fftRateSlider, refLevelSlider, bottomLevelSlider, spectrumAverageSlider,
         waterfallAverageSlider, waterfallGainSlider, waterfallContrastSlider]

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix
 
 // The frequency keypad: a read-out of the number being typed over fifteen keys. The view makes its

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
-import Veltrix.Ui
+import Veltrix.Controls
 import Veltrix.Styles as Styles
 
 // Preferences: every change reaches the settings at once; "OK" only closes.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Veltrix.Ui
+import Veltrix.Controls
 
 // A side-bar row with a drop-down list whose selected index is its member; a wide list stretches
 // across its column with a bottom margin of 5.

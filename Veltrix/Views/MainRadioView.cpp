@@ -15,6 +15,7 @@
 #include "Veltrix/Controllers/VirtualReceiverController.h"
 #include "Veltrix/ViewModels/IqFilePicker.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
+#include "Veltrix/Views/NamedElements.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ void MainRadioView::componentComplete() {
 }
 
 QObject* MainRadioView::Named(const char* name) const {
-    return findChild<QObject*>(QLatin1String(name));
+    return named_elements::Find(*this, name, QObject::staticMetaObject);
 }
 
 void MainRadioView::FindNamedElements() {

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // One receiver pane: the tool bar (left group, right group) over the work area (spectrum over
 // waterfall, with the overlay) and the side bar. The code behind (MainRadioViewBase) finds the

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix
 import Veltrix.Themes
 
 // The Network Information pop-up: what a remote device reports of its link, users and queue, and
@@ -11,8 +12,8 @@ SettingsPopup {
     id: popup
     objectName: "NetworkInformatioPopup"
     borderName: "NetworkInformationPopupBorder"
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool statistics: vm !== null && vm.SupportsNetworkStatistics
 
     GridLayout {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Veltrix.Ui
+import Veltrix.Controls
 
 // A slider row of the Display pop-up: the slider in column 1 with its read-out beside it.
 RowLayout {

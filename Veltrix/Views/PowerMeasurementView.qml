@@ -1,5 +1,5 @@
 import QtQuick
-import Veltrix.Controls
+import Veltrix.Shared.Controls
 import Veltrix.Themes
 
 // The signal level over the spectrum: the S-meter bar and, 60 pixels down, the power and the SNR.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Veltrix
 import Veltrix.Themes
 
 // The frequency correction in parts per million, shown as "0.000". Text is read in the C locale
@@ -7,7 +8,7 @@ import Veltrix.Themes
 // "no value", which the device takes as no correction.
 TextField {
     id: box
-    property QtObject viewModel: null
+    property MainRadioViewModel viewModel: null
     readonly property var held: viewModel ? viewModel.DevicePpmCorrection : undefined
 
     function shown(value) {

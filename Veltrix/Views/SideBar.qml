@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import Veltrix
 
 // The receiver pane's side bar: the six settings sections in a column (the pane's scroll viewer
 // holds it), each bound to the pane's view model.
 Column {
     id: sideBar
-    property QtObject viewModel: null
+    property MainRadioViewModel viewModel: null
 
     padding: 10
     spacing: 5

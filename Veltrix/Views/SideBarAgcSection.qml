@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
-import Veltrix.Ui
+import Veltrix
+import Veltrix.Controls
 
 // Side-bar section "AGC/Squelch": receiver AGC, squelch and the wideband noise blanker (the
 // blanker acts on the whole device, so only a main or second-tuner pane offers it).
 Expander {
     id: section
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool main: vm !== null && vm.IsMainReceiver
     readonly property bool agcOn: vm !== null && vm.AgcAvailableAndEnabled

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
-import Veltrix.Ui
+import Veltrix
+import Veltrix.Controls
 
 // Side-bar section "Audio": output device and routing, audio processing and the per-demodulator
 // audio filters (all rows shown whatever the demodulator).
 Expander {
     id: section
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool started: vm !== null && vm.Started
 
     objectName: "AudioExpander"

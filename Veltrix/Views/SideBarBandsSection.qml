@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix
 
 // Side-bar section "Bands/KeyPad": the band selector and the frequency keypad on two tabs, the
 // tab strip below them. An additional-receiver pane has only the keypad, selected from the start.
 Expander {
     id: section
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool main: vm !== null && vm.IsMainReceiver
     property alias bandsTab: bandsTab
     property alias keypadTab: keypadTab

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Veltrix.Ui
+import Veltrix
+import Veltrix.Controls
 
 // Side-bar section "Control": demodulator, filter preset and tuning step.
 Expander {
     id: section
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool started: vm !== null && vm.Started
     readonly property bool stepOn: vm !== null && vm.TuningStepAvailableAndEnabled
 

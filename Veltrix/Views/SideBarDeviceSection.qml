@@ -1,15 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // Side-bar section "Device": antenna, system gain and RF gain of a main or second-tuner pane,
 // shown while the preference to show device controls in the side bar is on.
 Expander {
     id: section
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
 
     objectName: "DeviceExpander"
     title: "Device"

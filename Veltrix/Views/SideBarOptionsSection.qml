@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
-import Veltrix.Ui
+import Veltrix
+import Veltrix.Controls
 
 // Side-bar section "Options": power display, measurement mode and the displays' options.
 Expander {
     id: section
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool started: vm !== null && vm.Started
 
     objectName: "OptionsExpander"

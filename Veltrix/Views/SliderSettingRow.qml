@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // A side-bar row with a slider and its read-out: the slider writes whole numbers of its member;
 // with ticks it snaps to steps of 1.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Veltrix.Ui
+import Veltrix.Controls
 
 // A side-bar row with a switch without captions bound to its member.
 SettingRow {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The tool bar's left group: start/stop, device list, refresh, Add VRX and the settings toggles.
 Row {

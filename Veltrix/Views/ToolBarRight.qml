@@ -1,16 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Veltrix
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 
 // The right group of a receiver pane's tool bar: zoom, touch controls, mute and volume, the
 // auxiliary display's source, notch editing, the spectrum/waterfall toggle, the side-bar toggle and the
 // "Other Actions" menu.
 RowLayout {
     id: group
-    property QtObject viewModel: null
-    readonly property QtObject vm: viewModel
+    property MainRadioViewModel viewModel: null
+    readonly property MainRadioViewModel vm: viewModel
     readonly property bool started: vm !== null && vm.Started
     property alias otherPopup: otherPopup
     property alias otherActionsButton: otherActionsButton

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Veltrix
-import Veltrix.Controls
+import Veltrix.Shared.Controls
 import Veltrix.Themes
 
 // The spectrum over the waterfall with a splitter between them, and the overlay on the spectrum

@@ -28,12 +28,12 @@
 
 // The theme's types are registered by an object nothing else here refers to.
 void qml_register_types_Veltrix_Themes();
-void qml_register_types_Veltrix_Ui();
+void qml_register_types_Veltrix_Controls();
 
 namespace style_test {
 
 [[maybe_unused]] volatile auto kKeepThemes = &qml_register_types_Veltrix_Themes;
-[[maybe_unused]] volatile auto kKeepUi = &qml_register_types_Veltrix_Ui;
+[[maybe_unused]] volatile auto kKeepControls = &qml_register_types_Veltrix_Controls;
 
 // What shows where a control draws nothing of its own.
 const QColor kSentinel(0, 255, 0);
@@ -432,7 +432,7 @@ Window {
 const QByteArray kToolBarQml = R"(
 import QtQuick
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 Window {
     id: window
     width: 300; height: 100
@@ -489,7 +489,7 @@ TEST(ProgramStyle, ToolBarButtonsFillAsTheStyleResolvesTheirState) {
 const QByteArray kCaptionQml = R"(
 import QtQuick
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 Window {
     width: 300; height: 100
     color: "#FF00FF00"
@@ -610,7 +610,7 @@ TEST(ProgramStyle, AnApplicationWindowPaintsTheWindowBackground) {
 const QByteArray kStatusBarQml = R"(
 import QtQuick
 import Veltrix.Themes
-import Veltrix.Ui
+import Veltrix.Controls
 Window {
     width: 400; height: 120
     color: "#FF00FF00"

@@ -17,7 +17,7 @@
 #include "testing/StyleHarness.h"
 #include "testing/ThemeProbes.h"
 
-void qml_register_types_Veltrix_Ui();
+void qml_register_types_Veltrix_Controls();
 
 namespace text_field_style_test {
 
@@ -26,7 +26,7 @@ using veltrix::testing::KeyCodedPalette;
 using veltrix::testing::NearColour;
 using veltrix::testing::StyleHarness;
 
-[[maybe_unused]] volatile auto kKeepUi = &qml_register_types_Veltrix_Ui;
+[[maybe_unused]] volatile auto kKeepControls = &qml_register_types_Veltrix_Controls;
 
 constexpr int kWaitMs = 20000;
 

@@ -40,7 +40,7 @@ QColor Over(QColor top, double alpha, QColor under) {
 
 const QByteArray kButtonsQml = R"(
 import QtQuick
-import Veltrix.Ui
+import Veltrix.Controls
 Window {
     id: win
     width: 240; height: 160
@@ -98,7 +98,7 @@ TEST(ThemedControls, BandButtonAndKeypadKeyFollowTheirTemplates) {
 
 const QByteArray kDefaultsQml = R"(
 import QtQuick
-import Veltrix.Ui
+import Veltrix.Controls
 Window {
     width: 300; height: 120
     color: "#FF00FF00"

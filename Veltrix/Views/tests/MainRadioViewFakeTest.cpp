@@ -16,9 +16,9 @@
 #include "Veltrix/Views/MainRadioView.h"
 
 void qml_register_types_Veltrix();
-void qml_register_types_Veltrix_Controls();
+void qml_register_types_Veltrix_Shared_Controls();
 void qml_register_types_Veltrix_Themes();
-void qml_register_types_Veltrix_Ui();
+void qml_register_types_Veltrix_Controls();
 
 namespace {
 
@@ -69,8 +69,8 @@ protected:
     void SetUp() override {
         using Registration = void (*)();
         static volatile Registration keep[] = {
-            &qml_register_types_Veltrix, &qml_register_types_Veltrix_Controls,
-            &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Ui};
+            &qml_register_types_Veltrix, &qml_register_types_Veltrix_Shared_Controls,
+            &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Controls};
         (void)keep;
         window_ = std::make_unique<QQuickView>();
         window_->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -30,7 +30,7 @@
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 
 void qml_register_types_Veltrix();
-void qml_register_types_Veltrix_Ui();
+void qml_register_types_Veltrix_Controls();
 void qml_register_types_Veltrix_Themes();
 
 namespace {
@@ -46,7 +46,7 @@ constexpr const char* kScene = R"(
 import QtQuick
 import QtQuick.Controls
 import Veltrix
-import Veltrix.Ui
+import Veltrix.Controls
 
 ApplicationWindow {
     id: window
@@ -95,7 +95,8 @@ protected:
     static void SetUpTestSuite() {
         // The QML modules are linked statically; naming their registration keeps them in.
         using Registration = void (*)();
-        static volatile Registration keep[] = {&qml_register_types_Veltrix, &qml_register_types_Veltrix_Ui,
+        static volatile Registration keep[] = {&qml_register_types_Veltrix,
+                                               &qml_register_types_Veltrix_Controls,
                                                &qml_register_types_Veltrix_Themes};
         (void)keep;
     }

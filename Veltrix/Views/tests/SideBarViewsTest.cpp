@@ -25,9 +25,9 @@
 #include "Veltrix/Views/MainRadioView.h"
 
 void qml_register_types_Veltrix();
-void qml_register_types_Veltrix_Controls();
+void qml_register_types_Veltrix_Shared_Controls();
 void qml_register_types_Veltrix_Themes();
-void qml_register_types_Veltrix_Ui();
+void qml_register_types_Veltrix_Controls();
 
 namespace {
 
@@ -36,8 +36,8 @@ using Names = std::vector<std::string>;
 // The static QML modules' types are kept by naming their registrations.
 using Registration = void (*)();
 [[maybe_unused]] volatile Registration kKeep[] = {
-    &qml_register_types_Veltrix, &qml_register_types_Veltrix_Controls, &qml_register_types_Veltrix_Themes,
-    &qml_register_types_Veltrix_Ui};
+    &qml_register_types_Veltrix, &qml_register_types_Veltrix_Shared_Controls,
+    &qml_register_types_Veltrix_Themes, &qml_register_types_Veltrix_Controls};
 
 // A shown window holding what the QML text makes, with `pane` handed in.
 class QmlWindow {
@@ -361,7 +361,7 @@ TEST_F(SideBarViewsTest, AnAdditionalReceiversSectionOpensOnItsKeypadWhichTunesI
 
 const QByteArray kControlsQml = R"(
 import QtQuick
-import Veltrix.Ui
+import Veltrix.Controls
 Item {
     property var pane: null
     ButtonControl { objectName: "Unbound"; x: 0; y: 0; width: 100; height: 50 }

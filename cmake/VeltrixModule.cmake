@@ -1,0 +1,71 @@
+# veltrix_desktop_module(<Name>
+#     SOURCES file... QML_FILES file...
+#     [DEPENDENCIES uri...] [INCLUDE_DIRS folder...] [LIBS target...] [TEST_LIBS target...])
+#
+# One optional pane of the desktop program, in the folder Veltrix.<Name>: the static library
+# Veltrix<Name>, which is the QML module Veltrix.<Name> (its files under qrc:/qt/qml/Veltrix/<Name>/),
+# and, with the tests, the program test_<name> (<Name> in snake case) built from the folder's
+# tests/*.cpp and run against the native bridge.
+#   SOURCES      the module's C++ files (its types register themselves from their headers)
+#   QML_FILES    the module's QML files
+#   DEPENDENCIES the QML modules the module's own types build on, beside Qt Quick (whose items
+#                its C++ types derive from)
+#   INCLUDE_DIRS folders, relative to the module's folder, whose headers the type registrations
+#                name by their file names
+#   LIBS         the targets the module links
+#   TEST_LIBS    extra targets for the module's tests only
+
+# Found here, in the scope of the folders the panes are added from: CMake's code generators look
+# for the Qt version in the folder's scope, not in the function's.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Qml Quick QuickControls2)
+if(VELTRIX_BUILD_TESTS)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+endif()
+
+function(veltrix_desktop_module name)
+    cmake_parse_arguments(M "" "" "SOURCES;QML_FILES;DEPENDENCIES;INCLUDE_DIRS;LIBS;TEST_LIBS" ${ARGN})
+    set(CMAKE_AUTOMOC ON)
+    set(target Veltrix${name})
+    qt_add_library(${target} STATIC)
+    qt_add_qml_module(${target}
+        URI Veltrix.${name}
+        OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/Veltrix/${name}
+        VERSION 1.0
+        NO_PLUGIN
+        RESOURCE_PREFIX /qt/qml
+        DEPENDENCIES QtQuick ${M_DEPENDENCIES}
+        SOURCES ${M_SOURCES}
+        QML_FILES ${M_QML_FILES})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    set(include_dirs)
+    foreach(dir IN LISTS M_INCLUDE_DIRS)
+        if(IS_ABSOLUTE ${dir})
+            list(APPEND include_dirs ${dir})
+        else()
+            list(APPEND include_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+        endif()
+    endforeach()
+    if(include_dirs)
+        target_include_directories(${target} PRIVATE ${include_dirs})
+    endif()
+    target_link_libraries(${target} PUBLIC ${M_LIBS})
+
+    if(VELTRIX_BUILD_TESTS)
+        string(REGEX REPLACE "([a-z0-9])([A-Z])" "\\1_\\2" test_name ${name})
+        string(TOLOWER "test_${test_name}" test_target)
+        file(GLOB test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+        add_executable(${test_target} ${test_srcs})
+        veltrix_native_backend_program(${test_target})
+        target_link_libraries(${test_target} PRIVATE ${target} ${M_TEST_LIBS} cr_config veltrix_testing
+            Qt6::Test GTest::gtest GTest::gmock)
+        target_compile_definitions(${test_target} PRIVATE
+            VELTRIX_MODELS_FIXTURES="${CMAKE_SOURCE_DIR}/Veltrix/Models/tests/fixtures")
+        set_target_properties(${test_target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELTRIX_TEST_OUTPUT_DIR})
+        veltrix_test_compile_options(${test_target})
+        veltrix_discover_tests(${test_target}
+            DISCOVERY_MODE PRE_TEST
+            WORKING_DIRECTORY ${VELTRIX_TEST_OUTPUT_DIR}
+            PROPERTIES TIMEOUT 600
+            ENVIRONMENT "LD_LIBRARY_PATH=${VELTRIX_OUTPUT_DIR}")
+    endif()
+endfunction()
