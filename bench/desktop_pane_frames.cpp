@@ -79,8 +79,8 @@ std::filesystem::path WriteRecording(const std::filesystem::path& path) {
     return path;
 }
 
-const char* SceneGraphName() {
-    switch (QQuickWindow::graphicsApi()) {
+const char* SceneGraphName(QQuickWindow& window) {
+    switch (window.rendererInterface()->graphicsApi()) {
         case QSGRendererInterface::Software:
             return "software";
         case QSGRendererInterface::OpenGL:
@@ -92,8 +92,9 @@ const char* SceneGraphName() {
 
 void BM_PaneFrames(benchmark::State& state) {
     veltrix::bench::EnsureApplication();
-    Program::ChooseSceneGraph();
-    state.SetLabel(SceneGraphName());
+    // Once, before the first window: later calls would find the scene graph in use.
+    static const bool chosen = (Program::ChooseSceneGraph(), true);
+    (void)chosen;
     veltrix::testing::TempHome home;
     home.RouteAlsaToPacedWavFile({.sampleRate = 48000, .channels = 2});
     const auto recording = WriteRecording(home.File("two-carriers.wav"));
@@ -104,6 +105,7 @@ void BM_PaneFrames(benchmark::State& state) {
         harness.Pane().SetDisplayFftRate(static_cast<int>(state.range(0)));
 
         QQuickView& window = harness.Window();
+        state.SetLabel(SceneGraphName(window));
         std::mutex framesMutex;
         std::vector<double> frameMs;
         QElapsedTimer frameTimer;
