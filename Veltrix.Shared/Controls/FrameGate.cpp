@@ -6,12 +6,11 @@
 
 namespace {
 
-// A display that brought no row for this long no longer sets the pace, and is forgotten after
-// ten times as long.
-constexpr qint64 SourceActiveMs = 1000;
-// Frames may come a little sooner than a display's interval: its rows come with some jitter, and
-// a frame held for a full interval would now and then show two rows of it at once.
-constexpr double PaceShare = 0.9;
+// Displays not heard from for this long are forgotten.
+constexpr qint64 SourceForgottenMs = 10000;
+// Another display takes the lead only when it is clearly faster: displays at one rate measure
+// slightly different intervals, and the lead should not change hands between them.
+constexpr double FasterShare = 0.8;
 // Weight of the newest interval in a display's smoothed one.
 constexpr double IntervalWeight = 0.25;
 
@@ -34,34 +33,46 @@ FrameGate::FrameGate(QQuickWindow& window) : QObject(&window), _window(window) {
 
 void FrameGate::RowArrived(const void* source) {
     const qint64 now = _clock.elapsed();
-    std::erase_if(_sources, [&](const Source& s) { return now - s.lastMs > 10 * SourceActiveMs; });
+    std::erase_if(_sources, [&](const Source& s) { return now - s.lastMs > SourceForgottenMs; });
     auto it = std::find_if(_sources.begin(), _sources.end(), [&](const Source& s) { return s.id == source; });
     if (it == _sources.end()) {
         _sources.push_back({source, now, 0});
+        it = _sources.end() - 1;
     } else {
         const auto interval = static_cast<double>(now - it->lastMs);
         it->intervalMs =
             it->intervalMs > 0 ? (1 - IntervalWeight) * it->intervalMs + IntervalWeight * interval : interval;
         it->lastMs = now;
     }
+    if (LeaderGone(now)) {
+        _leader = source;
+    } else if (source != _leader) {
+        const auto leader =
+            std::find_if(_sources.begin(), _sources.end(), [&](const Source& s) { return s.id == _leader; });
+        if (it->intervalMs > 0 && it->intervalMs < FasterShare * leader->intervalMs) {
+            _leader = source;
+        }
+    }
     _lastRowMs = now;
-    // A frame held only for the pace keeps waiting for it; one held for want of a row goes now.
-    const bool heldForARow = _waiting && !_rowUnshown;
+    if (source != _leader) {
+        // Shown with the leader's next row.
+        return;
+    }
     _rowUnshown = true;
-    if (heldForARow) {
+    if (_waiting) {
         _release.stop();
         Release();
     }
 }
 
-double FrameGate::PaceMs(qint64 now) const {
-    double pace = 0;
-    for (const Source& s : _sources) {
-        if (s.intervalMs > 0 && now - s.lastMs <= SourceActiveMs) {
-            pace = pace > 0 ? std::min(pace, s.intervalMs) : s.intervalMs;
-        }
+bool FrameGate::LeaderGone(qint64 now) const {
+    const auto leader =
+        std::find_if(_sources.begin(), _sources.end(), [&](const Source& s) { return s.id == _leader; });
+    if (leader == _sources.end()) {
+        return true;
     }
-    return pace;
+    // Two of its intervals without a row (at least the hold) and it no longer leads.
+    return now - leader->lastMs > std::max<qint64>(_holdMs, static_cast<qint64>(2 * leader->intervalMs));
 }
 
 void FrameGate::Hold(qint64 milliseconds) {
@@ -88,21 +99,13 @@ bool FrameGate::eventFilter(QObject* watched, QEvent* event) {
     }
     const qint64 now = _clock.elapsed();
     const bool rowsComing = _lastRowMs >= 0 && now - _lastRowMs < _holdMs;
-    if (!_releasing && rowsComing) {
-        if (!_rowUnshown) {
-            // Drawn with the next row, or when rows stop.
-            Hold(_lastRowMs + _holdMs - now);
-            return true;
-        }
-        const auto due = _lastFrameMs < 0 ? now : _lastFrameMs + static_cast<qint64>(PaceShare * PaceMs(now));
-        if (now < due) {
-            Hold(due - now);
-            return true;
-        }
+    if (!_releasing && rowsComing && !_rowUnshown) {
+        // Drawn with the next row, or when rows stop.
+        Hold(_lastRowMs + _holdMs - now);
+        return true;
     }
     _rowUnshown = false;
     _releasing = false;
-    _lastFrameMs = now;
     ++_passed;
     return false;
 }

@@ -13,11 +13,10 @@ class QQuickWindow;
 // feedback) waits for the frame of the next row instead of drawing a frame of its own: on a
 // machine without a graphics processor every frame costs the scene's whole repaint, and the
 // display rows already set the pace. Where several displays of one window bring rows (a pane and
-// a tool pane beside it), frames follow the fastest of them rather than every row of each: a row
-// that comes sooner after the last frame than that display's interval waits for the interval,
-// and the frame then shows what every display brought. Once no row has come for the hold
-// (DefaultHoldMs), asks pass at once, so a stopped display, a low row rate and windows without
-// displays draw as before.
+// a tool pane beside it), one of them leads, the fastest (the first while they are alike): each
+// of its rows gets a frame, and the others' rows show in the next one. Once no row has come for
+// the hold (DefaultHoldMs), asks pass at once, so a stopped display, a low row rate and windows
+// without displays draw as before.
 //
 // It holds back the window's update requests only; exposure, resizing and grabs draw as usual.
 // One gate per window, made by the first row shown in it (Of), owned by the window.
@@ -52,8 +51,8 @@ private:
     };
 
     explicit FrameGate(QQuickWindow& window);
-    // The shortest row interval of the displays that brought a row lately; 0 while none is known.
-    double PaceMs(qint64 now) const;
+    // Whether the leading display has stopped bringing rows (or none leads yet).
+    bool LeaderGone(qint64 now) const;
     void Hold(qint64 milliseconds);
     void Release();
 
@@ -61,9 +60,9 @@ private:
     QElapsedTimer _clock;
     QTimer _release;
     std::vector<Source> _sources;
+    const void* _leader = nullptr;
     int _holdMs = DefaultHoldMs;
     qint64 _lastRowMs = -1;
-    qint64 _lastFrameMs = -1;
     bool _rowUnshown = false;
     bool _waiting = false;
     bool _releasing = false;

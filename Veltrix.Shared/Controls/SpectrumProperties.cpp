@@ -272,7 +272,8 @@ bool Spectrum::plotEnableNotchEdit() const {
 }
 
 void Spectrum::setPlotEnableNotchEdit(bool value) {
-    SetProperty(*this, _view.notchEditEnabled, value, &Spectrum::plotEnableNotchEditChanged, &Spectrum::Redraw);
+    SetProperty(*this, _view.notchEditEnabled, value, &Spectrum::plotEnableNotchEditChanged,
+                &Spectrum::Redraw);
 }
 
 SpectrumNotchMap Spectrum::plotActiveNotches() const {
@@ -357,7 +358,8 @@ void Spectrum::setPlotPeakDetection(bool value) {
     if (value && !_plotPeakDetectionEnabled) {
         _peaks.Clear();
     }
-    SetProperty(*this, _plotPeakDetectionEnabled, value, &Spectrum::plotPeakDetectionChanged, &Spectrum::Redraw);
+    SetProperty(*this, _plotPeakDetectionEnabled, value, &Spectrum::plotPeakDetectionChanged,
+                &Spectrum::Redraw);
 }
 
 uint Spectrum::plotPeakDetectionThreshold() const {

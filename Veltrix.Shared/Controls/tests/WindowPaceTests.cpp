@@ -52,6 +52,9 @@ public:
         readout = new PaintCounter(_window.contentItem());
         readout->setPosition(QPointF(Width, 40));
         readout->setSize(QSizeF(60, 20));
+        tool = new Spectrum(_window.contentItem());
+        tool->setPosition(QPointF(Width, 80));
+        tool->setSize(QSizeF(60, 100));
         QObject::connect(&_window, &QQuickWindow::frameSwapped, [this] { ++_frames; });
         _window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&_window));
@@ -70,6 +73,13 @@ public:
         engine.join();
     }
 
+    // A row of a tool pane's display beside the pane, at the pane's rate but in between.
+    void ToolRow(uint8_t level) {
+        const std::vector<uint8_t> row(60, level);
+        std::thread engine([&] { tool->OnBinsReady(row); });
+        engine.join();
+    }
+
     template <typename Condition>
     bool WaitFor(Condition condition) {
         return veltrix::testing::WaitUntil(
@@ -84,6 +94,7 @@ public:
     Waterfall* waterfall = nullptr;
     SMeterBar* meter = nullptr;
     PaintCounter* readout = nullptr;
+    Spectrum* tool = nullptr;
 
 private:
     QQuickWindow _window;
@@ -94,9 +105,9 @@ private:
 
 using window_pace::PaneWindow;
 
-// Between two rows the level meter ticks, a read-out changes and the pointer moves over the
-// spectrum; none of it draws a frame of its own, it all shows in the next row's frame, and every
-// row is drawn.
+// Between two rows the level meter ticks, a read-out changes, the pointer moves over the spectrum
+// and a tool pane's display brings a row of its own; none of it draws a frame of its own, it all
+// shows in the next row's frame, and every row is drawn.
 TEST(WindowPaceGrab, OneFramePerRowWhateverElseAsksToRedraw) {
     PaneWindow w;
     w.Row(10);
@@ -116,6 +127,7 @@ TEST(WindowPaceGrab, OneFramePerRowWhateverElseAsksToRedraw) {
         w.meter->Timer_Tick();
         w.readout->update();
         QTest::mouseMove(&w.window(), QPoint(20 + 10 * k, 60));
+        w.ToolRow(static_cast<uint8_t>(100 + k));
         ASSERT_TRUE(w.WaitFor([&] { return gate.Held() > held; })) << "row " << k;
         EXPECT_EQ(w.readout->paints.load(), paints) << "the read-out drew before the row came, row " << k;
 
