@@ -44,8 +44,9 @@ std::string OpenGlRendererName() {
     return renderer;
 }
 
-// Before the first window. A backend asked of Qt itself through its own variables stands.
-void ChooseSceneGraph() {
+}  // namespace
+
+void Program::ChooseSceneGraph() {
     if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) {
         return;
     }
@@ -67,8 +68,6 @@ void ChooseSceneGraph() {
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
-
-}  // namespace
 
 Program::SceneGraph Program::SceneGraphFromSetting(const std::string& setting) {
     const std::string value = Lowered(setting);

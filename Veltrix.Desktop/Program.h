@@ -18,4 +18,8 @@ public:
     static SceneGraph SceneGraphFromSetting(const std::string& setting);
     // An OpenGL renderer's name (GL_RENDERER) that names a rasteriser running on the CPU.
     static bool IsSoftwareRasteriser(const std::string& renderer);
+    // Sets the scene graph of the windows to come by VELTRIX_SCENE_GRAPH and the OpenGL renderer;
+    // after the application object, before the first window. A backend asked of Qt itself
+    // (QT_QUICK_BACKEND, QSG_RHI_BACKEND) stands.
+    static void ChooseSceneGraph();
 };

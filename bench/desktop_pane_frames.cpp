@@ -1,11 +1,13 @@
 // One receiver pane alone in a 1920 x 1080 window (side bar hidden) on the real engine, playing a
 // recording with the audio paced as by a sound card, the display at the rows a second given as the
 // argument (25, 60), for 10 s: the engine's rows a second against the rows a second the waterfall
-// drew, time per frame from synchronisation to the end of rendering (median, p95), and CPU per
-// drawn frame and per wall second (the GUI thread's, and the whole process's with the engine).
+// drew, scene renders per drawn row, time per frame from synchronisation to the end of rendering
+// (median, p95), and CPU per drawn frame and per wall second (the GUI thread's, and the whole
+// process's with the engine).
 //
-// Offscreen with the software scene graph by default; under an X server (QT_QPA_PLATFORM=xcb, as
-// xvfb-run gives) with OpenGL.
+// The scene graph is chosen as the program chooses it (VELTRIX_SCENE_GRAPH, else OpenGL unless it
+// runs on the CPU, where the software scene graph draws); offscreen it is the software one. The
+// benchmark's label names the one in use.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -25,6 +27,8 @@
 #include <optional>
 #include <vector>
 
+#include "Veltrix.Desktop/Program.h"
+#include "Veltrix.Shared/Controls/FrameGate.h"
 #include "Veltrix/Controllers/RadioDeviceController.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "Veltrix/Views/MainRadioView.h"
@@ -75,8 +79,22 @@ std::filesystem::path WriteRecording(const std::filesystem::path& path) {
     return path;
 }
 
+const char* SceneGraphName(QQuickWindow& window) {
+    switch (window.rendererInterface()->graphicsApi()) {
+        case QSGRendererInterface::Software:
+            return "software";
+        case QSGRendererInterface::OpenGL:
+            return "opengl";
+        default:
+            return "other";
+    }
+}
+
 void BM_PaneFrames(benchmark::State& state) {
     veltrix::bench::EnsureApplication();
+    // Once, before the first window: later calls would find the scene graph in use.
+    static const bool chosen = (Program::ChooseSceneGraph(), true);
+    (void)chosen;
     veltrix::testing::TempHome home;
     home.RouteAlsaToPacedWavFile({.sampleRate = 48000, .channels = 2});
     const auto recording = WriteRecording(home.File("two-carriers.wav"));
@@ -87,6 +105,7 @@ void BM_PaneFrames(benchmark::State& state) {
         harness.Pane().SetDisplayFftRate(static_cast<int>(state.range(0)));
 
         QQuickView& window = harness.Window();
+        state.SetLabel(SceneGraphName(window));
         std::mutex framesMutex;
         std::vector<double> frameMs;
         QElapsedTimer frameTimer;
@@ -104,6 +123,8 @@ void BM_PaneFrames(benchmark::State& state) {
         const auto token =
             harness.Path().OnMainFftAvailable().Subscribe([&](std::span<const uint8_t>) { ++received; });
         const uint64_t drawnBefore = harness.View().WaterfallRowsDrawn();
+        const FrameGate& gate = FrameGate::Of(window);
+        const uint64_t heldBefore = gate.Held();
 
         const double seconds = veltrix::bench::MeasureSeconds(10.0);
         const auto audioStart = home.ReadAlsaWav().frames;
@@ -133,6 +154,9 @@ void BM_PaneFrames(benchmark::State& state) {
         state.counters["process_cpu_ms_per_frame"] = processMs / frames;
         state.counters["rows_received_per_s"] = static_cast<double>(received.load()) / seconds;
         state.counters["rows_drawn_per_s"] = drawn / seconds;
+        // At most one while rows come: every other redraw joins a row's frame.
+        state.counters["renders_per_row"] = drawn > 0 ? static_cast<double>(frameMs.size()) / drawn : 0.0;
+        state.counters["redraws_held_per_s"] = static_cast<double>(gate.Held() - heldBefore) / seconds;
         state.counters["audio_s_per_s"] = audioSeconds / seconds;
         state.counters["rows_received_per_audio_s"] =
             audioSeconds > 0 ? static_cast<double>(received.load()) / audioSeconds : 0.0;

@@ -4,8 +4,11 @@
 #include <QtCore/QEvent>
 #include <QtCore/QObject>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <atomic>
 #include <mutex>
+
+#include "FrameGate.h"
 
 // Asks for a redraw of an item from any thread, queued to the item's thread without waiting.
 // While one request is pending, further ones add nothing, so rows that arrive faster than the
@@ -16,9 +19,14 @@
 // posted event happens under Qt's locks, which the thread sanitizer cannot see, so nothing the
 // requesting thread writes may be read on the item's thread without an ordering of our own (a
 // queued functor carried values written on the row's thread).
+//
+// A display's rows (DisplayRow) also set its window's pace: the window draws one frame per new
+// row while rows come, and other redraws join that frame (FrameGate).
 class CoalescedUpdate final : public QObject {
 public:
-    explicit CoalescedUpdate(QQuickItem* item) : _item(item) {}
+    enum Pace { Free, DisplayRow };
+
+    explicit CoalescedUpdate(QQuickItem* item, Pace pace = Free) : _item(item), _pace(pace) {}
 
     void Request() {
         if (_pending.exchange(true)) {
@@ -44,6 +52,9 @@ protected:
             return QObject::event(event);
         }
         _pending.store(false);
+        if (_pace == DisplayRow && _item->window() != nullptr) {
+            FrameGate::Of(*_item->window()).RowArrived(this);
+        }
         _item->update();
         return true;
     }
@@ -55,6 +66,7 @@ private:
     }
 
     QQuickItem* _item;
+    Pace _pace;
     std::atomic<bool> _pending{false};
     std::mutex _guard;
 };

@@ -1,6 +1,7 @@
 #include "Digits.h"
 
 #include "ControlPainting.h"
+#include "PropertyChange.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
@@ -68,12 +69,8 @@ void Digits::UpdateTextSizes() {
 }
 
 void Digits::setFrequency(qint64 value) {
-    value = std::max<qint64>(value, 0);
-    if (value != _frequency) {
-        _frequency = value;
-        emit frequencyChanged();
-        update();
-    }
+    SetProperty(*this, _frequency, std::max<qint64>(value, 0), &Digits::frequencyChanged,
+                &QQuickItem::update);
 }
 
 void Digits::setSmallFontSize(double value) {

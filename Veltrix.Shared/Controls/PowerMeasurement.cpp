@@ -3,6 +3,8 @@
 #include <QtGui/QPainter>
 #include <algorithm>
 
+#include "PropertyChange.h"
+
 PowerMeasurement::PowerMeasurement(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setClip(true);
     _timer.setInterval(RefreshIntervalMs);
@@ -10,11 +12,7 @@ PowerMeasurement::PowerMeasurement(QQuickItem* parent) : QQuickPaintedItem(paren
 }
 
 void PowerMeasurement::setFrequency(qint64 value) {
-    value = std::max<qint64>(value, 0);
-    if (value != _frequency) {
-        _frequency = value;
-        emit frequencyChanged();
-    }
+    SetProperty(*this, _frequency, std::max<qint64>(value, 0), &PowerMeasurement::frequencyChanged);
 }
 
 void PowerMeasurement::setSMeterValue(float value) {
@@ -49,12 +47,16 @@ float PowerMeasurement::GetSmeterValue() const {
 
 void PowerMeasurement::Timer_Tick() {
     const float v = GetSmeterValue();
+    const float shown = _drawValue;
     if (v > _drawValue) {
         _drawValue = (1.0f - AttackConst) * _drawValue + AttackConst * v;
     } else {
         _drawValue = (1.0f - DecayConst) * _drawValue + DecayConst * v;
     }
-    update();
+    // A settled level looks the same: no frame for it.
+    if (_drawValue != shown) {
+        update();
+    }
 }
 
 void PowerMeasurement::paint(QPainter* painter) {

@@ -358,7 +358,7 @@ private:
     SpectrumBins _bins;
     SpectrumPeakDetector _peaks;
     SpectrumFrequencyAxis _axis;
-    CoalescedUpdate _redraw{this};
+    CoalescedUpdate _redraw{this, CoalescedUpdate::DisplayRow};
 
     QImage _background;
     BackgroundKey _backgroundKey;

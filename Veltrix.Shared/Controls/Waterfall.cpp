@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ControlPainting.h"
+#include "PropertyChange.h"
 #include "Veltrix.Shared/SaturatingCast.h"
 
 using namespace ControlPainting;
@@ -239,11 +240,8 @@ void Waterfall::setPlotFrequency(qint64 value) {
 }
 
 void Waterfall::setPlotFilterBandwidth(int value) {
-    if (value != _view.filterBandwidth) {
-        _view.filterBandwidth = value;
-        emit plotFilterBandwidthChanged();
-        RedrawOverlay();
-    }
+    SetProperty(*this, _view.filterBandwidth, value, &Waterfall::plotFilterBandwidthChanged,
+                &Waterfall::RedrawOverlay);
 }
 
 void Waterfall::setPlotFilterType(int value) {
@@ -267,17 +265,11 @@ void Waterfall::setPlotStepSize(double value) {
 }
 
 void Waterfall::setPlotStepEnabled(bool value) {
-    if (value != _view.stepEnabled) {
-        _view.stepEnabled = value;
-        emit plotStepEnabledChanged();
-    }
+    SetProperty(*this, _view.stepEnabled, value, &Waterfall::plotStepEnabledChanged);
 }
 
 void Waterfall::setPlotStepSnapEnabled(bool value) {
-    if (value != _view.snapToStepEnabled) {
-        _view.snapToStepEnabled = value;
-        emit plotStepSnapEnabledChanged();
-    }
+    SetProperty(*this, _view.snapToStepEnabled, value, &Waterfall::plotStepSnapEnabledChanged);
 }
 
 void Waterfall::setPlotContrast(uint value) {
@@ -299,26 +291,18 @@ void Waterfall::setPlotAveraging(uint value) {
 }
 
 void Waterfall::setPlotEnableTouchControls(bool value) {
-    if (value != _interaction->enableTouchControls) {
-        _interaction->enableTouchControls = value;
-        emit plotEnableTouchControlsChanged();
-        RedrawOverlay();
-    }
+    SetProperty(*this, _interaction->enableTouchControls, value, &Waterfall::plotEnableTouchControlsChanged,
+                &Waterfall::RedrawOverlay);
 }
 
 void Waterfall::setPlotShowTouchControls(bool value) {
-    if (value != _interaction->showTouchControls) {
-        _interaction->showTouchControls = value;
-        emit plotShowTouchControlsChanged();
-        RedrawOverlay();
-    }
+    SetProperty(*this, _interaction->showTouchControls, value, &Waterfall::plotShowTouchControlsChanged,
+                &Waterfall::RedrawOverlay);
 }
 
 void Waterfall::setPlotTouchBandwidthIncrement(uint value) {
-    if (value != _interaction->touchBandwidthIncrement) {
-        _interaction->touchBandwidthIncrement = value;
-        emit plotTouchBandwidthIncrementChanged();
-    }
+    SetProperty(*this, _interaction->touchBandwidthIncrement, value,
+                &Waterfall::plotTouchBandwidthIncrementChanged);
 }
 
 // ---- Rendering ----------------------------------------------------------------------------

@@ -186,7 +186,7 @@ private:
     WaterfallOverlay* _overlay = nullptr;
     SpectrumBins _bins;
     WaterfallHistory _history;
-    CoalescedUpdate _redraw{this};
+    CoalescedUpdate _redraw{this, CoalescedUpdate::DisplayRow};
     std::atomic<uint64_t> _rowsReceived{0};
     std::atomic<uint64_t> _rowsDrawn{0};
     WaterfallPaletteTable _palette;
