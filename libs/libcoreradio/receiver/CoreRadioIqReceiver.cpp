@@ -624,7 +624,9 @@ void CoreRadioIqReceiver::RunWfm(CoreRadioBuffer<complex_t>& block) {
     }
     uint32_t m = n > 0 ? _leftResampler.Execute(left, _resampledLeft, n) : 0;
     if (m > 0) {
-        const uint32_t mr = _rightResampler.Execute(right, _resampledRight, n);
+        // In mono the right converter hears the mono audio too: fed the last stereo block's right
+        // side instead, its held-back samples would replay that old audio once stereo returns.
+        const uint32_t mr = _rightResampler.Execute(stereo ? right : left, _resampledRight, n);
         // Both streams see the same counts and so produce the same number of samples.
         m = std::min(m, mr);
     }
