@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "dsp/CoreRadioIqMeasureSignal.h"
@@ -123,6 +125,135 @@ TEST(ReceiverPathsTest, WfmStereoSeparatesChannelsAndReportsStereoOnceEachWay) {
     feeder.FeedBlocks(3);
     EXPECT_TRUE(receiver.Stop());
     EXPECT_EQ(stereo.Reports(), (std::vector<bool>{true, false}));
+}
+
+namespace monostretch {
+
+// A tone whose frequency can be changed between blocks; the phase runs on without a jump.
+class SwitchableTone : public veltrix::testing::ModulatingSignal {
+public:
+    SwitchableTone(double sampleRate, double frequencyHz) : _rate(sampleRate), _hz(frequencyHz) {}
+    void Fill(double* out, size_t count) override {
+        for (size_t i = 0; i < count; ++i) {
+            out[i] = 0.5 * std::cos(2.0 * M_PI * _cycles);
+            _cycles += _hz / _rate;
+            _cycles -= std::floor(_cycles);
+        }
+    }
+    void Reset() override { _cycles = 0.0; }
+    void SetFrequency(double hz) { _hz = hz; }
+
+private:
+    double _rate;
+    double _hz;
+    double _cycles = 0.0;
+};
+
+// Each stereo flag with the number of audio frames delivered when it came.
+class StereoReportFrames : public ICoreRadioReceiverWfmStereoCallback {
+public:
+    explicit StereoReportFrames(AudioCapture& capture) : _capture(capture) {}
+    void Execute(uint64_t, bool stereo) override {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _reports.emplace_back(stereo, _capture.Frames());
+    }
+    std::vector<std::pair<bool, size_t>> Reports() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _reports;
+    }
+
+private:
+    AudioCapture& _capture;
+    std::mutex _mutex;
+    std::vector<std::pair<bool, size_t>> _reports;
+};
+
+}  // namespace monostretch
+
+TEST(ReceiverPathsTest, WfmRightChannelCarriesNoAudioFromBeforeAMonoStretch) {
+    // Stereo (1 kHz left, 3 kHz right); the pilot goes away with 2 kHz on both sides, and the
+    // receiver turns to mono while its stereo decoder still hears that 2 kHz; the mono stretch
+    // goes on with 4 kHz; stereo again with 5 kHz on the right. Once stereo is back the right
+    // channel must not replay the stereo side of before the mono stretch (the 2 kHz).
+    const double rate = 250000.0;
+    AudioCapture capture;
+    monostretch::StereoReportFrames reports(capture);
+    CoreRadioIqReceiver receiver(capture, 1, 1);
+    receiver.SetAudioCallback(&capture);
+    receiver.SetWfmStereoCallback(&reports);
+    receiver.SetDemodulator(ICoreRadioReceiver::Wfm);
+    receiver.SetBandwidth(200000);
+    receiver.Configure(rate, rate, kAudioRate, kBufferMs, 0, true);
+
+    SignalGenerator gen(rate);
+    auto leftTone = std::make_unique<monostretch::SwitchableTone>(rate, 1000.0);
+    auto rightTone = std::make_unique<monostretch::SwitchableTone>(rate, 3000.0);
+    monostretch::SwitchableTone& left = *leftTone;
+    monostretch::SwitchableTone& right = *rightTone;
+    auto& station = veltrix::testing::AddWfmStereo(gen, 0.0, 0.5, std::move(leftTone), std::move(rightTone));
+    gen.AddNoise(-60.0);
+    ASSERT_TRUE(receiver.Start());
+    ChannelFeeder feeder(receiver, gen);
+    feeder.FeedSeconds(1.0);
+    const std::vector<float> before = capture.Channel(1);
+    const double oldLevel = veltrix::testing::ToneLevelDb(
+        veltrix::testing::SkipSeconds(before, kAudioRate, 0.5), kAudioRate, 3000.0);
+
+    station.Multiplex().SetPilot(false);
+    station.Multiplex().SetStereo(false);
+    left.SetFrequency(2000.0);
+    right.SetFrequency(2000.0);
+    feeder.FeedSeconds(0.5);
+    ASSERT_EQ(reports.Reports().size(), 2u);
+    left.SetFrequency(4000.0);
+    right.SetFrequency(4000.0);
+    feeder.FeedSeconds(0.5);
+
+    station.Multiplex().SetPilot(true);
+    station.Multiplex().SetStereo(true);
+    left.SetFrequency(1000.0);
+    right.SetFrequency(5000.0);
+    feeder.FeedSeconds(3.0);
+    EXPECT_TRUE(receiver.Stop());
+
+    const auto flags = reports.Reports();
+    ASSERT_EQ(flags.size(), 3u);
+    EXPECT_TRUE(flags[0].first);
+    EXPECT_FALSE(flags[1].first);
+    ASSERT_TRUE(flags[2].first);
+    // The report follows the block that brought stereo back: its audio is where the check starts.
+    const auto blocks = capture.Blocks();
+    size_t start = flags[2].second;
+    for (const auto& b : blocks) {
+        if (b.firstFrame + b.frames == flags[2].second) {
+            start = b.firstFrame;
+        }
+    }
+    ASSERT_LT(start, flags[2].second);
+    const std::vector<float> r = capture.Channel(1);
+    // The measuring window tapers to nothing at its ends: centred on the return, its middle weighs
+    // the first 20 ms of stereo (and the mono audio just before, which holds no 2 kHz either).
+    const size_t half = static_cast<size_t>(0.020 * kAudioRate);
+    ASSERT_GE(start, half);
+    ASSERT_GE(r.size(), start + half);
+    const std::span<const float> around(r.data() + start - half, 2 * half);
+    const double stale = veltrix::testing::ToneLevelDb(around, kAudioRate, 2000.0);
+    // The left channel's converter only ever heard the audio of its moment: what 2 kHz it shows
+    // there is the decoder's own settling, the most the right channel may show too.
+    const std::vector<float> l = capture.Channel(0);
+    const double settling = veltrix::testing::ToneLevelDb(
+        std::span<const float>(l.data() + start - half, 2 * half), kAudioRate, 2000.0);
+    const double fresh = veltrix::testing::ToneLevelDb(
+        veltrix::testing::SkipSeconds(r, kAudioRate, static_cast<double>(r.size()) / kAudioRate - 0.5),
+        kAudioRate, 5000.0);
+    std::printf(
+        "right channel: 3 kHz before the mono stretch %.1f dB, 2 kHz around the return of stereo "
+        "%.1f dB (left %.1f dB), 5 kHz settled %.1f dB\n",
+        oldLevel, stale, settling, fresh);
+    EXPECT_LT(stale, settling + 3.0);
+    EXPECT_LT(stale, oldLevel - 25.0);
+    EXPECT_NEAR(fresh, oldLevel, 1.0);
+    EXPECT_EQ(capture.NonFinite(), 0u);
 }
 
 // ---- RDS reports -------------------------------------------------------------------------------
