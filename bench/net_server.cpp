@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -71,6 +72,9 @@ struct Bench {
         server->SetSampleRate(kRate);
         server->SetCenterFrequency(kCentre);
         server->SetMaxClients(0);
+        // Every client of a run comes from this machine: let one address hold them all (by default
+        // it holds half the places, and the later clients of the eight-client cases were refused).
+        server->SetMaxClientsPerAddress(8);
         server->Initialise();
         server->Start();
     }
@@ -217,6 +221,12 @@ void BM_AudioPongBesideFullIq(benchmark::State& state) {
     state.counters["pong_ms_mean"] = total / double(std::max<int64_t>(pings, 1));
     state.counters["pong_ms_worst"] = worst;
 }
-BENCHMARK(BM_AudioPongBesideFullIq)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Forty pings; the test suite's brief run of every benchmark (VELTRIX_BENCH_SECONDS set) sends
+// three: beside seven full-IQ streams a sanitizer build on two cores can take each ping's whole
+// ten-second wait, and forty of them made this one run the longest test of the suite.
+int PongPings() {
+    return std::getenv("VELTRIX_BENCH_SECONDS") != nullptr ? 3 : 40;
+}
+BENCHMARK(BM_AudioPongBesideFullIq)->Iterations(PongPings())->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
