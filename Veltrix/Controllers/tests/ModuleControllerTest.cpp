@@ -78,8 +78,8 @@ public:
 
 // The host's services over a given store.
 struct HostServices {
-    explicit HostServices(ISettingsSectionStore& store)
-        : store(store), globalSettings(store), agcProfiles(globalSettings), palettes(globalSettings) {}
+    explicit HostServices(ISettingsSectionStore& sectionStore)
+        : store(sectionStore), globalSettings(sectionStore), agcProfiles(globalSettings), palettes(globalSettings) {}
 
     ModuleController::Services Get() { return {store, globalSettings, router, agcProfiles, palettes}; }
 
