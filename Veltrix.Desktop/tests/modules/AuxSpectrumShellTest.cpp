@@ -523,11 +523,11 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
     }
     const QImage stopped = shell.Grab(&paneWindow);
     for (const auto& [where, kept] : {std::pair{"AuxToolBar", 0.2}, std::pair{"AuxWaterfall", 1.0 / 3}}) {
-        const double before = brightness(playing, where);
+        const double playingBrightness = brightness(playing, where);
         const double after = brightness(stopped, where);
-        EXPECT_LE(after, 0x11 * 0.8 + before * kept + 3) << where << ": " << before << " playing";
+        EXPECT_LE(after, 0x11 * 0.8 + playingBrightness * kept + 3) << where << ": " << playingBrightness << " playing";
         ::testing::Test::RecordProperty(std::string("brightness_") + where,
-                                        std::to_string(before) + " then " + std::to_string(after));
+                                        std::to_string(playingBrightness) + " then " + std::to_string(after));
     }
 }
 
@@ -611,8 +611,8 @@ TEST_P(AuxSpectrumBadSettings, TheProgramStartsAndThePaneKeepsWhatItShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SpectrumHeights, AuxSpectrumBadSettings, ::testing::Values(-5.0, 1e9),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                             return info.param < 0 ? std::string("Negative") : std::string("Oversized");
+                         [](const ::testing::TestParamInfo<double>& testInfo) {
+                             return testInfo.param < 0 ? std::string("Negative") : std::string("Oversized");
                          });
 
 }  // namespace aux_spectrum_shell_test

@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GuessingCase{"OneAddressWithAMembersLoginBetween", false, false, true, 1},
                       GuessingCase{"RotatingSourceAddresses", true, false, false, 1},
                       GuessingCase{"RotatingNamesAndAddresses", true, true, false, 4}),
-    [](const ::testing::TestParamInfo<GuessingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GuessingCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- connections ----------------------------------------------------------------------------------
 

@@ -117,7 +117,7 @@ TEST_P(DownConvertPath, NearFullScaleTheOutputDoesNotFlipSign) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPaths, DownConvertPath, ::testing::ValuesIn(Paths()),
-                         [](const ::testing::TestParamInfo<Path>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Path>& testInfo) { return testInfo.param.name; });
 
 TEST(DownConvert, RefusesWithoutAConverterAndLeavesTheBlockAlone) {
     DspRig rig;
