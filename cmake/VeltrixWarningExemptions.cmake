@@ -3,6 +3,16 @@
 # compiled without them until their findings are fixed. Remove a file from the list once it is
 # clean, and this whole file (with its include in the top CMakeLists.txt) once the list is empty.
 set(VELTRIX_WARNING_EXEMPT_SOURCES
+    libs/libcoreradio/demod/tests/CoreRadioProcessorConcurrencyTest.cpp
+    libs/libcoreradio/demod/tests/CoreRadioWfmProcessorTest.cpp
+    # These include receiver/tests/DeviceChannelSupport.h (its DeviceChannel has a public
+    # non-virtual destructor).
+    libs/libcoreradio/demod/tests/DemodulatorsThroughReceiverTest.cpp
+    libs/libcoreradio/rds/tests/RdsThroughReceiverTest.cpp
+    libs/libcoreradio/receiver/tests/ReceiverAudioTest.cpp
+    libs/libcoreradio/receiver/tests/ReceiverTuningTest.cpp
+    libs/libcoreradio/receiver/tests/ReceiverControlTest.cpp
+    libs/libcoreradio/receiver/tests/ReceiverNoiseReductionTest.cpp
 )
 
 # veltrix_apply_warning_exemptions()

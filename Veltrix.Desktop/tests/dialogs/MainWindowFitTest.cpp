@@ -487,7 +487,7 @@ TEST_F(MainWindowFit, AtEachScreenSizeTheNamedControlsAnswerAClick) {
             ScrollSideBarTo(window, tab);
             main_window_fit::Click(window, tab);
             EXPECT_TRUE(
-                QTest::qWaitFor([&] { return tabs->property("currentIndex").toInt() == index; }, kWaitMs))
+                QTest::qWaitFor([&, wanted = index] { return tabs->property("currentIndex").toInt() == wanted; }, kWaitMs))
                 << name << " left the tab at " << tabs->property("currentIndex").toInt();
         }
 

@@ -45,7 +45,7 @@ constexpr double kChannelRate = 46875;
 
 // 1.5 MS/s around 7.1 MHz: a USB station at the centre whose 1 kHz tone lies 1 kHz above it.
 std::filesystem::path MakeUsbRecording(const std::filesystem::path& folder, double seconds) {
-    const auto path = folder / "Veltrix_IQ_20240315_120000_7100000HZ.wav";
+    auto path = folder / "Veltrix_IQ_20240315_120000_7100000HZ.wav";
     veltrix::testing::SignalGenerator generator(kRecordingRate);
     generator.AddUsb(0, 0.3, kTone);
     generator.AddNoise(-85);
