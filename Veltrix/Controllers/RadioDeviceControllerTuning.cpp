@@ -98,8 +98,10 @@ void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
     // outside the zoomed window. Beyond the band nothing changes, and the user is told why
     // (`kept`: the device refused to move its centre for it).
     const auto tuneWithinBand = [&](int64_t bandCentre, bool kept) {
-        const int64_t bandLo = TruncateSaturating<int64_t>(static_cast<double>(bandCentre) - halfRate) + below;
-        const int64_t bandHi = TruncateSaturating<int64_t>(static_cast<double>(bandCentre) + halfRate) - above;
+        const int64_t bandLo =
+            TruncateSaturating<int64_t>(static_cast<double>(bandCentre) - halfRate) + below;
+        const int64_t bandHi =
+            TruncateSaturating<int64_t>(static_cast<double>(bandCentre) + halfRate) - above;
         if (bandLo <= f && f <= bandHi) {
             UpdateTunedFrequency(frequency);
             return;

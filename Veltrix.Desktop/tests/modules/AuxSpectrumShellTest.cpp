@@ -525,7 +525,8 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
     for (const auto& [where, kept] : {std::pair{"AuxToolBar", 0.2}, std::pair{"AuxWaterfall", 1.0 / 3}}) {
         const double playingBrightness = brightness(playing, where);
         const double after = brightness(stopped, where);
-        EXPECT_LE(after, 0x11 * 0.8 + playingBrightness * kept + 3) << where << ": " << playingBrightness << " playing";
+        EXPECT_LE(after, 0x11 * 0.8 + playingBrightness * kept + 3)
+            << where << ": " << playingBrightness << " playing";
         ::testing::Test::RecordProperty(std::string("brightness_") + where,
                                         std::to_string(playingBrightness) + " then " + std::to_string(after));
     }

@@ -79,7 +79,10 @@ public:
 // The host's services over a given store.
 struct HostServices {
     explicit HostServices(ISettingsSectionStore& sectionStore)
-        : store(sectionStore), globalSettings(sectionStore), agcProfiles(globalSettings), palettes(globalSettings) {}
+        : store(sectionStore),
+          globalSettings(sectionStore),
+          agcProfiles(globalSettings),
+          palettes(globalSettings) {}
 
     ModuleController::Services Get() { return {store, globalSettings, router, agcProfiles, palettes}; }
 
