@@ -77,7 +77,7 @@ protected:
     std::string Soxi(const std::string& option, const std::string& path) {
         const auto r = RunCommand("soxi " + option + " " + ShellQuote(path) + " 2>&1");
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        return r.output.substr(0, r.output.find_last_not_of("\n") + 1);
+        return r.output.substr(0, r.output.find_last_not_of('\n') + 1);
     }
 
     TempDir dir_;
@@ -123,7 +123,7 @@ TEST_P(IqWavFixture, IndependentToolsReadIt) {
     const uint64_t fileSize = j["file_size"];
     EXPECT_EQ(j["size32"], rf64 ? 0xFFFFFFFFull : fileSize - 8);
     EXPECT_EQ(fileSize, j["data_offset"].get<uint64_t>() + dataBytes);
-    const auto fmt = j["fmt"];
+    const auto& fmt = j["fmt"];
     EXPECT_EQ(fmt[0], c.format == WavSampleFormat::F32 ? 3 : 1);
     EXPECT_EQ(fmt[1], 2);
     EXPECT_EQ(fmt[2], kIqSampleRate);
