@@ -149,7 +149,7 @@ protected:
 
     // A second of noise at a low rate: what is served does not matter here, only that it is.
     std::string WriteRecording(const std::string& name, uint32_t centreHz) {
-        const std::string path = (Home().Path() / name).string();
+        std::string path = (Home().Path() / name).string();
         veltrix::testing::IqWavOptions options;
         options.sampleRate = 250'000;
         options.format = veltrix::testing::WavSampleFormat::S16;
