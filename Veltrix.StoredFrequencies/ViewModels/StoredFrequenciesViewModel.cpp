@@ -509,6 +509,7 @@ void StoredFrequenciesViewModel::DeleteRows(const std::vector<StoredFrequencyRef
 
 void StoredFrequenciesViewModel::StoreBuffer(const std::vector<StoredFrequencyRef>& entries) {
     // Copied first: the caller may hand the buffer itself.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::vector<StoredFrequencyRef> given = entries;
     frequencyBuffer_ = given;
     if (!copyMode_) {
