@@ -96,7 +96,9 @@ try:
         json.dump(list(entries.values()), out)
 
     def run(source):
-        p = subprocess.run([tidy, "-p", db, "--quiet", "--header-filter=" + header_filter, source],
+        # A table of a few hundred rows deduced as one std::array nests deeper than clang's default.
+        p = subprocess.run([tidy, "-p", db, "--quiet", "--header-filter=" + header_filter,
+                            "--extra-arg=-fbracket-depth=1024", source],
                            capture_output=True, text=True, cwd=root)
         return source, p.returncode, p.stdout, p.stderr
 
