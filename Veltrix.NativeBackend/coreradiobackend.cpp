@@ -198,7 +198,7 @@ int LoadAttempts() {
 
 namespace {
 
-std::string ConstantText(std::optional<std::string> text) {
+std::string ConstantText(const std::optional<std::string>& text) {
     return text.value_or(std::string());
 }
 

@@ -36,7 +36,7 @@ std::vector<complex_t> Stream(double fs, size_t n) {
 }
 
 // Counts channel samples and wakes a waiter once a target is reached.
-class CountingListener : public ICoreRadioFftDownconvertListener {
+class CountingListener final : public ICoreRadioFftDownconvertListener {
 public:
     void OnDownconvertedIqReady(uint64_t, CoreRadioBuffer<complex_t>& samples) override {
         std::lock_guard<std::mutex> lock(_mutex);

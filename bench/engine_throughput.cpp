@@ -236,7 +236,7 @@ void BM_EngineThroughput(benchmark::State& state) {
             return true;
         });
         device.SetRemoveAudioInputCallback([](audioinput_t) { return true; });
-        device.SetAudioCallback([&](audioinput_t id, float*, uint32_t frames) { counter.Add(id, frames); });
+        device.SetAudioCallback([&](audioinput_t id, float*, uint32_t count) { counter.Add(id, count); });
         device.Open("benchmark", 0);
         std::vector<receiverid_t> ids;
         for (int k = 0; k < receivers; ++k) {

@@ -138,7 +138,7 @@ BENCHMARK(BM_ZstdDisplayLine)->Arg(1024)->Arg(4096)->Arg(8192)->Unit(benchmark::
 // One zstd-compressed channel-IQ block (level 12, 16-bit pairs) decompressed and converted to
 // complex floats per iteration: 50 ms of an AM channel (31,250 S/s) and of a WFM channel (250 kS/s).
 void BM_ZstdChannelBlock(benchmark::State& state) {
-    struct NoSink : ICoreRadioReceiverAudioSink {
+    struct NoSink final : ICoreRadioReceiverAudioSink {
         void OnAudioReady(audioinput_t, float*, uint32_t) override {}
     } sink;
     const size_t samples = static_cast<size_t>(state.range(0));

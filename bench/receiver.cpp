@@ -13,7 +13,7 @@
 
 namespace {
 
-class NullSink : public ICoreRadioReceiverAudioSink {
+class NullSink final : public ICoreRadioReceiverAudioSink {
 public:
     void OnAudioReady(audioinput_t, float*, uint32_t frames) override { _frames += frames; }
     uint64_t _frames = 0;

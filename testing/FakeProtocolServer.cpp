@@ -26,10 +26,10 @@ FakeProtocolServer::FakeProtocolServer() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    socklen_t length = sizeof address;
+    socklen_t addressLength = sizeof address;
     if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener_, 4) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0) {
         throw std::runtime_error("FakeProtocolServer: cannot listen on 127.0.0.1");
     }
     port_ = ntohs(address.sin_port);

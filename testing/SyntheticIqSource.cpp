@@ -6,7 +6,9 @@
 namespace veltrix::testing {
 
 SyntheticIqSource::SyntheticIqSource(Config config, Generator generator)
-    : CoreRadioWorkerThread("SyntheticIqSource"), _config(config), _generator(std::move(generator)) {
+    : CoreRadioWorkerThread("SyntheticIqSource"),
+      _config(std::move(config)),
+      _generator(std::move(generator)) {
     _config.blockLength = std::max<uint32_t>(_config.blockLength, 1);
     _block.resize(_config.blockLength);
 }

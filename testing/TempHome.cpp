@@ -133,7 +133,7 @@ std::filesystem::path TempHome::RouteAlsaToWavFile(const AlsaWavSettings& settin
         throw std::invalid_argument("bad ALSA WAV settings");
     }
     wav_ = settings;
-    const auto out = AlsaWavPath();
+    auto out = AlsaWavPath();
     std::error_code ec;
     std::filesystem::remove(out, ec);
     const std::string text =
@@ -180,7 +180,7 @@ std::filesystem::path TempHome::RouteAlsaToPacedWavFile(const AlsaWavSettings& s
         throw std::invalid_argument("bad ALSA WAV settings");
     }
     wav_ = settings;
-    const auto out = AlsaWavPath();
+    auto out = AlsaWavPath();
     std::error_code ec;
     for (int stream = 0; std::filesystem::remove(AlsaWavPath(stream), ec); ++stream) {
     }

@@ -135,7 +135,7 @@ WfmStereoStation& AddWfmStereo(SignalGenerator& generator, double offsetHz, doub
     return AddWfmStereo(generator, offsetHz, amplitude, std::move(left), std::move(right), options);
 }
 
-MultiToneSignal::MultiToneSignal(double sampleRate, std::vector<Tone> tones) {
+MultiToneSignal::MultiToneSignal(double sampleRate, const std::vector<Tone>& tones) {
     tones_.reserve(tones.size());
     for (const Tone& t : tones) {
         tones_.emplace_back(sampleRate, t.frequencyHz, t.amplitude);

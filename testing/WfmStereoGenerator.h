@@ -135,7 +135,7 @@ public:
         double frequencyHz;
         double amplitude;
     };
-    MultiToneSignal(double sampleRate, std::vector<Tone> tones);
+    MultiToneSignal(double sampleRate, const std::vector<Tone>& tones);
     void Fill(double* out, size_t count) override;
     void Reset() override;
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <QVariant>
+
 #include "testing/ModulePaneHost.h"
 
 namespace diversity_model_test {

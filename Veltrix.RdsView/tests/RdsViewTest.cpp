@@ -207,7 +207,7 @@ TEST_F(RdsViewTest, BroadcastTextsStayPlainSingleLinesWhateverTheyHold) {
     const double paneWidth = w.Required("RdsTextBox").width();
     const std::string texts[] = {
         std::string("<b>bold</b><img src=\"file:///etc/passwd\">\n\r\tline two\x01\x1b[31m"),
-        std::string("\xff\xfe\xff\xff\x80\xc0 broken", 14),
+        std::string("\xff\xfe\xff\xff\x80\xc0 broken\0", 14),  // ending in a NUL
         std::string(64, 'W') + std::string(64, 'M'),
         std::string("a\0b", 3),
     };

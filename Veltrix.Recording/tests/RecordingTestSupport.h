@@ -69,7 +69,7 @@ private:
     std::shared_ptr<Gate> gate_;
 };
 
-inline Recording::WriterFactory GatedWriters(std::shared_ptr<GateSink::Gate> gate) {
+inline Recording::WriterFactory GatedWriters(const std::shared_ptr<GateSink::Gate>& gate) {
     return [gate](const std::string& path, uint16_t channels, uint32_t rate) {
         std::string error;
         bool exists = false;

@@ -444,6 +444,7 @@ void StoredFrequenciesViewModel::DeleteRows(const std::vector<StoredFrequencyRef
 
 void StoredFrequenciesViewModel::StoreBuffer(const std::vector<StoredFrequencyRef>& entries) {
     // Copied first: the caller may hand the buffer itself.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::vector<StoredFrequencyRef> given = entries;
     frequencyBuffer_ = given;
     if (!copyMode_) {
@@ -813,8 +814,8 @@ void StoredFrequenciesViewModel::SaveStoredFrequencies() {
             [this](uint64_t generation, const std::string& error) {
                 // To this object's thread through a queue of our own: Qt's event queue hands its
                 // data over where the thread sanitizer cannot see it.
-                const QString text = QString::fromStdString(error);
-                posted_->Push([this, generation, text] { OnSaveDone(generation, text); });
+                const QString message = QString::fromStdString(error);
+                posted_->Push([this, generation, message] { OnSaveDone(generation, message); });
             },
             options_.write);
     }

@@ -131,7 +131,7 @@ TEST(ImportMorvane, FileImportAddsAllOrNothingAndSaysWhatHappened) {
     const Hostile hostile[] = {
         {"binary",
          std::string("\x7f"
-                     "ELF\x02\x01\x01\x00\x00\xff\xfe\xc3\x28",
+                     "ELF\x02\x01\x01\x00\x00\xff\xfe\xc3\x28\0",
                      14),
          "not a text file"},
         {"10 MB line", std::string(10 * 1024 * 1024, '7'), "line 1"},

@@ -9,8 +9,12 @@
 namespace {
 Q_LOGGING_CATEGORY(lcModules, "veltrix.modules")
 
+// By value on purpose: a provider may drop the completion that holds the caller's copies while
+// this still runs.
+// NOLINTBEGIN(performance-unnecessary-value-param)
 void RunMenuProviders(std::shared_ptr<const std::vector<IModuleMenuItemProvider*>> providers, size_t index,
                       IModuleMenuItemProvider::Completion done) {
+    // NOLINTEND(performance-unnecessary-value-param)
     if (index >= providers->size()) {
         if (done) {
             done(nullptr);
@@ -18,7 +22,7 @@ void RunMenuProviders(std::shared_ptr<const std::vector<IModuleMenuItemProvider*
         return;
     }
     try {
-        (*providers)[index]->Execute([providers, index, done](std::exception_ptr error) {
+        (*providers)[index]->Execute([providers, index, done](const std::exception_ptr& error) {
             if (error) {
                 if (done) {
                     done(error);

@@ -94,12 +94,14 @@ void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
     }
 
     const int64_t vc = AsSigned(_device.VirtualCenterFrequency());
-    // The front end's whole band around `centre` can be tuned: the view follows a frequency
+    // The front end's whole band around `bandCentre` can be tuned: the view follows a frequency
     // outside the zoomed window. Beyond the band nothing changes, and the user is told why
     // (`kept`: the device refused to move its centre for it).
-    const auto tuneWithinBand = [&](int64_t centre, bool kept) {
-        const int64_t bandLo = TruncateSaturating<int64_t>(static_cast<double>(centre) - halfRate) + below;
-        const int64_t bandHi = TruncateSaturating<int64_t>(static_cast<double>(centre) + halfRate) - above;
+    const auto tuneWithinBand = [&](int64_t bandCentre, bool kept) {
+        const int64_t bandLo =
+            TruncateSaturating<int64_t>(static_cast<double>(bandCentre) - halfRate) + below;
+        const int64_t bandHi =
+            TruncateSaturating<int64_t>(static_cast<double>(bandCentre) + halfRate) - above;
         if (bandLo <= f && f <= bandHi) {
             UpdateTunedFrequency(frequency);
             return;
@@ -113,7 +115,7 @@ void RadioDeviceController::SetTunedFrequency(uint64_t frequency) {
                 kept ? QStringLiteral(
                            "%1 MHz was not tuned: the device kept its centre at %2 MHz, and its "
                            "band is %3 to %4 MHz. The frequency stays %5 MHz.")
-                           .arg(mhz(f), mhz(centre), mhz(bandLo), mhz(bandHi), stays)
+                           .arg(mhz(f), mhz(bandCentre), mhz(bandLo), mhz(bandHi), stays)
                      : QStringLiteral(
                            "%1 MHz lies outside the band this device receives "
                            "(%2 to %3 MHz). The frequency stays %4 MHz.")

@@ -25,14 +25,14 @@ QString NumberBoxText::Format(float value, const QLocale& locale) {
     const float magnitude = std::fabs(value);
     if (magnitude == 0.0f || (magnitude >= 1e-6f && magnitude < 1e9f)) {
         for (int decimals = 0; decimals <= 12; ++decimals) {
-            const QString text = plain.toString(static_cast<double>(value), 'f', decimals);
+            QString text = plain.toString(static_cast<double>(value), 'f', decimals);
             if (Parse(text, locale) == value) {
                 return text;
             }
         }
     }
     for (int digits = 1; digits < std::numeric_limits<float>::max_digits10; ++digits) {
-        const QString text = plain.toString(static_cast<double>(value), 'g', digits);
+        QString text = plain.toString(static_cast<double>(value), 'g', digits);
         if (Parse(text, locale) == value) {
             return text;
         }

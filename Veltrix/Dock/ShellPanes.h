@@ -36,7 +36,7 @@ public:
 // One module's tool pane, attached to the module host like the module it stands for.
 class ModulePlaceholderPane : public ToolPaneNode, public IModule {
 public:
-    ModulePlaceholderPane(std::string paneClass, std::string moduleName)
+    ModulePlaceholderPane(const std::string& paneClass, std::string moduleName)
         : ToolPaneNode(DockNodeFactory::PaneTag(paneClass)), moduleName_(std::move(moduleName)) {}
 
     void OnReceiverAudioAvailable(DeviceIdentifier, VrxIdentifier, std::span<const float>, bool) override {}

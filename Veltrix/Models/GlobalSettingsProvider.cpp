@@ -2,7 +2,7 @@
 
 #include "Veltrix/Models/SectionLoader.h"
 
-GlobalSettingsProvider::GlobalSettingsProvider(ISettingsSectionStore& store, Log log) : store_(store) {
+GlobalSettingsProvider::GlobalSettingsProvider(ISettingsSectionStore& store, const Log& log) : store_(store) {
     LoadGlobalSettings(log);
 }
 

@@ -16,7 +16,7 @@ public:
 
     // A section that cannot be read leaves the defaults in place and is reported once through
     // `log` (standard error when none is given): a hand-edited file must not stop the program.
-    explicit GlobalSettingsProvider(ISettingsSectionStore& store, Log log = {});
+    explicit GlobalSettingsProvider(ISettingsSectionStore& store, const Log& log = {});
 
     IARU::Region IARURegion() const override { return _globalSettings.IARURegion(); }
     void SetIARURegion(IARU::Region value) override;

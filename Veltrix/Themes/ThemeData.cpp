@@ -278,7 +278,7 @@ ThemeFileDecl ParseThemeFile(const QString& path, const QString& fileName, const
     const QStringList lines = text.split(u'\n');
     for (int index = 0; index < lines.size(); ++index) {
         const int number = index + 1;
-        const QString raw = lines[index];
+        const QString& raw = lines[index];
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u'#')) {
             continue;

@@ -707,7 +707,7 @@ const ThemeFileDecl* Parsed(const QString& path) {
     for (const auto& error : errors) {
         qWarning().noquote() << error.ToString();
     }
-    return &*cache.insert(path, std::move(decl));
+    return &*cache.insert(path, decl);  // QHash::insert copies whatever it is given
 }
 
 QString Canonical(const QString& path) {

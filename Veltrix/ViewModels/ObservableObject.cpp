@@ -22,7 +22,7 @@ const QHash<QByteArray, int>& NotifyMap(const QMetaObject* meta) {
                 map.insert(QByteArray(property.name()), property.notifySignalIndex());
             }
         }
-        it = maps.insert(meta, std::move(map));
+        it = maps.insert(meta, map);  // QHash::insert copies whatever it is given
     }
     return *it;
 }

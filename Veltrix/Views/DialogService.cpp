@@ -59,7 +59,7 @@ DialogService::Dialog DialogService::Show(const QUrl& view, QObject* dataContext
         promise->finish();
         return dialog;
     }
-    made.release();
+    static_cast<void>(made.release());  // the dialog stays open past this call
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
     if (dataContext) {
         dataContext->setParent(window);

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         StationCase{"nfm", -350'000.0, Demod::Fm, 1500.0, 2.0 * kPi * 3000.0 / kAudioRate, std::nan("")},
         StationCase{"usb", +550'000.0, Demod::Product, 700.0, 0.2, +700.0},
         StationCase{"lsb", -600'000.0, Demod::Product, 1200.0, 0.2, -1200.0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(SignalGenerator, CarrierAndNoiseLevelsInTheBand) {
     SignalGenerator gen(kRate);

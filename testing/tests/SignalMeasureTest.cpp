@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToneFrequency,
                                            FrequencyCase{"short", 48000.0, 0.25, 3210.9, 0.0, 0.02},
                                            FrequencyCase{"low", 8000.0, 1.0, 60.4, 0.0, 0.01},
                                            FrequencyCase{"near_nyquist", 8000.0, 1.0, 3950.25, 0.0, 0.01}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(SignalMeasure, StrongestToneAndSearchRange) {
     auto x = Sine(48000.0, 1.0, 1000.0, 0.5);

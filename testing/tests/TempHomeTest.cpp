@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, PortAudioThroughTempHome,
                          ::testing::Values(PortAudioCase{"float_to_s16_file", false, paFloat32},
                                            PortAudioCase{"float_to_float_file", true, paFloat32},
                                            PortAudioCase{"int16_to_s16_file", false, paInt16}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST_F(TempHomeTest, FailingRouteLeavesPortAudioWithoutADefaultOutput) {
     Home().RouteAlsaToFailingDevice();

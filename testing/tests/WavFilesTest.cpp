@@ -77,7 +77,7 @@ protected:
     std::string Soxi(const std::string& option, const std::string& path) {
         const auto r = RunCommand("soxi " + option + " " + ShellQuote(path) + " 2>&1");
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        return r.output.substr(0, r.output.find_last_not_of("\n") + 1);
+        return r.output.substr(0, r.output.find_last_not_of('\n') + 1);
     }
 
     TempDir dir_;
@@ -85,16 +85,16 @@ protected:
 
 TEST_P(IqWavFixture, IndependentToolsReadIt) {
     const WavCase& c = GetParam();
-    constexpr uint32_t kRate = 250'000;
+    constexpr uint32_t kIqSampleRate = 250'000;
     constexpr size_t kPairs = 300'000;  // 1.2 s
 
-    SignalGenerator gen(kRate);
+    SignalGenerator gen(kIqSampleRate);
     gen.AddCarrier(12'500.0, 0.4);
     gen.AddNfm(-40'000.0, 0.3, 1000.0, 5000.0);
     gen.AddNoise(-40.0);
     std::vector<cfloat> iq(kPairs);
     IqWavOptions opt;
-    opt.sampleRate = kRate;
+    opt.sampleRate = kIqSampleRate;
     opt.format = c.format;
     opt.container = c.container;
     opt.centreFrequencyHz = c.centreHz;
@@ -123,11 +123,11 @@ TEST_P(IqWavFixture, IndependentToolsReadIt) {
     const uint64_t fileSize = j["file_size"];
     EXPECT_EQ(j["size32"], rf64 ? 0xFFFFFFFFull : fileSize - 8);
     EXPECT_EQ(fileSize, j["data_offset"].get<uint64_t>() + dataBytes);
-    const auto fmt = j["fmt"];
+    const auto& fmt = j["fmt"];
     EXPECT_EQ(fmt[0], c.format == WavSampleFormat::F32 ? 3 : 1);
     EXPECT_EQ(fmt[1], 2);
-    EXPECT_EQ(fmt[2], kRate);
-    EXPECT_EQ(fmt[3], kRate * pair);
+    EXPECT_EQ(fmt[2], kIqSampleRate);
+    EXPECT_EQ(fmt[3], kIqSampleRate * pair);
     EXPECT_EQ(fmt[4], pair);
     EXPECT_EQ(fmt[5], pair * 4);
     if (rf64) {
@@ -146,14 +146,14 @@ TEST_P(IqWavFixture, IndependentToolsReadIt) {
         EXPECT_FALSE(j.contains("auxi_centre"));
     }
     if (j.contains("wave")) {
-        EXPECT_EQ(j["wave"], nlohmann::json({2, pair / 2, kRate, kPairs}));
+        EXPECT_EQ(j["wave"], nlohmann::json({2, pair / 2, kIqSampleRate, kPairs}));
     } else {
         // Python's wave module reads PCM RIFF files only.
         EXPECT_TRUE(rf64 || c.format == WavSampleFormat::F32);
     }
 
     // sox: rate, channels, length and the samples themselves.
-    EXPECT_EQ(Soxi("-r", path), std::to_string(kRate));
+    EXPECT_EQ(Soxi("-r", path), std::to_string(kIqSampleRate));
     EXPECT_EQ(Soxi("-c", path), "2");
     EXPECT_EQ(Soxi("-s", path), std::to_string(kPairs));
     EXPECT_EQ(Soxi("-b", path), std::to_string(pair * 4));
@@ -176,7 +176,7 @@ TEST_P(IqWavFixture, IndependentToolsReadIt) {
     // The test-side reader agrees.
     const WavFile back = ReadWav(path);
     EXPECT_EQ(back.rf64, rf64);
-    EXPECT_EQ(back.sampleRate, kRate);
+    EXPECT_EQ(back.sampleRate, kIqSampleRate);
     EXPECT_EQ(back.frames, kPairs);
     EXPECT_EQ(back.auxiCentreFrequencyHz, c.centreHz);
     const auto backIq = back.AsIq();
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         WavCase{"rf64_s16", WavSampleFormat::S16, WavContainer::Rf64, 433'920'000u, 16, 0, 1e-4},
         WavCase{"rf64_f32", WavSampleFormat::F32, WavContainer::Rf64, std::nullopt, 0, 0, 1e-6},
         WavCase{"rf64_u8", WavSampleFormat::U8, WavContainer::Rf64, std::nullopt, 16, 0, 0.012}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(IqWavWriter, RawBytesAndOptionChecks) {
     TempDir dir;

@@ -486,8 +486,8 @@ TEST_F(MainWindowFit, AtEachScreenSizeTheNamedControlsAnswerAClick) {
             ASSERT_NE(tab, nullptr) << name;
             ScrollSideBarTo(window, tab);
             main_window_fit::Click(window, tab);
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return tabs->property("currentIndex").toInt() == index; }, kWaitMs))
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&, wanted = index] { return tabs->property("currentIndex").toInt() == wanted; }, kWaitMs))
                 << name << " left the tab at " << tabs->property("currentIndex").toInt();
         }
 

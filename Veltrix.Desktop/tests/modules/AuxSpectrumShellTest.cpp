@@ -45,7 +45,7 @@ constexpr double kChannelRate = 46875;
 
 // 1.5 MS/s around 7.1 MHz: a USB station at the centre whose 1 kHz tone lies 1 kHz above it.
 std::filesystem::path MakeUsbRecording(const std::filesystem::path& folder, double seconds) {
-    const auto path = folder / "Veltrix_IQ_20240315_120000_7100000HZ.wav";
+    auto path = folder / "Veltrix_IQ_20240315_120000_7100000HZ.wav";
     veltrix::testing::SignalGenerator generator(kRecordingRate);
     generator.AddUsb(0, 0.3, kTone);
     generator.AddNoise(-85);
@@ -523,11 +523,12 @@ TEST(AuxSpectrumInTheProgram, ShowsTheChannelAtTheRightBinAndEditsLevelsEdgesAnd
     }
     const QImage stopped = shell.Grab(&paneWindow);
     for (const auto& [where, kept] : {std::pair{"AuxToolBar", 0.2}, std::pair{"AuxWaterfall", 1.0 / 3}}) {
-        const double before = brightness(playing, where);
+        const double playingBrightness = brightness(playing, where);
         const double after = brightness(stopped, where);
-        EXPECT_LE(after, 0x11 * 0.8 + before * kept + 3) << where << ": " << before << " playing";
+        EXPECT_LE(after, 0x11 * 0.8 + playingBrightness * kept + 3)
+            << where << ": " << playingBrightness << " playing";
         ::testing::Test::RecordProperty(std::string("brightness_") + where,
-                                        std::to_string(before) + " then " + std::to_string(after));
+                                        std::to_string(playingBrightness) + " then " + std::to_string(after));
     }
 }
 
@@ -611,8 +612,8 @@ TEST_P(AuxSpectrumBadSettings, TheProgramStartsAndThePaneKeepsWhatItShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SpectrumHeights, AuxSpectrumBadSettings, ::testing::Values(-5.0, 1e9),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                             return info.param < 0 ? std::string("Negative") : std::string("Oversized");
+                         [](const ::testing::TestParamInfo<double>& testInfo) {
+                             return testInfo.param < 0 ? std::string("Negative") : std::string("Oversized");
                          });
 
 }  // namespace aux_spectrum_shell_test

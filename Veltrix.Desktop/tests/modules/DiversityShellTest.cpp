@@ -22,7 +22,7 @@ using veltrix::testing::ShellHarness;
 constexpr int kWaitMs = 60000;
 
 std::filesystem::path MakeShortRecording(const std::filesystem::path& folder) {
-    const auto path = folder / "Veltrix_IQ_20240315_120000_7100000HZ.wav";
+    auto path = folder / "Veltrix_IQ_20240315_120000_7100000HZ.wav";
     shell_steps::MakeRecording(path, 7100000, 2000000, 20, {"am:0:1000:0"});
     return path;
 }

@@ -36,7 +36,7 @@ constexpr int kWaitMs = 60000;
 // 2 MS/s, 60 s, one AM station at the centre: 500 Hz, 1500 Hz from 30 s; 20 dB weaker from 50 s.
 std::filesystem::path MakeRecording(const std::filesystem::path& folder, const char* name = kName,
                                     double seconds = 60) {
-    const auto path = folder / name;
+    auto path = folder / name;
     shell_steps::MakeRecording(path, 7100000, 2000000, seconds, {"am:0:500:0:tone=1500@30:level=-20@50"});
     return path;
 }

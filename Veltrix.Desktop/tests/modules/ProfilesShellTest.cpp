@@ -36,7 +36,7 @@ constexpr uint64_t kOneKilohertzStation = kCentre + 200000;
 constexpr uint64_t kThreeKilohertzStation = kCentre - 250000;
 
 std::filesystem::path MakeRecording(const std::filesystem::path& folder) {
-    const auto path = folder / "two-stations.wav";
+    auto path = folder / "two-stations.wav";
     shell_steps::MakeRecording(path, kCentre, 1000000, 90, {"200000:1000:0", "-250000:3000:0"});
     return path;
 }

@@ -324,8 +324,8 @@ std::map<std::string, Probe> ProbeScene(ShellHarness& shell) {
         const QPoint at = panel->mapToScene(QPointF(3, 3)).toPoint();
         // Probed once a frame shows the bar's colour (or the time-out passes, and the check
         // says what showed instead).
-        const QColor bar = ThemeKeyColour("Brush/Dialog.ControlButtonsPanel.Background");
-        ShellHarness::WaitFor([&] { return NearRgb(shell.Grab(preferences).pixelColor(at), bar, 2); },
+        const QColor barColour = ThemeKeyColour("Brush/Dialog.ControlButtonsPanel.Background");
+        ShellHarness::WaitFor([&] { return NearRgb(shell.Grab(preferences).pixelColor(at), barColour, 2); },
                               kWaitMs);
         probes["dialog button bar"] = Probe{at, shell.Grab(preferences).pixelColor(at)};
         int buttons = 0;

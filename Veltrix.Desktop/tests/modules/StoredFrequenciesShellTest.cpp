@@ -31,7 +31,7 @@ constexpr int kWaitMs = 60000;
 // 1 MS/s around 100 MHz: a station at +400 kHz with a 1 kHz tone, one 20 dB weaker at -300 kHz
 // with a 3 kHz tone.
 std::filesystem::path MakeFmRecording(const std::filesystem::path& folder) {
-    const auto path = folder / "Veltrix_IQ_20240315_120000_100000000HZ.wav";
+    auto path = folder / "Veltrix_IQ_20240315_120000_100000000HZ.wav";
     shell_steps::MakeRecording(path, 100000000, 1000000, 120, {"400000:1000:0", "-300000:3000:-20"});
     return path;
 }

@@ -149,7 +149,7 @@ protected:
 
     // A second of noise at a low rate: what is served does not matter here, only that it is.
     std::string WriteRecording(const std::string& name, uint32_t centreHz) {
-        const std::string path = (Home().Path() / name).string();
+        std::string path = (Home().Path() / name).string();
         veltrix::testing::IqWavOptions options;
         options.sampleRate = 250'000;
         options.format = veltrix::testing::WavSampleFormat::S16;
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GuessingCase{"OneAddressWithAMembersLoginBetween", false, false, true, 1},
                       GuessingCase{"RotatingSourceAddresses", true, false, false, 1},
                       GuessingCase{"RotatingNamesAndAddresses", true, true, false, 4}),
-    [](const ::testing::TestParamInfo<GuessingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GuessingCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- connections ----------------------------------------------------------------------------------
 

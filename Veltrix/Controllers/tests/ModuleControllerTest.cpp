@@ -78,8 +78,11 @@ public:
 
 // The host's services over a given store.
 struct HostServices {
-    explicit HostServices(ISettingsSectionStore& store)
-        : store(store), globalSettings(store), agcProfiles(globalSettings), palettes(globalSettings) {}
+    explicit HostServices(ISettingsSectionStore& sectionStore)
+        : store(sectionStore),
+          globalSettings(sectionStore),
+          agcProfiles(globalSettings),
+          palettes(globalSettings) {}
 
     ModuleController::Services Get() { return {store, globalSettings, router, agcProfiles, palettes}; }
 
@@ -209,7 +212,7 @@ TEST_F(ModuleControllerTest, MenuItemsAreRequestedOncePerProviderAndOpenRunsThem
 
     int completions = 0;
     std::exception_ptr result;
-    host_->OpenMenu("Timed Recordings", [&](std::exception_ptr e) {
+    host_->OpenMenu("Timed Recordings", [&](const std::exception_ptr& e) {
         ++completions;
         result = e;
     });
@@ -222,7 +225,7 @@ TEST_F(ModuleControllerTest, MenuItemsAreRequestedOncePerProviderAndOpenRunsThem
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(result);
 
-    host_->OpenMenu("Nothing", [&](std::exception_ptr e) {
+    host_->OpenMenu("Nothing", [&](const std::exception_ptr& e) {
         ++completions;
         result = e;
     });

@@ -76,7 +76,7 @@ TEST_F(KeypadTest, KeySequencesTable) {
         Values values;  // the read-out's value after each key
         bool editing;   // an entry still in progress afterwards
     };
-    constexpr uint64_t G2 = 2'000'000'000;
+    constexpr uint64_t kTwoGigahertz = 2'000'000'000;
     const std::vector<Case> cases{
         {"1 4 2 0 0 Enter", {14'200'000}, {1000, 14000, 142000, 1420000, 14200000, 0}, false},
         {"1 4 5 . 5 0 0", {145'500}, {1000, 14000, 145000, 145000, 145500, 145500, 0}, false},
@@ -90,14 +90,18 @@ TEST_F(KeypadTest, KeySequencesTable) {
         {"7 . 0 0 0", {7'000}, {7000, 7000, 7000, 7000, 0}, false},
         {"1 . . 5 Enter", {1'500}, {1000, 1000, 1000, 1500, 0}, false},
         // 2,000,000 kHz is the limit itself; one more digit passes it and tunes to the limit.
-        {"2 0 0 0 0 0 0", {}, {2000, 20000, 200000, 2000000, 20000000, 200000000, G2}, true},
-        {"2 0 0 0 0 0 0 0", {G2}, {2000, 20000, 200000, 2000000, 20000000, 200000000, G2, 0}, false},
+        {"2 0 0 0 0 0 0", {}, {2000, 20000, 200000, 2000000, 20000000, 200000000, kTwoGigahertz}, true},
+        {"2 0 0 0 0 0 0 0",
+         {kTwoGigahertz},
+         {2000, 20000, 200000, 2000000, 20000000, 200000000, kTwoGigahertz, 0},
+         false},
         // The third decimal digit passes the limit: tuned once, and the next digit starts afresh.
         {"2 0 0 0 0 0 0 . 0 0 5 7",
-         {G2},
-         {2000, 20000, 200000, 2000000, 20000000, 200000000, G2, G2, G2, G2, 0, 7000},
+         {kTwoGigahertz},
+         {2000, 20000, 200000, 2000000, 20000000, 200000000, kTwoGigahertz, kTwoGigahertz, kTwoGigahertz,
+          kTwoGigahertz, 0, 7000},
          true},
-        {"3 0 0 0 0 MHz", {G2}, {3000, 30000, 300000, 3000000, 30000000, 0}, false},
+        {"3 0 0 0 0 MHz", {kTwoGigahertz}, {3000, 30000, 300000, 3000000, 30000000, 0}, false},
         {". Enter kHz MHz Clear", {}, {0, 0, 0, 0, 0}, false},
     };
     for (const Case& c : cases) {

@@ -261,35 +261,35 @@ void CoreRadioDeviceFftSoft::OnIqReady(complex_t* samples, unsigned int count) {
     const complex_t* source = samples;
     uint64_t remaining = count;
     while (remaining > 0) {
-        complex_t* ring = nullptr;
-        uint64_t write = 0;
+        complex_t* slots = nullptr;
+        uint64_t writeAt = 0;
         uint64_t n = 0;
-        uint64_t capacity = 0;
+        uint64_t slotCount = 0;
         {
             std::lock_guard<std::mutex> lock(_queueMutex);
-            capacity = _queueCapacity;
-            if (_stopped || capacity == 0) {
+            slotCount = _queueCapacity;
+            if (_stopped || slotCount == 0) {
                 return;
             }
-            const uint64_t chunk = std::min(remaining, capacity);
+            const uint64_t chunk = std::min(remaining, slotCount);
             // One slot always stays empty; a block that does not fit is dropped whole.
             const uint64_t freeSlots =
-                capacity - 1 - std::min<uint64_t>(static_cast<uint64_t>(_fill), capacity);
+                slotCount - 1 - std::min<uint64_t>(static_cast<uint64_t>(_fill), slotCount);
             if (chunk > freeSlots) {
                 return;
             }
-            ring = _queue;
-            write = _writeIndex;
-            n = std::min(chunk, capacity - write);
+            slots = _queue;
+            writeAt = _writeIndex;
+            n = std::min(chunk, slotCount - writeAt);
         }
-        std::memcpy(static_cast<void*>(ring + write), source, n * sizeof(complex_t));
+        std::memcpy(static_cast<void*>(slots + writeAt), source, n * sizeof(complex_t));
         {
             std::lock_guard<std::mutex> lock(_queueMutex);
             if (_stopped) {
                 return;
             }
             _fill += static_cast<int64_t>(n);
-            _writeIndex = (write + n) % capacity;
+            _writeIndex = (writeAt + n) % slotCount;
             _dataCondition.notify_all();
         }
         source += n;

@@ -50,8 +50,9 @@ public:
 
 private:
     // Floats of working coefficients per tap: 2 for complex samples (each coefficient twice, so
-    // that the interleaved samples are summed as one float array).
-    static constexpr uint32_t kLanesPerTap = sizeof(T) / sizeof(float);
+    // that the interleaved samples are summed as one float array). (For T = float clang-tidy sees
+    // sizeof(T) / sizeof(T), which is meant.)
+    static constexpr uint32_t kLanesPerTap = sizeof(T) / sizeof(float);  // NOLINT(bugprone-sizeof-expression)
 
     // Coefficients reversed, so that an output is a plain sum over its oldest-first samples.
     std::vector<float> working_;

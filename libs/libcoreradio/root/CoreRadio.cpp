@@ -157,7 +157,7 @@ uint32_t CoreRadio::OpenDevice(const std::string& kind, CoreRadioDeviceType type
     }
     _devices[newHandle] = device.release();
     // The device now refers to the source; both are released by CloseDevice.
-    source.release();
+    static_cast<void>(source.release());
     *handle = newHandle;
     return kOpenSuccess;
 }
@@ -427,7 +427,7 @@ std::string CoreRadio::GetNetworkNotice() {
 
 std::string CoreRadio::GetSettingsPath() {
     Store();
-    const std::string path = CoreRadioPlatformCommonFactory::GetInstance()->GetConfigPath();
+    std::string path = CoreRadioPlatformCommonFactory::GetInstance()->GetConfigPath();
     if (!path.empty()) {
         std::error_code error;
         std::filesystem::create_directories(path, error);

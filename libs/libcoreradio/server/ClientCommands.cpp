@@ -350,12 +350,12 @@ bool Client::ClientSetReceiverState(const uint8_t* payload, uint32_t length) {
 
 void Client::CloseAllReceivers() {
     CoreRadioServerReceiverManager* manager = server.GetReceiverManager();
-    std::map<uint32_t, ReceiverRecord> closing;
+    std::map<uint32_t, ReceiverRecord> toClose;
     {
         std::lock_guard<std::mutex> lock(receiversLock);
-        closing.swap(receivers);
+        toClose.swap(receivers);
     }
-    for (auto& [id, record] : closing) {
+    for (auto& [id, record] : toClose) {
         manager->StopReceiver(record.managerId);
         manager->RemoveReceiver(record.managerId);
         server.ReleaseReceiverSlot(this);

@@ -55,8 +55,8 @@ bool NetServerTcpClient::ConnectToRemote(bool wait, std::chrono::milliseconds ti
         self->connectTimer_.async_wait([self](const std::error_code& e) {
             if (!e && !self->connected_) {
                 // Abandons the attempt: the connect completes with an error.
-                std::error_code ignored;
-                self->socket_.close(ignored);
+                std::error_code closeError;
+                self->socket_.close(closeError);
             }
         });
     });

@@ -109,7 +109,7 @@ std::string NetworkServerClientKeys::RecoverPr() {
     if (!key) {
         return {};
     }
-    const std::string privatePem = PemOf(key.get(), true);
+    std::string privatePem = PemOf(key.get(), true);
     const std::string publicPem = PemOf(key.get(), false);
     if (privatePem.empty() || publicPem.empty() || !WriteFileAtomically(publicPath, publicPem, 0644) ||
         !WriteFileAtomically(privatePath, privatePem, 0600)) {

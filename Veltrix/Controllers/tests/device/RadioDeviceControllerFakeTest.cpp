@@ -48,7 +48,7 @@ Backend::Device FileEntry() {
 
 // One device path over its own scripted backend, with the notifications it raised.
 struct Path {
-    explicit Path(std::function<void(ScriptedBackend&)> configure = {},
+    explicit Path(const std::function<void(ScriptedBackend&)>& configure = {},
                   std::vector<Backend::Device> devices = {HardwareEntry()}) {
         backend.devices = std::move(devices);
         if (configure) {

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, AgcTiming,
                                            TimingCase{"default_release_down", 5.0f, 2000.0f, -30.0},
                                            TimingCase{"slow_attack_up", 50.0f, 2000.0f, 30.0},
                                            TimingCase{"fast_release_down", 5.0f, 200.0f, -30.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A tone that steps up and then down by 30 dB comes back to the set point each time; the AGC
 // follows the tone's peaks, so its peaks settle close to the reference level.

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{100, {U, U, U, U, D, D, D, D, U, D}},  // a frame every 4.8 blocks
                       BlockCase{10 * kF, {U, U, U}},                   // more than the ring can ever hold
                       BlockCase{4000, {U, D, D, D, D, D}}),            // ring close to full, frames dropped
-    [](const auto& info) { return "frames" + std::to_string(info.param.frames); });
+    [](const auto& testInfo) { return "frames" + std::to_string(testInfo.param.frames); });
 
 // Rearm empties the ring and the partial frame: the next block passes unchanged.
 TEST(NoiseReduction, RearmStartsAgain) {

@@ -47,7 +47,7 @@ uint32_t ConverterExponent(double fs, double bandwidth) {
 }
 
 // Collects the channel samples of every receiver id; an optional gate holds the first delivery.
-class ChannelCollector : public ICoreRadioFftDownconvertListener {
+class ChannelCollector final : public ICoreRadioFftDownconvertListener {
 public:
     void OnDownconvertedIqReady(uint64_t id, CoreRadioBuffer<complex_t>& samples) override {
         std::unique_lock<std::mutex> lock(_mutex);

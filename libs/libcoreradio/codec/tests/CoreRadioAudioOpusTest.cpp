@@ -146,7 +146,7 @@ TEST_P(OpusRoundTrip, ToneKeepsFrequencyLevelAndSnr) {
 INSTANTIATE_TEST_SUITE_P(Levels, OpusRoundTrip,
                          ::testing::Values(ToneCase{"moderate", 0.5, 0.25}, ToneCase{"quiet", 0.01, 0.02},
                                            ToneCase{"full_scale", 1.0, 1.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(OpusEncoder, ConversionSaturates) {
     const float nan = std::numeric_limits<float>::quiet_NaN();

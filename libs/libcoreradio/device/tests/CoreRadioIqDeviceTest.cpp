@@ -54,7 +54,7 @@ constexpr uint32_t kBufferMs = 50;
 class ScriptedSource : public SyntheticIqSource {
 public:
     ScriptedSource(Config config, Generator generator, uint32_t openResult = 0)
-        : SyntheticIqSource(config, std::move(generator)), _openResult(openResult) {}
+        : SyntheticIqSource(std::move(config), std::move(generator)), _openResult(openResult) {}
     uint32_t Open(const std::string& id, uint32_t option) override {
         const uint32_t result = SyntheticIqSource::Open(id, option);
         return result != 0 ? result : _openResult;

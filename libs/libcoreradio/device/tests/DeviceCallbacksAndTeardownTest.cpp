@@ -128,7 +128,9 @@ TEST(IqDeviceCallbacks, ADisplayRowCallbackMayRemoveItsOwnReceiver) {
         }
     });
     ASSERT_TRUE(opened.opened);
-    auto& [source, audio, device, host, _] = opened;
+    auto& audio = opened.audio;
+    auto& device = opened.device;
+    auto& host = opened.host;
     receiverid_t id = 0;
     ASSERT_TRUE(device.AddReceiver(&id));
     device.GetReceiver(id)->SetMainDisplayFftCallback(&host);
@@ -146,7 +148,10 @@ TEST(IqDeviceCallbacks, ADisplayRowCallbackMayRemoveItsOwnReceiver) {
 TEST(IqDeviceCallbacks, TableChangesUnderTheHostLockWhileAReportWaitsForIt) {
     OpenedDevice opened;
     ASSERT_TRUE(opened.opened);
-    auto& [source, audio, device, host, _] = opened;
+    auto& source = opened.source;
+    auto& audio = opened.audio;
+    auto& device = opened.device;
+    auto& host = opened.host;
     receiverid_t reporting = 0;
     receiverid_t other = 0;
     ASSERT_TRUE(device.AddReceiver(&reporting));

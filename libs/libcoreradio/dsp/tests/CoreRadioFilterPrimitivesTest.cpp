@@ -304,12 +304,12 @@ TEST(CoreRadioFirDecim, CountsBlocksAndCascades) {
         ASSERT_TRUE(inPlace.Configure(192000, stages, h));
         ASSERT_TRUE(apart.Configure(192000, stages, h));
         for (int round = 0; round < 3; ++round) {
-            const std::vector<float> input = Noise(1003, 10 + round);
-            std::vector<float> a = input, b(input.size(), 0.0f);
-            const uint64_t na = inPlace.Execute(a.data(), a.size(), a.data());
-            const uint64_t nb = apart.Execute(input.data(), input.size(), b.data());
+            const std::vector<float> noise = Noise(1003, 10 + round);
+            std::vector<float> inPlaceOut = noise, apartOut(noise.size(), 0.0f);
+            const uint64_t na = inPlace.Execute(inPlaceOut.data(), inPlaceOut.size(), inPlaceOut.data());
+            const uint64_t nb = apart.Execute(noise.data(), noise.size(), apartOut.data());
             ASSERT_EQ(na, nb);
-            ASSERT_TRUE(std::equal(a.begin(), a.begin() + na, b.begin())) << stages;
+            ASSERT_TRUE(std::equal(inPlaceOut.begin(), inPlaceOut.begin() + na, apartOut.begin())) << stages;
         }
     }
     EXPECT_FALSE(cascade.Configure(CoreRadioFirDecimatorReal::kMaxStages + 1, 192000));

@@ -51,7 +51,7 @@ protected:
 
     // A recording of 1.2 s at 250 kS/s (the file source plays recordings of a second or more).
     std::string WriteRecording(const std::string& name) {
-        const std::string path = home_->File(name).string();
+        std::string path = home_->File(name).string();
         veltrix::testing::IqWavOptions options;
         options.sampleRate = 250000;
         std::vector<complex_t> samples(300000);

@@ -46,7 +46,7 @@ public:
     }
 };
 
-struct RecordingSink : ICoreRadioReceiverAudioSink {
+struct RecordingSink final : ICoreRadioReceiverAudioSink {
     void OnAudioReady(audioinput_t inputId, float* samples, uint32_t frames) override {
         calls.push_back({inputId, samples, frames});
     }

@@ -52,9 +52,9 @@ struct StatsReport {
 // until released, so that a control thread can act at a known point of the stream.
 class Recorder : public ICoreRadioSourceIqListener, public ICoreRadioSourcePlaybackStatsListener {
 public:
-    void OnIqReady(complex_t* samples, uint32_t count) override {
+    void OnIqReady(complex_t* block, uint32_t count) override {
         std::unique_lock<std::mutex> lock(mutex_);
-        this->samples.insert(this->samples.end(), samples, samples + count);
+        samples.insert(samples.end(), block, block + count);
         blockSizes.push_back(count);
         changed_.notify_all();
         if (holdAtBlock_ != 0 && blockSizes.size() == holdAtBlock_) {

@@ -622,7 +622,7 @@ TEST_P(AmLevelWithAgcOff, AudioFollowsTheCarrierAndTheVolumeUpToTheOutputCeiling
 INSTANTIATE_TEST_SUITE_P(Carriers, AmLevelWithAgcOff,
                          ::testing::Values(CarrierLevelCase{"quiet", 1e-4, false},
                                            CarrierLevelCase{"strong", 0.1, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A source whose Open answers the option as its result code; counts the live sources.
 class ScriptedSource : public veltrix::testing::SyntheticIqSource {

@@ -117,14 +117,14 @@ TEST(DamagedSettings, TheOriginalSurvivesAStartASettingsChangeAndAStop) {
     const Case cases[] = {
         {"a stray comma",
          [](const fs::path& f, const fs::path&) {
-             const std::string text = R"({"networkserver_sources": [{"port": 4464},], "global_settings": 1})";
+             std::string text = R"({"networkserver_sources": [{"port": 4464},], "global_settings": 1})";
              WriteAll(f / "config.json", text);
              return text;
          },
          true, false},
         {"a cut-off file",
          [](const fs::path& f, const fs::path&) {
-             const std::string text = R"({"networkserver_sources": [{"ip_address": "192.0.2.1", "pass)";
+             std::string text = R"({"networkserver_sources": [{"ip_address": "192.0.2.1", "pass)";
              WriteAll(f / "config.json", text);
              return text;
          },
@@ -138,14 +138,14 @@ TEST(DamagedSettings, TheOriginalSurvivesAStartASettingsChangeAndAStop) {
          true, false},
         {"a very deep document",
          [](const fs::path& f, const fs::path&) {
-             const std::string text = Deep(5000);
+             std::string text = Deep(5000);
              WriteAll(f / "config.json", text);
              return text;
          },
          true, false},
         {"a link to a file that is not JSON",
          [](const fs::path& f, const fs::path& outside) {
-             const std::string text = "export PATH=$HOME/bin:$PATH\n";
+             std::string text = "export PATH=$HOME/bin:$PATH\n";
              WriteAll(outside / "profile", text);
              fs::create_symlink(outside / "profile", f / "config.json");
              return text;
@@ -162,7 +162,7 @@ TEST(DamagedSettings, TheOriginalSurvivesAStartASettingsChangeAndAStop) {
          [good](const fs::path& f, const fs::path& outside) {
              WriteAll(outside / "shared.json", good);
              fs::create_symlink(outside / "shared.json", f / "config.json");
-             return good;
+             return std::string(good);
          },
          false, true},
     };

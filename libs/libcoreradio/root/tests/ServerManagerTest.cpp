@@ -115,7 +115,7 @@ protected:
 
     // A recording of the three AM test stations, just over the one second a recording must last.
     std::string Recording(uint32_t centreHz = 100'000'000) {
-        const std::string path = (Home().Path() / "stations.wav").string();
+        std::string path = (Home().Path() / "stations.wav").string();
         veltrix::testing::IqWavOptions options;
         options.sampleRate = 250000;
         options.format = veltrix::testing::WavSampleFormat::F32;
@@ -463,7 +463,7 @@ TEST_F(ServerManager, APortInUseFailsToStartAndTheServerIsClosedAndDestroyed) {
 TEST_F(ServerManager, ARecordingThatCannotBeServedIsNamedWithItsReasonBeforeAnythingListens) {
     namespace fs = std::filesystem;
     const auto write = [&](const std::string& name, const std::string& bytes) {
-        const fs::path path = Home().Path() / name;
+        fs::path path = Home().Path() / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     };

@@ -190,10 +190,10 @@ TEST(ClientAudioProcessor, StereoAudioKeepsBothSidesWholeAndMonoKeepsTheMonoRate
     CoreRadioAudioOpusDecoder decoder;
     ASSERT_TRUE(decoder.Configure(48000.0, 2));
     std::vector<float> decoded;
-    std::vector<float> frame(2 * 5760);
+    std::vector<float> pcm(2 * 5760);
     for (const auto& block : sink.Blocks()) {
-        const uint32_t n = decoder.Decode(block.data.data(), uint32_t(block.data.size()), frame.data(), 5760);
-        decoded.insert(decoded.end(), frame.begin(), frame.begin() + 2 * n);
+        const uint32_t n = decoder.Decode(block.data.data(), uint32_t(block.data.size()), pcm.data(), 5760);
+        decoded.insert(decoded.end(), pcm.begin(), pcm.begin() + 2 * n);
     }
     const auto left = veltrix::testing::Deinterleave(decoded, 2, 0);
     const auto right = veltrix::testing::Deinterleave(decoded, 2, 1);

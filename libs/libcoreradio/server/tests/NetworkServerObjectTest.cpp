@@ -33,8 +33,8 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        listen(_fd, 4);
+        EXPECT_EQ(bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        EXPECT_EQ(listen(_fd, 4), 0);
         socklen_t length = sizeof(address);
         getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length);
         port = ntohs(address.sin_port);

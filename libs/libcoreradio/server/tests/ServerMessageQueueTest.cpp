@@ -123,6 +123,6 @@ const QueueCase kQueueCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerMessageQueueCases, ::testing::ValuesIn(kQueueCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

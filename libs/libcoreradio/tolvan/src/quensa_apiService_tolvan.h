@@ -173,8 +173,8 @@ public:
     void Stop();
     uint32_t AttachToSlaveDevice();
     uint32_t DetachFromSlaveDevice();
-    uint32_t sendEventRequest(uint32_t kind, uint32_t tuner, const quensa_api_EventParamsT& params) {
-        return eventRequest(kind, tuner, params);
+    uint32_t sendEventRequest(uint32_t kind, uint32_t tunerNumber, const quensa_api_EventParamsT& params) {
+        return eventRequest(kind, tunerNumber, params);
     }
     // The rings the stream thread and the events write into; any may be null.
     void setRings(quensa_apiService_tolvan_ring* masterData, quensa_apiService_tolvan_ring* masterEvents,
@@ -268,7 +268,9 @@ public:
     uint32_t ReadPacket(int16_t* i, int16_t* q, quensa_apiService_tolvan_channel& state);
     uint32_t setToggleStates();
 
-    quensa_apiService_tolvan_channel& channel(uint32_t tuner) { return tuner == 2 ? chanB : chanA; }
+    quensa_apiService_tolvan_channel& channel(uint32_t tunerNumber) {
+        return tunerNumber == 2 ? chanB : chanA;
+    }
 
     // ---- Fields (plain members, as the device object and the stream thread use them) ----
     uint8_t hwVersion = 0;
@@ -369,7 +371,9 @@ public:
     quensa_apiService_tolvan_blockSettings blockSettings;
 
 private:
-    quensa_api_RxChannelParamsT* clientChannel(uint32_t tuner) { return tuner == 2 ? clientChB : clientChA; }
+    quensa_api_RxChannelParamsT* clientChannel(uint32_t tunerNumber) {
+        return tunerNumber == 2 ? clientChB : clientChA;
+    }
     void runDownConverter(uint32_t tuner, quensa_apiService_tolvan_channel& state);
     // The tuner listens on its AM port (band type 0 with the port selected).
     bool amPortInUse(uint32_t tuner, const quensa_apiService_tolvan_channel& state) const;

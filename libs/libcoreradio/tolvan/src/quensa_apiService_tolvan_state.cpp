@@ -124,7 +124,7 @@ tolvan_LowIfT initDownConverterState(const tolvan_StateContextT& context, uint32
         state.OutScale = decM == 3 ? 3 : decM == 4 ? 2 : decM == 2 ? 1 : 0;
         state.adsbEn = adsbEn;
     };
-    const auto f = static_cast<int64_t>(fsMHz * 1e6 + 0.5);
+    const auto f = static_cast<int64_t>(std::llround(fsMHz * 1e6));
     const bool adsbBw = bwType == 1536 || bwType == 5000;
     if (hdr) {
         set(0, 0, fsMHz == 6.0 ? 3 : 4, 0);

@@ -58,8 +58,8 @@ TEST(UsbHosts, AnInterruptEndsAWaitForEventsThatIsWaitingOrAboutToWait) {
                 host->interruptEvents();
             }
             std::atomic<bool> returned{false};
-            std::thread events([&] {
-                host->handleEvents(300'000);
+            std::thread events([&returned, &usb = host] {
+                usb->handleEvents(300'000);
                 returned = true;
             });
             if (!interruptFirst) {

@@ -132,8 +132,8 @@ TEST_P(AgcLoop, AfterARefusalNineteenRunsApplyNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AgcLoop, ::testing::Values(1, 2, 3, 4),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Mode" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<int>& testInfo) {
+                             return "Mode" + std::to_string(testInfo.param);
                          });
 
 TEST(AgcWithParams, WaitsOutTheDecayDelayBeforeRaisingTheGain) {

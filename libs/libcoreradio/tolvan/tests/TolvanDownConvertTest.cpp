@@ -2,6 +2,7 @@
 // goes in on I, the analyser looks at the complex output.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "TolvanDspFixture.h"
@@ -117,7 +118,7 @@ TEST_P(DownConvertPath, NearFullScaleTheOutputDoesNotFlipSign) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPaths, DownConvertPath, ::testing::ValuesIn(Paths()),
-                         [](const ::testing::TestParamInfo<Path>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Path>& testInfo) { return testInfo.param.name; });
 
 TEST(DownConvert, RefusesWithoutAConverterAndLeavesTheBlockAlone) {
     DspRig rig;
@@ -248,7 +249,8 @@ TEST(DownConvert, DerivedSettingsRunTheirPath) {
                               tolvan_DownConvertOutputCount(rig.a->downConvert, c.block));
             }
         }
-        EXPECT_EQ(out.size(), size_t(5 * c.block * c.outRate / (c.fsMHz * 1e6) + 0.5)) << c.fsMHz;
+        EXPECT_EQ(out.size(), static_cast<size_t>(std::lround(5 * c.block * c.outRate / (c.fsMHz * 1e6))))
+            << c.fsMHz;
         EXPECT_NEAR(vt::FindToneFrequency(std::span<const std::complex<float>>(out), c.outRate), -20e3,
                     c.outRate / out.size())
             << c.fsMHz;

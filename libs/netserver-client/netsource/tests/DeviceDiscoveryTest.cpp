@@ -90,7 +90,7 @@ Bytes Srv(uint16_t port, const Bytes& target) {
 
 // The answer of one unit: PTR, then SRV, A and AAAA as additional records.
 Bytes UnitAnswer(const std::string& instance, const std::string& host, uint16_t port,
-                 Bytes address = {127, 0, 0, 1}) {
+                 const Bytes& address = {127, 0, 0, 1}) {
     Response r;
     r.Add(1, Name(kService), M::kTypePtr, Name(instance + "." + kService));
     r.Add(3, Name(instance + "." + kService), M::kTypeSrv, Srv(port, Name(host)));
@@ -248,7 +248,7 @@ public:
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(INADDR_ANY);
-        bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
         socklen_t length = sizeof local;
         getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
         port_ = ntohs(local.sin_port);

@@ -144,7 +144,7 @@ protected:
             return device.Open("host=127.0.0.1;port=" + std::to_string(server_.Port()), 0);
         });
         EXPECT_TRUE(server_.WaitForClient());
-        EXPECT_TRUE(server_.SendHello(hello));
+        EXPECT_TRUE(server_.SendHello(std::move(hello)));
         return result.get();
     }
 

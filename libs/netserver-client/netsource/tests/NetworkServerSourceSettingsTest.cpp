@@ -285,7 +285,7 @@ TEST(NetworkServerSourceList, ConfiguredEntriesCarryNoCredentials) {
     source.SetConfiguredServers([] { return std::vector<NetworkServerSourceConfig>{}; });
     CoreRadioDeviceList empty;
     EXPECT_FALSE(source.Enumerate(empty, false));
-    source.SetConfiguredServers([&] { return servers; });
+    source.SetConfiguredServers([&] { return std::vector<NetworkServerSourceConfig>(servers); });
     CoreRadioDeviceList other(1);
     EXPECT_TRUE(source.Enumerate(other, false));
     EXPECT_EQ(other.size(), 1 + std::size(expected));

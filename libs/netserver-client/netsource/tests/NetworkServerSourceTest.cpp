@@ -160,7 +160,7 @@ protected:
                    Hello hello = FakeProtocolServer::DefaultHello()) {
         auto result = std::async(std::launch::async, [&] { return source.Open(IdFor(server.Port()), 0); });
         ASSERT_TRUE(server.WaitForClient());
-        Bytes bytes = server.HelloFrame(hello);
+        Bytes bytes = server.HelloFrame(std::move(hello));
         if (extra) {
             const Bytes more = extra();
             bytes.insert(bytes.end(), more.begin(), more.end());

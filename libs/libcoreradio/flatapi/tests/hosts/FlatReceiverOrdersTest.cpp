@@ -412,6 +412,6 @@ TEST_P(FlatReceiverOrders, EveryReceiverPlaysItsStation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, FlatReceiverOrders, ::testing::ValuesIn(kOrders),
-                         [](const ::testing::TestParamInfo<Order>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Order>& testInfo) { return testInfo.param.name; });
 
 }  // namespace

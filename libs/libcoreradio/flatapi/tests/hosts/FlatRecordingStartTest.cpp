@@ -278,9 +278,9 @@ TEST_P(FlatRecordingStart, FirstReceiverHearsTheFirstSecondAndThePositionFollows
 INSTANTIATE_TEST_SUITE_P(Orders, FlatRecordingStart,
                          ::testing::Values(Order::ReceiverBeforeDeviceStart, Order::ReceiverAfterDeviceStart,
                                            Order::ReceiverReplacedWhilePlaying),
-                         [](const ::testing::TestParamInfo<Order>& info) {
+                         [](const ::testing::TestParamInfo<Order>& testInfo) {
                              std::ostringstream name;
-                             PrintTo(info.param, &name);
+                             PrintTo(testInfo.param, &name);
                              return name.str();
                          });
 

@@ -246,8 +246,8 @@ TEST_P(FlatWfmStereoBalance, EachChannelKeepsItsOwnLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limiters, FlatWfmStereoBalance, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "LimitersOn" : "LimitersOff");
+                         [](const ::testing::TestParamInfo<bool>& testInfo) {
+                             return std::string(testInfo.param ? "LimitersOn" : "LimitersOff");
                          });
 
 }  // namespace

@@ -654,9 +654,9 @@ quensa_api_ErrT quensa_api_SwapTolvanEMode(quensa_api_DeviceT* device,
     // Channel A belongs to tuner 1, channel B to tuner 2.
     const auto carry = [](quensa_api_RxChannelParamsT* to, const quensa_api_RxChannelParamsT& from) {
         if (to != nullptr) {
-            const int32_t ifType = to->ifType;
+            const int32_t keptIfType = to->ifType;
             *to = from;
-            to->ifType = ifType;
+            to->ifType = keptIfType;
         }
     };
     if (tuner == oldTuner) {
