@@ -66,7 +66,7 @@ CoreRadioIqReceiver::CoreRadioIqReceiver(ICoreRadioReceiverAudioSink& sink, rece
     _wfm.SetRdsConstellationFunction(
         [this](CoreRadioBuffer<complex_t>& points, uint32_t count) { OnRdsConstellation(points, count); });
     _wfm.SetRdsUpdateFunction([this](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t pi,
-                                     std::string ps, std::string rt, std::string pty,
+                                     const std::string& ps, const std::string& rt, const std::string& pty,
                                      bool flag) { OnRdsUpdate(type, pi, ps, rt, pty, flag); });
     _sam.SetOffsetCallback(
         [this](float hz) { CoreRadioInvokeCallback(_samOffsetCallback, _receiverId, hz); });

@@ -51,14 +51,14 @@ size_t RunWhileChanging(int blocks, const std::function<void(int)>& work,
 template <typename Processor>
 void HammerMono(Processor& p, const std::function<void(Processor&)>& configure,
                 const std::vector<std::function<void()>>& actions) {
-    constexpr double kFs = 48000.0;
-    SignalGenerator gen(kFs);
+    constexpr double kAudioFs = 48000.0;
+    SignalGenerator gen(kAudioFs);
     gen.AddAm(300.0, 0.5, 1000.0, 0.5);
     gen.AddNfm(-2000.0, 0.2, 700.0, 2500.0);
     gen.AddNoise(-50.0);
     const std::vector<complex_t> signal = gen.GenerateComplexT(48000);
     CoreRadioFastConvolutionFilter selection;
-    ASSERT_TRUE(demodtest::DesignSelectionFilter(selection, kFs, -4000.0, 4000.0));
+    ASSERT_TRUE(demodtest::DesignSelectionFilter(selection, kAudioFs, -4000.0, 4000.0));
     configure(p);
     size_t bad = 0;
     const uint32_t n = 2400;
@@ -143,13 +143,13 @@ TEST(ProcessorConcurrency, SsbSettingsWhileRunning) {
 // resets while the worker decodes (and now and then reconfigures, as the receiver does on its
 // own thread).
 TEST(ProcessorConcurrency, WfmSettingsAndResetsWhileRunning) {
-    constexpr double kFs = 250000.0;
+    constexpr double kWfmFs = 250000.0;
     CoreRadioWfmProcessor p;
-    ASSERT_TRUE(p.Configure(kFs));
-    SignalGenerator gen(kFs);
+    ASSERT_TRUE(p.Configure(kWfmFs));
+    SignalGenerator gen(kWfmFs);
     AddWfmStereo(gen, 0.0, 0.5, 1000.0, 3000.0, {}, 0.5);
     gen.AddNoise(-40.0);
-    const uint32_t n = demodtest::BlockLength(kFs);
+    const uint32_t n = demodtest::BlockLength(kWfmFs);
     const std::vector<complex_t> signal = gen.GenerateComplexT(size_t{n} * 8);
     std::atomic<size_t> mpxSamples{0};
     p.SetMultiplexTap([&](CoreRadioBuffer<float>& block) { mpxSamples += block.length; });
@@ -161,7 +161,7 @@ TEST(ProcessorConcurrency, WfmSettingsAndResetsWhileRunning) {
             if (b == 20) {
                 p.Configure(192000.0);
             } else if (b == 30) {
-                p.Configure(kFs);
+                p.Configure(kWfmFs);
             }
             std::vector<complex_t> iq(signal.begin() + (b % 8) * n, signal.begin() + (b % 8 + 1) * n);
             std::vector<float> left(n), right(n);

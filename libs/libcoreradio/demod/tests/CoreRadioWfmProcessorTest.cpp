@@ -221,15 +221,15 @@ TEST(CoreRadioWfmProcessor, DeemphasisOnATonePair) {
         const auto settled = Settled(run.left, fa, 0.3);
         const double measured = ToneLevelDb(settled, fa, f2) - ToneLevelDb(settled, fa, f1);
         // Expected: transmitter emphasis (ideal curve) times the receiver's one-pole low-pass
-        // y += (x - y) c, c = 1 - exp(-1 / (tau fa)).
+        // y += (x - y) pole, pole = 1 - exp(-1 / (tau fa)).
         auto deemphasisDb = [fa](double f, double us) {
             if (us == 0.0) {
                 return 0.0;
             }
-            const double c = 1.0 - std::exp(-1.0 / (us * 1e-6 * fa));
+            const double pole = 1.0 - std::exp(-1.0 / (us * 1e-6 * fa));
             const double w = kTwoPi * f / fa;
-            const double re = 1.0 - (1.0 - c) * std::cos(w), im = (1.0 - c) * std::sin(w);
-            return 20.0 * std::log10(c / std::hypot(re, im));
+            const double re = 1.0 - (1.0 - pole) * std::cos(w), im = (1.0 - pole) * std::sin(w);
+            return 20.0 * std::log10(pole / std::hypot(re, im));
         };
         const double rxUs = static_cast<double>(c.rx);
         const double expected = 20.0 * std::log10(WfmMultiplexSignal::PreEmphasisGain(f2, c.txUs) /
@@ -345,8 +345,8 @@ TEST(CoreRadioWfmProcessor, RdsDecodingReportsTheProgrammeServiceName) {
     std::condition_variable changed;
     std::string ps;
     std::atomic<int> constellations{0};
-    p.SetRdsUpdateFunction([&](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t, std::string name,
-                               std::string, std::string, bool) {
+    p.SetRdsUpdateFunction([&](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t,
+                               const std::string& name, const std::string&, const std::string&, bool) {
         if (type == CoreRadioRdsGroupDecoder::RdsUpdateType::Ps) {
             std::lock_guard<std::mutex> lock(mutex);
             ps = name;

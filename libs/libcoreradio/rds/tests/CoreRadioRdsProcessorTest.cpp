@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rds/tests/RdsTestSignals.h"
@@ -26,7 +27,7 @@ struct Recorder {
         processor.SetUpdateFunction(
             [this](Type type, uint16_t pi, std::string ps, std::string rt, std::string pty, bool flag) {
                 std::lock_guard<std::mutex> lock(mutex);
-                updates.push_back({type, pi, ps, rt, pty, flag});
+                updates.push_back({type, pi, std::move(ps), std::move(rt), std::move(pty), flag});
                 changed.notify_all();
             });
         processor.SetConstellationFunction([this](CoreRadioBuffer<complex_t>& points, uint32_t count) {

@@ -318,7 +318,9 @@ TEST(RdsThroughReceiver, CorrectableBurstsAreRepairedAndALongBurstLosesOnlyItsGr
     ASSERT_TRUE(bench.chain->Start());
     ASSERT_TRUE(bench.chain->FeedUntil(
         bench.gen,
-        [&] { return bench.reports.Last(Type::Ps) == ps1 && bench.reports.Last(Type::RadioText) == rt1; },
+        [&, &ps = ps1, &rt = rt1] {
+            return bench.reports.Last(Type::Ps) == ps && bench.reports.Last(Type::RadioText) == rt;
+        },
         8.0));
     const size_t before = bench.reports.Updates().size();
 

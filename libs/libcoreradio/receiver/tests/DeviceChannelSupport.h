@@ -28,7 +28,7 @@ namespace veltrix::receivertest {
 
 // The down-converter's listener: hands each channel block to the receiver until the wanted number
 // has been handed (no limit by default), and counts them.
-class DeviceChannel : public ICoreRadioFftDownconvertListener {
+class DeviceChannel final : public ICoreRadioFftDownconvertListener {
 public:
     explicit DeviceChannel(CoreRadioIqReceiver& receiver) : _receiver(receiver) {}
 

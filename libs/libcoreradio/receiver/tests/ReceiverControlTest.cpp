@@ -382,7 +382,7 @@ TEST(ReceiverControlTest, DeviceReportsReachTheDirectorsWithTheReceiverId) {
 
 // The device's half for the running test: counts the channel blocks handed to the receiver and
 // lets a control thread wait for them.
-class CountingChannel : public ICoreRadioFftDownconvertListener {
+class CountingChannel final : public ICoreRadioFftDownconvertListener {
 public:
     explicit CountingChannel(CoreRadioIqReceiver& receiver) : _receiver(receiver) {}
     void OnDownconvertedIqReady(uint64_t, CoreRadioBuffer<complex_t>& samples) override {

@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(AmInNoise, ReceiverNoiseReduction,
                                            NoiseCase{"KeyedTwentyDb", true, -37.0, 6.0},
                                            NoiseCase{"SteadyTenDb", false, -27.0, 6.0},
                                            NoiseCase{"SteadyTwentyDb", false, -37.0, 6.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 
