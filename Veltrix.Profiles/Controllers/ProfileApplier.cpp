@@ -390,7 +390,7 @@ bool ProfileApplier::ApplyProfileSettings(std::shared_ptr<ProfilesModel> record,
             primary->PlayIqFileAtNextStart(*record->Id());
         }
     }
-    pendingApply_ = PendingApply{record, index, std::move(done), !primary || !primary->Started()};
+    pendingApply_ = PendingApply{std::move(record), index, std::move(done), !primary || !primary->Started()};
     applyTimer_.start();
     moduleController_->OnRequestChangeDevice().Raise(index);
     CheckPendingApply();

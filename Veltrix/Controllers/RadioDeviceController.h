@@ -333,7 +333,7 @@ private:
     void RestartStoppedFile();
     bool FileDeviceOpen() const;
     void StartWithFile(PickedDevice picked);
-    void OpenPicked(PickedDevice picked);
+    void OpenPicked(const PickedDevice& picked);
     void StartDevice();
     void InstallCallbacks();
     // The stored display widths again, after a start.

@@ -263,7 +263,7 @@ void RadioDeviceController::StartClosed(int32_t index) {
             });
         return;
     }
-    OpenPicked(std::move(picked));
+    OpenPicked(picked);
 }
 
 void RadioDeviceController::StartWithFile(PickedDevice picked) {
@@ -272,10 +272,10 @@ void RadioDeviceController::StartWithFile(PickedDevice picked) {
     }
     picked.entry.SetId(IQFilename_);
     SetShowFileControls(true);
-    OpenPicked(std::move(picked));
+    OpenPicked(picked);
 }
 
-void RadioDeviceController::OpenPicked(PickedDevice picked) {
+void RadioDeviceController::OpenPicked(const PickedDevice& picked) {
     if (_deviceHandle != 0) {
         return;
     }
@@ -412,7 +412,7 @@ std::string RadioDeviceController::NetworkNotice() {
 std::string RadioDeviceController::UntrustedServerMessage(Backend::OpenResult result) {
     // The engine says which case it is (never trusted, or a key that changed) and shows the
     // fingerprint the server presented.
-    const std::string notice = NetworkNotice();
+    std::string notice = NetworkNotice();
     if (!notice.empty()) {
         return notice;
     }
