@@ -96,7 +96,7 @@ void MainRadioViewModel::ModuleMenu(const QString& text) {
     if (!host) {
         return;
     }
-    host->OpenMenu(text.toStdString(), [text](std::exception_ptr error) {
+    host->OpenMenu(text.toStdString(), [text](const std::exception_ptr& error) {
         if (!error) {
             return;
         }

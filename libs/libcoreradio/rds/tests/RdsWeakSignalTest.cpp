@@ -32,23 +32,23 @@ constexpr auto kWaitLimit = 60s;
 // What the processor reports, counted on its worker thread.
 struct Reports {
     void Attach(CoreRadioRdsProcessor& processor, const std::string& expectedPs) {
-        processor.SetUpdateFunction(
-            [this, expectedPs](Type type, uint16_t, std::string ps, std::string rt, std::string, bool) {
-                std::lock_guard<std::mutex> lock(mutex);
-                pis += type == Type::PiCode ? 1 : 0;
-                if (type == Type::Ps && !ps.empty()) {
-                    ++names;
-                    if (ps == expectedPs) {
-                        rightName = true;
-                    } else if (ps.size() == 8) {
-                        wrongNames.push_back(ps);
-                    }
+        processor.SetUpdateFunction([this, expectedPs](Type type, uint16_t, const std::string& ps,
+                                                       const std::string& rt, const std::string&, bool) {
+            std::lock_guard<std::mutex> lock(mutex);
+            pis += type == Type::PiCode ? 1 : 0;
+            if (type == Type::Ps && !ps.empty()) {
+                ++names;
+                if (ps == expectedPs) {
+                    rightName = true;
+                } else if (ps.size() == 8) {
+                    wrongNames.push_back(ps);
                 }
-                if (type == Type::RadioText && rt.find_first_not_of(' ') != std::string::npos) {
-                    ++texts;
-                }
-                changed.notify_all();
-            });
+            }
+            if (type == Type::RadioText && rt.find_first_not_of(' ') != std::string::npos) {
+                ++texts;
+            }
+            changed.notify_all();
+        });
         processor.SetConstellationFunction([this](CoreRadioBuffer<complex_t>&, uint32_t) {
             std::lock_guard<std::mutex> lock(mutex);
             ++blocks;
