@@ -74,21 +74,30 @@ public:
         scheduler->OnTimerElapsed();
         const std::vector<float> block(960, level);
         recording->OnReceiverAudioAvailable(DeviceIdentifier::Primary, VrxIdentifier::None, block, false);
+        NoteNewFiles();
         return log;
     }
     std::filesystem::path Folder() const { return dir.Path() / "recordings"; }
 
-    // The files in the order they were closed (the writer's counter keeps equal names apart).
-    std::vector<Recorded> Files() const {
-        std::vector<std::filesystem::path> paths;
+    // One recording runs at a time, so the order in which the files appeared is the order in which
+    // they were closed. (Their modification times cannot tell: two files closed within one tick of
+    // the file system's clock carry the same time.)
+    void NoteNewFiles() {
+        std::vector<std::filesystem::path> found;
         for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
-            paths.push_back(entry.path());
+            if (std::find(seen_.begin(), seen_.end(), entry.path()) == seen_.end()) {
+                found.push_back(entry.path());
+            }
         }
-        std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) {
-            return std::filesystem::last_write_time(a) < std::filesystem::last_write_time(b);
-        });
+        // At most one new file between two looks; sorted only to be deterministic if not.
+        std::sort(found.begin(), found.end());
+        seen_.insert(seen_.end(), found.begin(), found.end());
+    }
+    // The files in the order they were closed (the writer's counter keeps equal names apart).
+    std::vector<Recorded> Files() {
+        NoteNewFiles();
         std::vector<Recorded> files;
-        for (const auto& path : paths) {
+        for (const auto& path : seen_) {
             Recorded r;
             const std::string name = path.stem().string();
             r.title = name.substr(name.find("HZ") + 2);
@@ -111,6 +120,7 @@ public:
     std::unique_ptr<ProfilesViewModel> profiles;
     std::unique_ptr<RecordingViewModel> recording;
     std::unique_ptr<ScheduledEventsViewModel> scheduler;
+    std::vector<std::filesystem::path> seen_;
 };
 
 constexpr int16_t kFirst = 8192;    // 0.25 of full scale
