@@ -160,10 +160,15 @@ void CoreRadioSecondOrderSection::Execute(float* data, uint64_t count, uint32_t 
         sy1 = y;
         v = y;
     }
-    x1 = sx1;
-    x2 = sx2;
-    y1 = sy1;
-    y2 = sy2;
+    StoreState(sx1, sx2, sy1, sy2);
+}
+
+void CoreRadioSecondOrderSection::StoreState(float inputLast, float inputBefore, float outputLast,
+                                             float outputBefore) {
+    x1 = inputLast;
+    x2 = inputBefore;
+    y1 = outputLast;
+    y2 = outputBefore;
     if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2)) {
         ClearState();
     }
@@ -205,20 +210,8 @@ void CoreRadioSecondOrderSection::ExecutePair(CoreRadioSecondOrderSection& re,
         iy1 = yi;
         data[i] = {yr, yi};
     }
-    re.x1 = rx1;
-    re.x2 = rx2;
-    re.y1 = ry1;
-    re.y2 = ry2;
-    im.x1 = ix1;
-    im.x2 = ix2;
-    im.y1 = iy1;
-    im.y2 = iy2;
-    for (CoreRadioSecondOrderSection* section : {&re, &im}) {
-        if (!std::isfinite(section->x1) || !std::isfinite(section->x2) || !std::isfinite(section->y1) ||
-            !std::isfinite(section->y2)) {
-            section->ClearState();
-        }
-    }
+    re.StoreState(rx1, rx2, ry1, ry2);
+    im.StoreState(ix1, ix2, iy1, iy2);
 }
 
 void CoreRadioSecondOrderSection::ExecutePairAndReal(CoreRadioSecondOrderSection& re,
@@ -258,22 +251,7 @@ void CoreRadioSecondOrderSection::ExecutePairAndReal(CoreRadioSecondOrderSection
         out[i] = {yr, yi};
         in[i].re = yt;
     }
-    re.x1 = rx1;
-    re.x2 = rx2;
-    re.y1 = ry1;
-    re.y2 = ry2;
-    im.x1 = ix1;
-    im.x2 = ix2;
-    im.y1 = iy1;
-    im.y2 = iy2;
-    third.x1 = tx1;
-    third.x2 = tx2;
-    third.y1 = ty1;
-    third.y2 = ty2;
-    for (CoreRadioSecondOrderSection* section : {&re, &im, &third}) {
-        if (!std::isfinite(section->x1) || !std::isfinite(section->x2) || !std::isfinite(section->y1) ||
-            !std::isfinite(section->y2)) {
-            section->ClearState();
-        }
-    }
+    re.StoreState(rx1, rx2, ry1, ry2);
+    im.StoreState(ix1, ix2, iy1, iy2);
+    third.StoreState(tx1, tx2, ty1, ty2);
 }

@@ -88,6 +88,9 @@ struct CoreRadioSecondOrderSection {
                                    uint64_t count);
 
 private:
+    // Keeps a run's last inputs and outputs as the state for the next one; a state that is no
+    // longer finite (a NaN or infinity came in) is cleared, so that the section recovers.
+    void StoreState(float inputLast, float inputBefore, float outputLast, float outputBefore);
     // Clamps into the design's range; false when anything had to change. fs must be valid.
     static bool ClampFrequency(double fs, float& f);
     static bool ClampBandwidth(double fs, float& bw);
