@@ -1,7 +1,6 @@
 #include "testing/ShellHarness.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
@@ -15,6 +14,7 @@
 #include "App.h"
 #include "CoreRadioNativeBackendImpl.h"
 #include "QtUiDispatcher.h"
+#include "testing/ChildProgram.h"
 
 namespace veltrix::testing {
 
@@ -141,17 +141,15 @@ std::filesystem::path ShellHarness::ConfigFile() {
 }
 
 std::string ShellHarness::ReadSectionWithPython(const std::string& section) {
-    QProcess python;
-    python.start(
-        QStringLiteral("python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import json,sys;print(json.dumps(json.load(open(sys.argv[1]))[sys.argv[2]]))"),
-         QString::fromStdString(ConfigFile().string()), QString::fromStdString(section)});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        throw std::runtime_error("python3 could not read the section " + section + ": " +
-                                 python.readAllStandardError().toStdString());
+    const auto python =
+        RunProgram("python3",
+                   {"-c", "import json,sys;print(json.dumps(json.load(open(sys.argv[1]))[sys.argv[2]]))",
+                    ConfigFile().string(), section},
+                   std::chrono::minutes(1));
+    if (!python.finished || python.exitCode != 0) {
+        throw std::runtime_error("python3 could not read the section " + section + ": " + python.err);
     }
-    return python.readAllStandardOutput().trimmed().toStdString();
+    return QString::fromStdString(python.out).trimmed().toStdString();
 }
 
 void ShellHarness::Shutdown() {

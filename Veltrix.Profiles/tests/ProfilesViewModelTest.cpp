@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/ChildProgram.h"
 #include "testing/ModulePaneHost.h"
 #include "testing/TempHome.h"
 #include "testing/WaitUntil.h"
@@ -496,13 +496,13 @@ TEST_F(ProfilesViewModelTest, AnUnreadableFileIsKeptAsideAndTheNextAddWritesAFil
 
     Model().AddProfile();
     Model().EndNameEdit("Morning");
-    QProcess python;
-    python.start("python3",
-                 {QString::fromStdString(
-                      (std::filesystem::path(__FILE__).parent_path() / "check_profiles_json.py").string()),
-                  QString::fromStdString(File().string()), "Morning"});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const auto python = veltrix::testing::RunProgram(
+        "python3",
+        {(std::filesystem::path(__FILE__).parent_path() / "check_profiles_json.py").string(), File().string(),
+         "Morning"},
+        std::chrono::minutes(1));
+    ASSERT_TRUE(python.finished);
+    EXPECT_EQ(python.exitCode, 0) << python.err;
     EXPECT_EQ(ReadAll(aside[0]), damaged);
 }
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "Veltrix.StoredFrequencies/ViewModels/StoredFrequenciesViewModel.h"
+#include "testing/ChildProgram.h"
 #include "testing/ModulePaneHost.h"
 
 namespace stored_frequencies_test {
@@ -35,13 +35,14 @@ inline void WriteBytes(const std::filesystem::path& path, const std::string& byt
 // Runs a python3 program with arguments; its standard output, trimmed. Fails the test on a
 // non-zero exit.
 inline std::string Python(const std::string& program, const QStringList& args = {}) {
-    QProcess p;
-    QStringList all{QStringLiteral("-c"), QString::fromStdString(program)};
-    all += args;
-    p.start(QStringLiteral("python3"), all);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput().trimmed().toStdString();
+    std::vector<std::string> all{"-c", program};
+    for (const QString& arg : args) {
+        all.push_back(arg.toStdString());
+    }
+    const auto p = veltrix::testing::RunProgram("python3", all, std::chrono::minutes(1));
+    EXPECT_TRUE(p.finished);
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    return QString::fromStdString(p.out).trimmed().toStdString();
 }
 
 // The files beside frequencies.json whose names begin with "frequencies.json.unreadable-".

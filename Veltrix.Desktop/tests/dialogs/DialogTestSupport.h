@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest/QTest>
 
 #include <string>
+#include "testing/ChildProgram.h"
 
 namespace dialogs_test {
 
@@ -99,14 +99,15 @@ inline bool WaitGone(const QString& name) {
 // What python3's own library makes of a command over standard input.
 inline std::string Python(const QString& script, const QByteArray& input = {},
                           const QStringList& arguments = {}) {
-    QProcess python;
-    python.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + arguments);
-    EXPECT_TRUE(python.waitForStarted(kWaitMs));
-    python.write(input);
-    python.closeWriteChannel();
-    EXPECT_TRUE(python.waitForFinished(kWaitMs));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return python.readAllStandardOutput().trimmed().toStdString();
+    std::vector<std::string> all{"-c", script.toStdString()};
+    for (const QString& argument : arguments) {
+        all.push_back(argument.toStdString());
+    }
+    const auto python =
+        veltrix::testing::RunProgram("python3", all, std::chrono::milliseconds(kWaitMs), input.toStdString());
+    EXPECT_TRUE(python.finished);
+    EXPECT_EQ(python.exitCode, 0) << python.err;
+    return QString::fromStdString(python.out).trimmed().toStdString();
 }
 
 }  // namespace dialogs_test

@@ -3,7 +3,6 @@
 // pane's own controls, applied again after retuning and after stopping the device, and the sound
 // is measured each time.
 #include <gtest/gtest.h>
-#include <QtCore/QProcess>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "Veltrix/Controllers/IRadioDeviceController.h"
 #include "Veltrix/Controllers/ModuleControllerSingleton.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
+#include "testing/ChildProgram.h"
 #include "testing/ShellHarness.h"
 #include "testing/SignalMeasure.h"
 
@@ -93,19 +93,20 @@ size_t PlayedCount() {
 
 // What python3's json module reads of the first stored profile, one value a line.
 std::string ReadProfileWithPython() {
-    QProcess python;
-    python.start("python3",
-                 {"-c",
-                  "import json,sys\n"
-                  "d=json.load(open(sys.argv[1]))\n"
-                  "p=d['StoredProfiles']\n"
-                  "print(len(p)); print(p[0]['Name']); print(p[0]['Type']); print(p[0]['DisplayName'])\n"
-                  "print(p[0]['VFOFrequency']); print(p[0]['Demodulator']); print(len(p[0]))",
-                  QString::fromStdString(ProfilesFile().string())});
-    if (!python.waitForFinished(60000)) {
+    const auto python = veltrix::testing::RunProgram(
+        "python3",
+        {"-c",
+         "import json,sys\n"
+         "d=json.load(open(sys.argv[1]))\n"
+         "p=d['StoredProfiles']\n"
+         "print(len(p)); print(p[0]['Name']); print(p[0]['Type']); print(p[0]['DisplayName'])\n"
+         "print(p[0]['VFOFrequency']); print(p[0]['Demodulator']); print(len(p[0]))",
+         ProfilesFile().string()},
+        std::chrono::minutes(1));
+    if (!python.finished) {
         return "python3 did not finish";
     }
-    return python.readAllStandardOutput().toStdString() + python.readAllStandardError().toStdString();
+    return python.out + python.err;
 }
 
 void DoubleClickRow(ShellHarness& shell, const char* row) {

@@ -2,42 +2,44 @@
 #include "ShellSteps.h"
 
 #include <gtest/gtest.h>
-#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
 #include "App.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
+#include "testing/ChildProgram.h"
 
 namespace shell_steps {
 
 void MakeRecording(const std::filesystem::path& path, int64_t centre, int rate, double seconds,
                    const QStringList& stations) {
-    QProcess maker;
-    maker.start(QStringLiteral(VELTRIX_MAKE_IQ_RECORDING),
-                QStringList{QString::fromStdString(path.string()), QString::number(centre),
-                            QString::number(rate), QString::number(seconds)} +
-                    stations);
-    if (!maker.waitForFinished(600000) || maker.exitCode() != 0) {
-        throw std::runtime_error("the recording could not be made: " +
-                                 maker.readAllStandardError().toStdString());
+    std::vector<std::string> arguments{path.string(), std::to_string(centre), std::to_string(rate),
+                                       QString::number(seconds).toStdString()};
+    for (const QString& station : stations) {
+        arguments.push_back(station.toStdString());
+    }
+    const auto run =
+        veltrix::testing::RunProgram(VELTRIX_MAKE_IQ_RECORDING, arguments, std::chrono::minutes(10));
+    if (!run.finished || run.exitCode != 0) {
+        throw std::runtime_error("the recording could not be made: " + run.err);
     }
 }
 
 MeasuredTone MeasureTone(const std::filesystem::path& wav, double toneHz, double fromS, double toS) {
-    QProcess measure;
-    measure.start(QStringLiteral(VELTRIX_MEASURE_TONE),
-                  {QString::fromStdString(wav.string()), QString::number(toneHz), QString::number(fromS),
-                   QString::number(toS)});
-    if (!measure.waitForFinished(120000) || measure.exitCode() != 0) {
-        throw std::runtime_error("the tone could not be measured: " +
-                                 measure.readAllStandardError().toStdString());
+    const auto run = veltrix::testing::RunProgram(
+        VELTRIX_MEASURE_TONE,
+        {wav.string(), QString::number(toneHz).toStdString(), QString::number(fromS).toStdString(),
+         QString::number(toS).toStdString()},
+        std::chrono::minutes(2));
+    if (!run.finished || run.exitCode != 0) {
+        throw std::runtime_error("the tone could not be measured: " + run.err);
     }
-    const QString line = QString::fromUtf8(measure.readAllStandardOutput());
+    const QString line = QString::fromStdString(run.out);
     const auto snr = QRegularExpression(QStringLiteral("\"snr_db\":\\s*([-0-9.]+)")).match(line);
     const auto frequency = QRegularExpression(QStringLiteral("\"frequency\":\\s*([-0-9.]+)")).match(line);
     if (!snr.hasMatch() || !frequency.hasMatch()) {

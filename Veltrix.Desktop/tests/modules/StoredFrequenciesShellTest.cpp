@@ -2,7 +2,6 @@
 // at its own pace, channels are stored, imported and tuned as the pane's commands do it, and the
 // sound of each receiver is measured.
 #include <gtest/gtest.h>
-#include <QtCore/QProcess>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "Veltrix/Controllers/IRadioDeviceController.h"
 #include "Veltrix/Controllers/ModuleControllerSingleton.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
+#include "testing/ChildProgram.h"
 #include "testing/ShellHarness.h"
 #include "testing/SignalMeasure.h"
 
@@ -83,12 +83,10 @@ bool ToneDominates(int stream, double tone, double other, double& marginDb) {
 }
 
 std::string Python(const std::string& program, const std::string& arg) {
-    QProcess p;
-    p.start(QStringLiteral("python3"),
-            {QStringLiteral("-c"), QString::fromStdString(program), QString::fromStdString(arg)});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput().trimmed().toStdString();
+    const auto p = veltrix::testing::RunProgram("python3", {"-c", program, arg}, std::chrono::minutes(1));
+    EXPECT_TRUE(p.finished);
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    return QString::fromStdString(p.out).trimmed().toStdString();
 }
 
 TEST(StoredFrequenciesInTheProgram, StoresImportsAndTunesStationsOnTheMainAndANewReceiver) {
