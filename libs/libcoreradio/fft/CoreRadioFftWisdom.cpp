@@ -1,6 +1,9 @@
 #include "fft/CoreRadioFftWisdom.h"
 
 #include <fftw3.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@ namespace {
 // Long enough that a burst of receivers starting together has planned everything it needs
 // before the first measurement takes the planner for a few hundred milliseconds.
 constexpr std::chrono::milliseconds kQuietTime{3000};
+constexpr int kMeasuringNiceness = 10;
 
 unsigned PlanFlags(bool preserveInput) {
     return preserveInput ? FFTW_PRESERVE_INPUT : 0u;
@@ -72,8 +76,8 @@ CoreRadioFftWisdom::~CoreRadioFftWisdom() {
 CoreRadioFftWisdom& CoreRadioFftWisdom::Instance() {
     // The planner mutex is made first, so that it outlives this object (whose thread takes it).
     CoreRadioFftPffftImpl::PlannerMutex();
-    static CoreRadioFftWisdom wisdom(CoreRadioPlatformCommonFactory::GetInstance()->GetConfigPath(), kQuietTime,
-                                     EnabledByEnvironment());
+    static CoreRadioFftWisdom wisdom(CoreRadioPlatformCommonFactory::GetInstance()->GetConfigPath(),
+                                     kQuietTime, EnabledByEnvironment());
     return wisdom;
 }
 
@@ -132,6 +136,9 @@ void CoreRadioFftWisdom::Queue(const Problem& problem) {
 }
 
 void CoreRadioFftWisdom::MeasureLoop() {
+    // Measuring is never urgent: the receivers' threads come first. (On Linux the niceness of a
+    // thread is its own.)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kMeasuringNiceness);
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         changed_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
