@@ -11,6 +11,11 @@
 //          1. The simulated front end computes its RF scene sample by sample in this process:
 //          its CPU time is inside cpu_s/in_s, and it alone can hold in_s/wall_s below 1
 //
+// Before a case is timed its transform sizes are measured and stored (CoreRadioFftWisdom, in
+// ~/.veltrix/fftw-wisdom: set HOME to keep that away from your own), so the figures are those of
+// a machine that has run the engine before; with VELTRIX_FFT_WISDOM=off they are those of a first
+// start, on FFTW's estimated plans.
+//
 // Counters:
 //   in_s/wall_s  seconds of input processed per second of wall time (above 1: faster than real
 //                time; the iteration time shown is that wall time)
@@ -279,6 +284,9 @@ ThroughputRun RunThroughput(double rate, int receivers, int mix, uint32_t block,
 // the measurements. With VELTRIX_FFT_WISDOM=off the runs keep the estimated plans of a first start.
 void EnsureMeasuredTransforms(double rate, int receivers, int mix, uint32_t block) {
     CoreRadioFftWisdom& wisdom = CoreRadioFftWisdom::Instance();
+    if (!wisdom.IsEnabled()) {
+        return;
+    }
     const uint64_t estimatedBefore = wisdom.GetEstimatedPlanCount();
     RunThroughput(rate, receivers, mix, block, static_cast<uint64_t>(0.5 * rate / block) * block);
     if (wisdom.GetEstimatedPlanCount() != estimatedBefore) {

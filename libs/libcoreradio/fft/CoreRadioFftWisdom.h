@@ -56,6 +56,8 @@ public:
     // Plans made from the wisdom and plans estimated, since construction.
     uint64_t GetMeasuredPlanCount() const;
     uint64_t GetEstimatedPlanCount() const;
+    // False when the object only estimates (switched off).
+    bool IsEnabled() const { return enabled_; }
     // The file's path (empty without a folder).
     const std::string& GetPath() const { return path_; }
 
