@@ -11,6 +11,11 @@
 //          1. The simulated front end computes its RF scene sample by sample in this process:
 //          its CPU time is inside cpu_s/in_s, and it alone can hold in_s/wall_s below 1
 //
+// Before a case is timed its transform sizes are measured and stored (CoreRadioFftWisdom, in
+// ~/.veltrix/fftw-wisdom: set HOME to keep that away from your own), so the figures are those of
+// a machine that has run the engine before; with VELTRIX_FFT_WISDOM=off they are those of a first
+// start, on FFTW's estimated plans.
+//
 // Counters:
 //   in_s/wall_s  seconds of input processed per second of wall time (above 1: faster than real
 //                time; the iteration time shown is that wall time)
@@ -42,6 +47,7 @@
 #include <unistd.h>
 
 #include "device/CoreRadioIqDevice.h"
+#include "fft/CoreRadioFftWisdom.h"
 #include "testing/RdsEncoder.h"
 #include "testing/SignalGenerator.h"
 #include "testing/SimTolvanBus.h"
@@ -193,6 +199,101 @@ private:
     size_t _complete = 0;
 };
 
+// One run over the whole input: the wall and CPU seconds from the source's start until every
+// receiver has its audio, and the resident memory the device added; an error text when it failed.
+struct ThroughputRun {
+    std::string error;
+    double wall = 0.0;
+    double cpu = 0.0;
+    double resident = 0.0;
+};
+
+ThroughputRun RunThroughput(double rate, int receivers, int mix, uint32_t block, uint64_t total) {
+    const double seconds = static_cast<double>(total) / rate;
+    const std::vector<complex_t>& signal = Signal(rate, mix);
+    ThroughputRun run;
+    const double residentBefore = ResidentMegabytes();
+    uint64_t position = 0;
+    veltrix::testing::SyntheticIqSource::Config config;
+    config.sampleRate = rate;
+    config.centerFrequency = kCentre;
+    config.blockLength = block;
+    config.blockingInput = true;
+    config.totalSamples = total;
+    veltrix::testing::SyntheticIqSource source(config, [&](complex_t* out, uint32_t n) {
+        for (uint32_t done = 0; done < n;) {
+            const uint64_t at = position % signal.size();
+            const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(n - done, signal.size() - at));
+            std::copy_n(signal.begin() + static_cast<std::ptrdiff_t>(at), count, out + done);
+            done += count;
+            position += count;
+        }
+    });
+    // Done when every receiver has the audio of the whole input but for what can still be
+    // inside its channel path (one 50 ms block and the filters' delay).
+    const uint64_t frames = static_cast<uint64_t>((seconds - 0.1) * 48000.0);
+    AudioCounter counter(static_cast<size_t>(receivers), frames);
+    audioinput_t nextInput = 1;
+    CoreRadioIqDevice device(source, kBufferMs);
+    device.SetCreateAudioInputCallback([&](audioinput_t& id, bool) {
+        id = nextInput++;
+        return true;
+    });
+    device.SetRemoveAudioInputCallback([](audioinput_t) { return true; });
+    device.SetAudioCallback([&](audioinput_t id, float*, uint32_t count) { counter.Add(id, count); });
+    device.Open("benchmark", 0);
+    std::vector<receiverid_t> ids;
+    for (int k = 0; k < receivers; ++k) {
+        receiverid_t id = 0;
+        if (!device.AddReceiver(&id)) {
+            run.error = "no receiver";
+            return run;
+        }
+        ids.push_back(id);
+    }
+    device.StartDevice();
+    for (int k = 0; k < receivers; ++k) {
+        const ICoreRadioReceiver::Demodulator kind = KindAt(mix, k);
+        device.SetReceiverDemodulator(ids[k], kind);
+        if (kind == ICoreRadioReceiver::Wfm) {
+            device.SetReceiverAudioWfmStereoEnable(ids[k], true);
+            device.SetReceiverRdsDecoderEnable(ids[k], true);
+        }
+        device.SetReceiverTuneOffset(ids[k], static_cast<int64_t>(kCentre + StationOffset(rate, k)));
+    }
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessCpuSeconds();
+    source.Start();
+    const bool complete = counter.WaitForAll();
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    run.cpu = ProcessCpuSeconds() - cpuStart;
+    run.resident = ResidentMegabytes() - residentBefore;
+    device.Stop();
+    for (receiverid_t id : ids) {
+        device.RemoveReceiver(id);
+    }
+    if (!complete) {
+        run.error = "the receivers did not finish: " + counter.Describe() + "of " + std::to_string(frames);
+    }
+    return run;
+}
+
+// Figures for a machine that has run the engine before: the transform sizes of this case are
+// measured and stored (CoreRadioFftWisdom) before any timed run, by one untimed run and a wait for
+// the measurements. With VELTRIX_FFT_WISDOM=off the runs keep the estimated plans of a first start.
+void EnsureMeasuredTransforms(double rate, int receivers, int mix, uint32_t block) {
+    CoreRadioFftWisdom& wisdom = CoreRadioFftWisdom::Instance();
+    if (!wisdom.IsEnabled()) {
+        return;
+    }
+    const uint64_t estimatedBefore = wisdom.GetEstimatedPlanCount();
+    RunThroughput(rate, receivers, mix, block, static_cast<uint64_t>(0.5 * rate / block) * block);
+    if (wisdom.GetEstimatedPlanCount() != estimatedBefore) {
+        wisdom.WaitUntilSaved(std::chrono::minutes(5));
+    }
+}
+
 void BM_EngineThroughput(benchmark::State& state) {
     const double rate = static_cast<double>(state.range(0));
     const int receivers = static_cast<int>(state.range(1));
@@ -201,84 +302,22 @@ void BM_EngineThroughput(benchmark::State& state) {
     const uint32_t block = CoreRadioIqDeviceBase::CalculateBlockLength(rate, kBufferMs);
     const uint64_t total = static_cast<uint64_t>((rate > 5e6 ? 2.0 : 4.0) * rate / block) * block;
     const double seconds = static_cast<double>(total) / rate;
-    const std::vector<complex_t>& signal = Signal(rate, mix);
+    EnsureMeasuredTransforms(rate, receivers, mix, block);
 
     double wallTotal = 0.0;
     double cpuTotal = 0.0;
     double inputTotal = 0.0;
     double engineResident = 0.0;
     for (auto _ : state) {
-        const double residentBefore = ResidentMegabytes();
-        uint64_t position = 0;
-        veltrix::testing::SyntheticIqSource::Config config;
-        config.sampleRate = rate;
-        config.centerFrequency = kCentre;
-        config.blockLength = block;
-        config.blockingInput = true;
-        config.totalSamples = total;
-        veltrix::testing::SyntheticIqSource source(config, [&](complex_t* out, uint32_t n) {
-            for (uint32_t done = 0; done < n;) {
-                const uint64_t at = position % signal.size();
-                const uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(n - done, signal.size() - at));
-                std::copy_n(signal.begin() + static_cast<std::ptrdiff_t>(at), run, out + done);
-                done += run;
-                position += run;
-            }
-        });
-        // Done when every receiver has the audio of the whole input but for what can still be
-        // inside its channel path (one 50 ms block and the filters' delay).
-        const uint64_t frames = static_cast<uint64_t>((seconds - 0.1) * 48000.0);
-        AudioCounter counter(static_cast<size_t>(receivers), frames);
-        audioinput_t nextInput = 1;
-        CoreRadioIqDevice device(source, kBufferMs);
-        device.SetCreateAudioInputCallback([&](audioinput_t& id, bool) {
-            id = nextInput++;
-            return true;
-        });
-        device.SetRemoveAudioInputCallback([](audioinput_t) { return true; });
-        device.SetAudioCallback([&](audioinput_t id, float*, uint32_t count) { counter.Add(id, count); });
-        device.Open("benchmark", 0);
-        std::vector<receiverid_t> ids;
-        for (int k = 0; k < receivers; ++k) {
-            receiverid_t id = 0;
-            if (!device.AddReceiver(&id)) {
-                state.SkipWithError("no receiver");
-                return;
-            }
-            ids.push_back(id);
-        }
-        device.StartDevice();
-        for (int k = 0; k < receivers; ++k) {
-            const ICoreRadioReceiver::Demodulator kind = KindAt(mix, k);
-            device.SetReceiverDemodulator(ids[k], kind);
-            if (kind == ICoreRadioReceiver::Wfm) {
-                device.SetReceiverAudioWfmStereoEnable(ids[k], true);
-                device.SetReceiverRdsDecoderEnable(ids[k], true);
-            }
-            device.SetReceiverTuneOffset(ids[k], static_cast<int64_t>(kCentre + StationOffset(rate, k)));
-        }
-
-        const auto wallStart = std::chrono::steady_clock::now();
-        const double cpuStart = ProcessCpuSeconds();
-        source.Start();
-        const bool complete = counter.WaitForAll();
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        const double cpu = ProcessCpuSeconds() - cpuStart;
-        engineResident = std::max(engineResident, ResidentMegabytes() - residentBefore);
-        device.Stop();
-        for (receiverid_t id : ids) {
-            device.RemoveReceiver(id);
-        }
-        if (!complete) {
-            state.SkipWithError(
-                ("the receivers did not finish: " + counter.Describe() + "of " + std::to_string(frames))
-                    .c_str());
+        const ThroughputRun run = RunThroughput(rate, receivers, mix, block, total);
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
             return;
         }
-        state.SetIterationTime(wall);
-        wallTotal += wall;
-        cpuTotal += cpu;
+        engineResident = std::max(engineResident, run.resident);
+        state.SetIterationTime(run.wall);
+        wallTotal += run.wall;
+        cpuTotal += run.cpu;
         inputTotal += seconds;
     }
     state.counters["in_s/wall_s"] = inputTotal / wallTotal;

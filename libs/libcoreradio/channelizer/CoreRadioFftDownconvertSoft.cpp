@@ -494,7 +494,8 @@ void CoreRadioFftDownconvertSoft::ProcessBlock(CoreRadioSharedBuffer<complex_t>*
         i += run;
         _outputFill += run;
         if (_outputFill == outputLength) {
-            _listener.OnDownconvertedIqReady(_receiverId, _output);
+            // The receiver may take the block's memory and give back one of its empty blocks.
+            _listener.OnDownconvertedIqBlockReady(_receiverId, _output);
             _outputFill = 0;
         }
     }

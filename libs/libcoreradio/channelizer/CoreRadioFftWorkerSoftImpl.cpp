@@ -150,14 +150,31 @@ void CoreRadioFftWorkerSoftImpl::WorkerThreadLoop() {
         }
         input->AddReference();
         uint32_t position = 0;
+        // A window that lies wholly inside the input block is transformed straight from it; only
+        // windows that reach back into the previous block are gathered in the work array. While
+        // windows come from the block, the overlap for the next one is the block's own
+        // [position - overlap, position), and the work array catches up only when it is needed.
+        bool overlapInBlock = false;
         while (position < input->length) {
-            const uint32_t count = std::min(input->length - position, n - fill);
-            std::memcpy(static_cast<void*>(samples + fill), input->data + position,
-                        count * sizeof(complex_t));
-            position += count;
-            fill += count;
-            if (fill < n) {
-                continue;
+            const complex_t* window = samples;
+            if (fill == overlap && position >= overlap && input->length - position >= n - overlap) {
+                window = input->data + (position - overlap);
+                position += n - overlap;
+                overlapInBlock = true;
+            } else {
+                if (overlapInBlock) {
+                    std::memcpy(static_cast<void*>(samples), input->data + (position - overlap),
+                                overlap * sizeof(complex_t));
+                    overlapInBlock = false;
+                }
+                const uint32_t count = std::min(input->length - position, n - fill);
+                std::memcpy(static_cast<void*>(samples + fill), input->data + position,
+                            count * sizeof(complex_t));
+                position += count;
+                fill += count;
+                if (fill < n) {
+                    continue;
+                }
             }
             CoreRadioSharedBuffer<complex_t>* spectrum = _spectrumPool.TryTake();
             if (spectrum == nullptr) {
@@ -174,14 +191,25 @@ void CoreRadioFftWorkerSoftImpl::WorkerThreadLoop() {
                 leave = true;
                 break;
             }
-            fft.Execute(reinterpret_cast<float*>(samples), reinterpret_cast<float*>(spectrum->data));
+            // The transform leaves its input as it was (the block is the source's, and the next
+            // window shares its overlap).
+            fft.Execute(const_cast<float*>(reinterpret_cast<const float*>(window)),
+                        reinterpret_cast<float*>(spectrum->data));
             spectrum->AddReference();
             pending.push_back(spectrum);
             if (pending.size() >= burst) {
                 handOn();
             }
-            std::memmove(static_cast<void*>(samples), samples + (n - overlap), overlap * sizeof(complex_t));
+            if (window == samples) {
+                std::memmove(static_cast<void*>(samples), samples + (n - overlap),
+                             overlap * sizeof(complex_t));
+            }
             fill = overlap;
+        }
+        if (overlapInBlock && !leave) {
+            // The block goes back: keep its last samples for the next window.
+            std::memcpy(static_cast<void*>(samples), input->data + (position - overlap),
+                        overlap * sizeof(complex_t));
         }
         input->DropReference();
     }

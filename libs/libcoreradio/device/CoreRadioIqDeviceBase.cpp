@@ -685,6 +685,15 @@ void CoreRadioIqDeviceBase::OnDownconvertedIqReady(uint64_t receiverId, CoreRadi
     }
 }
 
+void CoreRadioIqDeviceBase::OnDownconvertedIqBlockReady(uint64_t receiverId,
+                                                        CoreRadioBuffer<complex_t>& samples) {
+    std::lock_guard<std::mutex> lock(_receiversMutex);
+    auto it = _receivers.find(receiverId);
+    if (it != _receivers.end() && it->second.receiver != nullptr) {
+        it->second.receiver->OnIqBlockReady(samples);
+    }
+}
+
 void CoreRadioIqDeviceBase::OnDownconvertedIqReady(uint64_t receiverId,
                                                    CoreRadioSharedBuffer<complex_t>& samples) {}
 

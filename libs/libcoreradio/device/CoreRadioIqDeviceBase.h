@@ -247,6 +247,7 @@ public:
 
     // ---- listener and callback entries ----
     void OnDownconvertedIqReady(uint64_t receiverId, CoreRadioBuffer<complex_t>& samples) override;
+    void OnDownconvertedIqBlockReady(uint64_t receiverId, CoreRadioBuffer<complex_t>& samples) override;
     void OnDownconvertedIqReady(uint64_t receiverId, CoreRadioSharedBuffer<complex_t>& samples) override;
     void OnAudioReady(audioinput_t inputId, float* samples, uint32_t frames) override;
     void OnIqReady(complex_t* samples, uint32_t count) override;

@@ -140,18 +140,43 @@ uint64_t CoreRadioFirDecim<T>::Execute(const T* in, uint64_t n, T* out) {
     }
     const uint64_t consumed = outputs * kDecimation;
     const size_t history = taps_ - 1;
-    if (line_.size() < history + consumed) {
-        line_.resize(history + consumed);
+    // Only the first outputs reach back into the history: they are summed from the line (the
+    // history followed by the start of the block), the rest from the block itself, which spares
+    // copying the block. Output m overwrites sample m and reads samples 2m - history onwards, so
+    // from output history on, outputs summed in order never overwrite a sample that a later one
+    // reads, and the head's outputs only samples below those: out may be in. The sums are those
+    // of the whole line.
+    const uint64_t head = std::min<uint64_t>(outputs, history);
+    const uint64_t lineNeeded = history + (head == outputs ? consumed : kDecimation * head);
+    if (line_.size() < lineNeeded) {
+        line_.resize(lineNeeded);
     }
-    // The samples are summed from the line, so out may overwrite in.
-    std::memcpy(static_cast<void*>(line_.data() + history), in, sizeof(T) * consumed);
-    if constexpr (std::is_same_v<T, complex_t>) {
-        CoreRadioDotProduct::DecimateComplex(working_.data(), line_.data(), taps_, outputs, out);
+    if (lineNeeded > history) {
+        std::memcpy(static_cast<void*>(line_.data() + history), in, sizeof(T) * (lineNeeded - history));
+    }
+    Decimate(line_.data(), head, out);
+    if (head < outputs) {
+        Decimate(in + (kDecimation * head - history), outputs - head, out + head);
+        // The block's last samples, above every output written (consumed > 2 history).
+        if (history > 0) {
+            std::memcpy(static_cast<void*>(line_.data()), in + (consumed - history), sizeof(T) * history);
+        }
     } else {
-        CoreRadioDotProduct::DecimateReal(working_.data(), line_.data(), taps_, outputs, out);
+        std::memmove(static_cast<void*>(line_.data()), line_.data() + consumed, sizeof(T) * history);
     }
-    std::memmove(static_cast<void*>(line_.data()), line_.data() + consumed, sizeof(T) * history);
     return outputs;
+}
+
+template <typename T>
+void CoreRadioFirDecim<T>::Decimate(const T* x, uint64_t outputs, T* out) const {
+    if (outputs == 0) {
+        return;
+    }
+    if constexpr (std::is_same_v<T, complex_t>) {
+        CoreRadioDotProduct::DecimateComplex(working_.data(), x, taps_, outputs, out);
+    } else {
+        CoreRadioDotProduct::DecimateReal(working_.data(), x, taps_, outputs, out);
+    }
 }
 
 template <typename T>

@@ -8,9 +8,9 @@
 
 // One FIR decimation stage with factor 2, for real (float) or complex (complex_t) samples with
 // real coefficients. Only the kept outputs are computed: each output is the filtered value at the
-// first sample of its input pair. A block is appended to the stored history and all its outputs
-// are summed in one pass over that straight line, several at a time. Without coefficients it
-// passes blocks unchanged (and returns their full count).
+// first sample of its input pair. The outputs are summed several at a time over the stored history
+// followed by the block (the block itself is read in place, not copied behind the history). Without
+// coefficients it passes blocks unchanged (and returns their full count).
 //
 // A half-band filter (4k + 3 taps, symmetric about its centre, every second tap from the centre
 // zero) is recognised when it is loaded and runs on its two phases: the taps that meet the
@@ -54,11 +54,14 @@ private:
     // sizeof(T) / sizeof(T), which is meant.)
     static constexpr uint32_t kLanesPerTap = sizeof(T) / sizeof(float);  // NOLINT(bugprone-sizeof-expression)
 
+    // Writes the given number of outputs into out, output m summed over x[2m ... 2m + taps - 1].
+    void Decimate(const T* x, uint64_t outputs, T* out) const;
+
     // Coefficients reversed, so that an output is a plain sum over its oldest-first samples.
     std::vector<float> working_;
-    // The last taps - 1 consumed samples, then room for the block being decimated; it grows to
-    // the largest block seen and is reused from then on (only its first taps - 1 entries are kept
-    // between blocks).
+    // The last taps - 1 consumed samples, then room for the start of the block being decimated
+    // (all of it when the block is shorter than the history); it grows to the largest size needed
+    // and is reused from then on (only its first taps - 1 entries are kept between blocks).
     std::vector<T> line_;
     uint32_t taps_ = 0;
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "fft/CoreRadioFftWisdom.h"
+
 namespace {
 
 constexpr size_t kAlignment = 64;
@@ -114,11 +116,10 @@ bool CoreRadioFftPffftImpl::CreatePlan(uint32_t size, ICoreRadioFftBuffer* input
     const int sign = direction == FftDirectionForward ? FFTW_FORWARD : FFTW_BACKWARD;
     {
         std::lock_guard<std::mutex> lock(PlannerMutex());
+        CoreRadioFftWisdom& wisdom = CoreRadioFftWisdom::Instance();
         // Out-of-place transforms leave the caller's input as it was.
-        planOutOfPlace_ = fftwf_plan_dft_1d(static_cast<int>(size), AsComplex(scratch_), AsComplex(other),
-                                            sign, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-        planInPlace_ = fftwf_plan_dft_1d(static_cast<int>(size), AsComplex(scratch_), AsComplex(scratch_),
-                                         sign, FFTW_ESTIMATE);
+        planOutOfPlace_ = wisdom.Plan(size, scratch_, other, sign, true);
+        planInPlace_ = wisdom.Plan(size, scratch_, scratch_, sign, false);
     }
     std::free(other);
     if (planOutOfPlace_ == nullptr || planInPlace_ == nullptr) {

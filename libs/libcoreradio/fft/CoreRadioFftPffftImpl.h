@@ -10,7 +10,8 @@
 // Each plan holds two FFTW plans of the same size, one out of place and one in place, planned on
 // 64-byte aligned arrays and executed through FFTW's new-array interface, so one plan serves any
 // pair of arrays. Arrays that are not aligned like the planning arrays are transformed through
-// the plan's own scratch area. Nothing is allocated per transform.
+// the plan's own scratch area. Nothing is allocated per transform. Plans are measured ones when
+// the stored measurements hold their size and estimated otherwise (CoreRadioFftWisdom).
 //
 // The FFTW planner is not thread-safe: every plan creation and destruction in the process takes
 // PlannerMutex(). Executing existing plans needs no lock.

@@ -268,6 +268,19 @@ void CoreRadioIqReceiver::OnIqReady(complex_t* samples, uint32_t count) {
     _fifo.Put(samples, count, _fifoBlocking.load(std::memory_order_acquire));
 }
 
+void CoreRadioIqReceiver::OnIqBlockReady(CoreRadioBuffer<complex_t>& samples) {
+    if (samples.data == nullptr || samples.length == 0 || !IsWorkerThreadRunning()) {
+        return;
+    }
+    if (samples.length > std::numeric_limits<uint32_t>::max()) {
+        OnIqReady(samples);
+        return;
+    }
+    std::lock_guard<std::mutex> input(_inputMutex);
+    _fifo.PutExchange(&samples.data, static_cast<uint32_t>(samples.length),
+                      _fifoBlocking.load(std::memory_order_acquire));
+}
+
 // ---- worker loop -------------------------------------------------------------------------------
 
 void CoreRadioIqReceiver::WorkerThreadLoop() {

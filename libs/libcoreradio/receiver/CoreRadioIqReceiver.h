@@ -81,6 +81,11 @@ public:
     void OnIqReady(CoreRadioBuffer<complex_t>& samples) override;
     void OnIqReady(complex_t* samples, uint32_t count) override;
     void OnIqReady(CoreRadioSharedBuffer<complex_t>& samples) override;
+    // The same for a block whose memory the caller owns (allocated by the block rule of
+    // CoreRadioBuffer.h): a block of exactly the input block length goes into the input FIFO as it
+    // is, and samples.data then points at an empty block of the FIFO's, which the caller fills
+    // next; any other block is copied.
+    void OnIqBlockReady(CoreRadioBuffer<complex_t>& samples);
     void OnDeviceGainCorrectionReady(float db) override;
     void OnDeviceGainReady(float gain, uint32_t value) override;
     void OnDeviceOverloadReady(bool overload) override;

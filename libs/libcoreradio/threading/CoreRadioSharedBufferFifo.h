@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "threading/CoreRadioSharedBuffer.h"
 
@@ -111,6 +112,36 @@ public:
             }
         }
         return done;
+    }
+
+    // Producer side, for a producer that owns a whole block of samples allocated by the block rule
+    // of CoreRadioBuffer.h: when no partly filled block is waiting and the block has exactly the
+    // buffer length, its memory goes to the consumer as it is and *samples receives the memory of
+    // an empty block in exchange (the producer fills that one next), so nothing is copied.
+    // Otherwise the samples are copied as by Put. Waiting, losing and the result are those of Put;
+    // a block that is lost leaves *samples as it was.
+    uint32_t PutExchange(T** samples, uint32_t count, bool blocking) {
+        if (!_active || count == 0 || count != _bufferLength || _partial != nullptr || samples == nullptr ||
+            *samples == nullptr) {
+            return samples != nullptr ? Put(*samples, count, blocking) : 0;
+        }
+        Buffer* buffer = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(_freeMutex);
+            if (blocking) {
+                _freeCondition.wait(lock, [this] { return !_active || !_freeList.empty(); });
+            }
+            if (!_active || _freeList.empty()) {
+                return 0;
+            }
+            buffer = _freeList.front();
+            _freeList.pop_front();
+        }
+        std::swap(buffer->data, *samples);
+        std::lock_guard<std::mutex> lock(_filledMutex);
+        _filledList.push_back(buffer);
+        _filledCondition.notify_one();
+        return count;
     }
 
     // Consumer side: the oldest full block, waiting while the FIFO is active and none is full;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "dsp/CoreRadioFastConvolutionFilter.h"
@@ -314,6 +315,63 @@ TEST(CoreRadioFirDecim, CountsBlocksAndCascades) {
     }
     EXPECT_FALSE(cascade.Configure(CoreRadioFirDecimatorReal::kMaxStages + 1, 192000));
     EXPECT_EQ(cascade.GetStageCount(), 0u);
+}
+
+// The straight (not half-band) form reads each block in place and only its first outputs through
+// the stored history: over pieces shorter than, as long as and longer than that history, in place
+// and from one array into another, real and complex, every output is the direct sum over the whole
+// stream.
+TEST(CoreRadioFirDecim, StraightFormGivesTheDirectSumsOverAnyPieces) {
+    const std::vector<uint64_t> pieces = {1, 2, 7, 22, 44, 45, 46, 60, 301, 600, 601, 602, 1500, 3, 4000};
+    uint64_t total = 0;
+    for (uint64_t p : pieces) {
+        total += p;
+    }
+    for (uint32_t taps : {23u, 301u}) {
+        std::vector<float> h;
+        ASSERT_TRUE(CoreRadioFilterDesign::LowPass(h, taps, 0.245, 1.0));
+        for (bool inPlace : {true, false}) {
+            SCOPED_TRACE(std::to_string(taps) + (inPlace ? " taps, in place" : " taps, apart"));
+            CoreRadioFirDecim<float> real;
+            CoreRadioFirDecim<complex_t> cplx;
+            ASSERT_TRUE(real.SetCoefficients(h));
+            ASSERT_TRUE(cplx.SetCoefficients(h));
+            ASSERT_FALSE(real.IsHalfBand());
+            const std::vector<float> re = Noise(total, taps), im = Noise(total, taps + 1);
+            std::vector<float> realOut;
+            std::vector<complex_t> cplxOut;
+            uint64_t at = 0;
+            for (uint64_t p : pieces) {
+                // An odd piece leaves its last sample unconsumed: it starts the next piece.
+                std::vector<float> r(re.begin() + at, re.begin() + at + p);
+                std::vector<complex_t> c(p);
+                for (uint64_t k = 0; k < p; ++k) {
+                    c[k] = {re[at + k], im[at + k]};
+                }
+                std::vector<float> rOut(inPlace ? 0 : p / 2 + 1);
+                std::vector<complex_t> cOut(inPlace ? 0 : p / 2 + 1);
+                const uint64_t nr = real.Execute(r.data(), p, inPlace ? r.data() : rOut.data());
+                const uint64_t nc = cplx.Execute(c.data(), p, inPlace ? c.data() : cOut.data());
+                ASSERT_EQ(nr, p / 2);
+                ASSERT_EQ(nc, p / 2);
+                for (uint64_t k = 0; k < nr; ++k) {
+                    realOut.push_back(inPlace ? r[k] : rOut[k]);
+                    cplxOut.push_back(inPlace ? c[k] : cOut[k]);
+                }
+                at += 2 * nr;
+            }
+            for (uint64_t m = 0; m < realOut.size(); ++m) {
+                double sr = 0.0, si = 0.0;
+                for (uint32_t j = 0; j < taps && j <= 2 * m; ++j) {
+                    sr += static_cast<double>(h[j]) * re[2 * m - j];
+                    si += static_cast<double>(h[j]) * im[2 * m - j];
+                }
+                ASSERT_NEAR(realOut[m], sr, 2e-5) << m;
+                ASSERT_NEAR(cplxOut[m].re, sr, 2e-5) << m;
+                ASSERT_NEAR(cplxOut[m].im, si, 2e-5) << m;
+            }
+        }
+    }
 }
 
 // The WFM audio decimators' stages are quarter-rate low-passes, whose ideal taps vanish at every

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -451,6 +453,90 @@ TEST(SharedBufferFifo, BlockingProducerWaitsForAFreeBlock) {
     ASSERT_TRUE(Ready(producer));
     EXPECT_EQ(producer.get(), 250u);
     EXPECT_EQ(fifo.GetFillPosition(), 50u);
+}
+
+// A producer that hands over whole blocks of its own memory, mixed with runs of other lengths
+// that are copied (so that some whole blocks meet a partly filled block and must be copied too):
+// the consumer sees every sample once, in order, and the memory changes hands without copies
+// whenever no partly filled block waits. Blocking and non-blocking, over many wraps of the FIFO.
+TEST(SharedBufferFifo, ExchangedBlocksLoseAndRepeatNoSample) {
+    constexpr uint32_t kLength = 96;
+    struct Case {
+        bool blocking;
+        std::vector<uint32_t> pattern;  // run lengths, repeated; kLength runs are exchanged
+    };
+    const std::vector<Case> cases = {
+        {true, {kLength}},
+        {true, {kLength, 40, kLength, 56, kLength, kLength, 13}},
+        {false, {kLength, kLength, 50, 46, kLength}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocking ? "blocking" : "non-blocking");
+        CoreRadioSharedBufferFifo<complex_t> fifo;
+        fifo.Reset(3, kLength);
+        constexpr uint64_t kTotal = 200 * kLength;
+        CoreRadioBuffer<complex_t> own;
+        own.Resize(kLength);
+        std::set<complex_t*> seen{own.data};
+        uint64_t exchanged = 0;
+        std::atomic<uint64_t> lost{0};
+        auto producer = std::async(std::launch::async, [&] {
+            uint64_t next = 0;
+            for (size_t i = 0; next < kTotal; ++i) {
+                const uint32_t run =
+                    static_cast<uint32_t>(std::min<uint64_t>(c.pattern[i % c.pattern.size()], kTotal - next));
+                std::vector<complex_t> copy(run);
+                complex_t* source = run == kLength ? own.data : copy.data();
+                for (uint32_t k = 0; k < run; ++k) {
+                    source[k] = {static_cast<float>(next + k), 0.0f};
+                }
+                complex_t* before = own.data;
+                const uint32_t taken = run == kLength ? fifo.PutExchange(&own.data, run, c.blocking)
+                                                      : fifo.Put(copy.data(), run, c.blocking);
+                if (own.data != before) {
+                    ++exchanged;
+                    seen.insert(own.data);
+                }
+                // A non-blocking producer loses what found no room: the stream restarts after it.
+                lost += run - taken;
+                next += run;
+            }
+            return next;
+        });
+        uint64_t expected = 0;
+        uint64_t received = 0;
+        bool inOrder = true;
+        const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto* block = fifo.TryTake();
+            if (block == nullptr) {
+                if (Ready(producer, 0ms) && fifo.GetFilledCount() == 0) {
+                    break;
+                }
+                std::this_thread::yield();
+                continue;
+            }
+            for (uint32_t k = 0; k < kLength; ++k) {
+                const auto value = static_cast<uint64_t>(block->data[k].re);
+                // Without blocking a gap may open (samples lost), never a repeat or a step back.
+                inOrder = inOrder && (c.blocking ? value == expected : value >= expected);
+                expected = value + 1;
+            }
+            received += kLength;
+            block->GiveBack();
+        }
+        ASSERT_TRUE(Ready(producer));
+        EXPECT_EQ(producer.get(), kTotal);
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(received + lost + fifo.GetFillPosition(), kTotal);
+        if (c.blocking) {
+            EXPECT_EQ(received, kTotal);
+        }
+        EXPECT_GT(exchanged, 0u);
+        // Only the FIFO's own blocks and the producer's first block ever change hands.
+        EXPECT_LE(seen.size(), 4u);
+        own.Free();
+    }
 }
 
 TEST(SharedBufferFifo, DeactivateWakesConsumerAndBlockedProducer) {
