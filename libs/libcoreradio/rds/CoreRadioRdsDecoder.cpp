@@ -40,6 +40,7 @@ void CoreRadioRdsDecoder::ResetStateMachine() {
     _versionB = false;
     _a = _b = _c = _d = 0;
     _groupRepairs = 0;
+    _groupSoftRepairs = 0;
     _groupCost = 0.0f;
     _groupsInRun = 0;
 }
@@ -169,25 +170,29 @@ bool CoreRadioRdsDecoder::BlockParitySoft(uint32_t word, uint32_t expectedSyndro
     return true;
 }
 
-bool CoreRadioRdsDecoder::CheckBlock(uint32_t expectedSyndrome, uint32_t* corrected, float* cost) {
+bool CoreRadioRdsDecoder::CheckBlock(uint32_t expectedSyndrome, uint32_t* corrected, float* cost, bool* soft) {
     // Symbol q of the block is the one decided with word bit q; symbol 26 came with the bit
     // before the block.
     float levels[kBlockSymbols];
-    bool soft = true;
+    float weakest = kSureLevel;
     for (uint32_t q = 0; q < kBlockSymbols; ++q) {
         levels[q] = _level[(_bitIndex - q) & kLevelMask];
-        soft = soft && levels[q] >= 0.0f;
+        weakest = std::min(weakest, levels[q]);
     }
-    if (!soft) {
-        const bool pass = BlockParity(_shiftRegister, expectedSyndrome, true, corrected);
-        *cost = pass && *corrected != (_shiftRegister & kBlockMask) ? kHardRepairCost : 0.0f;
-        return pass;
+    *cost = 0.0f;
+    *soft = false;
+    // Without levels, or where every symbol came out sure, the levels cannot tell where the
+    // errors are (a click, or a burst the stream was given), and the code repairs what it can.
+    if (weakest >= kSureLevel || weakest < 0.0f) {
+        return BlockParity(_shiftRegister, expectedSyndrome, true, corrected);
     }
     // What the group's blocks may cost together is bounded too: noise that passes as a group
     // needs a costly repair in most of its blocks.
     const float spent = _expectedBlock == 0 || _state == Searching ? 0.0f : _groupCost;
     const float budget = std::min(kMaxSoftCost, kMaxGroupCost - spent);
-    return BlockParitySoft(_shiftRegister, expectedSyndrome, levels, budget, corrected, cost);
+    const bool pass = BlockParitySoft(_shiftRegister, expectedSyndrome, levels, budget, corrected, cost);
+    *soft = pass && *corrected != (_shiftRegister & kBlockMask);
+    return pass;
 }
 
 void CoreRadioRdsDecoder::LoseSynchronisation() {
@@ -229,6 +234,7 @@ void CoreRadioRdsDecoder::HandleNewBlock(uint32_t info) {
 void CoreRadioRdsDecoder::ExecuteStateMachine() {
     uint32_t corrected = 0;
     float cost = 0.0f;
+    bool soft = false;
     if (_state == Searching) {
         bool found = BlockParity(_shiftRegister, kSyndromeA, false, &corrected);
         if (_flywheel) {
@@ -236,13 +242,14 @@ void CoreRadioRdsDecoder::ExecuteStateMachine() {
             if (_sinceLoss > 104 * kFlywheelGroups) {
                 _flywheel = false;
             } else if (!found && _sinceLoss % 104 == _lostPhase) {
-                found = CheckBlock(kSyndromeA, &corrected, &cost);
+                found = CheckBlock(kSyndromeA, &corrected, &cost, &soft);
             }
         }
         if (found) {
             _flywheel = false;
             _a = InformationWord(corrected);
             _groupRepairs = corrected != (_shiftRegister & kBlockMask) ? 1 : 0;
+            _groupSoftRepairs = soft ? 1 : 0;
             _groupCost = cost;
             _shiftRegister = corrected;
             _expectedBlock = 1;
@@ -261,13 +268,15 @@ void CoreRadioRdsDecoder::ExecuteStateMachine() {
     if (_expectedBlock == 2 && _versionB) {
         syndrome = kSyndromeCPrime;
     }
-    if (CheckBlock(syndrome, &corrected, &cost)) {
+    if (CheckBlock(syndrome, &corrected, &cost, &soft)) {
         if (_expectedBlock == 0) {
             _groupRepairs = 0;
+            _groupSoftRepairs = 0;
             _groupCost = 0.0f;
         }
         if (corrected != (_shiftRegister & kBlockMask)) {
             ++_groupRepairs;
+            _groupSoftRepairs += soft ? 1 : 0;
             _groupCost += cost;
         }
         _shiftRegister = corrected;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <limits>
 
 // RDS data-link layer: finds block and group boundaries in the bit stream, checks each 26-bit
 // block (16 information bits and a 10-bit check word plus offset word) against the offset word
@@ -32,8 +31,9 @@ public:
     bool ExecuteBit(bool bit);
     // Feeds one bit with the level of the symbol it was decided with (the newer of its two; in
     // units of the symbols' mean level, see CoreRadioRdsDemodulator::SoftBitFunction); a
-    // negative level counts as none. True while synchronised. A block made only of such bits is
-    // repaired by the likeliest wrong symbols that give its offset word (see BlockParitySoft).
+    // negative level counts as none. True while synchronised. A block made only of such bits,
+    // with a weak symbol among them (below kSureLevel), is repaired by the likeliest wrong
+    // symbols that give its offset word (see BlockParitySoft).
     // After a failed block the decoder looks for the next block A at the place the lost
     // synchronisation puts it, where it may be repaired too.
     bool ExecuteSoftBit(bool bit, float level);
@@ -70,7 +70,8 @@ public:
     // one in twenty-five.
     static constexpr float kMaxSoftCost = 2.5f;
     static constexpr float kMaxGroupCost = 3.5f;
-    static constexpr float kHardRepairCost = std::numeric_limits<float>::infinity();
+    // A block whose symbols are all at least this sure is repaired by the code alone.
+    static constexpr float kSureLevel = 0.5f;
     // Groups after a failed block during which the next block A is looked for where the lost
     // synchronisation puts it.
     static constexpr uint32_t kFlywheelGroups = 8;
@@ -80,8 +81,8 @@ public:
     // Blocks of the group just delivered (or being collected) that passed only after repair.
     // Read from the group function.
     uint32_t GetGroupRepairs() const { return _groupRepairs; }
-    // Total cost of the soft repairs of that group; kHardRepairCost (infinite) when a block of it
-    // was repaired without symbol levels.
+    // Of those, the ones repaired from the symbols' levels, and the total cost of their repairs.
+    uint32_t GetGroupSoftRepairs() const { return _groupSoftRepairs; }
     float GetGroupRepairCost() const { return _groupCost; }
 
     // Whether the group just delivered can be taken as it stands. Where a block has more errors
@@ -97,7 +98,7 @@ public:
     // longer vouches for its groups (at 11 dB CNR, 15 of 36 wrong groups came in one), so each of
     // their segments waits for its content to come again.
     bool IsGroupReliable() const {
-        return _groupRepairs == 0 || (_groupsInRun > kSettledGroups && !(_groupCost < kHardRepairCost));
+        return _groupRepairs == 0 || (_groupsInRun > kSettledGroups && _groupSoftRepairs == 0);
     }
 
     static constexpr uint32_t kSettledGroups = 8;
@@ -105,8 +106,9 @@ public:
 private:
     void HandleNewBlock(uint32_t info);
     void ExecuteStateMachine();
-    // Checks (and repairs) the block that ends at the newest bit; soft when all its bits are.
-    bool CheckBlock(uint32_t expectedSyndrome, uint32_t* corrected, float* cost);
+    // Checks (and repairs) the block that ends at the newest bit; soft tells whether the
+    // levels repaired it.
+    bool CheckBlock(uint32_t expectedSyndrome, uint32_t* corrected, float* cost, bool* soft);
     void LoseSynchronisation();
 
 
@@ -120,6 +122,7 @@ private:
     uint32_t _c = 0;
     uint32_t _d = 0;
     uint32_t _groupRepairs = 0;
+    uint32_t _groupSoftRepairs = 0;
     float _groupCost = 0.0f;
     uint32_t _groupsInRun = 0;  // groups delivered since synchronisation was last gained
     // Symbol levels of the last 32 bits (the newest at _bitIndex & kLevelMask); negative for a

@@ -49,11 +49,11 @@ public:
     // Lowest rate the decimator aims for.
     static constexpr double kMinDecimatedRate = 8000.0;
     // The multiplex per radian per sample of the WFM discriminator that feeds the chain, the
-    // deviation beyond which a sample is taken as part of a click (half as much again as a
-    // station's full 75 kHz: overmodulated stations stay below it; at 250 kHz, 80 kHz took out
-    // no more bit errors), and the samples on either side taken with it.
+    // deviation beyond which a sample is taken as part of a click (a little above a station's
+    // full 75 kHz; the peaks of a station that overmodulates are drawn over too, which costs the
+    // subcarrier a few samples), and the samples on either side taken with it.
     static constexpr double kDiscriminatorScale = 0.25 * 3.14159265358979323846;
-    static constexpr double kClickDeviationHz = 110000.0;
+    static constexpr double kClickDeviationHz = 80000.0;
     static constexpr uint32_t kClickReach = 1;
     // Weight of each new symbol magnitude in the running mean that scales the levels
     // (about 60 bits: quick against the AGC, slow against the noise of one bit).
