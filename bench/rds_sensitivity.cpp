@@ -14,7 +14,8 @@
 //   ber           fraction of the demodulated bits that differ from the ones sent, after the
 //                 first second (the bits lined up with the sent ones window by window, so that
 //                 a slip of the clock costs only its window)
-// The noise-only run counts every name, text and group that comes out of 12 runs of 30 s.
+// The noise-only run counts every name, text, PI report and group that comes out of 12 runs of
+// 30 s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,6 +62,7 @@ struct Trial {
     int anyPs = 0;
     int wrongRt = 0;
     int anyRt = 0;
+    int anyPi = 0;
     size_t groups = 0;
     size_t wrongGroups = 0;
     double seconds = 0.0;
@@ -70,7 +72,8 @@ struct Trial {
 
 // Counts the bits of got that differ from sent, window by window: each window of got is lined up
 // with sent at the shift (near the previous window's) that gives the fewest differences.
-void CountBitErrors(const std::vector<uint8_t>& got, const std::vector<uint8_t>& sent, size_t skip, Trial& trial) {
+void CountBitErrors(const std::vector<uint8_t>& got, const std::vector<uint8_t>& sent, size_t skip,
+                    Trial& trial) {
     constexpr size_t kWindow = 208;
     constexpr int64_t kFirstReach = 24;
     constexpr int64_t kReach = 3;
@@ -81,7 +84,8 @@ void CountBitErrors(const std::vector<uint8_t>& got, const std::vector<uint8_t>&
         int64_t bestShift = shift;
         const int64_t reach = first ? kFirstReach : kReach;
         for (int64_t s = shift - reach; s <= shift + reach; ++s) {
-            if (static_cast<int64_t>(w) + s < 0 || w + kWindow + static_cast<size_t>(std::max<int64_t>(s, 0)) > sent.size()) {
+            if (static_cast<int64_t>(w) + s < 0 ||
+                w + kWindow + static_cast<size_t>(std::max<int64_t>(s, 0)) > sent.size()) {
                 continue;
             }
             size_t errors = 0;
@@ -165,6 +169,7 @@ Trial RunTrial(double cnrDb, uint64_t seed, bool withStation, double seconds) {
     });
     groups.SetUpdateCallback([&](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t,
                                  const std::string& ps, const std::string& rt, const std::string&, bool) {
+        trial.anyPi += type == CoreRadioRdsGroupDecoder::RdsUpdateType::PiCode ? 1 : 0;
         if (type == CoreRadioRdsGroupDecoder::RdsUpdateType::RadioText) {
             trial.anyRt += rt.find_first_not_of(' ') != std::string::npos ? 1 : 0;
             trial.wrongRt += IsWrongRt(rt, expectedRt) ? 1 : 0;
@@ -201,7 +206,8 @@ Trial RunTrial(double cnrDb, uint64_t seed, bool withStation, double seconds) {
     }
     if (withStation) {
         RdsEncoder reference(content);
-        CountBitErrors(bits, reference.NextBits(bits.size() + 64), static_cast<size_t>(RdsEncoder::kBitRate), trial);
+        CountBitErrors(bits, reference.NextBits(bits.size() + 64), static_cast<size_t>(RdsEncoder::kBitRate),
+                       trial);
     }
     return trial;
 }
@@ -212,6 +218,7 @@ void Report(benchmark::State& state, const std::vector<Trial>& trials, bool nois
     int anyPs = 0;
     int wrongRt = 0;
     int anyRt = 0;
+    int anyPi = 0;
     double first = 0.0;
     double seconds = 0.0;
     size_t groups = 0;
@@ -227,6 +234,7 @@ void Report(benchmark::State& state, const std::vector<Trial>& trials, bool nois
         anyPs += t.anyPs;
         wrongRt += t.wrongRt;
         anyRt += t.anyRt;
+        anyPi += t.anyPi;
         groups += t.groups;
         wrongGroups += t.wrongGroups;
         seconds += t.seconds;
@@ -243,6 +251,7 @@ void Report(benchmark::State& state, const std::vector<Trial>& trials, bool nois
     } else {
         state.counters["any_ps"] = anyPs;
         state.counters["any_rt"] = anyRt;
+        state.counters["any_pi"] = anyPi;
         state.counters["groups"] = static_cast<double>(groups);
     }
 }

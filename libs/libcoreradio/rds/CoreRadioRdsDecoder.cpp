@@ -170,7 +170,8 @@ bool CoreRadioRdsDecoder::BlockParitySoft(uint32_t word, uint32_t expectedSyndro
     return true;
 }
 
-bool CoreRadioRdsDecoder::CheckBlock(uint32_t expectedSyndrome, uint32_t* corrected, float* cost, bool* soft) {
+bool CoreRadioRdsDecoder::CheckBlock(uint32_t expectedSyndrome, uint32_t* corrected, float* cost,
+                                     bool* soft) {
     // Symbol q of the block is the one decided with word bit q; symbol 26 came with the bit
     // before the block.
     float levels[kBlockSymbols];
@@ -285,4 +286,3 @@ void CoreRadioRdsDecoder::ExecuteStateMachine() {
         LoseSynchronisation();
     }
 }
-

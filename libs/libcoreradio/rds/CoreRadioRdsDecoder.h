@@ -67,7 +67,7 @@ public:
     // Highest cost of a soft repair of one block, and of the soft repairs of one group together.
     // Measured at 9 dB CNR: of the right groups that pass the bound of each block, nine in ten
     // cost less than the group's bound together, of the groups noise alone makes pass that way
-    // one in twenty-five.
+    // about one in thirty.
     static constexpr float kMaxSoftCost = 2.5f;
     static constexpr float kMaxGroupCost = 3.5f;
     // A block whose symbols are all at least this sure is repaired by the code alone.
@@ -110,7 +110,6 @@ private:
     // levels repaired it.
     bool CheckBlock(uint32_t expectedSyndrome, uint32_t* corrected, float* cost, bool* soft);
     void LoseSynchronisation();
-
 
     uint32_t _shiftRegister = 0;
     uint32_t _bitCounter = 0;

@@ -286,18 +286,20 @@ void CoreRadioRdsDemodulator::MixDown(const float* in, uint64_t n, complex_t* ou
 }
 
 const float* CoreRadioRdsDemodulator::Unclicked(const float* multiplex, uint32_t n) {
-    // Near the FM threshold the discriminator now and then meets the noise turning the phasor
-    // round the origin: a click, a pulse of a whole turn within a few samples, as loud as the
+    // Near the FM threshold the noise now and then turns the phasor round the origin, and the
+    // discriminator gives a click: a pulse of a whole turn within a few samples, as loud as the
     // loudest audio and spread evenly over the spectrum, so that it also lands in the RDS band
-    // at more than the subcarrier's level and turns a bit or two (at 10 dB CNR, one bit error
-    // in six). No multiplex of a station goes beyond its full deviation by much; where a
-    // sample does, it and its neighbours are taken as a click and drawn as the line between the
-    // samples around them.
-    float peak = 0.0f;
+    // above the subcarrier's level and turns a bit or two. A station's multiplex stays within
+    // its full deviation, or goes little beyond it; a sample beyond the click level is taken,
+    // with its neighbours, as part of a click and drawn over by the line between the samples
+    // around them. At 10 dB CNR this takes out one bit error in five. Most blocks have none:
+    // one pass of comparisons without branches finds out.
+    const float level = _clickLevel;
+    int32_t over = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        peak = std::max(peak, std::fabs(multiplex[i]));
+        over |= static_cast<int32_t>(std::fabs(multiplex[i]) > level);
     }
-    if (!(peak > _clickLevel)) {
+    if (over == 0) {
         return multiplex;
     }
     _unclicked.assign(multiplex, multiplex + n);
@@ -315,7 +317,8 @@ const float* CoreRadioRdsDemodulator::Unclicked(const float* multiplex, uint32_t
         // The samples just outside the span, or the nearer one at a block edge; a non-finite
         // one counts as silence.
         const auto usable = [](float v) { return std::isfinite(v) && std::fabs(v) <= 1e3f ? v : 0.0f; };
-        const float before = from > 0 ? usable(multiplex[from - 1]) : (to + 1 < n ? usable(multiplex[to + 1]) : 0.0f);
+        const float before =
+            from > 0 ? usable(multiplex[from - 1]) : (to + 1 < n ? usable(multiplex[to + 1]) : 0.0f);
         const float after = to + 1 < n ? usable(multiplex[to + 1]) : before;
         const float span = static_cast<float>(to - from + 2);
         for (uint32_t j = from; j <= to; ++j) {
@@ -510,7 +513,8 @@ void CoreRadioRdsDemodulator::Process(const float* multiplex, uint32_t n) {
             const float magnitude = std::isfinite(value) ? static_cast<float>(std::fabs(value)) : 0.0f;
             _meanMagnitude += kMagnitudeSmoothing * (magnitude - _meanMagnitude);
             if (_softBitFunction) {
-                _softBitFunction(_previousSign != sign, _meanMagnitude > 0.0f ? magnitude / _meanMagnitude : 0.0f);
+                _softBitFunction(_previousSign != sign,
+                                 _meanMagnitude > 0.0f ? magnitude / _meanMagnitude : 0.0f);
             } else if (_bitFunction) {
                 _bitFunction(_previousSign != sign);
             }

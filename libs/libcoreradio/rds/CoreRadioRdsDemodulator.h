@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "audioproc/CoreRadioAgc.h"
@@ -52,7 +53,7 @@ public:
     // deviation beyond which a sample is taken as part of a click (a little above a station's
     // full 75 kHz; the peaks of a station that overmodulates are drawn over too, which costs the
     // subcarrier a few samples), and the samples on either side taken with it.
-    static constexpr double kDiscriminatorScale = 0.25 * 3.14159265358979323846;
+    static constexpr double kDiscriminatorScale = 0.25 * std::numbers::pi;
     static constexpr double kClickDeviationHz = 80000.0;
     static constexpr uint32_t kClickReach = 1;
     // Weight of each new symbol magnitude in the running mean that scales the levels

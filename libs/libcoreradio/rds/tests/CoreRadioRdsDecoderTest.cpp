@@ -359,8 +359,9 @@ TEST(RdsSoftRepair, TurnsTheWeakSymbolsAndNeverOneItWasSureOf) {
         ASSERT_NE(received, sent);
         uint32_t out = 0;
         float cost = -1.0f;
-        const bool pass = CoreRadioRdsDecoder::BlockParitySoft(received, CoreRadioRdsDecoder::kSyndromeD, levels,
-                                                               CoreRadioRdsDecoder::kMaxSoftCost, &out, &cost);
+        const bool pass =
+            CoreRadioRdsDecoder::BlockParitySoft(received, CoreRadioRdsDecoder::kSyndromeD, levels,
+                                                 CoreRadioRdsDecoder::kMaxSoftCost, &out, &cost);
         EXPECT_EQ(pass, c.repaired);
         if (c.repaired) {
             EXPECT_EQ(out, sent);

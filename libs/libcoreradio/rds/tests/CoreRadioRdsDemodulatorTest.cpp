@@ -305,8 +305,8 @@ TEST(RdsDemodulator, DecodesAGeneratedStationFromTheMultiplex) {
 TEST(RdsDemodulator, DiscriminatorClicksDoNotTurnBits) {
     // Near the FM threshold the discriminator gives clicks: pulses of a whole turn of phase
     // (2 pi at its pi/4 scale) within a few samples, nearly half a turn a sample at their
-    // peak; here 140 a second of either sign on a clean station. Each would land in the RDS band above the subcarrier's level and turn a bit or
-    // two, losing most groups; drawn over, they cost nothing.
+    // peak; here 140 a second of either sign on a clean station. Each would land in the RDS band above the
+    // subcarrier's level and turn a bit or two, losing most groups; drawn over, they cost nothing.
     constexpr double kFs = 250000.0;
     RdsStation station;
     RdsEncoder encoder(station);

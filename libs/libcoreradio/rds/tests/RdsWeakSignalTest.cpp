@@ -141,10 +141,10 @@ TEST(RdsWeakSignal, NameDecodedAtTwelveDbCnr) {
 }
 
 TEST(RdsWeakSignal, NameDecodedAtTenDbCnr) {
-    // At 10 dB, near the FM threshold, one bit in eight is wrong and the discriminator clicks:
+    // At 10 dB, near the FM threshold, the discriminator clicks and one bit in eight is wrong:
     // hardly a block comes through error-free, so the name is there only when the clicks are
     // taken out and blocks are repaired from the symbols' levels, and then within about 4 s
-    // (decoding the bits alone, the name came in one run of twelve within 8 s).
+    // (from the bits alone it came in none of twelve runs of 8 s, nor here within 15 s).
     ExpectNameDecoded(10.0, {31u, 32u, 33u}, 15.0);
 }
 
