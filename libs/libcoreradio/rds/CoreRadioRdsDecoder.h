@@ -71,7 +71,7 @@ public:
     static constexpr float kMaxSoftCost = 2.5f;
     static constexpr float kMaxGroupCost = 3.5f;
     // A block whose symbols are all at least this sure is repaired by the code alone.
-    static constexpr float kSureLevel = 0.5f;
+    static constexpr float kSureLevel = 0.3f;
     // Groups after a failed block during which the next block A is looked for where the lost
     // synchronisation puts it.
     static constexpr uint32_t kFlywheelGroups = 8;
