@@ -30,6 +30,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 from desktop_under_x import (  # noqa: E402
+    SLOWDOWN,
     ProgramRun,
     changed_share,
     click,
@@ -46,7 +47,7 @@ from desktop_under_x import (  # noqa: E402
 )
 
 PROGRAM, GRAB, MAKE_IQ, MEASURE, PACER = sys.argv[1:6]
-DEADLINE = 180.0
+DEADLINE = 180.0 * SLOWDOWN
 CENTRE = 100_000_000
 RATE = 1_000_000
 # The program plays the recording over and over: a short one does.
