@@ -25,6 +25,7 @@
 #include "testing/ChildProgram.h"
 #include "testing/ShellHarness.h"
 #include "testing/SignalMeasure.h"
+#include "testing/WaitUntil.h"
 
 namespace profiles_shell_test {
 
@@ -64,26 +65,40 @@ std::vector<float> Played(uint32_t& rate) {
 
 // How far the 1 kHz tone stands above everything else in 1.5 s of sound that began playing at
 // least 2 s after `from` samples had played (what was buffered before the change has played out).
-std::optional<double> ToneAboveRest(size_t from) {
+// Under ThreadSanitizer the sound comes with gaps for many seconds after a change: there later
+// stretches, a second apart, are heard until one stands `clean` dB clear or 18 s more have passed.
+std::optional<double> ToneAboveRest(size_t from, double clean = 30.0) {
+    const int patienceSeconds = 2 * (veltrix::testing::kTimeoutScale - 1);
     uint32_t rate = 0;
     std::vector<float> sound;
-    const bool enough = ShellHarness::WaitFor(
-        [&] {
-            sound = Played(rate);
-            return rate > 0 && sound.size() >= from + static_cast<size_t>(3.5 * rate);
-        },
-        kWaitMs);
-    if (!enough) {
-        return std::nullopt;
+    std::optional<double> heard;
+    for (int late = 0; late <= patienceSeconds; ++late) {
+        size_t start = 0;
+        const bool enough = ShellHarness::WaitFor(
+            [&] {
+                sound = Played(rate);
+                if (rate == 0) {
+                    return false;
+                }
+                start = from + static_cast<size_t>(2 + late) * rate;
+                return sound.size() >= start + static_cast<size_t>(1.5 * rate);
+            },
+            kWaitMs);
+        if (!enough) {
+            return heard;
+        }
+        veltrix::testing::ToneSnrOptions options;
+        options.toneHz = 1000;
+        options.bandLowHz = 100;
+        options.bandHighHz = 15000;
+        const auto report = veltrix::testing::ToneSnr(
+            std::span<const float>(sound.data() + start, static_cast<size_t>(1.5 * rate)), rate, options);
+        heard = report.sinadDb;
+        if (*heard >= clean) {
+            break;
+        }
     }
-    const auto start = from + 2 * static_cast<size_t>(rate);
-    veltrix::testing::ToneSnrOptions options;
-    options.toneHz = 1000;
-    options.bandLowHz = 100;
-    options.bandHighHz = 15000;
-    const auto report = veltrix::testing::ToneSnr(
-        std::span<const float>(sound.data() + start, static_cast<size_t>(1.5 * rate)), rate, options);
-    return report.sinadDb;
+    return heard;
 }
 
 size_t PlayedCount() {
