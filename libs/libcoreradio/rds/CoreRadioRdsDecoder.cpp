@@ -30,6 +30,10 @@ void CoreRadioRdsDecoder::Reset() {
     _shiftRegister = 0;
     std::fill(std::begin(_level), std::end(_level), -1.0f);
     _flywheel = false;
+    _bitCount = 0;
+    _lastGroupEnd = 0;
+    _haveGroup = false;
+    _alignment = 0;
     ResetStateMachine();
 }
 
@@ -52,6 +56,7 @@ bool CoreRadioRdsDecoder::ExecuteBit(bool bit) {
 bool CoreRadioRdsDecoder::ExecuteSoftBit(bool bit, float level) {
     _shiftRegister = (_shiftRegister << 1) | (bit ? 1u : 0u);
     ++_bitIndex;
+    ++_bitCount;
     // Not a number counts as a bit without a level.
     _level[_bitIndex & kLevelMask] = level >= 0.0f ? level : -1.0f;
     ExecuteStateMachine();
@@ -222,6 +227,13 @@ void CoreRadioRdsDecoder::HandleNewBlock(uint32_t info) {
             break;
         default:
             _d = info;
+            // The first group of a run continues the time line of the groups before it only
+            // where it keeps their alignment.
+            if (_groupsInRun == 0 && (!_haveGroup || (_bitCount - _lastGroupEnd) % kGroupBits != 0)) {
+                ++_alignment;
+            }
+            _haveGroup = true;
+            _lastGroupEnd = _bitCount;
             ++_groupsInRun;
             _state = Synchronised;
             _expectedBlock = 0;

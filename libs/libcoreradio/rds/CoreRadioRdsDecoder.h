@@ -103,6 +103,16 @@ public:
 
     static constexpr uint32_t kSettledGroups = 8;
 
+    // Group periods (104 bits) since the last reset, failed groups included: the one the newest
+    // bit falls in. Read from the group function, it tells when the group came.
+    uint64_t GetGroupPeriod() const { return _bitCount / kGroupBits; }
+    // Changes whenever a run of groups starts at another place in the stream than the groups
+    // before it (a slipped clock, noise taken for a block A, a loop in the recording): groups of
+    // one alignment stand in one time line, which a repeat may be checked against.
+    uint32_t GetAlignment() const { return _alignment; }
+
+    static constexpr uint32_t kGroupBits = 104;
+
 private:
     void HandleNewBlock(uint32_t info);
     void ExecuteStateMachine();
@@ -134,5 +144,9 @@ private:
     uint32_t _sinceLoss = 0;
     uint32_t _lostPhase = 0;
     bool _flywheel = false;
+    uint64_t _bitCount = 0;      // bits since the last reset
+    uint64_t _lastGroupEnd = 0;  // _bitCount at the end of the last group delivered
+    bool _haveGroup = false;     // a group was delivered since the last reset
+    uint32_t _alignment = 0;
     GroupFunction _groupFunction;
 };
