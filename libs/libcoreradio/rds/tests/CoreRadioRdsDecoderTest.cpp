@@ -511,3 +511,62 @@ TEST(RdsSoftRepair, StreamKeepsGroupsThatOnlyTheLevelsRepair) {
 }
 
 }  // namespace soft_repair
+
+namespace group_time {
+
+using veltrix::testing::RdsEncoder;
+using veltrix::testing::RdsStation;
+
+// When each group came, as the group decoder's repeat rules see it: the group period counts on
+// through lost groups, and the alignment stays while groups keep their place in the stream and
+// changes once bits go missing (a slipped clock, a gap in the samples). A reset starts both over.
+TEST(RdsBlockDecoder, TellsTheGroupPeriodAndTheAlignmentOfEachGroup) {
+    RdsStation station;
+    RdsEncoder encoder(station);
+    CoreRadioRdsDecoder decoder;
+    struct Seen {
+        uint64_t period;
+        uint32_t alignment;
+    };
+    std::vector<Seen> seen;
+    decoder.SetGroupFunction([&](uint32_t, uint32_t, uint32_t, uint32_t, bool) {
+        seen.push_back({decoder.GetGroupPeriod(), decoder.GetAlignment()});
+    });
+    constexpr uint64_t kGroup = CoreRadioRdsDecoder::kGroupBits;
+    const auto feed = [&](uint64_t bits, bool invert) {
+        for (uint64_t i = 0; i < bits; ++i) {
+            decoder.ExecuteBit(encoder.NextBit() != invert);
+        }
+    };
+
+    feed(5 * kGroup, false);
+    ASSERT_EQ(seen.size(), 5u);
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].period, seen[i - 1].period + 1);
+        EXPECT_EQ(seen[i].alignment, seen[0].alignment);
+    }
+    // A group lost to a block no repair mends: the next one two periods on, in the same place.
+    feed(26, false);
+    feed(26, true);
+    feed(2 * kGroup - 52, false);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[5].period, seen[4].period + 2);
+    EXPECT_EQ(seen[5].alignment, seen[0].alignment);
+    // Seven bits go missing: the groups after it stand elsewhere in the stream.
+    for (int i = 0; i < 7; ++i) {
+        encoder.NextBit();
+    }
+    feed(3 * kGroup, false);
+    ASSERT_GE(seen.size(), 7u);
+    EXPECT_NE(seen.back().alignment, seen[0].alignment);
+    EXPECT_GT(seen.back().period, seen[5].period);
+
+    decoder.Reset();
+    seen.clear();
+    feed(2 * kGroup, false);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LE(seen[0].period, 2u);
+    EXPECT_EQ(seen[0].alignment, 1u);
+}
+
+}  // namespace group_time
