@@ -165,8 +165,9 @@ Trial RunTrial(double cnrDb, uint64_t seed, bool withStation, double seconds) {
     blocks.SetGroupFunction([&](uint32_t a, uint32_t b, uint32_t c, uint32_t d, bool versionB) {
         ++trial.groups;
         trial.wrongGroups += IsSentGroup(cycle, a, b, c, d) ? 0 : 1;
-        groups.ExecuteGroup(a, b, c, d, versionB, blocks.IsGroupReliable(),
-                            CoreRadioRdsGroupDecoder::GroupTime{blocks.GetGroupPeriod(), blocks.GetAlignment()});
+        groups.ExecuteGroup(
+            a, b, c, d, versionB, blocks.IsGroupReliable(),
+            CoreRadioRdsGroupDecoder::GroupTime{blocks.GetGroupPeriod(), blocks.GetAlignment()});
     });
     groups.SetUpdateCallback([&](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t,
                                  const std::string& ps, const std::string& rt, const std::string&, bool) {
@@ -316,8 +317,9 @@ void BM_RdsChainCost(benchmark::State& state) {
     demodulator.SetSoftBitFunction([&](bool bit, float level) { blocks.ExecuteSoftBit(bit, level); });
     blocks.SetGroupFunction([&](uint32_t a, uint32_t b, uint32_t c, uint32_t d, bool versionB) {
         ++delivered;
-        groups.ExecuteGroup(a, b, c, d, versionB, blocks.IsGroupReliable(),
-                            CoreRadioRdsGroupDecoder::GroupTime{blocks.GetGroupPeriod(), blocks.GetAlignment()});
+        groups.ExecuteGroup(
+            a, b, c, d, versionB, blocks.IsGroupReliable(),
+            CoreRadioRdsGroupDecoder::GroupTime{blocks.GetGroupPeriod(), blocks.GetAlignment()});
     });
     for (auto _ : state) {
         for (int b = 0; b < count; ++b) {

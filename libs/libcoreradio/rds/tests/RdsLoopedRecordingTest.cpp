@@ -59,12 +59,12 @@ std::vector<float> NeighbourMultiplex(double offsetHz, double toneHz, double sec
 // Everything but the reset that the processor reports, and the blocks it has worked through.
 struct Reports {
     void Attach(CoreRadioRdsProcessor& processor) {
-        processor.SetUpdateFunction([this](Type type, uint16_t pi, const std::string& ps, const std::string& rt,
-                                           const std::string&, bool) {
+        processor.SetUpdateFunction([this](Type type, uint16_t pi, const std::string& ps,
+                                           const std::string& rt, const std::string&, bool) {
             std::lock_guard<std::mutex> lock(mutex);
             if (type != Type::Reset) {
-                shown.push_back(std::to_string(static_cast<int>(type)) + " pi " + std::to_string(pi) + " ps '" +
-                                ps + "' rt '" + rt + "'");
+                shown.push_back(std::to_string(static_cast<int>(type)) + " pi " + std::to_string(pi) +
+                                " ps '" + ps + "' rt '" + rt + "'");
             }
         });
         processor.SetConstellationFunction([this](CoreRadioBuffer<complex_t>&, uint32_t) {
@@ -100,7 +100,8 @@ TEST(RdsLoopedRecording, NothingShowsBesideAStationWithoutRds) {
             {
                 // One block at a time, once the worker has caught up, so that none is dropped.
                 std::unique_lock<std::mutex> lock(reports.mutex);
-                ASSERT_TRUE(reports.changed.wait_for(lock, kWaitLimit, [&] { return reports.blocks >= sent; }))
+                ASSERT_TRUE(
+                    reports.changed.wait_for(lock, kWaitLimit, [&] { return reports.blocks >= sent; }))
                     << "worker stuck before block " << sent;
             }
             CoreRadioBuffer<float> samples{mpx.data() + b * block, block};
@@ -114,7 +115,8 @@ TEST(RdsLoopedRecording, NothingShowsBesideAStationWithoutRds) {
     }
     processor.Stop();
     std::lock_guard<std::mutex> lock(reports.mutex);
-    EXPECT_TRUE(reports.shown.empty()) << reports.shown.size() << " reports, the first: " << reports.shown.front();
+    EXPECT_TRUE(reports.shown.empty())
+        << reports.shown.size() << " reports, the first: " << reports.shown.front();
 }
 
 }  // namespace rds_looped_recording
