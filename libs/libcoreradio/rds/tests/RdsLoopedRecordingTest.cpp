@@ -4,9 +4,11 @@
 // from an earlier pass must not count as the confirmation of a PI, a name or a text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,10 +31,11 @@ constexpr auto kWaitLimit = 60s;
 // a recording without noise but its 16-bit steps: the band is made at twice the channel rate,
 // cut down to the channel as the device's down-converter does, then through the selection filter
 // and the discriminator.
-std::vector<float> NeighbourMultiplex(double offsetHz, double toneHz, double seconds, uint32_t block) {
+std::vector<float> NeighbourMultiplex(double offsetHz, double toneHz, uint64_t seed, double seconds,
+                                      uint32_t block) {
     veltrix::testing::SignalGenerator generator(2 * kFs);
     veltrix::testing::AddWfmStereo(generator, offsetHz, 0.45, toneHz, toneHz);
-    generator.AddNoise(-90.0, 300);
+    generator.AddNoise(-90.0, seed);
     CoreRadioFastConvolutionFilter channel;
     channel.DesignBandPass(2 * kFs, 1025, 110000.0, 0.5);
     CoreRadioFastConvolutionFilter selection;
@@ -80,43 +83,56 @@ struct Reports {
     std::vector<std::string> shown;
 };
 
-// Six passes of 30 s, as a listener who leaves the loop running for three minutes hears them.
-// The neighbour's leakage makes about 900 groups pass the block checks here, most of them in
-// every pass again; before repeats were bounded in time, one pair of them across passes set a PI.
+// Six passes of 30 s, as a listener who leaves the loop running for three minutes hears them,
+// for two neighbours: at 174 kHz its leakage makes about 900 groups pass the block checks, many
+// of them again in later passes (before repeats were bounded in time, one pair of them across
+// passes set a PI); at 186 kHz the bits come out nearly constant, and the repair makes about 1000
+// groups of them whose block A is 0.
 TEST(RdsLoopedRecording, NothingShowsBesideAStationWithoutRds) {
+    struct Case {
+        double offsetHz;
+        double toneHz;
+        uint64_t seed;
+    };
+    const Case cases[] = {{174000.0, 1600.0, 300}, {186000.0, 1000.0, 301}};
     constexpr double kSeconds = 30.0;
     constexpr int kPasses = 6;
-    CoreRadioRdsProcessor processor;
-    Reports reports;
-    reports.Attach(processor);
-    ASSERT_TRUE(processor.Configure(kFs));
-    ASSERT_TRUE(processor.Start());
-    const uint32_t block = processor.GetBlockSize();
-    std::vector<float> mpx = NeighbourMultiplex(174000.0, 1600.0, kSeconds, block);
-    const size_t perPass = mpx.size() / block;
-    uint64_t sent = 0;
-    for (int pass = 0; pass < kPasses; ++pass) {
-        for (size_t b = 0; b < perPass; ++b) {
-            {
-                // One block at a time, once the worker has caught up, so that none is dropped.
-                std::unique_lock<std::mutex> lock(reports.mutex);
-                ASSERT_TRUE(
-                    reports.changed.wait_for(lock, kWaitLimit, [&] { return reports.blocks >= sent; }))
-                    << "worker stuck before block " << sent;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "neighbour at " << c.offsetHz << " Hz");
+        CoreRadioRdsProcessor processor;
+        Reports reports;
+        reports.Attach(processor);
+        ASSERT_TRUE(processor.Configure(kFs));
+        ASSERT_TRUE(processor.Start());
+        const uint32_t block = processor.GetBlockSize();
+        const std::vector<float> mpx = NeighbourMultiplex(c.offsetHz, c.toneHz, c.seed, kSeconds, block);
+        const size_t perPass = mpx.size() / block;
+        std::vector<float> chunk(block);
+        uint64_t sent = 0;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            for (size_t b = 0; b < perPass; ++b) {
+                {
+                    // One block at a time, once the worker has caught up, so that none is dropped.
+                    std::unique_lock<std::mutex> lock(reports.mutex);
+                    ASSERT_TRUE(
+                        reports.changed.wait_for(lock, kWaitLimit, [&] { return reports.blocks >= sent; }))
+                        << "worker stuck before block " << sent;
+                }
+                std::copy_n(mpx.begin() + static_cast<std::ptrdiff_t>(b * block), block, chunk.begin());
+                CoreRadioBuffer<float> samples{chunk.data(), block};
+                processor.Enqueue(samples, block);
+                ++sent;
             }
-            CoreRadioBuffer<float> samples{mpx.data() + b * block, block};
-            processor.Enqueue(samples, block);
-            ++sent;
         }
+        {
+            std::unique_lock<std::mutex> lock(reports.mutex);
+            ASSERT_TRUE(reports.changed.wait_for(lock, kWaitLimit, [&] { return reports.blocks >= sent; }));
+        }
+        processor.Stop();
+        std::lock_guard<std::mutex> lock(reports.mutex);
+        EXPECT_TRUE(reports.shown.empty())
+            << reports.shown.size() << " reports, the first: " << reports.shown.front();
     }
-    {
-        std::unique_lock<std::mutex> lock(reports.mutex);
-        ASSERT_TRUE(reports.changed.wait_for(lock, kWaitLimit, [&] { return reports.blocks >= sent; }));
-    }
-    processor.Stop();
-    std::lock_guard<std::mutex> lock(reports.mutex);
-    EXPECT_TRUE(reports.shown.empty())
-        << reports.shown.size() << " reports, the first: " << reports.shown.front();
 }
 
 }  // namespace rds_looped_recording
