@@ -11,10 +11,16 @@
 //   wrong_groups  groups delivered that the station never sent (all runs together)
 //   wrong_rt      RadioText updates holding a character the station never sent at that place
 //   groups_s      groups decoded per second (the station sends 11.4)
-// The noise-only run counts every name, text and group that comes out of 12 runs of 30 s.
+//   ber           fraction of the demodulated bits that differ from the ones sent, after the
+//                 first second (the bits lined up with the sent ones window by window, so that
+//                 a slip of the clock costs only its window)
+// The noise-only run counts every name, text, PI report and group that comes out of 12 runs of
+// 30 s.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -56,10 +62,50 @@ struct Trial {
     int anyPs = 0;
     int wrongRt = 0;
     int anyRt = 0;
+    int anyPi = 0;
     size_t groups = 0;
     size_t wrongGroups = 0;
     double seconds = 0.0;
+    size_t bitErrors = 0;
+    size_t bitsCompared = 0;
 };
+
+// Counts the bits of got that differ from sent, window by window: each window of got is lined up
+// with sent at the shift (near the previous window's) that gives the fewest differences.
+void CountBitErrors(const std::vector<uint8_t>& got, const std::vector<uint8_t>& sent, size_t skip,
+                    Trial& trial) {
+    constexpr size_t kWindow = 208;
+    constexpr int64_t kFirstReach = 24;
+    constexpr int64_t kReach = 3;
+    int64_t shift = 0;
+    bool first = true;
+    for (size_t w = skip; w + kWindow <= got.size(); w += kWindow) {
+        size_t best = kWindow + 1;
+        int64_t bestShift = shift;
+        const int64_t reach = first ? kFirstReach : kReach;
+        for (int64_t s = shift - reach; s <= shift + reach; ++s) {
+            if (static_cast<int64_t>(w) + s < 0 ||
+                w + kWindow + static_cast<size_t>(std::max<int64_t>(s, 0)) > sent.size()) {
+                continue;
+            }
+            size_t errors = 0;
+            for (size_t i = 0; i < kWindow; ++i) {
+                errors += got[w + i] != sent[static_cast<size_t>(static_cast<int64_t>(w + i) + s)] ? 1 : 0;
+            }
+            if (errors < best) {
+                best = errors;
+                bestShift = s;
+            }
+        }
+        if (best > kWindow) {
+            break;
+        }
+        shift = bestShift;
+        first = false;
+        trial.bitErrors += best;
+        trial.bitsCompared += kWindow;
+    }
+}
 
 bool IsSentGroup(const std::vector<veltrix::testing::RdsEncoder::Group>& cycle, uint32_t a, uint32_t b,
                  uint32_t c, uint32_t d) {
@@ -111,14 +157,21 @@ Trial RunTrial(double cnrDb, uint64_t seed, bool withStation, double seconds) {
     demodulator.Configure(kFs);
     Trial trial;
     double now = 0.0;
-    demodulator.SetBitFunction([&](bool bit) { blocks.ExecuteBit(bit); });
+    std::vector<uint8_t> bits;
+    demodulator.SetSoftBitFunction([&](bool bit, float level) {
+        bits.push_back(bit ? 1 : 0);
+        blocks.ExecuteSoftBit(bit, level);
+    });
     blocks.SetGroupFunction([&](uint32_t a, uint32_t b, uint32_t c, uint32_t d, bool versionB) {
         ++trial.groups;
         trial.wrongGroups += IsSentGroup(cycle, a, b, c, d) ? 0 : 1;
-        groups.ExecuteGroup(a, b, c, d, versionB, blocks.IsGroupReliable());
+        groups.ExecuteGroup(
+            a, b, c, d, versionB, blocks.IsGroupReliable(),
+            CoreRadioRdsGroupDecoder::GroupTime{blocks.GetGroupPeriod(), blocks.GetAlignment()});
     });
     groups.SetUpdateCallback([&](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t,
                                  const std::string& ps, const std::string& rt, const std::string&, bool) {
+        trial.anyPi += type == CoreRadioRdsGroupDecoder::RdsUpdateType::PiCode ? 1 : 0;
         if (type == CoreRadioRdsGroupDecoder::RdsUpdateType::RadioText) {
             trial.anyRt += rt.find_first_not_of(' ') != std::string::npos ? 1 : 0;
             trial.wrongRt += IsWrongRt(rt, expectedRt) ? 1 : 0;
@@ -153,6 +206,11 @@ Trial RunTrial(double cnrDb, uint64_t seed, bool withStation, double seconds) {
         now = (b + 1) * kBlock / kFs;
         demodulator.Process(mpx.data(), kBlock);
     }
+    if (withStation) {
+        RdsEncoder reference(content);
+        CountBitErrors(bits, reference.NextBits(bits.size() + 64), static_cast<size_t>(RdsEncoder::kBitRate),
+                       trial);
+    }
     return trial;
 }
 
@@ -162,17 +220,23 @@ void Report(benchmark::State& state, const std::vector<Trial>& trials, bool nois
     int anyPs = 0;
     int wrongRt = 0;
     int anyRt = 0;
+    int anyPi = 0;
     double first = 0.0;
     double seconds = 0.0;
     size_t groups = 0;
     size_t wrongGroups = 0;
+    size_t bitErrors = 0;
+    size_t bitsCompared = 0;
     for (const Trial& t : trials) {
+        bitErrors += t.bitErrors;
+        bitsCompared += t.bitsCompared;
         decoded += t.decoded ? 1 : 0;
         first += t.decoded ? t.firstPsSeconds : 0.0;
         wrong += t.wrongPs;
         anyPs += t.anyPs;
         wrongRt += t.wrongRt;
         anyRt += t.anyRt;
+        anyPi += t.anyPi;
         groups += t.groups;
         wrongGroups += t.wrongGroups;
         seconds += t.seconds;
@@ -183,9 +247,13 @@ void Report(benchmark::State& state, const std::vector<Trial>& trials, bool nois
     state.counters["wrong_groups"] = static_cast<double>(wrongGroups);
     state.counters["wrong_rt"] = wrongRt;
     state.counters["groups_s"] = seconds > 0.0 ? static_cast<double>(groups) / seconds : 0.0;
-    if (noiseOnly) {
+    if (!noiseOnly) {
+        state.counters["ber"] =
+            bitsCompared > 0 ? static_cast<double>(bitErrors) / static_cast<double>(bitsCompared) : 0.0;
+    } else {
         state.counters["any_ps"] = anyPs;
         state.counters["any_rt"] = anyRt;
+        state.counters["any_pi"] = anyPi;
         state.counters["groups"] = static_cast<double>(groups);
     }
 }
@@ -246,10 +314,12 @@ void BM_RdsChainCost(benchmark::State& state) {
     CoreRadioRdsGroupDecoder groups;
     demodulator.Configure(kFs);
     size_t delivered = 0;
-    demodulator.SetBitFunction([&](bool bit) { blocks.ExecuteBit(bit); });
+    demodulator.SetSoftBitFunction([&](bool bit, float level) { blocks.ExecuteSoftBit(bit, level); });
     blocks.SetGroupFunction([&](uint32_t a, uint32_t b, uint32_t c, uint32_t d, bool versionB) {
         ++delivered;
-        groups.ExecuteGroup(a, b, c, d, versionB, blocks.IsGroupReliable());
+        groups.ExecuteGroup(
+            a, b, c, d, versionB, blocks.IsGroupReliable(),
+            CoreRadioRdsGroupDecoder::GroupTime{blocks.GetGroupPeriod(), blocks.GetAlignment()});
     });
     for (auto _ : state) {
         for (int b = 0; b < count; ++b) {

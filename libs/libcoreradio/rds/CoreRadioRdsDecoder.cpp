@@ -1,5 +1,9 @@
 #include "rds/CoreRadioRdsDecoder.h"
 
+#include <algorithm>
+#include <bit>
+#include <iterator>
+
 namespace {
 
 constexpr uint32_t kBlockMask = (1u << 26) - 1;
@@ -24,6 +28,12 @@ CoreRadioRdsDecoder::CoreRadioRdsDecoder() {
 
 void CoreRadioRdsDecoder::Reset() {
     _shiftRegister = 0;
+    std::fill(std::begin(_level), std::end(_level), -1.0f);
+    _flywheel = false;
+    _bitCount = 0;
+    _lastGroupEnd = 0;
+    _haveGroup = false;
+    _alignment = 0;
     ResetStateMachine();
 }
 
@@ -34,11 +44,21 @@ void CoreRadioRdsDecoder::ResetStateMachine() {
     _versionB = false;
     _a = _b = _c = _d = 0;
     _groupRepairs = 0;
+    _groupSoftRepairs = 0;
+    _groupCost = 0.0f;
     _groupsInRun = 0;
 }
 
 bool CoreRadioRdsDecoder::ExecuteBit(bool bit) {
+    return ExecuteSoftBit(bit, -1.0f);
+}
+
+bool CoreRadioRdsDecoder::ExecuteSoftBit(bool bit, float level) {
     _shiftRegister = (_shiftRegister << 1) | (bit ? 1u : 0u);
+    ++_bitIndex;
+    ++_bitCount;
+    // Not a number counts as a bit without a level.
+    _level[_bitIndex & kLevelMask] = level >= 0.0f ? level : -1.0f;
     ExecuteStateMachine();
     return _state == Synchronised;
 }
@@ -90,6 +110,106 @@ bool CoreRadioRdsDecoder::BlockParity(uint32_t word, uint32_t expectedSyndrome, 
     return false;
 }
 
+float CoreRadioRdsDecoder::SymbolCost(uint32_t pattern, const float* levels) {
+    // A wrong symbol turns the two bits decided from it (the bit it ends and the bit it
+    // starts), so a pattern of wrong bits comes from exactly two patterns of wrong symbols, one
+    // the other's complement: symbol q is wrong when an odd number of the bits 25 ... q are.
+    float wrong = 0.0f;
+    float total = levels[kBlockSymbols - 1];
+    bool flipped = false;  // symbol 26, before the block, taken as right
+    for (int q = 25; q >= 0; --q) {
+        flipped = flipped != (((pattern >> q) & 1u) != 0);
+        total += levels[q];
+        wrong += flipped ? levels[q] : 0.0f;
+    }
+    return std::min(wrong, total - wrong);
+}
+
+bool CoreRadioRdsDecoder::BlockParitySoft(uint32_t word, uint32_t expectedSyndrome, const float* levels,
+                                          float maxCost, uint32_t* out, float* cost) {
+    word &= kBlockMask;
+    *out = word;
+    *cost = 0.0f;
+    if (Syndrome(word) == expectedSyndrome) {
+        return true;
+    }
+    // The weakest symbols, by a partial selection of the 27.
+    uint32_t order[kBlockSymbols];
+    for (uint32_t i = 0; i < kBlockSymbols; ++i) {
+        order[i] = i;
+    }
+    std::partial_sort(order, order + kSoftTrials, order + kBlockSymbols,
+                      [levels](uint32_t x, uint32_t y) { return levels[x] < levels[y]; });
+    // The bits each of them turns: symbol q ends bit q and starts bit q - 1.
+    uint32_t turns[kSoftTrials];
+    for (uint32_t k = 0; k < kSoftTrials; ++k) {
+        const uint32_t q = order[k];
+        turns[k] = ((1u << q) | (q > 0 ? 1u << (q - 1) : 0u)) & kBlockMask;
+    }
+    bool found = false;
+    float best = maxCost;
+    uint32_t bestWord = word;
+    for (uint32_t trial = 0; trial < (1u << kSoftTrials); ++trial) {
+        uint32_t tried = word;
+        for (uint32_t k = 0; k < kSoftTrials; ++k) {
+            if (trial & (1u << k)) {
+                tried ^= turns[k];
+            }
+        }
+        uint32_t repaired = 0;
+        if (!BlockParity(tried, expectedSyndrome, true, &repaired)) {
+            continue;
+        }
+        const float c = SymbolCost(repaired ^ word, levels);
+        if (c < best) {
+            best = c;
+            bestWord = repaired;
+            found = true;
+        }
+    }
+    if (!found) {
+        return false;
+    }
+    *out = bestWord;
+    *cost = best;
+    return true;
+}
+
+bool CoreRadioRdsDecoder::CheckBlock(uint32_t expectedSyndrome, uint32_t* corrected, float* cost,
+                                     bool* soft) {
+    // Symbol q of the block is the one decided with word bit q; symbol 26 came with the bit
+    // before the block.
+    float levels[kBlockSymbols];
+    float weakest = kSureLevel;
+    for (uint32_t q = 0; q < kBlockSymbols; ++q) {
+        levels[q] = _level[(_bitIndex - q) & kLevelMask];
+        weakest = std::min(weakest, levels[q]);
+    }
+    *cost = 0.0f;
+    *soft = false;
+    // Without levels, or where every symbol came out sure, the levels cannot tell where the
+    // errors are (a click, or a burst the stream was given), and the code repairs what it can.
+    if (weakest >= kSureLevel || weakest < 0.0f) {
+        return BlockParity(_shiftRegister, expectedSyndrome, true, corrected);
+    }
+    // What the group's blocks may cost together is bounded too: noise that passes as a group
+    // needs a costly repair in most of its blocks.
+    const float spent = _expectedBlock == 0 || _state == Searching ? 0.0f : _groupCost;
+    const float budget = std::min(kMaxSoftCost, kMaxGroupCost - spent);
+    const bool pass = BlockParitySoft(_shiftRegister, expectedSyndrome, levels, budget, corrected, cost);
+    *soft = pass && *corrected != (_shiftRegister & kBlockMask);
+    return pass;
+}
+
+void CoreRadioRdsDecoder::LoseSynchronisation() {
+    // The block that failed ended at this bit; the next block A of the same alignment ends
+    // 26 bits after each block still to come in this group.
+    _flywheel = _level[_bitIndex & kLevelMask] >= 0.0f;
+    _sinceLoss = 0;
+    _lostPhase = static_cast<uint32_t>(26 * (4 - _expectedBlock)) % 104;
+    ResetStateMachine();
+}
+
 void CoreRadioRdsDecoder::HandleNewBlock(uint32_t info) {
     switch (_expectedBlock) {
         case 0:
@@ -107,6 +227,13 @@ void CoreRadioRdsDecoder::HandleNewBlock(uint32_t info) {
             break;
         default:
             _d = info;
+            // The first group of a run continues the time line of the groups before it only
+            // where it keeps their alignment.
+            if (_groupsInRun == 0 && (!_haveGroup || (_bitCount - _lastGroupEnd) % kGroupBits != 0)) {
+                ++_alignment;
+            }
+            _haveGroup = true;
+            _lastGroupEnd = _bitCount;
             ++_groupsInRun;
             _state = Synchronised;
             _expectedBlock = 0;
@@ -119,10 +246,25 @@ void CoreRadioRdsDecoder::HandleNewBlock(uint32_t info) {
 
 void CoreRadioRdsDecoder::ExecuteStateMachine() {
     uint32_t corrected = 0;
+    float cost = 0.0f;
+    bool soft = false;
     if (_state == Searching) {
-        if (BlockParity(_shiftRegister, kSyndromeA, false, &corrected)) {
+        bool found = BlockParity(_shiftRegister, kSyndromeA, false, &corrected);
+        if (_flywheel) {
+            ++_sinceLoss;
+            if (_sinceLoss > 104 * kFlywheelGroups) {
+                _flywheel = false;
+            } else if (!found && _sinceLoss % 104 == _lostPhase) {
+                found = CheckBlock(kSyndromeA, &corrected, &cost, &soft);
+            }
+        }
+        if (found) {
+            _flywheel = false;
             _a = InformationWord(corrected);
-            _groupRepairs = 0;
+            _groupRepairs = corrected != (_shiftRegister & kBlockMask) ? 1 : 0;
+            _groupSoftRepairs = soft ? 1 : 0;
+            _groupCost = cost;
+            _shiftRegister = corrected;
             _expectedBlock = 1;
             _bitCounter = 0;
             _state = Confirming;
@@ -139,16 +281,20 @@ void CoreRadioRdsDecoder::ExecuteStateMachine() {
     if (_expectedBlock == 2 && _versionB) {
         syndrome = kSyndromeCPrime;
     }
-    if (BlockParity(_shiftRegister, syndrome, true, &corrected)) {
+    if (CheckBlock(syndrome, &corrected, &cost, &soft)) {
         if (_expectedBlock == 0) {
             _groupRepairs = 0;
+            _groupSoftRepairs = 0;
+            _groupCost = 0.0f;
         }
         if (corrected != (_shiftRegister & kBlockMask)) {
             ++_groupRepairs;
+            _groupSoftRepairs += soft ? 1 : 0;
+            _groupCost += cost;
         }
         _shiftRegister = corrected;
         HandleNewBlock(InformationWord(corrected));
     } else {
-        ResetStateMachine();
+        LoseSynchronisation();
     }
 }

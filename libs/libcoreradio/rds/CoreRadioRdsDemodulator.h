@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "audioproc/CoreRadioAgc.h"
@@ -11,8 +12,9 @@
 #include "threading/CoreRadioBuffer.h"
 #include "threading/CoreRadioComplex.h"
 
-// Turns blocks of the FM multiplex signal into RDS data bits (1187.5 bit/s) and constellation
-// points. Chain: the multiplex mixed down by the nominal 57 kHz, half-band decimation to at
+// Turns blocks of the FM multiplex signal into RDS data bits (1187.5 bit/s), each with the level
+// of its symbol, and constellation points. Chain: the discriminator's clicks drawn over, the
+// multiplex mixed down by the nominal 57 kHz, half-band decimation to at
 // least 8000 Hz with the band-pass around the subcarrier (57000 ... 59500 Hz) before the last
 // stage, level AGC, carrier loop that takes out the subcarrier's remaining offset and phase, the
 // imaginary part through a biphase matched filter, a bit clock from the squared filter output
@@ -25,6 +27,10 @@
 class CoreRadioRdsDemodulator {
 public:
     using BitFunction = std::function<void(bool bit)>;
+    // A bit with the level of the symbol it was decided with (the newer of its two): the symbol
+    // value's magnitude in units of the running mean of those magnitudes (0: a guess, about 1:
+    // a typical symbol). A bit is as sure as the weaker of its two symbols.
+    using SoftBitFunction = std::function<void(bool bit, float level)>;
     using ConstellationFunction = std::function<void(CoreRadioBuffer<complex_t>& points, uint32_t count)>;
 
     static constexpr double kBitRate = 1187.5;
@@ -43,6 +49,16 @@ public:
     static constexpr uint64_t kMaxMixPeriod = 8192;
     // Lowest rate the decimator aims for.
     static constexpr double kMinDecimatedRate = 8000.0;
+    // The multiplex per radian per sample of the WFM discriminator that feeds the chain, the
+    // deviation beyond which a sample is taken as part of a click (a little above a station's
+    // full 75 kHz; the peaks of a station that overmodulates are drawn over too, which costs the
+    // subcarrier a few samples), and the samples on either side taken with it.
+    static constexpr double kDiscriminatorScale = 0.25 * std::numbers::pi;
+    static constexpr double kClickDeviationHz = 80000.0;
+    static constexpr uint32_t kClickReach = 1;
+    // Weight of each new symbol magnitude in the running mean that scales the levels
+    // (about 60 bits: quick against the AGC, slow against the noise of one bit).
+    static constexpr float kMagnitudeSmoothing = 1.0f / 64.0f;
 
     CoreRadioRdsDemodulator();
     ~CoreRadioRdsDemodulator();
@@ -51,6 +67,8 @@ public:
     CoreRadioRdsDemodulator& operator=(const CoreRadioRdsDemodulator&) = delete;
 
     void SetBitFunction(BitFunction function) { _bitFunction = std::move(function); }
+    // When set, each bit goes here with its symbol level instead of to the bit function.
+    void SetSoftBitFunction(SoftBitFunction function) { _softBitFunction = std::move(function); }
     void SetConstellationFunction(ConstellationFunction function) {
         _constellationFunction = std::move(function);
     }
@@ -92,6 +110,8 @@ private:
     void BandPass(complex_t* data, uint64_t m);
     // The AGC over m decimated samples, in place.
     void Level(complex_t* data, uint64_t m);
+    // The multiplex with its clicks drawn over (the block itself when it has none).
+    const float* Unclicked(const float* multiplex, uint32_t n);
     // in times e^(j nominal phase), the subcarrier moved down by 57 kHz at fs.
     void MixDown(const float* in, uint64_t n, complex_t* out);
     // The carrier loop at fd, in place on m decimated samples.
@@ -132,8 +152,11 @@ private:
     float _previousClock2 = 0.0f;
     float _symbolTail[kSymbolTail] = {};
     bool _previousSign = false;
+    // Running mean of the decided symbol values' magnitudes.
+    float _meanMagnitude = 0.0f;
 
     BitFunction _bitFunction;
+    SoftBitFunction _softBitFunction;
     ConstellationFunction _constellationFunction;
 
     // Carrier loop at fs.
@@ -162,4 +185,7 @@ private:
     std::vector<complex_t> _bandLine;
     std::vector<float> _bandRe;
     std::vector<float> _bandIm;
+    // Multiplex level taken as a click, and the block with its clicks taken out.
+    float _clickLevel = 0.0f;
+    std::vector<float> _unclicked;
 };

@@ -106,6 +106,7 @@ void CoreRadioRdsGroupDecoder::Reset() {
     _rt[64] = 0;
     _pi = 0;
     _unconfirmed.reset();
+    _lastTime = {};
     for (Candidate& candidate : _candidates) {
         candidate.valid = false;
     }
@@ -131,6 +132,17 @@ void CoreRadioRdsGroupDecoder::ExecuteGroup(unsigned int a, unsigned int b, unsi
 
 void CoreRadioRdsGroupDecoder::ExecuteGroup(unsigned int a, unsigned int b, unsigned int c, unsigned int d,
                                             bool versionB, bool reliable) {
+    ExecuteGroup(a, b, c, d, versionB, reliable, GroupTime{_lastTime.period + 1, _lastTime.alignment});
+}
+
+bool CoreRadioRdsGroupDecoder::IsRepeatInTime(GroupTime earlier, GroupTime later, uint64_t periods) {
+    return earlier.alignment == later.alignment && later.period > earlier.period &&
+           later.period - earlier.period <= periods;
+}
+
+void CoreRadioRdsGroupDecoder::ExecuteGroup(unsigned int a, unsigned int b, unsigned int c, unsigned int d,
+                                            bool versionB, bool reliable, GroupTime time) {
+    _lastTime = time;
     a &= 0xFFFF;
     b &= 0xFFFF;
     c &= 0xFFFF;
@@ -145,9 +157,17 @@ void CoreRadioRdsGroupDecoder::ExecuteGroup(unsigned int a, unsigned int b, unsi
         return;
     }
 
-    const Group group{a, b, c, d, reliable};
+    const Group group{a, b, c, d, reliable, time};
     if (_pi == 0) {
-        if (!_unconfirmed || _unconfirmed->a != a) {
+        // PI 0 is what the decoder holds for "none yet": taking it would report it again with
+        // every pair of groups. No station sends it, but a stream of constant bits (a bare
+        // carrier near 57 kHz, from a neighbour's pilot harmonics) repaired into groups does.
+        if (a == 0) {
+            _unconfirmed.reset();
+            return;
+        }
+        // Consecutive in the stream: a group lost in between breaks the pair.
+        if (!_unconfirmed || _unconfirmed->a != a || !IsRepeatInTime(_unconfirmed->time, time, 1)) {
             _unconfirmed = group;
             return;
         }
@@ -164,9 +184,11 @@ void CoreRadioRdsGroupDecoder::ExecuteGroup(unsigned int a, unsigned int b, unsi
 bool CoreRadioRdsGroupDecoder::ConfirmedByRepeat(const Group& group) {
     size_t index = 0;
     unsigned int c = 0;  // block C counts only where it carries text (2A)
+    uint64_t window = kRadioTextRepeatPeriods;
     switch ((group.b >> 11) & 0x1F) {
         case kGroup0A:
             index = group.b & 3;
+            window = kPsRepeatPeriods;
             break;
         case kGroup2A:
             index = 4 + (group.b & 0xF);
@@ -186,13 +208,14 @@ bool CoreRadioRdsGroupDecoder::ConfirmedByRepeat(const Group& group) {
         return true;
     }
     const auto matches = [&](const Candidate& x) {
-        return x.valid && x.b == group.b && x.c == c && x.d == group.d;
+        return x.valid && x.b == group.b && x.c == c && x.d == group.d &&
+               IsRepeatInTime(x.time, group.time, window);
     };
     if (matches(candidate) || matches(older)) {
         return true;
     }
     older = candidate;
-    candidate = {group.b, c, group.d, true};
+    candidate = {group.b, c, group.d, group.time, true};
     return false;
 }
 

@@ -6,8 +6,13 @@
 
 CoreRadioRdsProcessor::CoreRadioRdsProcessor() : CoreRadioWorkerThread("RdsProcessor") {
     _demodulator.SetBitFunction([this](bool bit) { _blockDecoder.ExecuteBit(bit); });
+    // The bits travel with their symbols' levels, by which the block decoder repairs blocks.
+    _demodulator.SetSoftBitFunction(
+        [this](bool bit, float level) { _blockDecoder.ExecuteSoftBit(bit, level); });
     _blockDecoder.SetGroupFunction([this](uint32_t a, uint32_t b, uint32_t c, uint32_t d, bool versionB) {
-        _groupDecoder.ExecuteGroup(a, b, c, d, versionB, _blockDecoder.IsGroupReliable());
+        _groupDecoder.ExecuteGroup(a, b, c, d, versionB, _blockDecoder.IsGroupReliable(),
+                                   CoreRadioRdsGroupDecoder::GroupTime{_blockDecoder.GetGroupPeriod(),
+                                                                       _blockDecoder.GetAlignment()});
     });
     _groupDecoder.SetUpdateCallback([this](CoreRadioRdsGroupDecoder::RdsUpdateType type, uint16_t pi,
                                            const std::string& ps, const std::string& rt,

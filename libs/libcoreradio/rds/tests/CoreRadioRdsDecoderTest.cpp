@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -313,3 +316,257 @@ TEST(RdsBlockDecoder, CountsRepairsPerGroupAndTrustsThemOnlyInASettledStream) {
 }
 
 }  // namespace repair_count
+
+namespace soft_repair {
+
+using veltrix::testing::RdsEncoder;
+
+// Bit q of a block is decided from symbol q and symbol q + 1 (the one before it): a wrong symbol
+// q turns bits q and q - 1 of the word (symbol 26, before the block, only bit 25).
+uint32_t BitsOfWrongSymbols(const std::vector<uint32_t>& symbols) {
+    uint32_t pattern = 0;
+    for (uint32_t q : symbols) {
+        pattern ^= (1u << q) | (q > 0 ? 1u << (q - 1) : 0u);
+    }
+    return pattern & ((1u << 26) - 1);
+}
+
+TEST(RdsSoftRepair, TurnsTheWeakSymbolsAndNeverOneItWasSureOf) {
+    const uint32_t sent = RdsEncoder::EncodeBlock(0x5A3C, RdsEncoder::kOffsetD);
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> wrong;  // symbols received wrong
+        float wrongLevel;             // their level (the others have 1.5)
+        bool repaired;                // soft repair gives the sent word; otherwise it fails
+    };
+    const Case cases[] = {
+        // Six wrong bits in three pairs across the block: far beyond the burst repair.
+        {"three weak symbols apart", {3, 11, 19}, 0.1f, true},
+        {"a weak symbol at either edge", {0, 26}, 0.2f, true},
+        // The code alone would repair it (a burst of two bits), but only by turning a symbol
+        // that came out twice as sure as the others.
+        {"one sure symbol", {12}, 3.0f, false},
+        {"two symbols of typical level", {5, 20}, 1.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float levels[CoreRadioRdsDecoder::kBlockSymbols];
+        std::fill(std::begin(levels), std::end(levels), 1.5f);
+        for (uint32_t q : c.wrong) {
+            levels[q] = c.wrongLevel;
+        }
+        const uint32_t received = sent ^ BitsOfWrongSymbols(c.wrong);
+        ASSERT_NE(received, sent);
+        uint32_t out = 0;
+        float cost = -1.0f;
+        const bool pass =
+            CoreRadioRdsDecoder::BlockParitySoft(received, CoreRadioRdsDecoder::kSyndromeD, levels,
+                                                 CoreRadioRdsDecoder::kMaxSoftCost, &out, &cost);
+        EXPECT_EQ(pass, c.repaired);
+        if (c.repaired) {
+            EXPECT_EQ(out, sent);
+            EXPECT_NEAR(cost, c.wrongLevel * static_cast<float>(c.wrong.size()), 1e-5f);
+            EXPECT_FLOAT_EQ(CoreRadioRdsDecoder::SymbolCost(out ^ received, levels), cost);
+        } else {
+            EXPECT_EQ(out, received);
+        }
+    }
+}
+
+TEST(RdsSoftRepair, TakesTheWeakSymbolsWhereTheBurstRepairTakesAWrongWord) {
+    // Three wrong symbols that the burst repair "corrects" into another valid block (it finds a
+    // burst for about two damaged blocks in five): with the levels, the cheapest repair is the
+    // right one, and with every symbol as sure as the rest, none passes.
+    std::mt19937 rng(29);
+    int found = 0;
+    for (int attempt = 0; attempt < 2000 && found < 20; ++attempt) {
+        const uint32_t sent = RdsEncoder::EncodeBlock(static_cast<uint16_t>(rng()), RdsEncoder::kOffsetB);
+        std::vector<uint32_t> wrong;
+        while (wrong.size() < 3) {
+            const uint32_t q = rng() % CoreRadioRdsDecoder::kBlockSymbols;
+            if (std::find(wrong.begin(), wrong.end(), q) == wrong.end()) {
+                wrong.push_back(q);
+            }
+        }
+        const uint32_t received = sent ^ BitsOfWrongSymbols(wrong);
+        uint32_t hard = 0;
+        if (!CoreRadioRdsDecoder::BlockParity(received, CoreRadioRdsDecoder::kSyndromeB, true, &hard) ||
+            hard == sent) {
+            continue;
+        }
+        ++found;
+        SCOPED_TRACE(::testing::Message() << "symbols " << wrong[0] << " " << wrong[1] << " " << wrong[2]);
+        float levels[CoreRadioRdsDecoder::kBlockSymbols];
+        std::fill(std::begin(levels), std::end(levels), 1.0f);
+        for (uint32_t q : wrong) {
+            levels[q] = 0.25f;
+        }
+        uint32_t out = 0;
+        float cost = 0.0f;
+        ASSERT_TRUE(CoreRadioRdsDecoder::BlockParitySoft(received, CoreRadioRdsDecoder::kSyndromeB, levels,
+                                                         CoreRadioRdsDecoder::kMaxSoftCost, &out, &cost));
+        EXPECT_EQ(out, sent);
+        std::fill(std::begin(levels), std::end(levels), CoreRadioRdsDecoder::kMaxSoftCost);
+        EXPECT_FALSE(CoreRadioRdsDecoder::BlockParitySoft(received, CoreRadioRdsDecoder::kSyndromeB, levels,
+                                                          CoreRadioRdsDecoder::kMaxSoftCost, &out, &cost));
+    }
+    EXPECT_EQ(found, 20);
+}
+
+// Feeds an encoder's stream with a level per bit: 1 for each, less for the symbols made wrong.
+class SoftStream {
+public:
+    explicit SoftStream(RdsEncoder& encoder) : _encoder(encoder) {
+        _decoder.SetGroupFunction([this](uint32_t a, uint32_t b, uint32_t c, uint32_t d, bool versionB) {
+            groups.push_back({{a, b, c, d}, versionB, _bit});
+            reliable.push_back(_decoder.IsGroupReliable());
+        });
+    }
+
+    // Symbol `position` of the stream (the one decided with that bit) is received wrong, with the
+    // given level: it turns that bit and the next.
+    void WrongSymbol(uint64_t position, float level) {
+        _encoder.FlipBit(position);
+        _encoder.FlipBit(position + 1);
+        _levels[position] = level;
+    }
+    void WrongSymbols(uint64_t group, unsigned block, const std::vector<unsigned>& offsets, float level) {
+        for (unsigned offset : offsets) {
+            WrongSymbol(RdsEncoder::BlockStart(group, block) + offset, level);
+        }
+    }
+
+    void Feed(uint64_t n, bool soft) {
+        for (uint64_t i = 0; i < n; ++i) {
+            _bit = _encoder.BitPosition();
+            const bool bit = _encoder.NextBit();
+            const auto level = _levels.find(_bit);
+            if (soft) {
+                _decoder.ExecuteSoftBit(bit, level != _levels.end() ? level->second : 1.0f);
+            } else {
+                _decoder.ExecuteBit(bit);
+            }
+        }
+    }
+
+    std::vector<uint64_t> DeliveredGroups() const {
+        std::vector<uint64_t> delivered;
+        for (const auto& g : groups) {
+            delivered.push_back(g.bit / 104);
+        }
+        return delivered;
+    }
+
+    std::vector<DeliveredGroup> groups;
+    std::vector<bool> reliable;
+
+private:
+    RdsEncoder& _encoder;
+    CoreRadioRdsDecoder _decoder;
+    std::map<uint64_t, float> _levels;
+    uint64_t _bit = 0;
+};
+
+TEST(RdsSoftRepair, StreamKeepsGroupsThatOnlyTheLevelsRepair) {
+    // Group 2: three weak wrong symbols in block C. Group 5: block B received inverted with every
+    // symbol sure (lost whatever the levels), and group 6 then starts with a block A with a weak
+    // wrong symbol, which the search for an error-free block A would pass over. Group 15, in a
+    // settled run either way: a weak wrong symbol in block D.
+    for (bool soft : {false, true}) {
+        SCOPED_TRACE(soft ? "with levels" : "without levels");
+        RdsEncoder encoder;
+        SoftStream stream(encoder);
+        stream.WrongSymbols(2, 2, {2, 10, 18}, 0.1f);
+        for (unsigned i = 0; i < 26; i += 2) {
+            stream.WrongSymbol(RdsEncoder::BlockStart(5, 1) + i, 1.0f);
+        }
+        stream.WrongSymbols(6, 0, {13}, 0.2f);
+        stream.WrongSymbols(15, 3, {7}, 0.2f);
+        stream.Feed(104 * 17, soft);
+
+        for (const auto& g : stream.groups) {
+            EXPECT_EQ(g.bit % 104, 103u);
+            // Without the levels, the burst repair passes group 2's block C as another word.
+            EXPECT_EQ(SameGroup(g, encoder.SentGroups()[g.bit / 104]), soft || g.bit / 104 != 2)
+                << "group " << g.bit / 104;
+        }
+        if (soft) {
+            EXPECT_EQ(stream.DeliveredGroups(),
+                      (std::vector<uint64_t>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+        } else {
+            // Group 15's burst of two bits is the code's own repair.
+            EXPECT_EQ(stream.DeliveredGroups(),
+                      (std::vector<uint64_t>{0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+        }
+        // A soft repair is taken as doubtful even in a settled run; the code's own repair there
+        // is trusted, as before.
+        const auto at = [&](uint64_t group) {
+            const auto delivered = stream.DeliveredGroups();
+            return stream.reliable[static_cast<size_t>(std::find(delivered.begin(), delivered.end(), group) -
+                                                       delivered.begin())];
+        };
+        EXPECT_TRUE(at(14));
+        EXPECT_EQ(at(15), !soft);
+    }
+}
+
+}  // namespace soft_repair
+
+namespace group_time {
+
+using veltrix::testing::RdsEncoder;
+using veltrix::testing::RdsStation;
+
+// When each group came, as the group decoder's repeat rules see it: the group period counts on
+// through lost groups, and the alignment stays while groups keep their place in the stream and
+// changes once bits go missing (a slipped clock, a gap in the samples). A reset starts both over.
+TEST(RdsBlockDecoder, TellsTheGroupPeriodAndTheAlignmentOfEachGroup) {
+    RdsStation station;
+    RdsEncoder encoder(station);
+    CoreRadioRdsDecoder decoder;
+    struct Seen {
+        uint64_t period;
+        uint32_t alignment;
+    };
+    std::vector<Seen> seen;
+    decoder.SetGroupFunction([&](uint32_t, uint32_t, uint32_t, uint32_t, bool) {
+        seen.push_back({decoder.GetGroupPeriod(), decoder.GetAlignment()});
+    });
+    constexpr uint64_t kGroup = CoreRadioRdsDecoder::kGroupBits;
+    const auto feed = [&](uint64_t bits, bool invert) {
+        for (uint64_t i = 0; i < bits; ++i) {
+            decoder.ExecuteBit(encoder.NextBit() != invert);
+        }
+    };
+
+    feed(5 * kGroup, false);
+    ASSERT_EQ(seen.size(), 5u);
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].period, seen[i - 1].period + 1);
+        EXPECT_EQ(seen[i].alignment, seen[0].alignment);
+    }
+    // A group lost to a block no repair mends: the next one two periods on, in the same place.
+    feed(26, false);
+    feed(26, true);
+    feed(2 * kGroup - 52, false);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[5].period, seen[4].period + 2);
+    EXPECT_EQ(seen[5].alignment, seen[0].alignment);
+    // Seven bits go missing: the groups after it stand elsewhere in the stream.
+    for (int i = 0; i < 7; ++i) {
+        encoder.NextBit();
+    }
+    feed(3 * kGroup, false);
+    ASSERT_GE(seen.size(), 7u);
+    EXPECT_NE(seen.back().alignment, seen[0].alignment);
+    EXPECT_GT(seen.back().period, seen[5].period);
+
+    decoder.Reset();
+    seen.clear();
+    feed(2 * kGroup, false);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LE(seen[0].period, 2u);
+    EXPECT_EQ(seen[0].alignment, 1u);
+}
+
+}  // namespace group_time

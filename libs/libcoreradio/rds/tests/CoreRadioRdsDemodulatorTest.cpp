@@ -302,4 +302,41 @@ TEST(RdsDemodulator, DecodesAGeneratedStationFromTheMultiplex) {
     }
 }
 
+TEST(RdsDemodulator, DiscriminatorClicksDoNotTurnBits) {
+    // Near the FM threshold the discriminator gives clicks: pulses of a whole turn of phase
+    // (2 pi at its pi/4 scale) within a few samples, nearly half a turn a sample at their
+    // peak; here 140 a second of either sign on a clean station. Each would land in the RDS band above the
+    // subcarrier's level and turn a bit or two, losing most groups; drawn over, they cost nothing.
+    constexpr double kFs = 250000.0;
+    RdsStation station;
+    RdsEncoder encoder(station);
+    auto mpx = rds_test::BroadcastMultiplex(encoder, kFs, 4.0, 0.3, 8);
+    std::mt19937 rng(3);
+    const float area = static_cast<float>(0.25 * std::numbers::pi * kTwoPi);
+    for (size_t at = 900; at + 3 < mpx.size(); at += 1500 + rng() % 800) {
+        const float sign = (rng() & 1) != 0 ? 1.0f : -1.0f;
+        mpx[at] += sign * 0.48f * area;
+        mpx[at + 1] += sign * 0.48f * area;
+        mpx[at + 2] += sign * 0.04f * area;
+    }
+
+    CoreRadioRdsDemodulator demodulator;
+    CoreRadioRdsDecoder blocks;
+    ASSERT_TRUE(demodulator.Configure(kFs));
+    demodulator.SetBitFunction([&](bool bit) { blocks.ExecuteBit(bit); });
+    uint32_t groups = 0;
+    uint32_t repaired = 0;
+    blocks.SetGroupFunction([&](uint32_t, uint32_t, uint32_t, uint32_t, bool) {
+        ++groups;
+        repaired += blocks.GetGroupRepairs() > 0 ? 1 : 0;
+    });
+    const uint32_t block = 12504;
+    for (size_t pos = 0; pos + block <= mpx.size(); pos += block) {
+        demodulator.Process(mpx.data() + pos, block);
+    }
+    // 4 s hold 45 groups; the first takes the loops a few tenths of a second to settle.
+    EXPECT_GE(groups, 40u);
+    EXPECT_EQ(repaired, 0u);
+}
+
 }  // namespace

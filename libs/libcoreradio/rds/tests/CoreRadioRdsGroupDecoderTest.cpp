@@ -314,3 +314,84 @@ TEST_F(GroupDecoderTest, DoubtfulGroupsConfirmThePiOnlyByTheirOwnRepetition) {
 }
 
 }  // namespace doubtful_groups
+
+namespace repeats_in_time {
+
+using Time = CoreRadioRdsGroupDecoder::GroupTime;
+
+// A repeat confirms only what came shortly before it in the same alignment of the block decoder:
+// the PI by the very next group period, a doubtful name segment within kPsRepeatPeriods, a
+// doubtful RadioText segment within kRadioTextRepeatPeriods. The same repeat later, or after the
+// decoder found its groups elsewhere in the stream, is taken as a first reception again.
+TEST_F(GroupDecoderTest, RepeatsConfirmOnlyWithinTheirWindow) {
+    constexpr uint64_t kPs = CoreRadioRdsGroupDecoder::kPsRepeatPeriods;
+    constexpr uint64_t kRt = CoreRadioRdsGroupDecoder::kRadioTextRepeatPeriods;
+    struct Case {
+        const char* what;
+        unsigned b, c;  // the repeated group's block B and C (block D carries 'C', 'D')
+        bool reliable;  // a reliable group needs no repeat for its content, only for the PI
+        Time first, second;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"PI, next period", B0A(5, 0), 0, true, {10, 1}, {11, 1}, true},
+        {"PI, one group lost between", B0A(5, 0), 0, true, {10, 1}, {12, 1}, false},
+        {"PI, same period", B0A(5, 0), 0, true, {10, 1}, {10, 1}, false},
+        {"PI, next period of another alignment", B0A(5, 0), 0, true, {10, 1}, {11, 2}, false},
+        {"PI, a loop of 30 s later", B0A(5, 0), 0, true, {10, 1}, {10 + 342, 1}, false},
+        {"PS segment, at the window's end", B0A(5, 1), 0, false, {100, 1}, {100 + kPs, 1}, true},
+        {"PS segment, one period beyond", B0A(5, 1), 0, false, {100, 1}, {101 + kPs, 1}, false},
+        {"PS segment, another alignment", B0A(5, 1), 0, false, {100, 1}, {108, 2}, false},
+        {"RadioText 2A, at the window's end",
+         B2A(5, 0, 1),
+         Chars('r', 's'),
+         false,
+         {100, 1},
+         {100 + kRt, 1},
+         true},
+        {"RadioText 2A, one period beyond",
+         B2A(5, 0, 1),
+         Chars('r', 's'),
+         false,
+         {100, 1},
+         {101 + kRt, 1},
+         false},
+        {"RadioText 2A, a loop of 30 s later",
+         B2A(5, 0, 1),
+         Chars('r', 's'),
+         false,
+         {100, 1},
+         {442, 1},
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        decoder.Reset();
+        Take();
+        const bool piCase = k.reliable;
+        if (!piCase) {
+            // The PI is known from two reliable groups just before.
+            decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false, true, {k.first.period - 2, 1});
+            decoder.ExecuteGroup(kPi, B0A(5, 0), 0, Chars('A', 'B'), false, true, {k.first.period - 1, 1});
+            Take();
+        }
+        decoder.ExecuteGroup(kPi, k.b, k.c, Chars('C', 'D'), false, k.reliable, k.first);
+        EXPECT_TRUE(Take().empty());
+        decoder.ExecuteGroup(kPi, k.b, k.c, Chars('C', 'D'), false, k.reliable, k.second);
+        const std::vector<Update> u = Take();
+        if (piCase) {
+            EXPECT_EQ(!u.empty() && u.front().type == Type::PiCode, k.confirmed);
+        } else {
+            EXPECT_EQ(u.size(), k.confirmed ? 1u : 0u);
+        }
+        if (!k.confirmed) {
+            // What was not confirmed is a first reception itself: the next period's repeat
+            // confirms it.
+            decoder.ExecuteGroup(kPi, k.b, k.c, Chars('C', 'D'), false, k.reliable,
+                                 {k.second.period + 1, k.second.alignment});
+            EXPECT_FALSE(Take().empty());
+        }
+    }
+}
+
+}  // namespace repeats_in_time

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -104,11 +105,10 @@ void AddChannelNoise(veltrix::testing::SignalGenerator& generator, double cnrDb,
     generator.AddNoise(noiseDb, seed);
 }
 
-TEST(RdsWeakSignal, NameDecodedAtTwelveDbCnr) {
-    // At 12 dB the bits arrive with about 5 % errors; most groups are lost, and of those that
-    // pass, many passed only after repairs. The name must still be complete and right within
-    // 20 s of signal (it takes about 4 s as a rule), and no other complete name may show first.
-    for (uint64_t seed : {21u, 22u, 23u}) {
+// Plays a station at the given CNR into an RDS processor, for each seed, until its name is
+// complete and right or `seconds` of signal have passed; no other complete name may show.
+void ExpectNameDecoded(double cnrDb, std::initializer_list<uint64_t> seeds, double seconds) {
+    for (uint64_t seed : seeds) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         veltrix::testing::SignalGenerator generator(kFs);
         RdsStation content;
@@ -117,20 +117,35 @@ TEST(RdsWeakSignal, NameDecodedAtTwelveDbCnr) {
         encoder.ConfigureMpx(kFs);
         auto& station = veltrix::testing::AddWfmStereo(generator, 0.0, kCarrier, 1000.0, 3000.0, {}, 0.5);
         station.Multiplex().SetExtraMpx([&encoder](float* mpx, size_t n) { encoder.AddMpx(mpx, n); });
-        AddChannelNoise(generator, 12.0, seed);
+        AddChannelNoise(generator, cnrDb, seed);
 
         CoreRadioRdsProcessor processor;
         Reports reports;
         reports.Attach(processor, encoder.ExpectedPs());
         ASSERT_TRUE(processor.Configure(kFs));
         ASSERT_TRUE(processor.Start());
-        Play(generator, processor, reports, 20.0, [&] { return reports.rightName; });
+        Play(generator, processor, reports, seconds, [&] { return reports.rightName; });
         processor.Stop();
 
         std::lock_guard<std::mutex> lock(reports.mutex);
         EXPECT_TRUE(reports.rightName);
         EXPECT_TRUE(reports.wrongNames.empty()) << "first wrong name '" << reports.wrongNames.front() << "'";
     }
+}
+
+TEST(RdsWeakSignal, NameDecodedAtTwelveDbCnr) {
+    // At 12 dB the bits arrive with about 5 % errors; most groups are lost, and of those that
+    // pass, many passed only after repairs. The name must still be complete and right within
+    // 20 s of signal (it takes about 2 s as a rule), and no other complete name may show first.
+    ExpectNameDecoded(12.0, {21u, 22u, 23u}, 20.0);
+}
+
+TEST(RdsWeakSignal, NameDecodedAtTenDbCnr) {
+    // At 10 dB, near the FM threshold, the discriminator clicks and one bit in eight is wrong:
+    // hardly a block comes through error-free, so the name is there only when the clicks are
+    // taken out and blocks are repaired from the symbols' levels, and then within about 4 s
+    // (from the bits alone it came in none of twelve runs of 8 s, nor here within 15 s).
+    ExpectNameDecoded(10.0, {31u, 32u, 33u}, 15.0);
 }
 
 TEST(RdsWeakSignal, NoiseAloneShowsNoNameAndNoText) {
