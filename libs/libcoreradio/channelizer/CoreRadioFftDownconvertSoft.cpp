@@ -156,6 +156,25 @@ void CoreRadioFftDownconvertSoft::PlanFold(uint32_t n, uint32_t m, uint32_t star
     } else {
         addStretch(begin, begin + count);
     }
+    // Which runs start their bins' sums (planned once per tuning, not per block).
+    std::vector<bool> written(m, false);
+    std::vector<FoldRun> cut;
+    cut.reserve(runs.size() + 2);
+    for (const FoldRun& run : runs) {
+        for (uint32_t i = 0; i < run.count;) {
+            const bool accumulate = written[run.target + i];
+            uint32_t j = i + 1;
+            while (j < run.count && written[run.target + j] == accumulate) {
+                ++j;
+            }
+            cut.push_back({run.source + i, run.target + i, j - i, accumulate});
+            i = j;
+        }
+        for (uint32_t i = 0; i < run.count; ++i) {
+            written[run.target + i] = true;
+        }
+    }
+    runs.swap(cut);
 }
 
 // ---- control thread ----
@@ -342,6 +361,7 @@ void CoreRadioFftDownconvertSoft::ReleaseTransforms() {
 
 void CoreRadioFftDownconvertSoft::Rebuild(const Settings& settings) {
     _ready = false;
+    _foldCleared = false;
     if (settings.fftSize == 0 || settings.filterLength < 3 || !(settings.sampleRate > 0.0)) {
         return;  // not configured yet
     }
@@ -407,6 +427,7 @@ void CoreRadioFftDownconvertSoft::ApplyOffset(int32_t offsetHz) {
     _nco.SetPreciseFrequencyOffset(-_residual);
     PlanFold(_active.fftSize, _inverseSize, _startBin,
              FindPassBand(_filter.data, _active.fftSize, kResponseFloor, kPassBandGuardBins), _foldRuns);
+    _foldCleared = false;
     _appliedStartBin = _startBin;
     _appliedResidual = _residual;
 }
@@ -466,10 +487,17 @@ void CoreRadioFftDownconvertSoft::ProcessBlock(CoreRadioSharedBuffer<complex_t>*
     const complex_t* x = spectrum->data;
     const complex_t* h = _filter.data;
     complex_t* z = _inverseInput->GetData();
-    std::memset(static_cast<void*>(z), 0, _inverseSize * sizeof(complex_t));
+    if (!_foldCleared) {
+        std::memset(static_cast<void*>(z), 0, _inverseSize * sizeof(complex_t));
+        _foldCleared = true;
+    }
     for (const FoldRun& run : _foldRuns) {
-        CoreRadioComplexMultiply::MultiplyAccumulate(x + run.source, h + run.source, z + run.target,
-                                                     run.count);
+        if (run.accumulate) {
+            CoreRadioComplexMultiply::MultiplyAccumulate(x + run.source, h + run.source, z + run.target,
+                                                         run.count);
+        } else {
+            CoreRadioComplexMultiply::Multiply(x + run.source, h + run.source, z + run.target, run.count);
+        }
     }
     // The spectrum may go back to the FFT worker's pool now.
     spectrum->DropReference();

@@ -58,6 +58,8 @@ public:
         uint32_t source = 0;
         uint32_t target = 0;
         uint32_t count = 0;
+        // False for the first terms of their folded bins, which are written instead of summed.
+        bool accumulate = true;
     };
 
     // Magnitude, relative to the response's largest, at or below which a bin is left out of the
@@ -108,7 +110,9 @@ public:
     // The runs that fold the bins of a band of an n-bin spectrum onto m bins: spectrum bin s goes
     // to folded bin (startBin + s + n/2) mod m, as with zero frequency moved to n/2. Runs come in
     // the order in which the whole spectrum would be folded, so every folded bin sums its terms
-    // in the same order. Replaces the contents of runs.
+    // in the same order. A run is cut where its bins change between having a term from an earlier
+    // run and not; those without are marked to be written, not added. Bins outside every run stay
+    // as they are. Replaces the contents of runs.
     static void PlanFold(uint32_t n, uint32_t m, uint32_t startBin, PassBand band,
                          std::vector<FoldRun>& runs);
 
@@ -157,9 +161,12 @@ private:
     CoreRadioFft _forward;               // N points, for the filter design only
     CoreRadioBuffer<complex_t> _filter;  // H / N, N values
     std::vector<FoldRun> _foldRuns;      // the pass band of H, folded
-    CoreRadioBuffer<complex_t> _work;    // Y, N values
-    std::vector<float> _window;          // L values
-    std::vector<float> _taps;            // L values
+    // Whether the inverse transform's input has been cleared since the fold was planned: the runs
+    // write only their bins, and the transform leaves its input as it was.
+    bool _foldCleared = false;
+    CoreRadioBuffer<complex_t> _work;  // Y, N values
+    std::vector<float> _window;        // L values
+    std::vector<float> _taps;          // L values
     CoreRadioBuffer<complex_t> _output;
     uint32_t _outputFill = 0;
     uint32_t _decimation = 2;

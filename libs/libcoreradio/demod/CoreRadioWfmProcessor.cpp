@@ -37,10 +37,21 @@ struct PilotLoopParams {
     double spanDecay;
 };
 
-// Runs the loop over count pilot samples, writing sin(2 theta) per sample into carrier. The
-// phasors and sums of a span have no chain from one sample to the next: the AVX2 form below is
-// this code compiled for that target, which the compiler vectorises four samples wide.
-inline __attribute__((always_inline)) void RunPilotLoopSpans(const complex_t* pilot, double* carrier,
+// The stereo paths' inputs of a block, which the loop writes as it regenerates the carrier: the
+// notched band-limited multiplex (the real parts of the analytic block) and the difference
+// signal demodulated with it. Used only when the block ends locked.
+struct StereoPaths {
+    const complex_t* analytic;
+    float* sum;
+    float* difference;
+};
+
+// Runs the loop over count pilot samples; with the regenerated 38 kHz carrier sin(2 theta) of
+// each sample it writes that sample's sum (r) and difference (2 r sin(2 theta), in double
+// precision) of the stereo paths, so the carrier never goes through memory. The phasors and sums
+// of a span have no chain from one sample to the next: the AVX2 form below is this code compiled
+// for that target, which the compiler vectorises four samples wide.
+inline __attribute__((always_inline)) void RunPilotLoopSpans(const complex_t* pilot, const StereoPaths& paths,
                                                              uint64_t count, const PilotLoopParams& p,
                                                              PilotLoopState& state) {
     double theta = state.theta;
@@ -67,9 +78,14 @@ inline __attribute__((always_inline)) void RunPilotLoopSpans(const complex_t* pi
         // Phase of p e^(j theta): theta is the loop's estimate of minus the pilot's phase at each
         // sample, so the doubled phase regenerates the 38 kHz carrier for that very sample.
         CoreRadioPhaseDetector::Detect(pilot + k0, cosines, sines, m, errors, nullptr);
-        double* out = carrier + k0;
+        const complex_t* analytic = paths.analytic + k0;
+        float* sum = paths.sum + k0;
+        float* difference = paths.difference + k0;
         for (uint32_t k = 0; k < m; ++k) {
-            out[k] = 2.0 * sines[k] * cosines[k];  // sin(2 theta)
+            const double carrier = 2.0 * sines[k] * cosines[k];  // sin(2 theta)
+            const double r = analytic[k].re;
+            sum[k] = analytic[k].re;
+            difference[k] = static_cast<float>(2.0 * r * carrier);
         }
         // The frequency stays in double precision: one step of the integrator (beta e, about
         // 6e-8 e at 250 kHz) is far below the resolution of a float near 0.48, so a float would
@@ -100,18 +116,18 @@ inline __attribute__((always_inline)) void RunPilotLoopSpans(const complex_t* pi
     state.metric = metric;
 }
 
-__attribute__((target("avx2,fma"))) void RunPilotLoopAvx2(const complex_t* pilot, double* carrier,
+__attribute__((target("avx2,fma"))) void RunPilotLoopAvx2(const complex_t* pilot, const StereoPaths& paths,
                                                           uint64_t count, const PilotLoopParams& p,
                                                           PilotLoopState& state) {
-    RunPilotLoopSpans(pilot, carrier, count, p, state);
+    RunPilotLoopSpans(pilot, paths, count, p, state);
 }
 
-void RunPilotLoopPlain(const complex_t* pilot, double* carrier, uint64_t count, const PilotLoopParams& p,
-                       PilotLoopState& state) {
-    RunPilotLoopSpans(pilot, carrier, count, p, state);
+void RunPilotLoopPlain(const complex_t* pilot, const StereoPaths& paths, uint64_t count,
+                       const PilotLoopParams& p, PilotLoopState& state) {
+    RunPilotLoopSpans(pilot, paths, count, p, state);
 }
 
-using PilotLoopKernel = void (*)(const complex_t*, double*, uint64_t, const PilotLoopParams&,
+using PilotLoopKernel = void (*)(const complex_t*, const StereoPaths&, uint64_t, const PilotLoopParams&,
                                  PilotLoopState&);
 
 PilotLoopKernel ChoosePilotLoopKernel() {
@@ -361,7 +377,7 @@ bool CoreRadioWfmProcessor::EnsureBlocks(uint64_t count) {
     // The blocks that feed the decimators also take the samples carried from the last block.
     const uint64_t withCarry = count + (uint64_t{1} << stages_);
     return multiplex_.EnsureLength(withCarry) && pilot_.EnsureLength(count) &&
-           analytic_.EnsureLength(count) && subcarrier_.EnsureLength(count) && sum_.EnsureLength(withCarry) &&
+           analytic_.EnsureLength(count) && sum_.EnsureLength(withCarry) &&
            difference_.EnsureLength(withCarry);
 }
 
@@ -403,8 +419,11 @@ bool CoreRadioWfmProcessor::RunPilotLoop(uint64_t count) {
     const PilotLoopParams params{loop_.alpha,      loop_.beta,       loop_.lockCoefficient,
                                  loop_.lowerLimit, loop_.upperLimit, spanWeights_,
                                  spanDecay_};
+    // The stereo paths' new samples go behind those carried from their last block.
+    const StereoPaths paths{analytic, sum_.Data() + sumCarry_.size(),
+                            difference_.Data() + differenceCarry_.size()};
     static const PilotLoopKernel kernel = ChoosePilotLoopKernel();
-    kernel(pilot, subcarrier_.Data(), count, params, state);
+    kernel(pilot, paths, count, params, state);
     const double metric = state.metric;
     const double c = loop_.lockCoefficient;
     loop_.phase = std::fmod(state.theta, kTwoPi);
@@ -427,20 +446,12 @@ uint32_t CoreRadioWfmProcessor::DecodeStereo(uint64_t count, CoreRadioBuffer<flo
     if (count == 0) {
         return 0;
     }
-    // The real parts of the analytic block were notched with the pilot band-pass.
-    const complex_t* analytic = analytic_.Data();
-    // The samples carried from the last stereo block come first.
+    // The pilot loop has written the block's sum and difference samples behind the room for
+    // the samples carried from the last stereo block, which come first.
     float* sum = sum_.Data();
     float* difference = difference_.Data();
-    const uint64_t carried = sumCarry_.size();
     std::copy(sumCarry_.begin(), sumCarry_.end(), sum);
     std::copy(differenceCarry_.begin(), differenceCarry_.end(), difference);
-    const double* carrier = subcarrier_.Data();
-    for (uint64_t k = 0; k < count; ++k) {
-        const double r = analytic[k].re;
-        sum[carried + k] = static_cast<float>(r);
-        difference[carried + k] = static_cast<float>(2.0 * r * carrier[k]);
-    }
     const uint64_t used = JoinCarry(sumCarry_, sum, count, false);
     JoinCarry(differenceCarry_, difference, count, false);
     if (used == 0) {

@@ -177,7 +177,8 @@ private:
     void ResetPilotLoop();
     void ApplyRequests();
     bool EnsureBlocks(uint64_t count);
-    // Stereo front end over count samples: analytic filter, pilot band-pass, loop. Returns locked.
+    // Stereo front end over count samples: analytic filter, pilot band-pass, loop, which also
+    // writes the block's samples of the stereo sum and difference paths. Returns locked.
     bool RunPilotLoop(uint64_t count);
     uint32_t DecodeStereo(uint64_t count, CoreRadioBuffer<float>& left, CoreRadioBuffer<float>& right);
     uint32_t DecodeMono(uint64_t count, CoreRadioBuffer<float>& left);
@@ -192,8 +193,6 @@ private:
     CoreRadioAlignedBlock<float> multiplex_;
     CoreRadioAlignedBlock<complex_t> pilot_;
     CoreRadioAlignedBlock<complex_t> analytic_;
-    // The regenerated 38 kHz carrier, sin(2 theta), per sample.
-    CoreRadioAlignedBlock<double> subcarrier_;
     CoreRadioAlignedBlock<float> sum_;
     CoreRadioAlignedBlock<float> difference_;
     // Samples at the channel rate that did not fill a whole decimation step at the end of the last

@@ -1,5 +1,7 @@
 #include "dsp/CoreRadioSecondOrderSection.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -224,34 +226,41 @@ void CoreRadioSecondOrderSection::ExecutePairAndReal(CoreRadioSecondOrderSection
         third.Execute(in == nullptr ? nullptr : &in[0].re, count, 2);
         return;
     }
-    float rx1 = re.x1, rx2 = re.x2, ry1 = re.y1, ry2 = re.y2;
-    float ix1 = im.x1, ix2 = im.x2, iy1 = im.y1, iy2 = im.y2;
-    float tx1 = third.x1, tx2 = third.x2, ty1 = third.y1, ty2 = third.y2;
-    const float r0 = re.b0, r1 = re.b1, r2 = re.b2, rd1 = re.a1, rd2 = re.a2;
-    const float i0 = im.b0, i1 = im.b1, i2 = im.b2, id1 = im.a1, id2 = im.a2;
-    const float t0 = third.b0, t1 = third.b1, t2 = third.b2, td1 = third.a1, td2 = third.a2;
+    // The three recursions side by side in the lanes of one register (real band-pass, imaginary
+    // band-pass, real notch; the fourth lane idles on zero coefficients). Each lane works out
+    // Step's sum in Step's order, in single precision without fused steps, so every lane gives
+    // the bits its section would on its own; the sample's chain is then one multiply and one
+    // subtraction long instead of three of each after one another.
+    const __m128 b0 = _mm_setr_ps(re.b0, im.b0, third.b0, 0.0f);
+    const __m128 b1 = _mm_setr_ps(re.b1, im.b1, third.b1, 0.0f);
+    const __m128 b2 = _mm_setr_ps(re.b2, im.b2, third.b2, 0.0f);
+    const __m128 a1 = _mm_setr_ps(re.a1, im.a1, third.a1, 0.0f);
+    const __m128 a2 = _mm_setr_ps(re.a2, im.a2, third.a2, 0.0f);
+    __m128 x1 = _mm_setr_ps(re.x1, im.x1, third.x1, 0.0f);
+    __m128 x2 = _mm_setr_ps(re.x2, im.x2, third.x2, 0.0f);
+    __m128 y1 = _mm_setr_ps(re.y1, im.y1, third.y1, 0.0f);
+    __m128 y2 = _mm_setr_ps(re.y2, im.y2, third.y2, 0.0f);
     for (uint64_t i = 0; i < count; ++i) {
-        const float xr = in[i].re;
-        const float xi = in[i].im;
-        const float yr = (r0 * xr + r1 * rx1 + r2 * rx2 - rd2 * ry2) - rd1 * ry1;
-        const float yi = (i0 * xi + i1 * ix1 + i2 * ix2 - id2 * iy2) - id1 * iy1;
-        const float yt = (t0 * xr + t1 * tx1 + t2 * tx2 - td2 * ty2) - td1 * ty1;
-        rx2 = rx1;
-        rx1 = xr;
-        ry2 = ry1;
-        ry1 = yr;
-        ix2 = ix1;
-        ix1 = xi;
-        iy2 = iy1;
-        iy1 = yi;
-        tx2 = tx1;
-        tx1 = xr;
-        ty2 = ty1;
-        ty1 = yt;
-        out[i] = {yr, yi};
-        in[i].re = yt;
+        // (re, im, re, re) of the sample.
+        const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&in[i])));
+        const __m128 x = _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(0, 0, 1, 0));
+        const __m128 y = _mm_sub_ps(
+            _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b2, x2)),
+                       _mm_mul_ps(a2, y2)),
+            _mm_mul_ps(a1, y1));
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        _mm_storel_pi(reinterpret_cast<__m64*>(&out[i]), y);
+        in[i].re = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 2, 2)));
     }
-    re.StoreState(rx1, rx2, ry1, ry2);
-    im.StoreState(ix1, ix2, iy1, iy2);
-    third.StoreState(tx1, tx2, ty1, ty2);
+    float lanes[4][4];
+    _mm_storeu_ps(lanes[0], x1);
+    _mm_storeu_ps(lanes[1], x2);
+    _mm_storeu_ps(lanes[2], y1);
+    _mm_storeu_ps(lanes[3], y2);
+    re.StoreState(lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0]);
+    im.StoreState(lanes[0][1], lanes[1][1], lanes[2][1], lanes[3][1]);
+    third.StoreState(lanes[0][2], lanes[1][2], lanes[2][2], lanes[3][2]);
 }

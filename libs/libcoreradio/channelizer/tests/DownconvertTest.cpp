@@ -7,6 +7,7 @@
 #include <complex>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <future>
 #include <map>
 #include <memory>
@@ -427,6 +428,33 @@ TEST(FftDownconvert, FoldOfThePassBandEqualsTheWholeFold) {
             // Fused and plain products differ in their last bits only.
             EXPECT_NEAR(folded[k].re, expected[k].re, 1e-5f) << k;
             EXPECT_NEAR(folded[k].im, expected[k].im, 1e-5f) << k;
+        }
+        // As the down-converter runs them, into the last block's fold: the runs marked to be
+        // written overwrite whatever their bins held, and the result has the bits of the sums
+        // into zeros. Bins outside every run are never touched (they stay at their zeros).
+        std::vector<bool> reached(c.m, false);
+        for (const Soft::FoldRun& run : runs) {
+            for (uint32_t k = 0; k < run.count; ++k) {
+                reached[run.target + k] = true;
+            }
+        }
+        std::vector<complex_t> reused(c.m, complex_t{0.0f, 0.0f});
+        for (uint32_t k = 0; k < c.m; ++k) {
+            if (reached[k]) {
+                reused[k] = {1e3f + static_cast<float>(k), -7.0f};
+            }
+        }
+        for (const Soft::FoldRun& run : runs) {
+            if (run.accumulate) {
+                CoreRadioComplexMultiply::MultiplyAccumulate(&x[run.source], &h[run.source],
+                                                             &reused[run.target], run.count);
+            } else {
+                CoreRadioComplexMultiply::Multiply(&x[run.source], &h[run.source], &reused[run.target],
+                                                   run.count);
+            }
+        }
+        for (uint32_t k = 0; k < c.m; ++k) {
+            ASSERT_EQ(std::memcmp(&reused[k], &folded[k], sizeof(complex_t)), 0) << k;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -171,6 +172,32 @@ TEST(CoreRadioComplexMultiply, FastFormMatchesTheScalarProductsForEveryLengthAnd
                 ASSERT_NEAR(fast[k].re, scalar[k].re, 1e-6f) << k;
                 ASSERT_NEAR(fast[k].im, scalar[k].im, 1e-6f) << k;
             }
+            // The writing forms give the bits of the sums into zeros (whatever the block held,
+            // and -0 products as +0), each against its own accumulating form, and nothing
+            // beside the n values.
+            std::vector<complex_t> zeros(n + 8, complex_t{0.5f, -0.5f});
+            std::vector<complex_t> zerosScalar = zeros;
+            std::vector<complex_t> written = zeros;
+            std::vector<complex_t> writtenScalar = zeros;
+            for (uint32_t k = 0; k < n; ++k) {
+                zeros[offset + k] = zerosScalar[offset + k] = {0.0f, 0.0f};
+                written[offset + k] = writtenScalar[offset + k] = {start[2 * k], start[2 * k + 1]};
+            }
+            CoreRadioComplexMultiply::MultiplyAccumulate(xc, hc, zeros.data() + offset, n);
+            CoreRadioComplexMultiply::MultiplyAccumulateScalar(xc, hc, zerosScalar.data() + offset, n);
+            CoreRadioComplexMultiply::Multiply(xc, hc, written.data() + offset, n);
+            CoreRadioComplexMultiply::MultiplyScalar(xc, hc, writtenScalar.data() + offset, n);
+            // A product of exact zeros, negative in its real part.
+            const complex_t negative[1] = {{-1.0f, 0.0f}};
+            const complex_t zero[1] = {{0.0f, 1.0f}};
+            complex_t fromZero[1] = {{0.0f, 0.0f}};
+            complex_t fromGarbage[1] = {{3.0f, 3.0f}};
+            CoreRadioComplexMultiply::MultiplyAccumulate(negative, zero, fromZero, 1);
+            CoreRadioComplexMultiply::Multiply(negative, zero, fromGarbage, 1);
+            ASSERT_EQ(std::memcmp(fromZero, fromGarbage, sizeof(complex_t)), 0);
+            ASSERT_EQ(std::memcmp(written.data(), zeros.data(), written.size() * sizeof(complex_t)), 0);
+            ASSERT_EQ(
+                std::memcmp(writtenScalar.data(), zerosScalar.data(), written.size() * sizeof(complex_t)), 0);
         }
     }
 }
