@@ -52,7 +52,7 @@ struct WfmListener {
 // towards the top, none of them in a simple ratio to the pilot.
 std::unique_ptr<MultiToneSignal> SpeechLike(double rate) {
     std::vector<MultiToneSignal::Tone> tones;
-    const double frequencies[] = {151.3, 233.7, 317.9, 409.1, 523.3, 641.9,  787.1,  911.3,  1063.7,
+    const double frequencies[] = {151.3,  233.7,  317.9,  409.1,  523.3,  641.9,  787.1,  911.3,  1063.7,
                                   1231.1, 1409.3, 1597.9, 1811.3, 2053.1, 2311.7, 2609.3, 2953.9, 3391.3};
     for (const double f : frequencies) {
         tones.push_back({f, 0.09 * 600.0 / (600.0 + f)});
@@ -133,7 +133,8 @@ TEST(WfmStereoLockThroughReceiver, EveryStationWithAPilotLocksWhateverItPlays) {
         ASSERT_GE(locked[i], 0.0) << c.name << ": never reported stereo";
         // The loop's lock metric needs about its time constant of a clean pilot.
         EXPECT_LE(locked[i], 1.5) << c.name;
-        EXPECT_EQ(l.flags.Reports(), std::vector<bool>{true}) << c.name << ": the flag must rise once and stay";
+        EXPECT_EQ(l.flags.Reports(), std::vector<bool>{true})
+            << c.name << ": the flag must rise once and stay";
         const std::vector<float> left = l.capture.Channel(0);
         const std::vector<float> right = l.capture.Channel(1);
         const auto start = static_cast<size_t>((measureFrom + 0.2) * kAudioRate);
@@ -146,12 +147,14 @@ TEST(WfmStereoLockThroughReceiver, EveryStationWithAPilotLocksWhateverItPlays) {
         const double rightInLeft = veltrix::testing::ToneLevelDb(ls, kAudioRate, c.rightHz);
         EXPECT_GE(rightInRight - rightInLeft, 25.0) << c.name;
         RecordProperty(std::string("time_to_stereo_s ") + c.name, std::to_string(locked[i]));
-        RecordProperty(std::string("separation_right_db ") + c.name, std::to_string(rightInRight - rightInLeft));
+        RecordProperty(std::string("separation_right_db ") + c.name,
+                       std::to_string(rightInRight - rightInLeft));
         if (c.leftHz > 0.0) {
             const double leftInLeft = veltrix::testing::ToneLevelDb(ls, kAudioRate, c.leftHz);
             const double leftInRight = veltrix::testing::ToneLevelDb(rs, kAudioRate, c.leftHz);
             EXPECT_GE(leftInLeft - leftInRight, 25.0) << c.name;
-            RecordProperty(std::string("separation_left_db ") + c.name, std::to_string(leftInLeft - leftInRight));
+            RecordProperty(std::string("separation_left_db ") + c.name,
+                           std::to_string(leftInLeft - leftInRight));
         }
         EXPECT_EQ(l.capture.NonFinite(), 0u) << c.name;
     }
@@ -185,7 +188,8 @@ TEST(WfmStereoLockThroughReceiver, ChannelsWithoutAPilotStayMonoBesideAStereoSta
         chain.AddReceiver(listeners.back()->receiver, p.offset);
     }
     ASSERT_TRUE(chain.Start());
-    const bool stereoSeen = chain.FeedUntil(gen, [&] { return listeners[0]->Stereo(); }, 5.0, 0.1);
+    const bool stereoSeen = chain.FeedUntil(
+        gen, [&] { return listeners[0]->Stereo(); }, 5.0, 0.1);
     ASSERT_TRUE(chain.FeedSeconds(gen, 1.5));
     chain.Stop();
     EXPECT_TRUE(stereoSeen);
