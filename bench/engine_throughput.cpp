@@ -60,6 +60,7 @@ namespace {
 constexpr uint64_t kCentre = 100'000'000;
 constexpr uint32_t kBufferMs = 50;
 constexpr int kStations = 8;
+constexpr uint32_t kWfmBandwidth = 200000;
 
 double ProcessCpuSeconds() {
     timespec t{};
@@ -256,6 +257,10 @@ ThroughputRun RunThroughput(double rate, int receivers, int mix, uint32_t block,
         const ICoreRadioReceiver::Demodulator kind = KindAt(mix, k);
         device.SetReceiverDemodulator(ids[k], kind);
         if (kind == ICoreRadioReceiver::Wfm) {
+            // A broadcast channel, as a listener sets it: the receiver's default width is a
+            // narrowband one, through which a WFM station's multiplex comes out as distortion
+            // (its pilot lost or, with tones that fall on 19 kHz, faked).
+            device.SetReceiverBandwidth(ids[k], kWfmBandwidth);
             device.SetReceiverAudioWfmStereoEnable(ids[k], true);
             device.SetReceiverRdsDecoderEnable(ids[k], true);
         }
