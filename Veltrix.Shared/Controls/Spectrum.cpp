@@ -22,6 +22,20 @@ namespace {
 constexpr int LevelAxisLeftX = 20;
 constexpr int LevelAxisRightInset = 40;
 constexpr int BandFrameTop = 80;
+constexpr double KeepOutGap = 3;
+
+// The identifier's top left: where it belongs unless that covers the keep-out area, else just
+// below the area (above it when below would run past the plot's bottom). Only the height changes,
+// so the name stays on its frequency line.
+QPointF StationIdentifierPlace(const QRectF& wanted, const QRectF& keepOut, double plotBottom) {
+    if (keepOut.isEmpty() || !wanted.intersects(keepOut)) {
+        return wanted.topLeft();
+    }
+    const double below = keepOut.bottom() + KeepOutGap;
+    const double above = keepOut.top() - KeepOutGap - wanted.height();
+    const bool fitsBelow = below + wanted.height() <= plotBottom;
+    return QPointF(wanted.left(), fitsBelow || above < 0 ? below : above);
+}
 
 }  // namespace
 
@@ -721,8 +735,10 @@ void Spectrum::DrawMainFilter(QPainter& painter) {
     }
     if (_plotDrawStationIdentifier && !_plotStationIdentifier.isEmpty()) {
         const QSizeF extent = MeasureText(_plotStationIdentifier, 10);
-        DrawText(painter, _plotStationIdentifier, 10, Light,
-                 QPointF(c.frequencyLine - extent.width() / 2, bottom - extent.height() - 30));
+        const QPointF at = StationIdentifierPlace(
+            QRectF(QPointF(c.frequencyLine - extent.width() / 2, bottom - extent.height() - 30), extent),
+            _plotIdentifierKeepOut, bottom);
+        DrawText(painter, _plotStationIdentifier, 10, Light, at);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QRectF>
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
@@ -97,6 +98,10 @@ class Spectrum : public QQuickPaintedItem {
                    plotStationIdentifierChanged)
     Q_PROPERTY(bool plotDrawStationIdentifier READ plotDrawStationIdentifier WRITE
                    setPlotDrawStationIdentifier NOTIFY plotDrawStationIdentifierChanged)
+    // Where something laid over the spectrum (the work area's badges) must stay readable, in the
+    // spectrum's own coordinates; empty when nothing is there.
+    Q_PROPERTY(QRectF plotIdentifierKeepOut READ plotIdentifierKeepOut WRITE setPlotIdentifierKeepOut NOTIFY
+                   plotIdentifierKeepOutChanged)
     Q_PROPERTY(
         bool plotFillSpectrum READ plotFillSpectrum WRITE setPlotFillSpectrum NOTIFY plotFillSpectrumChanged)
     Q_PROPERTY(bool plotPeakDetection READ plotPeakDetection WRITE setPlotPeakDetection NOTIFY
@@ -228,6 +233,8 @@ public:
     void setPlotStationIdentifier(const QString& value);
     bool plotDrawStationIdentifier() const;
     void setPlotDrawStationIdentifier(bool value);
+    QRectF plotIdentifierKeepOut() const;
+    void setPlotIdentifierKeepOut(const QRectF& value);
     bool plotFillSpectrum() const;
     void setPlotFillSpectrum(bool value);
     bool plotPeakDetection() const;
@@ -274,6 +281,7 @@ signals:
     void plotDrawRightAxisChanged();
     void plotStationIdentifierChanged();
     void plotDrawStationIdentifierChanged();
+    void plotIdentifierKeepOutChanged();
     void plotFillSpectrumChanged();
     void plotPeakDetectionChanged();
     void plotPeakDetectionThresholdChanged();
@@ -383,6 +391,7 @@ private:
     double _plotSpanValue = SpectrumDefaultSpan;
     bool _plotDrawStationIdentifier = false;
     QString _plotStationIdentifier;
+    QRectF _plotIdentifierKeepOut;
     uint _plotAveragingPercent = 55;
     uint _plotFftSize = 0;
     bool _plotEnableSquelchThreshold = false;

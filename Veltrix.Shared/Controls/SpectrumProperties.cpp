@@ -341,6 +341,15 @@ void Spectrum::setPlotDrawStationIdentifier(bool value) {
                 &Spectrum::Redraw);
 }
 
+QRectF Spectrum::plotIdentifierKeepOut() const {
+    return _plotIdentifierKeepOut;
+}
+
+void Spectrum::setPlotIdentifierKeepOut(const QRectF& value) {
+    SetProperty(*this, _plotIdentifierKeepOut, value, &Spectrum::plotIdentifierKeepOutChanged,
+                &Spectrum::Redraw);
+}
+
 bool Spectrum::plotFillSpectrum() const {
     return _plotFillSpectrum;
 }

@@ -37,6 +37,7 @@ Item {
             height: centerPanel.spectrumRowHeight
 
             Item {
+                id: spectrumHolder
                 anchors.fill: parent
                 anchors.topMargin: 3
                 visible: area.vm ? area.vm.SpectrumIsVisible : true
@@ -75,6 +76,14 @@ Item {
                     plotSpectrumGradientKey: area.vm ? area.vm.SpectrumGradientKey : ""
                     plotDrawStationIdentifier: area.vm ? area.vm.RdsDecoderEnable && area.vm.RdsAvailable
                                                          && area.vm.Started : false
+                    // The station name moves off the badges only where it would cover one.
+                    plotIdentifierKeepOut: {
+                        const b = overlayCanvas.badgesArea
+                        if (b.width <= 0 || b.height <= 0)
+                            return Qt.rect(0, 0, 0, 0)
+                        return Qt.rect(b.x + overlayCanvas.x - spectrumHolder.x - x,
+                                       b.y + overlayCanvas.y - spectrumHolder.y - y, b.width, b.height)
+                    }
                 }
             }
 
@@ -92,6 +101,21 @@ Item {
                 // Beside the digits while both fit, else below them and the badges' row.
                 readonly property bool crowded: width < 25 + 300 + 20 + digitsPlace.width + 25
                 readonly property real badgesTop: 10 + digitsPlace.height + 4
+                // The smallest rectangle around the visible badges, in the canvas's coordinates
+                // (mirrored with it); empty while none shows.
+                readonly property rect badgesArea: {
+                    let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity
+                    for (let i = 0; i < badgeRepeater.count; ++i) {
+                        const badge = badgeRepeater.itemAt(i)
+                        if (!badge || !badge.visible)
+                            continue
+                        left = Math.min(left, badge.x)
+                        top = Math.min(top, badge.y)
+                        right = Math.max(right, badge.x + badge.width)
+                        bottom = Math.max(bottom, badge.y + badge.height)
+                    }
+                    return left < right ? Qt.rect(left, top, right - left, bottom - top) : Qt.rect(0, 0, 0, 0)
+                }
 
                 Item {
                     objectName: "PowerMeasurementPlace"
@@ -151,6 +175,7 @@ Item {
                 }
 
                 Repeater {
+                    id: badgeRepeater
                     model: [
                         { name: "HdrBadge", text: "HDR", border: "#0000ff", offset: 210 },
                         { name: "ControlBadge", text: "Control", border: "#008000", offset: 155 },

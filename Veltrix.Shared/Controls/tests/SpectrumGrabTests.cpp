@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QRect>
+#include <QtCore/QRectF>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <cmath>
@@ -180,6 +182,80 @@ TEST(SpectrumGrab, AnEmptyLevelRangeOrAThirtyPixelControlDrawsNoTrace) {
         // No level line crosses the plot (the frequency grid's vertical lines stay).
         for (int y = 0; y < c.height - 38; ++y) {
             EXPECT_LT(CountInRow(image, y, Grid), 50) << "row " << y << " with top " << c.top;
+        }
+    }
+}
+
+namespace identifier_keep_out {
+
+// The bounding box of the pixels that differ between two grabs; empty when none.
+QRect Changed(const QImage& before, const QImage& after) {
+    QRect box;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+}  // namespace identifier_keep_out
+
+// The station name sits 30 above the plot's bottom on its tuned line, unless that covers the
+// keep-out area: then just below the area, or above it when below would run past the plot's
+// bottom. Its column never changes. The name's pixels are the difference of grabs with and without.
+TEST(SpectrumGrab, TheStationNameMovesOffTheKeepOutAreaOnlyWhereItWouldCoverIt) {
+    using identifier_keep_out::Changed;
+    // The lowest spectrum row of a pane: the plot ends at 99.
+    constexpr int LowHeight = 137;
+    constexpr int LowPlotBottom = LowHeight - 38;
+    SpectrumWindow w(Width, LowHeight);
+    Spectrum& spectrum = *w.spectrum;
+    TuneTo1003(spectrum);
+    spectrum.setPlotDrawStationIdentifier(true);
+    const auto nameAt = [&](const QRectF& keepOut) {
+        spectrum.setPlotIdentifierKeepOut(keepOut);
+        spectrum.setPlotStationIdentifier(QString());
+        const QImage bare = w.Grab();
+        spectrum.setPlotStationIdentifier(QStringLiteral("VELTRIX"));
+        return Changed(bare, w.Grab());
+    };
+    const QRect home = nameAt(QRectF());
+    ASSERT_FALSE(home.isEmpty());
+    EXPECT_LE(home.bottom(), LowPlotBottom - 30);
+    EXPECT_GE(home.top(), LowPlotBottom - 30 - 20);
+    EXPECT_LE(home.left(), 650);
+    EXPECT_GE(home.right(), 650);
+
+    enum Where { Home, Below, Above };
+    struct Case {
+        const char* label;
+        QRectF keepOut;
+        Where where;
+    } cases[] = {
+        {"beside the name", QRectF(100, 50, 40, 19), Home},
+        {"over the name's column, higher up", QRectF(630, 5, 40, 19), Home},
+        {"on the name, room below", QRectF(630, 50, 40, 19), Below},
+        {"on the name, no room below", QRectF(630, 55, 40, 40), Above},
+    };
+    for (const Case& c : cases) {
+        const QRect name = nameAt(c.keepOut);
+        ASSERT_FALSE(name.isEmpty()) << c.label;
+        EXPECT_EQ(name.left(), home.left()) << c.label;
+        EXPECT_EQ(name.width(), home.width()) << c.label;
+        switch (c.where) {
+            case Home:
+                EXPECT_EQ(name, home) << c.label;
+                break;
+            case Below:
+                EXPECT_GT(name.top(), c.keepOut.bottom()) << c.label;
+                EXPECT_LE(name.bottom(), LowPlotBottom) << c.label;
+                break;
+            case Above:
+                EXPECT_LT(name.bottom(), c.keepOut.top()) << c.label;
+                break;
         }
     }
 }

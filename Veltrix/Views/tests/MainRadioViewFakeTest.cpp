@@ -1,13 +1,16 @@
 // The pane's layout over a stand-in view model whose values the test sets: badges and the tool
-// bar's left group follow their terms.
+// bar's left group follow their terms, and the spectrum's station name keeps off the badges.
 #include <gtest/gtest.h>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QRectF>
+#include <QtGui/QImage>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlPropertyMap>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +43,9 @@ std::unique_ptr<QQmlPropertyMap> StandIn() {
         {"HdrModeActive", false},
         {"OverloadActive", false},
         {"WfmStereoStatus", false},
+        {"RdsDecoderEnable", false},
+        {"RdsAvailable", false},
+        {"StationIdentifier", ""},
         {"SidebarIsVisible", true},
         {"SpectrumIsVisible", true},
         {"WaterfallIsVisible", true},
@@ -236,6 +242,118 @@ TEST_F(MainRadioViewFakeTest, SideBarLabelsOfTheDialogTextClassTakeItsSizeWrappi
     ASSERT_NE(label, nullptr);
     QQuickItem* row = label->parentItem();
     EXPECT_GE(row->height() - (label->y() + label->height()), 6 - 0.01);
+}
+
+namespace identifier_badges {
+
+// The bounding box of the pixels that differ between two grabs, inside the area; empty when none.
+QRectF Changed(const QImage& before, const QImage& after, const QRect& area) {
+    int left = area.right() + 1, top = area.bottom() + 1, right = area.left() - 1, bottom = area.top() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return left <= right ? QRectF(left, top, right - left + 1, bottom - top + 1) : QRectF();
+}
+
+QRectF SceneRect(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+}  // namespace identifier_badges
+
+// The spectrum draws the RDS name on the tuned line, 30 above the plot's bottom. On a low
+// spectrum row that is the height of the badges' row, so a station under the badges had its name
+// and "Stereo" on the same pixels. The name now moves just off the visible badges, on its own line;
+// wherever it covers none (no badge, a tall row, a station elsewhere) it stays where it was.
+// The name's pixels are found as the difference between grabs with and without it.
+TEST_F(MainRadioViewFakeTest, TheStationNameKeepsOffTheVisibleBadgesAndStaysPutElsewhere) {
+    using namespace identifier_badges;
+    struct Case {
+        const char* label;
+        int windowWidth;
+        double spectrumHeight;
+        bool mirrored, stereo, overload;
+        const char* under;  // the badge whose place the station sits under; null: the middle
+        bool moves;
+    } cases[] = {
+        {"no badge, under the Stereo place", 1400, 140, false, false, false, "StereoBadge", false},
+        {"Stereo", 1400, 140, false, true, false, "StereoBadge", true},
+        {"Stereo, station in the middle", 1400, 140, false, true, false, nullptr, false},
+        {"Stereo, tall spectrum", 1400, 320, false, true, false, "StereoBadge", false},
+        {"Stereo and Overload, under Overload", 1400, 140, false, true, true, "OverloadBadge", true},
+        {"Stereo and Overload, under Stereo", 1400, 140, false, true, true, "StereoBadge", true},
+        {"mirrored, Stereo", 1400, 140, true, true, false, "StereoBadge", true},
+        {"mirrored, no badge", 1400, 140, true, false, false, "StereoBadge", false},
+        {"crowded pane, Stereo", 760, 140, false, true, false, "StereoBadge", true},
+    };
+    Set("RdsDecoderEnable", true);
+    Set("RdsAvailable", true);
+    Set("Started", true);
+    QQuickItem* spectrum = Item("Spectrum");
+    ASSERT_TRUE(spectrum);
+    for (const Case& c : cases) {
+        window_->resize(c.windowWidth, 800);
+        Set("DisplaySpectrumViewHeight", c.spectrumHeight);
+        Set("OverlayCanvasFlowDirection", int(c.mirrored ? Qt::RightToLeft : Qt::LeftToRight));
+        Set("WfmStereoStatus", false);
+        Set("OverloadActive", false);
+        Set("StationIdentifier", QString());
+        // A badge has its place while hidden, so the station can be put under it first.
+        double frequency = 100000000.0;
+        if (c.under != nullptr) {
+            const QQuickItem* badge = Item(c.under);
+            const QPointF middle =
+                spectrum->mapFromItem(badge, QPointF(badge->width() / 2, badge->height() / 2));
+            frequency += (middle.x() / spectrum->width() - 0.5) * 2000000.0;
+        }
+        Set("DeviceTunedFrequency", frequency);
+        const QRect area = SceneRect(spectrum).toAlignedRect();
+        const double plotBottom = SceneRect(spectrum).bottom() - 38;
+
+        const QImage bare = window_->grabWindow();
+        Set("StationIdentifier", "VELTRIX");
+        const QRectF where = Changed(bare, window_->grabWindow(), area);
+        ASSERT_FALSE(where.isEmpty()) << c.label;
+        // Where the name always went: its text ends 30 above the plot's bottom.
+        EXPECT_LE(where.bottom(), plotBottom - 30 + 1) << c.label;
+        EXPECT_GE(where.top(), plotBottom - 30 - 20) << c.label;
+
+        Set("WfmStereoStatus", c.stereo);
+        Set("OverloadActive", c.overload);
+        const QImage named = window_->grabWindow();
+        Set("StationIdentifier", QString());
+        const QImage unnamed = window_->grabWindow();
+        const QRectF now = Changed(unnamed, named, area);
+        ASSERT_FALSE(now.isEmpty()) << c.label;
+
+        std::vector<QRectF> badges;
+        bool covered = false;
+        for (const char* name : {"HdrBadge", "ControlBadge", "OverloadBadge", "StereoBadge"}) {
+            const QQuickItem* badge = Item(name);
+            if (badge->isVisible()) {
+                badges.push_back(SceneRect(badge));
+                covered = covered || badges.back().intersects(where);
+            }
+        }
+        EXPECT_EQ(covered, c.moves) << c.label << ": the case does not show what it means to";
+        for (const QRectF& badge : badges) {
+            EXPECT_FALSE(badge.intersects(now)) << c.label;
+        }
+        if (c.moves) {
+            EXPECT_EQ(now.left(), where.left()) << c.label << ": off its frequency line";
+            EXPECT_EQ(now.width(), where.width()) << c.label;
+            EXPECT_LE(now.bottom(), plotBottom) << c.label << ": ran into the axis";
+        } else {
+            EXPECT_EQ(now, where) << c.label << ": moved with nothing to keep off";
+        }
+    }
 }
 
 // A pane floated out or docked back gets its new view before the old one goes: the old one leaves
