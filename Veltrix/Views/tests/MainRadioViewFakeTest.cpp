@@ -266,6 +266,22 @@ QRectF SceneRect(const QQuickItem* item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+// A grab of the window once two in a row are the same: a resize, the splitter's height and a
+// layout pass can take more than one frame to arrive, and a grab in between differs from the
+// next by more than the name.
+QImage SettledGrab(QQuickView& window) {
+    QImage last = window.grabWindow();
+    for (int k = 0; k < 100; ++k) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QImage next = window.grabWindow();
+        if (next == last) {
+            return next;
+        }
+        last = std::move(next);
+    }
+    return last;
+}
+
 }  // namespace identifier_badges
 
 // The spectrum draws the RDS name on the tuned line, 30 above the plot's bottom. On a low
@@ -296,10 +312,16 @@ TEST_F(MainRadioViewFakeTest, TheStationNameKeepsOffTheVisibleBadgesAndStaysPutE
     Set("RdsDecoderEnable", true);
     Set("RdsAvailable", true);
     Set("Started", true);
+    // The signal-level bar over the spectrum's left end moves on its own once started; the grabs
+    // must differ by the name alone.
+    Set("SMeterIsVisible", false);
+    Set("MeasurementIsVisible", false);
     QQuickItem* spectrum = Item("Spectrum");
     ASSERT_TRUE(spectrum);
     for (const Case& c : cases) {
         window_->resize(c.windowWidth, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window_->rootObject()->width() == c.windowWidth; }, 10000))
+            << c.label;
         Set("DisplaySpectrumViewHeight", c.spectrumHeight);
         Set("OverlayCanvasFlowDirection", int(c.mirrored ? Qt::RightToLeft : Qt::LeftToRight));
         Set("WfmStereoStatus", false);
@@ -317,9 +339,9 @@ TEST_F(MainRadioViewFakeTest, TheStationNameKeepsOffTheVisibleBadgesAndStaysPutE
         const QRect area = SceneRect(spectrum).toAlignedRect();
         const double plotBottom = SceneRect(spectrum).bottom() - 38;
 
-        const QImage bare = window_->grabWindow();
+        const QImage bare = SettledGrab(*window_);
         Set("StationIdentifier", "VELTRIX");
-        const QRectF where = Changed(bare, window_->grabWindow(), area);
+        const QRectF where = Changed(bare, SettledGrab(*window_), area);
         ASSERT_FALSE(where.isEmpty()) << c.label;
         // Where the name always went: its text ends 30 above the plot's bottom.
         EXPECT_LE(where.bottom(), plotBottom - 30 + 1) << c.label;
@@ -327,9 +349,9 @@ TEST_F(MainRadioViewFakeTest, TheStationNameKeepsOffTheVisibleBadgesAndStaysPutE
 
         Set("WfmStereoStatus", c.stereo);
         Set("OverloadActive", c.overload);
-        const QImage named = window_->grabWindow();
+        const QImage named = SettledGrab(*window_);
         Set("StationIdentifier", QString());
-        const QImage unnamed = window_->grabWindow();
+        const QImage unnamed = SettledGrab(*window_);
         const QRectF now = Changed(unnamed, named, area);
         ASSERT_FALSE(now.isEmpty()) << c.label;
 
