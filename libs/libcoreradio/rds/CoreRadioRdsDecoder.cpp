@@ -55,10 +55,9 @@ bool CoreRadioRdsDecoder::ExecuteBit(bool bit) {
 
 bool CoreRadioRdsDecoder::ExecuteSoftBit(bool bit, float level) {
     _shiftRegister = (_shiftRegister << 1) | (bit ? 1u : 0u);
-    ++_bitIndex;
     ++_bitCount;
     // Not a number counts as a bit without a level.
-    _level[_bitIndex & kLevelMask] = level >= 0.0f ? level : -1.0f;
+    _level[_bitCount & kLevelMask] = level >= 0.0f ? level : -1.0f;
     ExecuteStateMachine();
     return _state == Synchronised;
 }
@@ -182,7 +181,7 @@ bool CoreRadioRdsDecoder::CheckBlock(uint32_t expectedSyndrome, uint32_t* correc
     float levels[kBlockSymbols];
     float weakest = kSureLevel;
     for (uint32_t q = 0; q < kBlockSymbols; ++q) {
-        levels[q] = _level[(_bitIndex - q) & kLevelMask];
+        levels[q] = _level[(_bitCount - q) & kLevelMask];
         weakest = std::min(weakest, levels[q]);
     }
     *cost = 0.0f;
@@ -204,9 +203,9 @@ bool CoreRadioRdsDecoder::CheckBlock(uint32_t expectedSyndrome, uint32_t* correc
 void CoreRadioRdsDecoder::LoseSynchronisation() {
     // The block that failed ended at this bit; the next block A of the same alignment ends
     // 26 bits after each block still to come in this group.
-    _flywheel = _level[_bitIndex & kLevelMask] >= 0.0f;
+    _flywheel = _level[_bitCount & kLevelMask] >= 0.0f;
     _sinceLoss = 0;
-    _lostPhase = static_cast<uint32_t>(26 * (4 - _expectedBlock)) % 104;
+    _lostPhase = static_cast<uint32_t>(26 * (4 - _expectedBlock)) % kGroupBits;
     ResetStateMachine();
 }
 
@@ -252,9 +251,9 @@ void CoreRadioRdsDecoder::ExecuteStateMachine() {
         bool found = BlockParity(_shiftRegister, kSyndromeA, false, &corrected);
         if (_flywheel) {
             ++_sinceLoss;
-            if (_sinceLoss > 104 * kFlywheelGroups) {
+            if (_sinceLoss > kGroupBits * kFlywheelGroups) {
                 _flywheel = false;
-            } else if (!found && _sinceLoss % 104 == _lostPhase) {
+            } else if (!found && _sinceLoss % kGroupBits == _lostPhase) {
                 found = CheckBlock(kSyndromeA, &corrected, &cost, &soft);
             }
         }

@@ -134,11 +134,10 @@ private:
     uint32_t _groupSoftRepairs = 0;
     float _groupCost = 0.0f;
     uint32_t _groupsInRun = 0;  // groups delivered since synchronisation was last gained
-    // Symbol levels of the last 32 bits (the newest at _bitIndex & kLevelMask); negative for a
+    // Symbol levels of the last 32 bits (the newest at _bitCount & kLevelMask); negative for a
     // bit that came without one.
     static constexpr uint32_t kLevelMask = 31;
     float _level[kLevelMask + 1] = {};
-    uint32_t _bitIndex = 0;
     // Bits since synchronisation was lost, and how many bits after the loss each block A of the
     // lost alignment ends (mod 104); no look-out once it passes the flywheel's reach.
     uint32_t _sinceLoss = 0;
