@@ -55,7 +55,7 @@ CoreRadioFastConvolutionFilter::~CoreRadioFastConvolutionFilter() {
 void CoreRadioFastConvolutionFilter::FreeBuffers() {
     forward_.CreatePlan(0, nullptr, nullptr, ICoreRadioFft::FftDirectionForward);
     inverse_.CreatePlan(0, nullptr, nullptr, ICoreRadioFft::FftDirectionInverse);
-    for (ICoreRadioFftBuffer** b : {&block_, &work_, &response_}) {
+    for (ICoreRadioFftBuffer** b : {&block_, &work_, &output_, &response_}) {
         forward_.DestroyBuffer(*b);
         *b = nullptr;
     }
@@ -68,15 +68,18 @@ bool CoreRadioFastConvolutionFilter::MakeBuffers(uint32_t n) {
     FreeBuffers();
     block_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
     work_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
+    output_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
     response_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
-    const bool allocated = block_ != nullptr && block_->GetData() != nullptr && work_ != nullptr &&
-                           work_->GetData() != nullptr && response_ != nullptr &&
-                           response_->GetData() != nullptr;
+    bool allocated = true;
+    for (ICoreRadioFftBuffer* b : {block_, work_, output_, response_}) {
+        allocated = allocated && b != nullptr && b->GetData() != nullptr;
+    }
     // The forward transform reads the block where it is (out of place, the block kept for the
     // next overlap) and the output is read from the inverse transform's second half: no copies
-    // of the block or of the output.
+    // of the block or of the output. Both transforms run out of place: FFTW's in-place plans of
+    // these sizes go through a buffered copy step that costs about a quarter of the transform.
     if (!allocated || !forward_.CreatePlan(n, block_, work_, ICoreRadioFft::FftDirectionForward) ||
-        !inverse_.CreatePlan(n, work_, work_, ICoreRadioFft::FftDirectionInverse)) {
+        !inverse_.CreatePlan(n, work_, output_, ICoreRadioFft::FftDirectionInverse)) {
         FreeBuffers();
         return false;
     }
@@ -150,6 +153,7 @@ void CoreRadioFastConvolutionFilter::Reset() {
     }
     std::memset(block_->GetData(), 0, sizeof(complex_t) * fftSize_);
     std::memset(work_->GetData(), 0, sizeof(complex_t) * fftSize_);
+    std::memset(output_->GetData(), 0, sizeof(complex_t) * fftSize_);
     fill_ = fftSize_ / 2;
     read_ = 0;
 }
@@ -174,7 +178,7 @@ void CoreRadioFastConvolutionFilter::Execute(complex_t* data, uint64_t count) {
         return;
     }
     complex_t* block = block_->GetData();
-    const complex_t* output = work_->GetData() + fftSize_ / 2;
+    const complex_t* output = output_->GetData() + fftSize_ / 2;
     uint64_t done = 0;
     while (done < count) {
         const uint64_t n = std::min<uint64_t>(count - done, fftSize_ - fill_);

@@ -60,7 +60,8 @@ private:
     CoreRadioFft forward_;
     CoreRadioFft inverse_;
     ICoreRadioFftBuffer* block_ = nullptr;     // N
-    ICoreRadioFftBuffer* work_ = nullptr;      // N; its second half is the output of the last block
+    ICoreRadioFftBuffer* work_ = nullptr;      // N: the block's spectrum times the response
+    ICoreRadioFftBuffer* output_ = nullptr;    // N; its second half is the output of the last block
     ICoreRadioFftBuffer* response_ = nullptr;  // N
     uint32_t fftSize_ = 0;
     uint32_t fill_ = 0;

@@ -22,7 +22,7 @@ CoreRadioRealInputFastConvolutionFilter::~CoreRadioRealInputFastConvolutionFilte
 void CoreRadioRealInputFastConvolutionFilter::FreeBuffers() {
     forward_.CreatePlan(0, nullptr, nullptr, ICoreRadioFft::FftDirectionForward);
     inverse_.CreatePlan(0, nullptr, nullptr, ICoreRadioFft::FftDirectionInverse);
-    for (ICoreRadioFftBuffer** b : {&block_, &spectrum_, &work_, &response_, &twiddles_}) {
+    for (ICoreRadioFftBuffer** b : {&block_, &spectrum_, &work_, &output_, &response_, &twiddles_}) {
         forward_.DestroyBuffer(*b);
         *b = nullptr;
     }
@@ -37,14 +37,15 @@ bool CoreRadioRealInputFastConvolutionFilter::MakeBuffers(uint32_t n) {
     block_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, half);
     spectrum_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, half);
     work_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
+    output_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
     response_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, n);
     twiddles_ = forward_.CreateBuffer(ICoreRadioFftBuffer::FftBufferInOut, half);
     bool allocated = true;
-    for (ICoreRadioFftBuffer* b : {block_, spectrum_, work_, response_, twiddles_}) {
+    for (ICoreRadioFftBuffer* b : {block_, spectrum_, work_, output_, response_, twiddles_}) {
         allocated = allocated && b != nullptr && b->GetData() != nullptr;
     }
     if (!allocated || !forward_.CreatePlan(half, block_, spectrum_, ICoreRadioFft::FftDirectionForward) ||
-        !inverse_.CreatePlan(n, work_, work_, ICoreRadioFft::FftDirectionInverse)) {
+        !inverse_.CreatePlan(n, work_, output_, ICoreRadioFft::FftDirectionInverse)) {
         FreeBuffers();
         return false;
     }
@@ -84,6 +85,7 @@ void CoreRadioRealInputFastConvolutionFilter::Reset() {
     }
     std::memset(block_->GetData(), 0, sizeof(float) * fftSize_);
     std::memset(work_->GetData(), 0, sizeof(complex_t) * fftSize_);
+    std::memset(output_->GetData(), 0, sizeof(complex_t) * fftSize_);
     fill_ = fftSize_ / 2;
     read_ = 0;
 }
@@ -106,7 +108,7 @@ void CoreRadioRealInputFastConvolutionFilter::Execute(const float* in, complex_t
         return;
     }
     auto* block = reinterpret_cast<float*>(block_->GetData());
-    const complex_t* output = work_->GetData() + fftSize_ / 2;
+    const complex_t* output = output_->GetData() + fftSize_ / 2;
     uint64_t done = 0;
     while (done < count) {
         const uint64_t n = std::min<uint64_t>(count - done, fftSize_ - fill_);

@@ -44,10 +44,12 @@ private:
     void RunBlock();
 
     CoreRadioFft forward_;                     // N/2 points, block -> spectrum
-    CoreRadioFft inverse_;                     // N points, in place on work
+    CoreRadioFft inverse_;                     // N points, work -> output (out of place, which FFTW
+                                               // runs without the copy step of its in-place plans)
     ICoreRadioFftBuffer* block_ = nullptr;     // N real samples (N/2 complex values)
     ICoreRadioFftBuffer* spectrum_ = nullptr;  // N/2
-    ICoreRadioFftBuffer* work_ = nullptr;      // N; its second half is the output of the last block
+    ICoreRadioFftBuffer* work_ = nullptr;      // N: the spectrum times the response
+    ICoreRadioFftBuffer* output_ = nullptr;    // N; its second half is the output of the last block
     ICoreRadioFftBuffer* response_ = nullptr;  // N, halved
     ICoreRadioFftBuffer* twiddles_ = nullptr;  // N/2
     uint32_t fftSize_ = 0;
