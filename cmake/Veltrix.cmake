@@ -191,3 +191,58 @@ function(veltrix_quiet_generated_sources)
         endforeach()
     endforeach()
 endfunction()
+
+# veltrix_unity_libraries(<folder>...)
+# Called last, once every target exists (and the generated sources have their options): the
+# libraries below the folders compile their own sources a few at a time in one unit. As with the
+# test programs, most of a library source's compile time goes into the headers and templates it
+# shares with the other sources of its folder, which a batch parses and instantiates once.
+# What Qt's tools generate stays one unit per file: those sources are many, each is small, and
+# the type registrations and cached QML they hold are made to be compiled on their own.
+# (A source that cannot share a unit with its neighbours says so with SKIP_UNITY_BUILD_INCLUSION
+# where it is listed; one with compile options of its own is kept out by CMake.)
+function(veltrix_unity_libraries)
+    foreach(dir IN LISTS ARGN)
+        veltrix_folders_below(${dir} folders)
+        foreach(folder IN LISTS folders)
+            get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+            foreach(t IN LISTS targets)
+                get_target_property(type ${t} TYPE)
+                if(NOT type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$" OR t STREQUAL "veltrix_desktop_pch"
+                   OR t MATCHES "plugin$|_init$|_resources_[0-9]+$")
+                    continue()
+                endif()
+                get_target_property(srcs ${t} SOURCES)
+                get_target_property(src_dir ${t} SOURCE_DIR)
+                set(own 0)
+                foreach(s IN LISTS srcs)
+                    if(s MATCHES "^\\$<")
+                        continue()
+                    endif()
+                    cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${src_dir} NORMALIZE OUTPUT_VARIABLE abs)
+                    cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${abs} NORMALIZE in_build)
+                    if(in_build)
+                        set_property(SOURCE ${abs} TARGET_DIRECTORY ${t} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+                    elseif(abs MATCHES "\\.(cpp|cxx|cc)$")
+                        # Kernels built for one instruction set and chosen at run time stay alone:
+                        # gcc takes two functions of one name and signature with different target
+                        # attributes in one unit for versions of one function, silently.
+                        file(STRINGS ${abs} targeted REGEX "__attribute__\\(\\(target\\(" LIMIT_COUNT 1)
+                        if(targeted)
+                            set_property(SOURCE ${abs} TARGET_DIRECTORY ${t} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+                        else()
+                            math(EXPR own "${own} + 1")
+                        endif()
+                    endif()
+                endforeach()
+                if(own GREATER 1)
+                    set_target_properties(${t} PROPERTIES UNITY_BUILD ON
+                        UNITY_BUILD_BATCH_SIZE ${VELTRIX_UNITY_LIBS_BATCH_SIZE})
+                    # (as for the test programs: gcc takes a source included into the batch for a
+                    # header and warns of its anonymous-namespace types as if in one)
+                    target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+                endif()
+            endforeach()
+        endforeach()
+    endforeach()
+endfunction()

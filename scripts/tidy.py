@@ -65,7 +65,7 @@ for e in json.load(open(os.path.join(build, "compile_commands.json"))):
     f = os.path.realpath(os.path.join(e["directory"], e["file"]))
     sources = []
     if "/Unity/unity_" in f:
-        # A unity batch stands for the test sources it includes; each is checked on its own.
+        # A unity batch stands for the sources it includes; each is checked on its own.
         for line in open(f):
             m = UNITY_INCLUDE.match(line)
             if m and in_tree(os.path.realpath(m.group(1))):

@@ -10,7 +10,7 @@
 
 namespace {
 
-QString ToQString(const settings_json::Text& text) {
+QString TextToQString(const settings_json::Text& text) {
     return text ? QString::fromStdString(*text) : QString();
 }
 
@@ -164,24 +164,24 @@ QString ProfileApplier::GenerateSummary(const ProfilesModel* record, const QLoca
     const auto line = [&s](const QString& text) { s += text + QLatin1Char('\n'); };
     line(QStringLiteral("Device Profile Summary"));
     line(QString());
-    line(QStringLiteral("Device Id: ") + ToQString(r.Id()));
+    line(QStringLiteral("Device Id: ") + TextToQString(r.Id()));
     const auto typeName = DeviceTypeName(r.Type());
     line(QStringLiteral("Device Type: ") +
          (typeName ? QString::fromLatin1(typeName->data(), static_cast<qsizetype>(typeName->size()))
                    : QString::number(static_cast<int32_t>(r.Type()))));
-    line(QStringLiteral("Source: ") + ToQString(r.Source()));
+    line(QStringLiteral("Source: ") + TextToQString(r.Source()));
     if (r.Diversity()) {
         line(QStringLiteral("Diversity enabled"));
     }
     if (r.Band()) {
-        line(QStringLiteral("Band Framed: ") + ToQString(r.BandLabel()));
+        line(QStringLiteral("Band Framed: ") + TextToQString(r.BandLabel()));
     } else {
         line(QStringLiteral("Sample Rate: ") + NumberText(r.SampleRate(), locale) + QStringLiteral(" Hz"));
         line(QStringLiteral("Center Frequency: ") + QString::number(r.LOFrequency()) + QStringLiteral(" Hz"));
     }
     line(QStringLiteral("VFO Frequency: ") + QString::number(r.VFOFrequency()) + QStringLiteral(" Hz"));
     if (r.MultipleAntennaSupport()) {
-        line(QStringLiteral("Antenna: ") + ToQString(r.AntennaName()));
+        line(QStringLiteral("Antenna: ") + TextToQString(r.AntennaName()));
     }
     line(QString());
     line(QStringLiteral("Demodulator: ") + DemodulatorToString(r.Demodulator()));
@@ -428,7 +428,7 @@ void ProfileApplier::CheckPendingApply() {
             const bool applied = SetParameters(*pending.record);
             if (!applied) {
                 Report(QStringLiteral("The profile \"%1\" was not applied: its device stopped again.")
-                           .arg(ToQString(pending.record->Name())));
+                           .arg(TextToQString(pending.record->Name())));
             }
             if (pending.done) {
                 pending.done(applied);
@@ -444,7 +444,7 @@ void ProfileApplier::FailPendingApply() {
     auto pending = std::move(*pendingApply_);
     pendingApply_.reset();
     Report(QStringLiteral("The profile \"%1\" was not applied: its device did not start within %2 seconds.")
-               .arg(ToQString(pending.record->Name()))
+               .arg(TextToQString(pending.record->Name()))
                .arg(applyTimer_.interval() / 1000.0));
     if (pending.done) {
         pending.done(false);

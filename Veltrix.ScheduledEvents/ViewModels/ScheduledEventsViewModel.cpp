@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr const char* kNoProfile = "None";
-
 QString ToQString(const settings_json::Text& text) {
     return text ? QString::fromStdString(*text) : QString();
 }
@@ -262,7 +260,7 @@ void ScheduledEventsViewModel::SetSelectedProfileIndex(int value) {
             event->SetProfileName(chosen->Name());
             modified_ = true;
         }
-        event->SetSource(event->ProfileName() == std::string(kNoProfile)
+        event->SetSource(event->ProfileName() == std::string(Scheduler::kNoProfile)
                              ? settings_json::Text(PrimarySourceName)
                              : chosen->Source());
         event->SetInProgress(false);
@@ -331,7 +329,7 @@ void ScheduledEventsViewModel::AddEvent() {
     }
     events_.push_back(std::make_shared<ScheduledEventModel>(
         std::string(), *start, *end, TimeSpan::FromMinutes(5), 0, TimeSpan(), 0,
-        StartEventTypes::RecordingAudio, EndEventTypes::RecordingEnd, std::string(kNoProfile),
+        StartEventTypes::RecordingAudio, EndEventTypes::RecordingEnd, std::string(Scheduler::kNoProfile),
         std::string(PrimarySourceName), false, false));
     emit EventsChanged();
     selectedEventIndex_ = static_cast<int>(events_.size()) - 1;
@@ -493,7 +491,7 @@ void ScheduledEventsViewModel::LoadProfiles() {
     }
     profiles_.clear();
     auto none = std::make_shared<ProfilesModel>();
-    none->SetName(std::string(kNoProfile));
+    none->SetName(std::string(Scheduler::kNoProfile));
     profiles_.push_back(std::move(none));
     const ScheduledEventModel* event = Selected();
     const bool iqOnly = event && event->StartEvent() == StartEventTypes::RecordingIQ;
@@ -512,7 +510,7 @@ void ScheduledEventsViewModel::UpdateProfileList() {
     }
     int found = -1;
     const auto& name = event->ProfileName();
-    if (name && !name->empty() && *name != kNoProfile && profiles_.size() > 1) {
+    if (name && !name->empty() && *name != Scheduler::kNoProfile && profiles_.size() > 1) {
         for (size_t i = 0; i < profiles_.size(); ++i) {
             if (profiles_[i]->Name() == name) {
                 found = static_cast<int>(i);

@@ -10,11 +10,9 @@
 
 namespace {
 
-constexpr const char* kNoProfile = "None";
-
 bool IsNoProfile(const settings_json::Text& name) {
     // An absent name (null in the file) means no profile as "None" does.
-    return !name || *name == kNoProfile;
+    return !name || *name == Scheduler::kNoProfile;
 }
 
 // Whether `now` lies in [from, until); an end that has no date-time (out of range) covers nothing.

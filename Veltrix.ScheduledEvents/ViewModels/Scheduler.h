@@ -22,6 +22,8 @@ class Scheduler {
 public:
     // How long before its start an event is armed, and before its end it stops being armable.
     static constexpr TimeSpan ProfileTimeDifference = TimeSpan::FromSeconds(5);
+    // The profile name of an event that applies no profile.
+    static constexpr const char* kNoProfile = "None";
 
     // What the scheduler reads of the module it works for; every reference outlives the scheduler.
     struct Inputs {

@@ -5,21 +5,12 @@
 #include <array>
 #include <cstdint>
 
+#include "Veltrix.Shared/ModelEnumerations.h"
 #include "WaterfallPaletteData.h"
 
 // The 256 colours the waterfall looks levels up in: entry i for level i, red in bits 0-7, green
 // 8-15, blue 16-23, alpha 24-31.
 using WaterfallPaletteTable = std::array<uint32_t, 256>;
-
-enum class WaterfallPaletteType : int32_t {
-    Radidavu = 0,
-    Ambrel = 1,
-    RiroRud = 2,
-    Winrad = 3,
-    Rgb = 4,
-    BlackWhite = 5,
-    Ridozoziv = 6,
-};
 
 class WaterfallPalette {
 public:

@@ -10,7 +10,6 @@ static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "sample buffer must be 16-
 
 namespace {
 
-constexpr uint32_t kChannels = 2;
 constexpr float kPcmScale = 3.0518044e-05f;  // 2 / 65535
 
 }  // namespace

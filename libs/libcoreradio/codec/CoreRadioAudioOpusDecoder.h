@@ -13,6 +13,8 @@ class CoreRadioAudioOpusDecoder final : public ICoreRadioAudioDecoder {
 public:
     // Largest packet duration Opus produces: 120 ms at 48000 Hz.
     static constexpr uint32_t kMaxFrames = 5760;
+    // The only layout decoded: interleaved stereo.
+    static constexpr uint32_t kChannels = 2;
 
     CoreRadioAudioOpusDecoder() = default;
     ~CoreRadioAudioOpusDecoder() override;

@@ -6,12 +6,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-constexpr uint32_t kChannels = 2;
-
-}  // namespace
-
 CoreRadioAudioOpusEncoder::~CoreRadioAudioOpusEncoder() {
     DestroyEncoder();
 }

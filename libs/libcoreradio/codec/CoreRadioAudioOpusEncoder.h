@@ -31,6 +31,8 @@ public:
     static int16_t FloatToPcm16(float x);
 
 private:
+    static constexpr uint32_t kChannels = 2;
+
     OpusEncoder* encoder_ = nullptr;
     std::vector<int16_t> pcm_;
     double sampleRate_ = 0.0;

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 bool IsValidRate(double fs) {
     return std::isfinite(fs) && fs > 0.0;
@@ -49,7 +48,7 @@ bool CoreRadioSecondOrderSection::DesignBandPass(double fs, float f0, float bw) 
         return false;
     }
     const bool inRange = ClampFrequency(fs, f0) & ClampBandwidth(fs, bw);
-    const float w0 = static_cast<float>(kTwoPi * f0 / fs);
+    const float w0 = static_cast<float>(2.0 * std::numbers::pi * f0 / fs);
     const double s = std::sin(static_cast<double>(w0));
     const double c = std::cos(static_cast<double>(w0));
     const double q = static_cast<double>(f0) / bw;
@@ -73,7 +72,7 @@ bool CoreRadioSecondOrderSection::DesignNotch(double fs, float f0, float bw) {
         return false;
     }
     const bool inRange = ClampFrequency(fs, f0) & ClampBandwidth(fs, bw);
-    const float w0 = static_cast<float>(kTwoPi * f0 / fs);
+    const float w0 = static_cast<float>(2.0 * std::numbers::pi * f0 / fs);
     const double s = std::sin(static_cast<double>(w0));
     const double c = std::cos(static_cast<double>(w0));
     const double q = static_cast<double>(f0) / bw;
@@ -100,7 +99,7 @@ bool CoreRadioSecondOrderSection::DesignHighPass(double fs, float f0, float widt
     if (kind == KindHighPass && sampleRate == fs && frequency == f0 && bandwidth == width) {
         return inRange;
     }
-    const float w0 = static_cast<float>(kTwoPi) * f0 / static_cast<float>(fs);
+    const float w0 = static_cast<float>(2.0 * std::numbers::pi) * f0 / static_cast<float>(fs);
     const float s = std::sin(w0);
     const float c = std::cos(w0);
     const float alpha = s / (2.0f * f0 / width);

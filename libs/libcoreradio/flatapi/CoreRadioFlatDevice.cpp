@@ -13,7 +13,7 @@ using namespace kestrune::flat;
 namespace {
 
 // What ICoreRadioDevice_Open gives for a null id: the device's own code for a failed open.
-constexpr int32_t kOpenFailed = 1;
+constexpr int32_t kDeviceOpenFailed = 1;
 
 ICoreRadioDevice& Device(ICoreRadioDevice* device) {
     return Self(device, "ICoreRadioDevice * is null");
@@ -56,7 +56,7 @@ KESTRUNE_ENTRY int32_t ICoreRadioDevice_Open(ICoreRadioDevice* device, const cha
         if (id == nullptr) {
             // 0 is the success code: a null id must not look like an open device.
             ReportArgumentNull("null string");
-            return kOpenFailed;
+            return kDeviceOpenFailed;
         }
         return static_cast<int32_t>(d.Open(std::string(id), option));
     });

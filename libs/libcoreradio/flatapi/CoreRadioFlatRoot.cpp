@@ -19,7 +19,7 @@ using namespace kestrune::flat;
 namespace {
 
 // What CoreRadio_OpenDevice gives when the open itself failed in an unexpected way.
-constexpr unsigned int kOpenFailed = 1;
+constexpr unsigned int kOpenDeviceFailed = 1;
 
 CoreRadio& Root(CoreRadio* root) {
     return Self(root, "CoreRadio * is null");
@@ -127,7 +127,7 @@ KESTRUNE_ENTRY unsigned int CoreRadio_OpenDevice(CoreRadio* root, const char* ki
         auto& r = Root(root);
         const std::string kindText = Text(kind);
         const std::string idText = Text(id);
-        result = kOpenFailed;
+        result = kOpenDeviceFailed;
         result = r.OpenDevice(kindText, static_cast<CoreRadioDeviceType>(deviceType), idText, option, handle);
     });
     return result;

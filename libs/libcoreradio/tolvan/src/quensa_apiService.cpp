@@ -16,7 +16,7 @@ std::atomic<int> g_state{quensa_apiService_Ended};
 std::atomic<bool> g_hold{false};
 quensa_api_TimedErrorInfoT g_lastError{};
 
-void SystemLine(const char* text) {
+void ServiceLine(const char* text) {
     quensa_LogWrite(6, "[" + std::to_string(quensa_ThreadId()) + "]: quensa_apiService: " + text);
 }
 
@@ -125,7 +125,7 @@ quensa_api_TimedErrorInfoT* quensa_apiService_LastError() {
 
 void* quensa_apiServiceWorkerThread(void* arg) {
     auto* stop = static_cast<quensa_event_t*>(arg);
-    SystemLine("quensa_apiServiceWorkerThread: Entry");
+    ServiceLine("quensa_apiServiceWorkerThread: Entry");
     ServiceObjects o;
     const char* fn = "quensa_apiServiceWorkerThread";
     bool ok = true;
@@ -144,7 +144,7 @@ void* quensa_apiServiceWorkerThread(void* arg) {
     if (!ok) {
         o.destroy();
         g_state = quensa_apiService_Ended;
-        SystemLine("quensa_apiServiceWorkerThread: Exit");
+        ServiceLine("quensa_apiServiceWorkerThread: Exit");
         return nullptr;
     }
     std::memset(o.blockPtr, 0, sizeof(quensa_api_ServiceCmdBlockT));
@@ -171,6 +171,6 @@ void* quensa_apiServiceWorkerThread(void* arg) {
     control.reset();
     o.destroy();
     g_state = quensa_apiService_Ended;
-    SystemLine("quensa_apiServiceWorkerThread: Exit");
+    ServiceLine("quensa_apiServiceWorkerThread: Exit");
     return nullptr;
 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t kCommandTimeoutMs = 5000;
 
-void SystemLine(const std::string& text) {
+void DeviceLine(const std::string& text) {
     quensa_LogWrite(6, "[" + std::to_string(quensa_ThreadId()) + "]: quensa_api_device: " + text);
 }
 
@@ -471,7 +471,7 @@ void* quensa_api_device::EventEntry(void* self) {
 }
 
 void quensa_api_device::StreamLoop() {
-    SystemLine("strmHandlerThread: Entry");
+    DeviceLine("strmHandlerThread: Entry");
     uint32_t index = 0;
     auto* slots = static_cast<quensa_api_DataSlotT*>(_data.block);
     while (!_kill) {
@@ -513,11 +513,11 @@ void quensa_api_device::StreamLoop() {
         index = (index + 1) % quensa_api_RingSlots;
         quensa_SharedSemaphoreRelease(_data.sem, 1, nullptr);
     }
-    SystemLine("strmHandlerThread: Exit");
+    DeviceLine("strmHandlerThread: Exit");
 }
 
 void quensa_api_device::EventLoop() {
-    SystemLine("eventHandlerThread: Entry");
+    DeviceLine("eventHandlerThread: Entry");
     uint32_t index = 0;
     auto* slots = static_cast<quensa_api_EventSlotT*>(_event.block);
     while (!_kill) {
@@ -543,5 +543,5 @@ void quensa_api_device::EventLoop() {
         quensa_SharedSemaphoreRelease(_event.sem, 1, nullptr);
         index = (index + 1) % quensa_api_RingSlots;
     }
-    SystemLine("eventHandlerThread: Exit");
+    DeviceLine("eventHandlerThread: Exit");
 }
