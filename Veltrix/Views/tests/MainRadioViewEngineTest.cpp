@@ -136,10 +136,17 @@ protected:
         }
         return margin;
     }
+    // The tone alone in a second of audio that began after frame `from`, listened to a second at a
+    // time: a change reaches the sound card only behind the audio already queued for it (more of it
+    // on a loaded machine), and the receiver's level control takes a moment to settle after it.
     void ExpectToneHeardAfter(size_t from, double toneHz) {
-        const auto margin = ToneMarginDb(from, toneHz);
-        ASSERT_TRUE(margin.has_value()) << "no audio";
-        EXPECT_GE(*margin, 30) << toneHz << " Hz";
+        std::optional<double> margin;
+        const bool heard = PaneHarness::WaitFor([&] {
+            margin = ToneMarginDb(std::max(from, home_->ReadAlsaWav().frames), toneHz);
+            return margin && *margin >= 30;
+        });
+        EXPECT_TRUE(heard) << toneHz << " Hz: "
+                           << (margin ? std::to_string(*margin) + " dB above the other tones" : "no audio");
     }
 
     Spectrum& TheSpectrum() { return *harness_->View().SpectrumControl(); }
