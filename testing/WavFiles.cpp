@@ -196,21 +196,28 @@ void IqWavWriter::WriteRaw(std::span<const uint8_t> bytes) {
 }
 
 void IqWavWriter::Write(std::span<const std::complex<float>> samples) {
-    buffer_.clear();
-    buffer_.reserve(samples.size() * BytesPerPair(options_.format));
+    // Written in place into a buffer of the final size: the tests write hundreds of millions of
+    // samples, and a byte at a time through push_back was a third of the cost of making them.
+    buffer_.resize(samples.size() * BytesPerPair(options_.format));
+    uint8_t* out = buffer_.data();
     for (const auto& s : samples) {
         for (float v : {s.real(), s.imag()}) {
             switch (options_.format) {
                 case WavSampleFormat::U8:
-                    buffer_.push_back(ToU8(v));
+                    *out++ = ToU8(v);
                     break;
-                case WavSampleFormat::S16:
-                    PutU16(buffer_, static_cast<uint16_t>(ToS16(v)));
+                case WavSampleFormat::S16: {
+                    const auto bits = static_cast<uint16_t>(ToS16(v));
+                    *out++ = static_cast<uint8_t>(bits);
+                    *out++ = static_cast<uint8_t>(bits >> 8);
                     break;
+                }
                 case WavSampleFormat::F32: {
                     uint32_t bits;
                     std::memcpy(&bits, &v, sizeof bits);
-                    PutU32(buffer_, bits);
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        *out++ = static_cast<uint8_t>(bits >> shift);
+                    }
                     break;
                 }
             }
