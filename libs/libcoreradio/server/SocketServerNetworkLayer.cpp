@@ -114,6 +114,7 @@ bool SocketServerNetworkLayer::Start(const std::string& address, uint16_t port) 
     if (ready) {
         std::lock_guard<std::mutex> join(_joinMutex);
         ready = StartWorkerThread();
+        _run += ready ? 1 : 0;
     }
     if (!ready) {
         TearDownEventBases();
@@ -199,13 +200,25 @@ void SocketServerNetworkLayer::TearDownEventBases() {
 }
 
 void SocketServerNetworkLayer::Stop() {
+    uint64_t run = 0;
     {
         std::lock_guard<std::mutex> start(_startMutex);
+        run = _run;
         if (_running.exchange(false)) {
             SignalWorkerThread();
         }
     }
-    Wait();
+    // Only the run this stop ended is waited for. A start from another thread can take the start
+    // mutex as soon as it is free, join this run itself and begin the next: joining whatever
+    // thread is there by then would wait for that next run, which only a later stop ends.
+    JoinRun(run);
+}
+
+void SocketServerNetworkLayer::JoinRun(uint64_t run) {
+    std::lock_guard<std::mutex> lock(_joinMutex);
+    if (_run == run && _thread && _thread->joinable() && !IsCurrentWorkerThread()) {
+        _thread->join();
+    }
 }
 
 void SocketServerNetworkLayer::Wait() {

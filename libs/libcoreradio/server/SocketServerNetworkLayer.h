@@ -37,7 +37,9 @@ public:
     // or 0). Start and Stop may be called from different threads at once.
     bool Start(const std::string& address, uint16_t port) override;
     // Ends the network thread and returns once it has ended; a second call does nothing. May run
-    // while another thread is in Wait: the thread is joined once, and both return after it.
+    // while another thread is in Wait: the thread is joined once, and both return after it. A
+    // start from another thread meanwhile may begin the next run: the stop returns once the run it
+    // ended is over, and leaves the next one running.
     void Stop() override;
     void Wait() override;
     void CloseConnection(IServerNetworkLayerClient* client) override;
@@ -62,6 +64,8 @@ private:
     void OnConnectionClosed(SocketServerConnection& connection);
     void OnHighWatermark(SocketServerConnection& connection);
     void TearDownEventBases();
+    // Joins the network thread if it is still the one of the given run.
+    void JoinRun(uint64_t run);
 
     static void AcceptTrampoline(evconnlistener* listener, int fd, struct sockaddr* address, int length,
                                  void* context);
@@ -87,6 +91,8 @@ private:
     std::vector<std::thread> _ioThreads;
     unsigned _nextIoBase = 0;
     uint16_t _boundPort = 0;
+    // Counts the starts of the network thread; changed under both the start and the join mutex.
+    uint64_t _run = 0;
 
     std::mutex _joinMutex;    // one join of the network thread, shared by Stop and Wait
     std::mutex _startMutex;   // a start and the stop signal, one at a time
