@@ -435,8 +435,11 @@ TEST_F(ServerDefenceTest, AThirdSessionFromOneAddressIsRefusedWhileAnotherAddres
         EXPECT_TRUE(server->WaitFor("Connection rejected (127.0.0.4:"));
         EXPECT_THAT(server->Out(), HasSubstr("; sessions from this address = " + share +
                                              ", the most one address may hold\n"));
-        RawClient elsewhere(port, 0, "127.0.0.5");
-        EXPECT_EQ(elsewhere.Next().type, kHello) << "another address gets in";
+        {
+            // Closed before the stop: a session left open is only let go when it times out.
+            RawClient elsewhere(port, 0, "127.0.0.5");
+            EXPECT_EQ(elsewhere.Next().type, kHello) << "another address gets in";
+        }
         held.clear();
         EXPECT_EQ(server->StopWhenIdle(SIGTERM), 0);
     }
