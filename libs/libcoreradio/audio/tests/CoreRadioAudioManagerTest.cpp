@@ -481,8 +481,9 @@ TEST_F(AudioManager, FailedStreamIsOnlyAbortedAndRestartsAsANewStream) {
         CoreRadioAudioSinkPortAudioImpl sink;
         ASSERT_TRUE(sink.Open(0, kRate, kBlock, 0.0));
         ASSERT_TRUE(sink.Start());
-        ASSERT_TRUE(veltrix::testing::WaitUntil([&] { return sink.IsLost(); }, kTimeout));
-        EXPECT_FALSE(sink.IsStarted());
+        // The stream's thread marks the stream lost first, then clears the started flag.
+        ASSERT_TRUE(
+            veltrix::testing::WaitUntil([&] { return sink.IsLost() && !sink.IsStarted(); }, kTimeout));
         EXPECT_FALSE(sink.Start());
         sink.Stop();
         ASSERT_TRUE(sink.Open(0, kRate, kBlock, 0.0));
