@@ -359,13 +359,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- connections ----------------------------------------------------------------------------------
 
-// 5,000 connections opened and dropped from one address, as fast as four threads can: the log
-// keeps a few lines, and says how many it left out once the flood is over. A log that kept a line
-// for each would hold at least fifty times the hundred lines allowed.
+// 20,000 connections opened and dropped from one address, as fast as four threads can: the log
+// keeps a few lines, and says how many it left out once the flood is over.
 TEST_F(ServerDefenceTest, AFloodOfConnectionsWritesAFewLinesAndCountsTheRest) {
     auto server = StartServer();
     ASSERT_NE(server, nullptr);
-    constexpr int kCycles = 5'000;
+    constexpr int kCycles = 20'000;
     constexpr int kThreads = 4;
     std::atomic<int> connected{0};
     const auto start = std::chrono::steady_clock::now();
