@@ -22,6 +22,7 @@
 #include "Veltrix/Models/tests/ModelsTestSupport.h"
 #include "Veltrix/ViewModels/MainRadioViewModel.h"
 #include "Veltrix/Views/MainRadioView.h"
+#include "testing/QuickLayoutWait.h"
 
 // The QML modules are linked statically; naming their registration keeps them in the program.
 void qml_register_types_Veltrix();
@@ -242,6 +243,13 @@ QImage PaneHarness::Grab(In in) {
 }
 
 void PaneHarness::Click(const char* objectName, In in) {
+    // As a user aims at what is drawn (see IsLaidOut).
+    (void)WaitFor(
+        [&] {
+            QQuickItem* item = Item(objectName, in);
+            return item && IsLaidOut(*item);
+        },
+        kLayoutWaitMs);
     ClickAt(SceneRect(objectName, in).center(), in);
 }
 

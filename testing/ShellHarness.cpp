@@ -15,6 +15,7 @@
 #include "CoreRadioNativeBackendImpl.h"
 #include "QtUiDispatcher.h"
 #include "testing/ChildProgram.h"
+#include "testing/QuickLayoutWait.h"
 
 namespace veltrix::testing {
 
@@ -222,6 +223,14 @@ QString ShellHarness::Text(const char* objectName) const {
 }
 
 void ShellHarness::Click(const char* objectName, Qt::MouseButton button) {
+    // As a user aims at what is drawn. An element a constant stream of changes keeps re-laying
+    // out is clicked where it stands after the wait.
+    (void)WaitFor(
+        [&] {
+            QQuickItem* item = Item(objectName);
+            return item && IsLaidOut(*item);
+        },
+        kLayoutWaitMs);
     ClickAt(WindowOf(objectName), At(objectName), button);
 }
 
