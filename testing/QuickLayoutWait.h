@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtQuick/QQuickItem>
 #include <QtQuickTest/quicktest.h>
+#include <QtQuick/QQuickItem>
 
 namespace veltrix::testing {
 
