@@ -145,16 +145,18 @@ __attribute__((target("avx2,fma"))) inline __attribute__((always_inline)) void S
     for (uint32_t g = 0; g < kRegisters; ++g) {
         acc[g] = _mm256_setzero_ps();
     }
-    for (uint32_t k = 0; k < taps; ++k) {
+    // Pointers stepped rather than indices scaled: the loads then need no address arithmetic.
+    const float* p = x;
+    const float* const end = w + static_cast<size_t>(kStep) * taps;
+    for (const float* tap = w; tap != end; tap += kStep, p += kStep) {
         __m256 t;
         if constexpr (kStep == 1) {
-            t = _mm256_broadcast_ss(w + k);
+            t = _mm256_broadcast_ss(tap);
         } else {
             double pair;
-            std::memcpy(&pair, w + 2 * k, sizeof(pair));
+            std::memcpy(&pair, tap, sizeof(pair));
             t = _mm256_castpd_ps(_mm256_set1_pd(pair));
         }
-        const float* p = x + kStep * k;
         for (uint32_t g = 0; g < kGroup; ++g) {
             acc[g] = _mm256_fmadd_ps(t, _mm256_loadu_ps(p + 8 * g), acc[g]);
         }
