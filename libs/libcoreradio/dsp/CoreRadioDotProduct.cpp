@@ -1,6 +1,7 @@
 #include "dsp/CoreRadioDotProduct.h"
 
 #include <immintrin.h>
+#include <cstring>
 
 namespace {
 
@@ -127,6 +128,101 @@ __attribute__((target("avx2,fma"))) void DecimAvx2(const float* w, const float* 
     }
 }
 
+// The sliding sums with the outputs across the lanes: each tap, broadcast, meets the samples of
+// up to 8 x 8 output floats at once (8 real outputs or 4 complex ones per register), and each
+// output adds its terms one by one in the order of the taps, as the scalar form does. Summed the
+// other way, every output of a short filter (the 32 taps that count of a decimator's half-band
+// stage) spent as much on folding its lanes together as on its sums. kStep is the floats per
+// sample (1 real, 2 complex); a complex filter's taps come paired and are broadcast as a pair.
+// kGroup registers of 8 output floats, and with kMasked one more for the 1 ... 7 floats after
+// them, read and written through masked loads and stores that touch nothing beyond them: the
+// remainder of a block runs in one pass of independent sums, never as a lone chain of waits.
+template <uint32_t kGroup, uint32_t kStep, bool kMasked>
+__attribute__((target("avx2,fma"))) inline __attribute__((always_inline)) void SlideGroupAvx2(
+    const float* w, const float* x, uint32_t taps, float* out, __m256i mask) {
+    constexpr uint32_t kRegisters = kGroup + (kMasked ? 1 : 0);
+    __m256 acc[kRegisters > 0 ? kRegisters : 1];
+    for (uint32_t g = 0; g < kRegisters; ++g) {
+        acc[g] = _mm256_setzero_ps();
+    }
+    // Pointers stepped rather than indices scaled: the loads then need no address arithmetic.
+    const float* p = x;
+    const float* const end = w + static_cast<size_t>(kStep) * taps;
+    for (const float* tap = w; tap != end; tap += kStep, p += kStep) {
+        __m256 t;
+        if constexpr (kStep == 1) {
+            t = _mm256_broadcast_ss(tap);
+        } else {
+            double pair;
+            std::memcpy(&pair, tap, sizeof(pair));
+            t = _mm256_castpd_ps(_mm256_set1_pd(pair));
+        }
+        for (uint32_t g = 0; g < kGroup; ++g) {
+            acc[g] = _mm256_fmadd_ps(t, _mm256_loadu_ps(p + 8 * g), acc[g]);
+        }
+        if constexpr (kMasked) {
+            acc[kGroup] = _mm256_fmadd_ps(t, _mm256_maskload_ps(p + 8 * kGroup, mask), acc[kGroup]);
+        }
+    }
+    for (uint32_t g = 0; g < kGroup; ++g) {
+        _mm256_storeu_ps(out + 8 * g, acc[g]);
+    }
+    if constexpr (kMasked) {
+        _mm256_maskstore_ps(out + 8 * kGroup, mask, acc[kGroup]);
+    }
+}
+
+template <uint32_t kStep, bool kMasked>
+__attribute__((target("avx2,fma"))) void SlideRestAvx2(const float* w, const float* x, uint32_t taps,
+                                                       uint32_t groups, float* out, __m256i mask) {
+    switch (groups) {
+        case 0:
+            SlideGroupAvx2<0, kStep, kMasked>(w, x, taps, out, mask);
+            break;
+        case 1:
+            SlideGroupAvx2<1, kStep, kMasked>(w, x, taps, out, mask);
+            break;
+        case 2:
+            SlideGroupAvx2<2, kStep, kMasked>(w, x, taps, out, mask);
+            break;
+        case 3:
+            SlideGroupAvx2<3, kStep, kMasked>(w, x, taps, out, mask);
+            break;
+        case 4:
+            SlideGroupAvx2<4, kStep, kMasked>(w, x, taps, out, mask);
+            break;
+        case 5:
+            SlideGroupAvx2<5, kStep, kMasked>(w, x, taps, out, mask);
+            break;
+        case 6:
+            SlideGroupAvx2<6, kStep, kMasked>(w, x, taps, out, mask);
+            break;
+        default:
+            SlideGroupAvx2<7, kStep, kMasked>(w, x, taps, out, mask);
+            break;
+    }
+}
+
+template <uint32_t kStep>
+__attribute__((target("avx2,fma"))) void SlideAvx2(const float* w, const float* x, uint32_t taps,
+                                                   uint64_t outputs, float* out) {
+    static const int32_t kMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+    const uint64_t floats = outputs * kStep;
+    uint64_t f = 0;
+    for (; f + 64 <= floats; f += 64) {
+        SlideGroupAvx2<8, kStep, false>(w, x + f, taps, out + f, __m256i{});
+    }
+    const auto rest = static_cast<uint32_t>(floats - f);
+    const uint32_t groups = rest / 8;
+    const uint32_t tail = rest % 8;
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMasks + 8 - tail));
+    if (tail != 0) {
+        SlideRestAvx2<kStep, true>(w, x + f, taps, groups, out + f, mask);
+    } else if (groups != 0) {
+        SlideRestAvx2<kStep, false>(w, x + f, taps, groups, out + f, mask);
+    }
+}
+
 __attribute__((target("avx512f"))) inline void StoreSum512(__m512 acc, float* out, uint64_t o, bool paired) {
     // Lanes at even positions hold even indices (every load starts at a multiple of 16).
     // The masked forms of the shuffle and the extraction: the plain ones start from an undefined
@@ -183,6 +279,15 @@ __attribute__((target("avx512f"))) void DecimAvx512(const float* w, const float*
     }
 }
 
+__attribute__((target("avx2,fma"))) void SlideKernelAvx2(const float* w, const float* x, uint32_t taps,
+                                                         uint64_t outputs, float* out, bool paired) {
+    if (paired) {
+        SlideAvx2<2>(w, x, taps, outputs, out);
+    } else {
+        SlideAvx2<1>(w, x, taps, outputs, out);
+    }
+}
+
 EvenOdd DotSse(const float* w, const float* x, uint32_t n) {
     __m128 acc0 = _mm_setzero_ps();
     __m128 acc1 = _mm_setzero_ps();
@@ -236,6 +341,19 @@ void CoreRadioDotProduct::ResolveDecim(const float* w, const float* x, uint32_t 
     const DecimKernel kernel = HasAvx512() ? DecimAvx512 : (HasAvx2Fma() ? DecimAvx2 : DecimSse);
     decimKernel_.store(kernel, std::memory_order_relaxed);
     kernel(w, x, n, stride, outputs, out, paired);
+}
+
+void CoreRadioDotProduct::SlideWithDecimKernel(const float* w, const float* x, uint32_t taps,
+                                               uint64_t outputs, float* out, bool paired) {
+    const uint32_t floats = paired ? 2 * taps : taps;
+    decimKernel_.load(std::memory_order_relaxed)(w, x, floats, paired ? 2 : 1, outputs, out, paired);
+}
+
+void CoreRadioDotProduct::ResolveSlide(const float* w, const float* x, uint32_t taps, uint64_t outputs,
+                                       float* out, bool paired) {
+    const SlideKernel kernel = HasAvx2Fma() ? SlideKernelAvx2 : SlideWithDecimKernel;
+    slideKernel_.store(kernel, std::memory_order_relaxed);
+    kernel(w, x, taps, outputs, out, paired);
 }
 
 void CoreRadioDotProduct::DecimateRealScalar(const float* taps, const float* x, uint32_t n, uint64_t outputs,

@@ -54,6 +54,20 @@ public:
         decimKernel_.load(std::memory_order_relaxed)(pairedTaps, reinterpret_cast<const float*>(x), 2 * n, 2,
                                                      outputs, reinterpret_cast<float*>(out), true);
     }
+    // The same two sums with the outputs side by side in the vector lanes, each summed tap by tap
+    // in the order of the taps, so that no sum is folded across lanes at its end; as with the
+    // forms above, splitting a stream into other blocks changes no bit. Over long blocks (a
+    // decimator's whole block) they cost a third less for a short filter; over the short
+    // stretches of a FIR line (63 outputs between the moves of a 63-tap history) their masked
+    // remainder costs more than the folding saves, so the line keeps the forms above.
+    static void SlideRealBlock(const float* taps, const float* x, uint32_t n, uint64_t outputs, float* out) {
+        slideKernel_.load(std::memory_order_relaxed)(taps, x, n, outputs, out, false);
+    }
+    static void SlideComplexBlock(const float* pairedTaps, const complex_t* x, uint32_t n, uint64_t outputs,
+                                  complex_t* out) {
+        slideKernel_.load(std::memory_order_relaxed)(pairedTaps, reinterpret_cast<const float*>(x), n,
+                                                     outputs, reinterpret_cast<float*>(out), true);
+    }
     static void SlideComplexScalar(const float* pairedTaps, const complex_t* x, uint32_t n, uint64_t outputs,
                                    complex_t* out);
     static void DecimateRealScalar(const float* taps, const float* x, uint32_t n, uint64_t outputs,
@@ -72,6 +86,10 @@ public:
     // otherwise their sum.
     using DecimKernel = void (*)(const float* w, const float* x, uint32_t n, uint32_t stride,
                                  uint64_t outputs, float* out, bool paired);
+    // Sliding sums of taps samples (complex ones, with paired taps, when paired) over x + o for
+    // o < outputs; the outputs lie side by side in the lanes, each summed in the order of the taps.
+    using SlideKernel = void (*)(const float* w, const float* x, uint32_t taps, uint64_t outputs, float* out,
+                                 bool paired);
 
 private:
     // Picks the kernel for this CPU, keeps it for every later call and runs it. Starting from
@@ -82,4 +100,10 @@ private:
     static void ResolveDecim(const float* w, const float* x, uint32_t n, uint32_t stride, uint64_t outputs,
                              float* out, bool paired);
     static inline std::atomic<DecimKernel> decimKernel_{&ResolveDecim};
+    static void ResolveSlide(const float* w, const float* x, uint32_t taps, uint64_t outputs, float* out,
+                             bool paired);
+    // Without AVX2 the slides run as decimations of stride 1.
+    static void SlideWithDecimKernel(const float* w, const float* x, uint32_t taps, uint64_t outputs,
+                                     float* out, bool paired);
+    static inline std::atomic<SlideKernel> slideKernel_{&ResolveSlide};
 };

@@ -100,7 +100,7 @@ uint64_t CoreRadioFirDecim<T>::ExecuteHalfBand(const T* in, uint64_t outputs, T*
     // Both phases are read before out is written, so out may overwrite in.
     const uint32_t evenTaps = evenHistory_ + 1;
     if constexpr (std::is_same_v<T, complex_t>) {
-        CoreRadioDotProduct::SlideComplex(evenTaps_.data(), evenLine_.data(), evenTaps, outputs, out);
+        CoreRadioDotProduct::SlideComplexBlock(evenTaps_.data(), evenLine_.data(), evenTaps, outputs, out);
         const float centre = centreTap_;
         float* o = reinterpret_cast<float*>(out);
         const float* c = reinterpret_cast<const float*>(oddLine_.data());
@@ -108,7 +108,7 @@ uint64_t CoreRadioFirDecim<T>::ExecuteHalfBand(const T* in, uint64_t outputs, T*
             o[k] += centre * c[k];
         }
     } else {
-        CoreRadioDotProduct::SlideReal(evenTaps_.data(), evenLine_.data(), evenTaps, outputs, out);
+        CoreRadioDotProduct::SlideRealBlock(evenTaps_.data(), evenLine_.data(), evenTaps, outputs, out);
         const float centre = centreTap_;
         const float* c = oddLine_.data();
         for (uint64_t k = 0; k < outputs; ++k) {

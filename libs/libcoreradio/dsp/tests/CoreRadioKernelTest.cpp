@@ -94,8 +94,9 @@ TEST(CoreRadioDotProduct, BlockDecimationMatchesTheScalarSumsAndSplitsChangeNoBi
         pairedTaps[2 * k] = pairedTaps[2 * k + 1] = taps[k];
     }
     const std::vector<float> samples = Noise(4096, 4);
-    // Output counts below, at and beyond a group of eight, with groups and a remainder.
-    constexpr uint64_t kOutputs[] = {0, 1, 7, 8, 9, 17, 100};
+    // Output counts below, at and beyond a group of eight, with groups and a remainder, and
+    // (for the block forms, which take 64 output floats at a time) around whole passes of them.
+    constexpr uint64_t kOutputs[] = {0, 1, 7, 8, 9, 17, 31, 32, 33, 63, 64, 100, 129};
     for (uint32_t n : kLengths) {
         for (uint64_t outputs : kOutputs) {
             for (uint32_t offset : kOffsets) {
@@ -138,6 +139,35 @@ TEST(CoreRadioDotProduct, BlockDecimationMatchesTheScalarSumsAndSplitsChangeNoBi
                     ASSERT_NEAR(cslid[o].im, cslidScalar[o].im, tolerance) << o;
                 }
                 EXPECT_EQ(cslid[outputs].re, -9.0f);
+
+                // The block forms: the same sums, nothing written past the last output, and any
+                // output bitwise the same whether its block starts at it or before it.
+                std::vector<float> block(outputs + 1, -9.0f);
+                CoreRadioDotProduct::SlideRealBlock(taps.data(), x, n, outputs, block.data());
+                std::vector<complex_t> cblock(outputs + 1, complex_t{-9.0f, -9.0f});
+                CoreRadioDotProduct::SlideComplexBlock(pairedTaps.data(), c, n, outputs, cblock.data());
+                for (uint64_t o = 0; o < outputs; ++o) {
+                    ASSERT_NEAR(block[o], CoreRadioDotProduct::RealScalar(taps.data(), x + o, n), tolerance)
+                        << o;
+                    ASSERT_NEAR(cblock[o].re, cslidScalar[o].re, tolerance) << o;
+                    ASSERT_NEAR(cblock[o].im, cslidScalar[o].im, tolerance) << o;
+                }
+                EXPECT_EQ(block[outputs], -9.0f);
+                EXPECT_EQ(cblock[outputs].re, -9.0f);
+                EXPECT_EQ(cblock[outputs].im, -9.0f);
+                for (uint64_t from = 1; from < outputs; from += 13) {
+                    std::vector<float> later(outputs - from);
+                    CoreRadioDotProduct::SlideRealBlock(taps.data(), x + from, n, outputs - from,
+                                                        later.data());
+                    std::vector<complex_t> clater(outputs - from);
+                    CoreRadioDotProduct::SlideComplexBlock(pairedTaps.data(), c + from, n, outputs - from,
+                                                           clater.data());
+                    for (uint64_t o = from; o < outputs; ++o) {
+                        ASSERT_EQ(later[o - from], block[o]) << from << " " << o;
+                        ASSERT_EQ(clater[o - from].re, cblock[o].re) << from << " " << o;
+                        ASSERT_EQ(clater[o - from].im, cblock[o].im) << from << " " << o;
+                    }
+                }
 
                 // Any output computed alone (as the last of a short block) is bitwise the one
                 // computed inside a group.
