@@ -85,6 +85,28 @@ function(veltrix_discover_tests target)
     gtest_discover_tests(${target} ${args})
 endfunction()
 
+# veltrix_path_definitions(<target> NAME value [NAME value...])
+# Macros naming files and programs of this checkout and its build (absolute paths, generator
+# expressions allowed) for the target's own sources, each a string literal. On the command line a
+# path would make every source of the target a new compile for the compiler cache in a checkout at
+# another folder; in a header that each of the target's sources reads first, the cache's
+# preprocessed pass finds all the sources again that do not use them.
+function(veltrix_path_definitions target)
+    get_property(defined TARGET ${target} PROPERTY VELTRIX_PATH_DEFINITIONS SET)
+    set(args ${ARGN})
+    while(args)
+        list(POP_FRONT args name value)
+        set_property(TARGET ${target} APPEND PROPERTY VELTRIX_PATH_DEFINITIONS "#define ${name} \"${value}\"")
+    endwhile()
+    if(NOT defined)
+        get_target_property(binary_dir ${target} BINARY_DIR)
+        set(header ${binary_dir}/${target}_paths.h)
+        file(GENERATE OUTPUT ${header} CONTENT
+            "// Where this build's files and programs are.\n#pragma once\n$<JOIN:$<TARGET_GENEX_EVAL:${target},$<TARGET_PROPERTY:${target},VELTRIX_PATH_DEFINITIONS>>,\n>\n")
+        target_compile_options(${target} PRIVATE "SHELL:-include ${header}")
+    endif()
+endfunction()
+
 # veltrix_add_test(<target> SOURCES file... [LIBS target...] [PROPERTIES name value...])
 # (gtest_discover_tests hands its PROPERTIES on as one flat list, so an ENVIRONMENT given there can
 # hold one variable only; the Qt test mains choose the offscreen platform themselves.)
