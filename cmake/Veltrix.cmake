@@ -107,20 +107,26 @@ function(veltrix_path_definitions target)
     endif()
 endfunction()
 
-# veltrix_add_test(<target> SOURCES file... [LIBS target...] [PROPERTIES name value...])
+# veltrix_add_test(<target> SOURCES file... [LIBS target...] [TEST_FILTER filter] [PROPERTIES name value...])
 # (gtest_discover_tests hands its PROPERTIES on as one flat list, so an ENVIRONMENT given there can
 # hold one variable only; the Qt test mains choose the offscreen platform themselves.)
 # A GoogleTest program linked with the shared test support; its cases are registered with CTest,
-# each with the given test properties.
+# each with the given test properties (only those the GoogleTest filter picks, given one: the
+# others can be registered with properties of their own by another veltrix_discover_tests).
 function(veltrix_add_test target)
-    cmake_parse_arguments(A "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(A "" "TEST_FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     add_executable(${target} ${A_SOURCES})
     target_link_libraries(${target} PRIVATE ${A_LIBS} veltrix_testing GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELTRIX_TEST_OUTPUT_DIR})
     veltrix_test_compile_options(${target})
+    set(filter)
+    if(A_TEST_FILTER)
+        set(filter TEST_FILTER ${A_TEST_FILTER})
+    endif()
     veltrix_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${VELTRIX_TEST_OUTPUT_DIR}
+        ${filter}
         PROPERTIES TIMEOUT 600 ${A_PROPERTIES})
 endfunction()
 
