@@ -24,6 +24,16 @@ void Le64(std::byte* at, uint64_t v) {
     Le32(at, static_cast<uint32_t>(v));
     Le32(at + 4, static_cast<uint32_t>(v >> 32));
 }
+// Scaling by a power of two is exact in float; the cast truncates toward zero. Written without
+// branches on the value so the block loop vectorises, and always inlined into it: a call per
+// value costs more than the conversion (the instrumented test build did not inline it).
+[[gnu::always_inline]] inline int16_t Sample16(float value) {
+    float scaled = value * 32768.0f;
+    scaled = scaled > 32767.0f ? 32767.0f : scaled;
+    scaled = scaled < -32768.0f ? -32768.0f : scaled;
+    scaled = scaled == scaled ? scaled : 0.0f;
+    return static_cast<int16_t>(scaled);
+}
 void Id(std::byte* at, const char* id) {
     std::memcpy(at, id, 4);
 }
@@ -54,13 +64,7 @@ RiffWave::~RiffWave() {
 }
 
 int16_t RiffWave::ToSample(float value) {
-    // Scaling by a power of two is exact in float; the cast truncates toward zero. Written
-    // without branches on the value so the block loop vectorises.
-    float scaled = value * 32768.0f;
-    scaled = scaled > 32767.0f ? 32767.0f : scaled;
-    scaled = scaled < -32768.0f ? -32768.0f : scaled;
-    scaled = scaled == scaled ? scaled : 0.0f;
-    return static_cast<int16_t>(scaled);
+    return Sample16(value);
 }
 
 bool RiffWave::Open() {
@@ -180,7 +184,7 @@ bool RiffWave::Write(std::span<const float> values, size_t count) {
         conversionBuffer_.resize(bytes);
     }
     for (size_t i = 0; i < count; ++i) {
-        Le16(&conversionBuffer_[2 * i], static_cast<uint16_t>(ToSample(values[i])));
+        Le16(&conversionBuffer_[2 * i], static_cast<uint16_t>(Sample16(values[i])));
     }
     size_t written = 0;
     const bool ok =

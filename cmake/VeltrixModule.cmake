@@ -58,8 +58,10 @@ function(veltrix_desktop_module name)
         veltrix_native_backend_program(${test_target})
         target_link_libraries(${test_target} PRIVATE ${target} ${M_TEST_LIBS} cr_config veltrix_testing
             Qt6::Test GTest::gtest GTest::gmock)
-        target_compile_definitions(${test_target} PRIVATE
-            VELTRIX_MODELS_FIXTURES="${CMAKE_SOURCE_DIR}/Veltrix/Models/tests/fixtures")
+        # (and the module's own tests folder, for the files kept beside its tests)
+        veltrix_path_definitions(${test_target}
+            VELTRIX_MODELS_FIXTURES ${CMAKE_SOURCE_DIR}/Veltrix/Models/tests/fixtures
+            VELTRIX_MODULE_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
         set_target_properties(${test_target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELTRIX_TEST_OUTPUT_DIR})
         veltrix_test_compile_options(${test_target})
         veltrix_discover_tests(${test_target}

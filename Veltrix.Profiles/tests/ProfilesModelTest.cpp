@@ -26,7 +26,7 @@ void WriteAll(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-const std::filesystem::path kGolden = std::filesystem::path(__FILE__).parent_path() / "golden_profiles.json";
+const std::filesystem::path kGolden = std::filesystem::path(VELTRIX_MODULE_TESTS) / "golden_profiles.json";
 
 ProfilesModel GoldenProfile() {
     ProfilesModel profile;

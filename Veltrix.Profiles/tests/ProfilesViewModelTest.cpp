@@ -498,7 +498,7 @@ TEST_F(ProfilesViewModelTest, AnUnreadableFileIsKeptAsideAndTheNextAddWritesAFil
     Model().EndNameEdit("Morning");
     const auto python = veltrix::testing::RunProgram(
         "python3",
-        {(std::filesystem::path(__FILE__).parent_path() / "check_profiles_json.py").string(), File().string(),
+        {(std::filesystem::path(VELTRIX_MODULE_TESTS) / "check_profiles_json.py").string(), File().string(),
          "Morning"},
         std::chrono::minutes(1));
     ASSERT_TRUE(python.finished);

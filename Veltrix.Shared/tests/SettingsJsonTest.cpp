@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,25 @@ void ExpectRoundTrips(T value) {
         << FormatDouble(static_cast<double>(value));
 }
 
+// Many values, each written and read by the same functions as one alone, in one document: a
+// document per value spent most of the time making and parsing documents.
+template <typename T, typename Bits>
+void ExpectRoundTrips(const std::vector<T>& values) {
+    settings_json::Writer w;
+    w.BeginArray();
+    for (T value : values) {
+        settings_json::Value<T>::Write(w, value);
+    }
+    w.EndArray();
+    const settings_json::Json read = settings_json::ParseStrict(w.Take());
+    ASSERT_EQ(read.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        const T back = settings_json::Value<T>::Read(read[i], "v");
+        ASSERT_EQ(std::bit_cast<Bits>(back), std::bit_cast<Bits>(values[i]))
+            << FormatDouble(static_cast<double>(values[i]));
+    }
+}
+
 TEST(SettingsJsonTest, FloatsAndDoublesRoundTripBitExact) {
     using FL = std::numeric_limits<float>;
     using DL = std::numeric_limits<double>;
@@ -71,21 +91,30 @@ TEST(SettingsJsonTest, FloatsAndDoublesRoundTripBitExact) {
     // Random bit patterns cover every exponent, subnormals included; NaN and infinities are
     // skipped since they have no JSON form.
     std::mt19937_64 rng(20261217);
-    int floats = 0;
-    int doubles = 0;
-    while (floats < 1000000) {
-        const float f = std::bit_cast<float>(static_cast<uint32_t>(rng()));
-        if (std::isfinite(f)) {
-            ExpectRoundTrips<float, uint32_t>(f);
-            ++floats;
+    constexpr size_t kBatch = 10000;
+    std::vector<float> floats;
+    for (int batch = 0; batch < 100; ++batch) {
+        floats.clear();
+        while (floats.size() < kBatch) {
+            const float f = std::bit_cast<float>(static_cast<uint32_t>(rng()));
+            if (std::isfinite(f)) {
+                floats.push_back(f);
+            }
         }
+        ExpectRoundTrips<float, uint32_t>(floats);
+        ASSERT_FALSE(HasFatalFailure());
     }
-    while (doubles < 1000000) {
-        const double d = std::bit_cast<double>(rng());
-        if (std::isfinite(d)) {
-            ExpectRoundTrips<double, uint64_t>(d);
-            ++doubles;
+    std::vector<double> doubles;
+    for (int batch = 0; batch < 100; ++batch) {
+        doubles.clear();
+        while (doubles.size() < kBatch) {
+            const double d = std::bit_cast<double>(rng());
+            if (std::isfinite(d)) {
+                doubles.push_back(d);
+            }
         }
+        ExpectRoundTrips<double, uint64_t>(doubles);
+        ASSERT_FALSE(HasFatalFailure());
     }
 }
 

@@ -84,7 +84,7 @@ DockLayout MakeLayout() {
 
 TEST(DockLayoutTest, LayoutIsWrittenAsTheFixture) {
     const DockLayout layout = MakeLayout();
-    EXPECT_EQ(DockLayoutSerializer::Serialise(*layout.Root), models_test::Fixture("dock_layout.json"));
+    EXPECT_EQ(DockLayoutSerializer::Serialise(*layout.Root), MODELS_FIXTURE("dock_layout.json"));
 }
 
 class DockLayoutStoreTest : public veltrix::testing::TempHomeTest {};
@@ -92,10 +92,10 @@ class DockLayoutStoreTest : public veltrix::testing::TempHomeTest {};
 TEST_F(DockLayoutStoreTest, LayoutRoundTripsThroughTheStoreWithNodeIdentity) {
     const std::string path = CoreRadioCommonConfig::GetConfigFileName();
     models_test::EngineSettingsStore store(path);
-    const std::string fixture = models_test::Fixture("dock_layout.json");
+    const std::string fixture = MODELS_FIXTURE("dock_layout.json");
     ASSERT_TRUE(store.Config().SetDockWindowConfig(fixture, "0"));
     EXPECT_EQ(models_test::CompareWithPython(path, SettingsSections::DockWindow,
-                                             models_test::FixturePath("dock_layout.json"), "layout"),
+                                             MODELS_FIXTURE_PATH("dock_layout.json"), "layout"),
               "");
 
     const DockNodeFactory factory;

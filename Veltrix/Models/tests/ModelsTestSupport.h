@@ -10,21 +10,20 @@
 #include "Veltrix/Models/SettingsSectionStore.h"
 #include "config/CoreRadioCommonConfig.h"
 
-namespace models_test {
+// A file of the fixtures folder, and its text. Macros, so that the checkout's path is only in the
+// sources that read a fixture: in an inline function every source that includes this header would
+// hold it, and the compiler cache would take each of them for a new compile in a checkout at
+// another folder.
+#define MODELS_FIXTURE_PATH(name) (std::filesystem::path(VELTRIX_MODELS_FIXTURES) / (name))
+#define MODELS_FIXTURE(name) models_test::ReadFile(MODELS_FIXTURE_PATH(name))
 
-inline std::filesystem::path FixturePath(const std::string& name) {
-    return std::filesystem::path(VELTRIX_MODELS_FIXTURES) / name;
-}
+namespace models_test {
 
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-inline std::string Fixture(const std::string& name) {
-    return ReadFile(FixturePath(name));
 }
 
 // A store that keeps each section's text as it was handed over.

@@ -16,9 +16,6 @@ namespace section_fixtures_test {
 
 namespace {
 
-using models_test::Fixture;
-using models_test::FixturePath;
-
 // FromJson then ToJson of a section's text.
 struct Section {
     const char* key;
@@ -55,17 +52,17 @@ const std::vector<Section>& Sections() {
 // The recordings folder of the fixture comes from its user-dirs.dirs, not from the machine.
 class SectionFixturesTest : public veltrix::testing::TempHomeTest {
 protected:
-    veltrix::testing::ScopedEnv xdg_{"XDG_CONFIG_HOME", FixturePath("xdg").string()};
+    veltrix::testing::ScopedEnv xdg_{"XDG_CONFIG_HOME", MODELS_FIXTURE_PATH("xdg").string()};
 };
 
 TEST_F(SectionFixturesTest, DefaultModelsWriteTheirFixturesByteForByte) {
-    EXPECT_EQ(GlobalSettingsModel::ToJson(GlobalSettingsModel()), Fixture("global_settings.json"));
-    EXPECT_EQ(RadioDeviceModel::ToJson(RadioDeviceModel()), Fixture("application_state.json"));
+    EXPECT_EQ(GlobalSettingsModel::ToJson(GlobalSettingsModel()), MODELS_FIXTURE("global_settings.json"));
+    EXPECT_EQ(RadioDeviceModel::ToJson(RadioDeviceModel()), MODELS_FIXTURE("application_state.json"));
 }
 
 TEST_F(SectionFixturesTest, ReadingAFixtureAndWritingItGivesItBack) {
     for (const auto& section : Sections()) {
-        const std::string text = Fixture(section.fixture);
+        const std::string text = MODELS_FIXTURE(section.fixture);
         ASSERT_FALSE(text.empty()) << section.fixture;
         EXPECT_EQ(section.roundTrip(text), text) << section.fixture;
     }
@@ -76,12 +73,12 @@ TEST_F(SectionFixturesTest, SectionsPassThroughTheEngineStoreUnchanged) {
     ASSERT_FALSE(path.empty());
     models_test::EngineSettingsStore store(path);
     for (const auto& section : Sections()) {
-        const std::string text = Fixture(section.fixture);
+        const std::string text = MODELS_FIXTURE(section.fixture);
         ASSERT_TRUE(store.SetSection(section.key, text)) << section.key;
         const std::string stored = store.GetSection(section.key);
         EXPECT_NE(stored.find("\n   \""), std::string::npos) << "the store re-indents by three: " << stored;
         EXPECT_EQ(section.roundTrip(stored), text) << section.key;
-        EXPECT_EQ(models_test::CompareWithPython(path, section.key, FixturePath(section.fixture)), "")
+        EXPECT_EQ(models_test::CompareWithPython(path, section.key, MODELS_FIXTURE_PATH(section.fixture)), "")
             << section.key;
     }
 }
