@@ -238,6 +238,8 @@ public:
         }
         return count;
     }
+    // Whether every client the server took has gone, as its log says.
+    bool Idle() const { return Count("Client connected") == Count("Client disconnected"); }
     fs::path PublicKey() const { return home_ / ".veltrix" / "server-key.pub.pem"; }
     // The fingerprint the server printed at start ("Server key: SHA256:...").
     std::string Fingerprint() const {
@@ -492,6 +494,9 @@ TEST(InWindowOverlays, StopOnARemoteDeviceGivesTheServersPlaceBackAndStartLogsIn
         EXPECT_FALSE(path.Opened()) << "Stop ends the session";
         EXPECT_TRUE(QTest::qWaitFor([&] { return ServerTakesAnotherListener(port); }, kServerWaitMs))
             << server.Output();
+        // The probe's place is free again only once the server has seen it close, which a loaded
+        // machine makes late: a Start before then would find the server full.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.Idle(); }, kServerWaitMs)) << server.Output();
         // Start again: the login given for this run is used without a box.
         Click(app.Window(), "StartStopButton");
         ASSERT_TRUE(QTest::qWaitFor([&] { return path.Started(); }, kServerWaitMs)) << server.Output();
