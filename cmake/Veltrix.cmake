@@ -5,6 +5,8 @@
 # cr_<name>; its tests/*.cpp files become the test program test_<name>. Every area is also
 # linked whole into the shared engine library Kestrune.
 
+include(${CMAKE_CURRENT_LIST_DIR}/WriteIfChanged.cmake)
+
 add_library(veltrix_engine_options INTERFACE)
 target_include_directories(veltrix_engine_options INTERFACE
     ${CMAKE_SOURCE_DIR}/libs/libcoreradio
@@ -207,6 +209,21 @@ function(veltrix_target_sources target out)
     set(${out} ${paths} PARENT_SCOPE)
 endfunction()
 
+# veltrix_compiled_targets(<folder> <out>)
+# The targets the folder defines that compile sources of their own: not interface libraries,
+# not custom targets.
+function(veltrix_compiled_targets folder out)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    set(compiled)
+    foreach(t IN LISTS targets)
+        get_target_property(type ${t} TYPE)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+            list(APPEND compiled ${t})
+        endif()
+    endforeach()
+    set(${out} ${compiled} PARENT_SCOPE)
+endfunction()
+
 # veltrix_quiet_generated_sources()
 # Code that Qt's tools generate into the build (the QML compiler's C++ above all) declares lambda
 # parameters of the names of its functions' own: -Wshadow is for the tree's code, not for theirs.
@@ -214,12 +231,8 @@ endfunction()
 function(veltrix_quiet_generated_sources)
     veltrix_folders_below(${CMAKE_SOURCE_DIR} folders)
     foreach(dir IN LISTS folders)
-        get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+        veltrix_compiled_targets(${dir} targets)
         foreach(t IN LISTS targets)
-            get_target_property(type ${t} TYPE)
-            if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
-                continue()
-            endif()
             veltrix_target_sources(${t} srcs)
             foreach(abs IN LISTS srcs)
                 cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${abs} NORMALIZE in_build)
@@ -296,16 +309,12 @@ endfunction()
 function(veltrix_write_unity_batches)
     veltrix_folders_below(${CMAKE_SOURCE_DIR} folders)
     foreach(folder IN LISTS folders)
-        get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+        veltrix_compiled_targets(${folder} targets)
         # First every target's batches, from the sources' settings as they were given...
         set(batched_targets)
         set(batched)
         set(alone_in_some)
         foreach(t IN LISTS targets)
-            get_target_property(type ${t} TYPE)
-            if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
-                continue()
-            endif()
             veltrix_target_sources(${t} srcs)
             list(REMOVE_DUPLICATES srcs)
             get_target_property(unity ${t} UNITY_BUILD)
@@ -373,13 +382,7 @@ function(veltrix_write_unity_batches)
                         set(file ${batch_dir}/unity_${batch}_c.c)
                     endif()
                     # Written only when it changes, so that a new configuration rebuilds nothing.
-                    set(old "")
-                    if(EXISTS ${file})
-                        file(READ ${file} old)
-                    endif()
-                    if(NOT old STREQUAL text)
-                        file(WRITE ${file} "${text}")
-                    endif()
+                    veltrix_write_if_changed(${file} "${text}")
                     list(APPEND files ${file})
                     math(EXPR batch "${batch} + 1")
                 endwhile()

@@ -4,6 +4,7 @@
 # "000000000" when the tree is not a git checkout (or git is missing). Run at every build; the
 # header is rewritten only when its content changes.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../cmake/WriteIfChanged.cmake)
 set(hash "000000000")
 if(GIT AND EXISTS "${GIT}")
     execute_process(COMMAND "${GIT}" -C "${SOURCE_DIR}" rev-parse --verify HEAD
@@ -24,10 +25,4 @@ if(NOT BUILD_TYPE MATCHES "^[A-Za-z0-9_.+-]+$")
 endif()
 
 set(text "// Generated at build time: the build's identity.\n#pragma once\n#define KESTRUNE_BUILD_HASH \"${hash}\"\n#define KESTRUNE_BUILD_TYPE \"${BUILD_TYPE}\"\n")
-set(old "")
-if(EXISTS "${OUTPUT}")
-    file(READ "${OUTPUT}" old)
-endif()
-if(NOT old STREQUAL text)
-    file(WRITE "${OUTPUT}" "${text}")
-endif()
+veltrix_write_if_changed("${OUTPUT}" "${text}")

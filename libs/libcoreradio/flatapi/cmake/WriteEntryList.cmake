@@ -5,6 +5,7 @@
 # script and the desktop's binding table all come from what this writes. The file is rewritten
 # only when its content changes, so an unchanged header does not relink the library.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../cmake/WriteIfChanged.cmake)
 if(NOT HEADER OR NOT OUTPUT)
     message(FATAL_ERROR "WriteEntryList: HEADER and OUTPUT are required")
 endif()
@@ -33,10 +34,4 @@ if(NOT names)
     message(FATAL_ERROR "WriteEntryList: ${HEADER} declares no entry")
 endif()
 
-set(old "")
-if(EXISTS ${OUTPUT})
-    file(READ ${OUTPUT} old)
-endif()
-if(NOT old STREQUAL text)
-    file(WRITE ${OUTPUT} "${text}")
-endif()
+veltrix_write_if_changed(${OUTPUT} "${text}")

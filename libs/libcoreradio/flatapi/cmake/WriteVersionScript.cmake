@@ -5,6 +5,7 @@
 # name that is not a C identifier, or one listed twice, stops the build. The file is rewritten
 # only when its content changes, so an unchanged list does not relink the library.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../cmake/WriteIfChanged.cmake)
 if(NOT ENTRIES OR NOT OUTPUT)
     message(FATAL_ERROR "WriteVersionScript: ENTRIES and OUTPUT are required")
 endif()
@@ -40,10 +41,4 @@ if(NOT names)
 endif()
 string(APPEND text "    local:\n        *;\n};\n")
 
-set(old "")
-if(EXISTS ${OUTPUT})
-    file(READ ${OUTPUT} old)
-endif()
-if(NOT old STREQUAL text)
-    file(WRITE ${OUTPUT} "${text}")
-endif()
+veltrix_write_if_changed(${OUTPUT} "${text}")
