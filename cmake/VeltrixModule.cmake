@@ -22,6 +22,23 @@ if(VELTRIX_BUILD_TESTS)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 endif()
 
+# Every QML module below compiles its files through this wrapper (see the script), so that the
+# compiler cache finds their sources again in the next build. The tool's imported target lives in
+# this folder's scope, which the panes' folders inherit.
+get_target_property(VELTRIX_QMLCACHEGEN_REAL Qt6::qmlcachegen LOCATION)
+if(NOT VELTRIX_QMLCACHEGEN_REAL)
+    message(FATAL_ERROR "qmlcachegen not found")
+endif()
+set(veltrix_qmlcachegen ${CMAKE_BINARY_DIR}/cmake/stable-qmlcachegen.sh)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/stable-qmlcachegen.sh.in ${veltrix_qmlcachegen} @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+get_target_property(veltrix_qmlcachegen_configs Qt6::qmlcachegen IMPORTED_CONFIGURATIONS)
+foreach(config IN LISTS veltrix_qmlcachegen_configs)
+    set_property(TARGET Qt6::qmlcachegen PROPERTY IMPORTED_LOCATION_${config} ${veltrix_qmlcachegen})
+endforeach()
+set_property(TARGET Qt6::qmlcachegen PROPERTY IMPORTED_LOCATION ${veltrix_qmlcachegen})
+
 function(veltrix_desktop_module name)
     cmake_parse_arguments(M "" "" "SOURCES;QML_FILES;DEPENDENCIES;INCLUDE_DIRS;LIBS;TEST_LIBS" ${ARGN})
     set(CMAKE_AUTOMOC ON)
