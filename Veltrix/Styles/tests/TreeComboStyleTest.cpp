@@ -18,6 +18,7 @@
 
 #include "Veltrix/Themes/ThemeRegistry.h"
 #include "Veltrix/Themes/ThemeResources.h"
+#include "testing/QuickLayoutWait.h"
 #include "testing/StyleHarness.h"
 
 void qml_register_types_Veltrix();
@@ -322,14 +323,16 @@ QVariantList Devices(const QStringList& names) {
     return devices;
 }
 
-// Opens the list as the user does and waits for the entry of that name.
+// Opens the list as the user does and waits for the entry of that name, laid out.
 QQuickItem* OpenAndFind(StyleHarness& h, QQuickItem& list, const QString& name) {
     QTest::mouseClick(&h.Window(), Qt::LeftButton, Qt::NoModifier, h.At(list));
     QQuickItem* entry = nullptr;
     const bool shown = QTest::qWaitFor(
         [&] {
             entry = ShownWithText(QStringLiteral("ComboBoxItemText"), name);
-            return entry != nullptr && entry->window() != nullptr && entry->width() > 0;
+            // The list's polish places and shows its other entries as well.
+            return entry != nullptr && entry->window() != nullptr && entry->width() > 0 &&
+                   veltrix::testing::IsLaidOut(*entry);
         },
         kWaitMs);
     return shown ? entry : nullptr;
