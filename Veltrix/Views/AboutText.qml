@@ -10,6 +10,9 @@ ScrollView {
     property string text
     Layout.fillWidth: true
     Layout.preferredHeight: 200
+    // The label wraps at the box's width, so the box scrolls up and down only; left to itself it
+    // took the unwrapped text's width and scrolled sideways into empty space.
+    contentWidth: availableWidth
     clip: true
 
     function reflowed(text) {

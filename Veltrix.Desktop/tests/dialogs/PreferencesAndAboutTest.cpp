@@ -151,6 +151,13 @@ TEST(About, ShowsTheVersionAndItsThreeTexts) {
     EXPECT_EQ(Text(window, "Version"), QStringLiteral("1.0.4"));
     for (const char* name : {"License", "AttribFonts", "AttribSoftware"}) {
         EXPECT_GT(Text(window, name).trimmed().size(), 100) << name;
+        // The box wraps its text at its own width, so it scrolls up and down only: a content as
+        // wide as the unwrapped text gave it a sideways scroll bar into empty space.
+        QQuickItem* box = Item(window, name);
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_LE(box->property("contentWidth").toDouble(), box->property("availableWidth").toDouble() + 0.5)
+            << name;
+        EXPECT_GT(box->property("contentHeight").toDouble(), box->height()) << name << " scrolls down";
     }
     EXPECT_TRUE(Text(window, "AttribSoftware").contains(QStringLiteral("Qt 6")));
     EXPECT_TRUE(Text(window, "AttribFonts").contains(QStringLiteral("DejaVu")));
