@@ -15,6 +15,8 @@
 #   LIBS         the targets the module links
 #   TEST_LIBS    extra targets for the module's tests only
 
+include_guard(GLOBAL)
+
 # Found here, in the scope of the folders the panes are added from: CMake's code generators look
 # for the Qt version in the folder's scope, not in the function's.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Qml Quick QuickControls2)
@@ -24,7 +26,8 @@ endif()
 
 # Every QML module below compiles its files through this wrapper (see the script), so that the
 # compiler cache finds their sources again in the next build. The tool's imported target lives in
-# this folder's scope, which the panes' folders inherit.
+# this folder's scope, which the panes' folders inherit. (Read a second time, this file would take
+# the wrapper for the real tool and have it call itself: hence the guard at the top.)
 get_target_property(VELTRIX_QMLCACHEGEN_REAL Qt6::qmlcachegen LOCATION)
 if(NOT VELTRIX_QMLCACHEGEN_REAL)
     message(FATAL_ERROR "qmlcachegen not found")
