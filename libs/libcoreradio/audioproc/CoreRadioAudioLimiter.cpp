@@ -152,9 +152,12 @@ void CoreRadioAudioLimiter::Run(float* const* channels, size_t channelCount, uin
             } else {
                 h = hold;
             }
-            e = (9.0f * e + a) / 10.0f;
+            // A tenth by multiplication and one reciprocal for all channels: the recursion is
+            // the loop's critical path, and a division in it would set the pace of every sample.
+            e = (9.0f * e + a) * 0.1f;
+            const float gain = 1.0f / e;
             for (size_t c = 0; c < channelCount; ++c) {
-                channels[c][i] = lines[c][i] / e;
+                channels[c][i] = lines[c][i] * gain;
             }
             if (h > 0) {
                 hold = h - 1;
