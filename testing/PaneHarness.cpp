@@ -1,6 +1,7 @@
 #include "testing/PaneHarness.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QThreadPool>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
@@ -114,6 +115,9 @@ PaneHarness::~PaneHarness() {
     p.pane.reset();
     p.path.reset();
     p.host.reset();
+    // A device-list refresh may still be running on the thread pool, and it calls the engine
+    // (in the program the application object waits for the pool before the engine goes).
+    QThreadPool::globalInstance()->waitForDone();
     p.backend.reset();
     // Adapters released on an engine thread leave their dispatchers to the event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,6 +1,7 @@
 #include "testing/ShellHarness.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
@@ -158,6 +159,9 @@ void ShellHarness::Shutdown() {
     if (!program) {
         return;
     }
+    // A device-list refresh may still be running on the thread pool, and it calls the engine
+    // (in the program the application object waits for the pool before the engine goes).
+    QThreadPool::globalInstance()->waitForDone();
     program->backend.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents();

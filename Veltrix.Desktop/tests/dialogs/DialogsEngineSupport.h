@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QThreadPool>
 
 #include <filesystem>
 #include <memory>
@@ -50,6 +51,9 @@ public:
     }
 
     ~Engine() {
+        // A device-list refresh may still be running on the thread pool, and it calls the engine
+        // (in the program the application object waits for the pool before the engine goes).
+        QThreadPool::globalInstance()->waitForDone();
         backend_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         home_.reset();
