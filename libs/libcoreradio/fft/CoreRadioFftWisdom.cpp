@@ -25,6 +25,15 @@ unsigned PlanFlags(bool preserveInput) {
     return preserveInput ? FFTW_PRESERVE_INPUT : 0u;
 }
 
+// How thoroughly a problem is measured. From 8192 to 16384 points out of place, FFTW's patient
+// search finds plans that its measuring misses and that run 20-27 % faster (the channel transform
+// of a 2 MS/s device is one); measuring them takes 2-4 s in place of a few tenths. Elsewhere the
+// patient plans gain at most 2 %, in place they take up to three times as long to find, and
+// above 16384 points 7 s and more, during which every other plan would wait.
+unsigned Rigour(uint32_t size, bool inPlace) {
+    return !inPlace && size >= 8192 && size <= 16384 ? FFTW_PATIENT : FFTW_MEASURE;
+}
+
 fftwf_plan PlanWith(uint32_t size, void* in, void* out, int sign, unsigned flags) {
     return fftwf_plan_dft_1d(static_cast<int>(size), static_cast<fftwf_complex*>(in),
                              static_cast<fftwf_complex*>(out), sign, flags);
@@ -108,7 +117,9 @@ void* CoreRadioFftWisdom::Plan(uint32_t size, void* in, void* out, int sign, boo
         return PlanWith(size, in, out, sign, FFTW_ESTIMATE | flags);
     }
     LoadLocked();
-    fftwf_plan plan = PlanWith(size, in, out, sign, FFTW_MEASURE | FFTW_WISDOM_ONLY | flags);
+    // Wisdom of a less thorough search does not serve a patient problem: such a size, measured by
+    // an earlier version, is measured again.
+    fftwf_plan plan = PlanWith(size, in, out, sign, Rigour(size, in == out) | FFTW_WISDOM_ONLY | flags);
     const bool measured = plan != nullptr;
     if (!measured) {
         plan = PlanWith(size, in, out, sign, FFTW_ESTIMATE | flags);
@@ -173,7 +184,7 @@ void CoreRadioFftWisdom::Measure(const Problem& problem) {
     void* out = inPlace ? in : fftwf_malloc(bytes);
     if (in != nullptr && out != nullptr) {
         std::lock_guard<std::mutex> planner(CoreRadioFftPffftImpl::PlannerMutex());
-        fftwf_plan plan = PlanWith(size, in, out, sign, FFTW_MEASURE | PlanFlags(preserveInput));
+        fftwf_plan plan = PlanWith(size, in, out, sign, Rigour(size, inPlace) | PlanFlags(preserveInput));
         if (plan != nullptr) {
             fftwf_destroy_plan(plan);
         }

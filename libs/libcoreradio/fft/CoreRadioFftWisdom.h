@@ -13,7 +13,8 @@
 // Measured FFTW plans without the planning time at the moment a plan is needed.
 //
 // FFTW's measured plans run markedly faster than its estimated ones, but measuring a size takes a
-// few hundred milliseconds, far too long for a receiver's start. The measurements ("wisdom") are
+// few hundred milliseconds (a few seconds for the sizes searched patiently, see Rigour in the
+// source), far too long for a receiver's start. The measurements ("wisdom") are
 // therefore kept in a file in the settings folder and read back by every later process. A plan
 // that the file does not hold yet is estimated at once, as before, and its size is measured later
 // on a thread of its own, once planning has been quiet for a while; the file is then written anew

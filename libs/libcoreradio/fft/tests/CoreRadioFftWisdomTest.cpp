@@ -111,6 +111,43 @@ TEST(FftWisdomTest, StoredFileOfAnyKindStillPlansAndIsReplacedByMeasurements) {
     }
 }
 
+// The channel transform's size (8192 points out of place) is searched patiently: a file that holds
+// only the quicker measurement of it (as an earlier version wrote) does not serve it, so it is
+// planned as an estimate, measured again and from then on planned from the file. The same file
+// still serves the sizes measured the quicker way.
+TEST(FftWisdomTest, PatientSizesAreMeasuredAgainOverAQuickerMeasurement) {
+    veltrix::testing::TempDir dir;
+    const std::string folder = dir.Path().string();
+    ForgetWisdom();
+    {
+        std::lock_guard<std::mutex> lock(CoreRadioFftPffftImpl::PlannerMutex());
+        for (const uint32_t size : {1024u, 8192u}) {
+            fftwf_complex* in = fftwf_alloc_complex(size);
+            fftwf_complex* out = fftwf_alloc_complex(size);
+            fftwf_destroy_plan(fftwf_plan_dft_1d(static_cast<int>(size), in, out, FFTW_FORWARD,
+                                                 FFTW_MEASURE | FFTW_PRESERVE_INPUT));
+            fftwf_free(out);
+            fftwf_free(in);
+        }
+        ASSERT_NE(fftwf_export_wisdom_to_filename((folder + "/" + CoreRadioFftWisdom::kFileName).c_str()), 0);
+        fftwf_forget_wisdom();
+    }
+    {
+        CoreRadioFftWisdom wisdom(folder, milliseconds(0));
+        PlanAndCheck(wisdom, 1024, false);
+        PlanAndCheck(wisdom, 8192, false);
+        EXPECT_EQ(wisdom.GetMeasuredPlanCount(), 1u);
+        EXPECT_EQ(wisdom.GetEstimatedPlanCount(), 1u);
+        ASSERT_TRUE(wisdom.WaitUntilSaved(kGenerous));
+    }
+    ForgetWisdom();
+    CoreRadioFftWisdom later(folder, milliseconds(0));
+    PlanAndCheck(later, 1024, false);
+    PlanAndCheck(later, 8192, false);
+    EXPECT_EQ(later.GetMeasuredPlanCount(), 2u);
+    EXPECT_EQ(later.GetEstimatedPlanCount(), 0u);
+}
+
 // A second process's measurements are kept beside the first one's when it saves.
 TEST(FftWisdomTest, SavingKeepsWhatAnotherProcessStored) {
     veltrix::testing::TempDir dir;
