@@ -297,12 +297,8 @@ TEST(IqPlaybackInTheProgram, RefusesFilesThatAreNoRecordingAndSwitchesThroughIts
 
     MainRadioViewModel* pane = shell.Application().MainPane();
     ASSERT_NE(pane, nullptr);
-    const auto devices = pane->AvailableDevices();
-    const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
-        return entry.toMap().value("Type").toString() == "FILE";
-    });
-    ASSERT_NE(file, devices.end());
-    const int fileIndex = static_cast<int>(file - devices.begin());
+    const int fileIndex = shell_steps::FileDeviceIndex(*pane);
+    ASSERT_GE(fileIndex, 0) << "the device list has no file entry";
     shell.ShowPane("IqPlayback");
 
     bool first = true;

@@ -80,14 +80,25 @@ QObject* VisibleFileDialog(ShellHarness& shell) {
     return nullptr;
 }
 
+int FileDeviceIndex(MainRadioViewModel& pane) {
+    int index = -1;
+    ShellHarness::WaitFor(
+        [&] {
+            const auto devices = pane.AvailableDevices();
+            const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
+                return entry.toMap().value("Type").toString() == "FILE";
+            });
+            index = file == devices.end() ? -1 : static_cast<int>(file - devices.begin());
+            return index >= 0;
+        },
+        kWaitMs);
+    return index;
+}
+
 void PlayThroughThePanePicker(ShellHarness& shell, MainRadioViewModel& pane, const std::string& path) {
-    const auto devices = pane.AvailableDevices();
-    const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
-        return entry.toMap().value("Type").toString() == "FILE";
-    });
-    ASSERT_NE(file, devices.end());
+    const int fileIndex = FileDeviceIndex(pane);
+    ASSERT_GE(fileIndex, 0) << "the device list has no file entry";
     auto openDialog = [&] { return VisibleFileDialog(shell); };
-    const int fileIndex = static_cast<int>(file - devices.begin());
     // Choosing the file entry asks for the file; with the entry chosen already, Start does.
     pane.SetSelectedDeviceIndex(fileIndex);
     if (!ShellHarness::WaitFor([&] { return openDialog() != nullptr; }, 5000)) {

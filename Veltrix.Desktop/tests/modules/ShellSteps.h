@@ -39,6 +39,10 @@ MeasuredTone MeasureTone(const std::filesystem::path& wav, double toneHz, double
 // The program's file dialog while it shows, or null.
 QObject* VisibleFileDialog(veltrix::testing::ShellHarness& shell);
 
+// The index of the "FILE" entry in the pane's device list once the list holds it (the program fills
+// it in the background, after the network discovery when that is on), or -1 when it never does.
+int FileDeviceIndex(MainRadioViewModel& pane);
+
 // Chooses the "FILE" entry of the pane's device list, types the path into the dialog that asks
 // for it and waits until the recording plays (fatal failures on the way).
 void PlayThroughThePanePicker(veltrix::testing::ShellHarness& shell, MainRadioViewModel& pane,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "App.h"
+#include "ShellSteps.h"
 #include "Veltrix.AudioSpectrum/ViewModels/AudioSpectrumViewModel.h"
 #include "Veltrix.MpxSpectrum/ViewModels/MpxSpectrumViewModel.h"
 #include "Veltrix.RdsView/CustomControls/ConstellationGeometry.h"
@@ -152,15 +153,12 @@ IRadioDeviceController* PlayStation(ShellHarness& shell, const std::filesystem::
         return nullptr;
     }
     IRadioDeviceController* path = pane->Controller();
-    const auto devices = pane->AvailableDevices();
-    const auto file = std::find_if(devices.begin(), devices.end(), [](const QVariant& entry) {
-        return entry.toMap().value("Type").toString() == "FILE";
-    });
-    if (file == devices.end()) {
+    const int fileIndex = shell_steps::FileDeviceIndex(*pane);
+    if (fileIndex < 0) {
         return nullptr;
     }
     path->UpdateIqFileName(recording.string());
-    path->Start(static_cast<int32_t>(file - devices.begin()));
+    path->Start(fileIndex);
     if (!ShellHarness::WaitFor([&] { return path->Started(); }, kWaitMs)) {
         return nullptr;
     }
