@@ -100,6 +100,7 @@ TempHome::TempHome() : root_("veltrix-home"), path_(root_.Path() / "home") {
     }
     homeEnv_.emplace("HOME", path_.string());
     alsaEnv_.emplace("ALSA_CONFIG_PATH", top.string());
+    discoveryEnv_.emplace("VELTRIX_DISCOVERY", "off");
     ReloadAlsaConfig();
 }
 

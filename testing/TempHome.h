@@ -101,7 +101,9 @@ struct AlsaWavSettings {
 
 class TempHome {
 public:
-    // Makes the folder, sets HOME and the hermetic ALSA configuration (no route yet).
+    // Makes the folder, sets HOME and the hermetic ALSA configuration (no route yet), and keeps the
+    // engine's network discovery off (VELTRIX_DISCOVERY=off, as the test scripts set it): a device
+    // list then never waits for the network, whichever machine runs the test.
     TempHome();
     ~TempHome();
     TempHome(const TempHome&) = delete;
@@ -150,6 +152,7 @@ private:
     std::filesystem::path path_;  // root_/home
     std::optional<ScopedEnv> homeEnv_;
     std::optional<ScopedEnv> alsaEnv_;
+    std::optional<ScopedEnv> discoveryEnv_;
     AlsaRoute route_ = AlsaRoute::None;
     AlsaWavSettings wav_;
 };
