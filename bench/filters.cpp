@@ -22,6 +22,7 @@
 #include "dsp/CoreRadioNotchFilterBank.h"
 #include "dsp/CoreRadioRealInputFastConvolutionFilter.h"
 #include "dsp/CoreRadioSecondOrderSection.h"
+#include "receiver/CoreRadioFirDecimatorComplex.h"
 
 namespace {
 
@@ -97,6 +98,18 @@ void BM_FirDecimComplex(benchmark::State& state) {
         block = source;
         state.ResumeTiming();
         benchmark::DoNotOptimize(stage.Execute(block.data(), block.size()));
+    }
+    PerSample(state, kBlock);
+}
+
+// The receiver's own half-band stage (171 taps) on complex samples, per input sample.
+void BM_HalfBandComplex(benchmark::State& state) {
+    CoreRadioFirDecimatorComplex stage;
+    stage.ConfigureHalfBand(500000.0, 1);
+    const std::vector<complex_t> source = ComplexNoise(kBlock);
+    std::vector<complex_t> out(kBlock / 2);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(stage.Execute(source.data(), source.size(), out.data()));
     }
     PerSample(state, kBlock);
 }
@@ -238,6 +251,7 @@ void BM_Atan2(benchmark::State& state) {
 BENCHMARK(BM_FirFilterReal)->Arg(63)->Arg(101)->Arg(201);
 BENCHMARK(BM_FirDecimatorReal)->Arg(1)->Arg(2)->Arg(3);
 BENCHMARK(BM_FirDecimComplex)->Arg(63)->Arg(301);
+BENCHMARK(BM_HalfBandComplex);
 BENCHMARK(BM_SecondOrderSection);
 BENCHMARK(BM_FastConvolution)->Arg(513)->Arg(2049);
 BENCHMARK(BM_FastConvolutionRealInput)->Arg(513)->Arg(2049);
