@@ -412,8 +412,7 @@ void CoreRadioIqReceiver::Reconfigure(bool fullRebuild, bool bandwidthChanged) {
                 // its last decimation step into the next block, which then yields one sample more.
                 _maxBlockLength = (blockAfterStages >> _wfm.GetAudioDecimationStages()) + 1;
                 _resamplingActive = true;
-                _leftResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, _maxBlockLength);
-                _rightResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, _maxBlockLength);
+                ConfigureWfmResamplers(_maxBlockLength);
                 bandwidthChanged = true;
                 _leftLimiter.Configure(fs);
             }
@@ -603,6 +602,20 @@ void CoreRadioIqReceiver::DeliverAudio(float* interleaved, uint32_t frames, bool
     }
 }
 
+double CoreRadioIqReceiver::WfmAudioTopHz() const {
+    // The audio band-pass is 6 dB down at its high cut and falls off within a kilohertz above it.
+    constexpr double kRollOffHz = 1500.0;
+    const uint32_t highCut =
+        std::max(_wfm.GetHighCutFrequency(), CoreRadioWfmProcessor::kDefaultHighCut);
+    return static_cast<double>(highCut) + kRollOffHz;
+}
+
+void CoreRadioIqReceiver::ConfigureWfmResamplers(uint32_t maxBlock) {
+    _wfmResamplerTopHz = WfmAudioTopHz();
+    _leftResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, maxBlock, 1, _wfmResamplerTopHz);
+    _rightResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, maxBlock, 1, _wfmResamplerTopHz);
+}
+
 void CoreRadioIqReceiver::RunWfm(CoreRadioBuffer<complex_t>& block) {
     bool stereo = false;
     _wfm.ExecuteSelectionFilter(_selectionFilter, block);
@@ -623,11 +636,11 @@ void CoreRadioIqReceiver::RunWfm(CoreRadioBuffer<complex_t>& block) {
         } else {
             _leftLimiter.Execute(left, n);
         }
-        // The count varies by one from block to block; only a larger one needs new resamplers.
-        if (n > _maxBlockLength) {
-            _maxBlockLength = n;
-            _leftResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, n);
-            _rightResampler.Configure(_wfm.GetWfmAudioRate(), _active.audioRate, n);
+        // The count varies by one from block to block; only a larger one needs new resamplers,
+        // as does a high cut raised above the band they pass (a lower one passes through them).
+        if (n > _maxBlockLength || WfmAudioTopHz() > _wfmResamplerTopHz) {
+            _maxBlockLength = std::max(_maxBlockLength, n);
+            ConfigureWfmResamplers(_maxBlockLength);
         }
     }
     uint32_t m = n > 0 ? _leftResampler.Execute(left, _resampledLeft, n) : 0;

@@ -222,6 +222,12 @@ private:
     void Reconfigure(bool fullRebuild, bool bandwidthChanged);
     void ConfigureSelectionFilter();
     void RebuildAudioResamplers();
+    // Both WFM audio resamplers for blocks of up to maxBlock samples, flat up to the WFM audio's
+    // highest frequency (see WfmAudioTopHz).
+    void ConfigureWfmResamplers(uint32_t maxBlock);
+    // The highest frequency the WFM audio holds: the audio filter's high cut, at least the 15 kHz
+    // of the broadcast audio band, and room for the filter's roll-off above it.
+    double WfmAudioTopHz() const;
     void RunMonoMode(uint32_t demodulator, CoreRadioBuffer<complex_t>& block, float gainCorrection);
     void RunWfm(CoreRadioBuffer<complex_t>& block);
     void PerformResampling(CoreRadioBuffer<float>& audio, bool muted);
@@ -341,6 +347,8 @@ private:
     ChannelConfig _active;
     uint32_t _activeDemodulator = Am;
     uint32_t _maxBlockLength = 0;
+    // The audio top the WFM resamplers were made for.
+    double _wfmResamplerTopHz = 0.0;
     double _activeRawRate = 0.0;
     bool _resamplingActive = false;
     bool _stereo = false;

@@ -17,6 +17,9 @@ constexpr double kMaxRatio = 256.0;
 // makes the converter hold back output in larger pieces (more than 50 ms when going from 31.25 to
 // 48 kHz with a 2 % band); this one keeps the delay near 25 ms at the most.
 constexpr double kPassbandEnd = 0.95;
+// The narrowest pass band a caller may ask for, as the same fraction (the converter takes a
+// transition band of at most half the Nyquist frequency).
+constexpr double kNarrowestPassband = 0.5;
 // Stop-band rejection asked of the converter, in bits of 6.02 dB: 23 bits are 138.5 dB, the
 // least whole number of bits that keeps images and aliases 136.45 dB down. More bits only lengthen
 // its filters (28 bits, 169 dB, cost a sixth more per sample, six times as much to set up and
@@ -55,13 +58,14 @@ void CoreRadioResampler::Release() {
 }
 
 uint32_t CoreRadioResampler::Configure(double inputRate, double outputRate, uint32_t maxBlock,
-                                       uint32_t channels) {
+                                       uint32_t channels, double passbandHz) {
     Release();
     inputRate_ = inputRate;
     outputRate_ = outputRate;
     maxBlock_ = maxBlock;
     maxOutput_ = 0;
     channels_ = 0;
+    passbandHz_ = 0.0;
     if (!UsableRate(inputRate) || !UsableRate(outputRate) || (channels != 1 && channels != 2)) {
         return 0;
     }
@@ -69,10 +73,18 @@ uint32_t CoreRadioResampler::Configure(double inputRate, double outputRate, uint
     if (ratio > kMaxRatio || ratio < 1.0 / kMaxRatio) {
         return 0;
     }
+    // A signal that is known to end lower lets the filters' transition band start lower, which
+    // makes them shorter: the WFM audio ends at 15 kHz, and a band that starts at 16.5 kHz instead
+    // of 22.8 kHz (at 48 kHz) costs 40 % less per sample, with the same rejection.
+    const double nyquist = 0.5 * std::min(inputRate, outputRate);
+    double passband = kPassbandEnd;
+    if (std::isfinite(passbandHz) && passbandHz > 0.0) {
+        passband = std::clamp(passbandHz / nyquist, kNarrowestPassband, kPassbandEnd);
+    }
 
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, SOXR_LINEAR_PHASE);
-    quality.passband_end = kPassbandEnd;
+    quality.passband_end = passband;
     quality.precision = kPrecisionBits;
     soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     runtime.log2_min_dft_size = kLog2MinDftSize;
@@ -87,6 +99,7 @@ uint32_t CoreRadioResampler::Configure(double inputRate, double outputRate, uint
     }
     converter_ = converter;
     channels_ = channels;
+    passbandHz_ = passband * nyquist;
     maxOutput_ = MaxOutputFor(inputRate, outputRate, maxBlock);
     scratch_.reserve(static_cast<size_t>(maxOutput_) * channels_);
     return maxOutput_;

@@ -10,7 +10,8 @@ struct soxr;
 
 // Streaming sample-rate converter, float in and float out, over libsoxr: stop band 138.5 dB down
 // (23-bit precision, computed in double precision), linear phase, flat to 95 % of the lower Nyquist
-// frequency, 3 dB down near 97.5 % and stopping at the Nyquist frequency, one thread per stream.
+// frequency (or to a lower frequency the caller names), stopping at the Nyquist frequency, one
+// thread per stream.
 // The converter keeps its filter history between calls and holds back up to about 25 ms; every
 // Configure starts a new one with empty history.
 //
@@ -34,8 +35,12 @@ public:
     // new one for `channels` (1 or 2) interleaved channels. Returns the largest output count a call
     // with maxBlock input samples is expected to produce (a call may produce a few more; outputs
     // grow as needed). Returns 0 and keeps no converter when the rates are not finite and positive,
-    // the ratio is beyond 1:256, or the converter cannot be made.
-    uint32_t Configure(double inputRate, double outputRate, uint32_t maxBlock, uint32_t channels = 1);
+    // the ratio is beyond 1:256, or the converter cannot be made. passbandHz, when above 0, is the
+    // highest frequency the caller's signal holds: the response stays flat up to it (at least half
+    // and at most 95 % of the lower Nyquist frequency) and the transition band begins
+    // there, which shortens the filters; 0 keeps the widest pass band.
+    uint32_t Configure(double inputRate, double outputRate, uint32_t maxBlock, uint32_t channels = 1,
+                       double passbandHz = 0.0);
 
     // Converts count samples of in (count 0: all of in; never more than it holds) and writes the m
     // samples produced to out, which grows to m when it is shorter (it never shrinks). Returns m;
@@ -55,6 +60,8 @@ public:
     uint32_t GetMaxBlock() const { return maxBlock_; }
     uint32_t GetMaxOutputLength() const { return maxOutput_; }
     uint32_t GetChannelCount() const { return channels_; }
+    // Where the flat response ends, Hz (0 without a converter).
+    double GetPassbandHz() const { return passbandHz_; }
     // Samples the converter holds back at this moment, in output samples.
     double GetDelay() const;
 
@@ -74,5 +81,6 @@ private:
     uint32_t maxBlock_ = 0;
     uint32_t maxOutput_ = 0;
     uint32_t channels_ = 0;
+    double passbandHz_ = 0.0;
     std::vector<float> scratch_;
 };

@@ -332,6 +332,46 @@ TEST(DemodThroughReceiver, WfmStereoKeepsChannelsApartAndFallsBackToMonoWithoutP
     EXPECT_EQ(wfm.capture.NonFinite(), 0u);
 }
 
+// The WFM audio resamplers pass what the audio filter passes: raised while the station plays, the
+// high cut lets a 20.5 kHz tone through at the level of a 1 kHz one, and the default one keeps it
+// out (mono, no pre- or de-emphasis).
+TEST(DemodThroughReceiver, WfmAudioAboveFifteenKilohertzFollowsARaisedHighCut) {
+    const double fs = 1024000.0;
+    const int32_t offset = 250000;
+    const double low = 1000.0;
+    const double high = 20500.0;
+    SignalGenerator gen(fs);
+    auto tones = [&] {
+        return std::make_unique<veltrix::testing::MultiToneSignal>(
+            fs, std::vector<veltrix::testing::MultiToneSignal::Tone>{{low, 0.2}, {high, 0.2}});
+    };
+    veltrix::testing::AddWfmStereo(gen, offset, 0.5, tones(), tones(), {.preEmphasisUs = 0.0});
+    gen.AddNoise(-60.0);
+
+    Listener wfm(1, ICoreRadioReceiver::Wfm, 200000);
+    wfm.receiver.SetWfmStereoEnabled(false);
+    wfm.receiver.SetWFmDeemphasisMode(CoreRadioWfmDemphasisFilter::TimeConstantDisabled);
+    DeviceChain chain(wfm.receiver, fs, offset);
+    ASSERT_TRUE(chain.Start());
+    ASSERT_TRUE(chain.FeedSeconds(gen, 1.0));
+    const size_t before = wfm.capture.Frames();
+    wfm.receiver.SetWfmHighCutFrequency(23000);
+    ASSERT_TRUE(chain.FeedSeconds(gen, 1.5));
+    chain.Stop();
+
+    const std::vector<float> left = wfm.capture.Channel(0);
+    const auto start = static_cast<size_t>(0.4 * kAudioRate);
+    ASSERT_GT(before, start + static_cast<size_t>(0.5 * kAudioRate));
+    const std::span<const float> defaultCut(left.data() + start, before - start);
+    EXPECT_LT(ToneLevelDb(defaultCut, kAudioRate, high) - ToneLevelDb(defaultCut, kAudioRate, low), -40.0);
+
+    const size_t raised = before + static_cast<size_t>(0.5 * kAudioRate);
+    ASSERT_GT(left.size(), raised + static_cast<size_t>(0.5 * kAudioRate));
+    const std::span<const float> raisedCut(left.data() + raised, left.size() - raised);
+    EXPECT_NEAR(ToneLevelDb(raisedCut, kAudioRate, high), ToneLevelDb(raisedCut, kAudioRate, low), 0.5);
+    EXPECT_EQ(wfm.capture.NonFinite(), 0u);
+}
+
 // Multiplex spectrum rows: the upper half of each row, 0 Hz at its second byte.
 class MpxRows : public ICoreRadioReceiverMpxFftCallback {
 public:

@@ -285,16 +285,19 @@ TEST(ResamplerTest, ConvertsToneStreamsBetweenRates) {
     struct Case {
         double in, out, tone;
         uint32_t block;
+        double passbandHz = 0.0;
     };
     const Case cases[] = {
-        {31250.0, 48000.0, 1000.0, 1564},   // mono modes after the extra stage
-        {62500.0, 48000.0, 15000.0, 3126},  // WFM audio
+        {31250.0, 48000.0, 1000.0, 1564},            // mono modes after the extra stage
+        {62500.0, 48000.0, 15000.0, 3126},           // WFM audio
+        {62500.0, 48000.0, 15000.0, 3126, 16500.0},  // WFM audio, pass band ending above it
         {48000.0, 48000.0, 440.0, 2400},
         {250000.0, 48000.0, 12345.0, 12504},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.in << " -> " << c.out << " pass band " << c.passbandHz);
         CoreRadioResampler resampler;
-        ASSERT_GT(resampler.Configure(c.in, c.out, c.block), 0u);
+        ASSERT_GT(resampler.Configure(c.in, c.out, c.block, 1, c.passbandHz), 0u);
         const size_t blocks = static_cast<size_t>(std::ceil(2.0 * c.in / c.block));
         const std::vector<float> x = RealTone(c.in, c.tone, 0.25, blocks * c.block);
         std::vector<float> y;
@@ -324,19 +327,28 @@ TEST(ResamplerTest, ConvertsToneStreamsBetweenRates) {
 }
 
 TEST(ResamplerTest, RejectsWhatLiesAboveTheNewNyquistFrequency) {
-    // 26 kHz at 62.5 kHz has no place at 48 kHz: without the filter it would alias to 22 kHz.
-    CoreRadioResampler resampler;
-    ASSERT_GT(resampler.Configure(62500.0, 48000.0, 3126), 0u);
-    const std::vector<float> x = RealTone(62500.0, 26000.0, 0.5, 62500);
-    CoreRadioBuffer<float> out;
-    std::vector<float> y;
-    for (size_t start = 0; start + 3126 <= x.size(); start += 3126) {
-        const uint32_t m = resampler.Execute(x.data() + start, 3126, out);
-        y.insert(y.end(), out.data, out.data + m);
+    // 26 kHz at 62.5 kHz has no place at 48 kHz: without the filter it would alias to 22 kHz. A
+    // narrower pass band keeps the same rejection; the band asked for is held within its limits.
+    struct Case {
+        double passbandHz, expectedHz;
+    };
+    const Case cases[] = {{0.0, 22800.0}, {16500.0, 16500.0}, {40000.0, 22800.0}, {100.0, 12000.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "pass band " << c.passbandHz);
+        CoreRadioResampler resampler;
+        ASSERT_GT(resampler.Configure(62500.0, 48000.0, 3126, 1, c.passbandHz), 0u);
+        EXPECT_NEAR(resampler.GetPassbandHz(), c.expectedHz, 1e-6);
+        const std::vector<float> x = RealTone(62500.0, 26000.0, 0.5, 62500);
+        CoreRadioBuffer<float> out;
+        std::vector<float> y;
+        for (size_t start = 0; start + 3126 <= x.size(); start += 3126) {
+            const uint32_t m = resampler.Execute(x.data() + start, 3126, out);
+            y.insert(y.end(), out.data, out.data + m);
+        }
+        out.Free();
+        const auto settled = veltrix::testing::SkipSeconds(y, 48000.0, 0.2);
+        EXPECT_LT(AmplitudeToDb(veltrix::testing::ToneAmplitude(settled, 48000.0, 22000.0) / 0.5), -100.0);
     }
-    out.Free();
-    const auto settled = veltrix::testing::SkipSeconds(y, 48000.0, 0.2);
-    EXPECT_LT(AmplitudeToDb(veltrix::testing::ToneAmplitude(settled, 48000.0, 22000.0) / 0.5), -100.0);
 }
 
 TEST(ResamplerTest, ComplexStreamsKeepTheSignOfTheirFrequencies) {
