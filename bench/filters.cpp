@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -178,6 +179,29 @@ void BM_OscillatorShift(benchmark::State& state) {
     PerSample(state, kBlock);
 }
 
+// The down-converter's pattern: 768 new samples a transform (2 MS/s, 8192 points, decimation by
+// 8) turned straight into output blocks of 2500 samples (10 ms), so that the run that fills a
+// block is cut in two at an arbitrary length.
+void BM_OscillatorShiftInRuns(benchmark::State& state) {
+    constexpr uint32_t kRun = 768;
+    constexpr uint32_t kOutputLength = 2500;
+    CoreRadioComplexNco nco;
+    nco.Configure(250000, 12345);
+    std::vector<complex_t> transform = ComplexNoise(kRun);
+    std::vector<complex_t> output(kOutputLength);
+    uint32_t fill = 0;
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < kRun;) {
+            const uint32_t run = std::min(kRun - i, kOutputLength - fill);
+            nco.ExecuteNco(transform.data() + i, output.data() + fill, run);
+            i += run;
+            fill = (fill + run) % kOutputLength;
+        }
+        benchmark::DoNotOptimize(output.data());
+    }
+    PerSample(state, kRun);
+}
+
 void BM_OscillatorValues(benchmark::State& state) {
     CoreRadioComplexNco nco;
     nco.Configure(48000, 1000);
@@ -257,6 +281,7 @@ BENCHMARK(BM_FastConvolution)->Arg(513)->Arg(2049);
 BENCHMARK(BM_FastConvolutionRealInput)->Arg(513)->Arg(2049);
 BENCHMARK(BM_Notches)->Arg(1)->Arg(4);
 BENCHMARK(BM_OscillatorShift);
+BENCHMARK(BM_OscillatorShiftInRuns);
 BENCHMARK(BM_OscillatorValues);
 BENCHMARK(BM_FmDiscriminator);
 BENCHMARK(BM_DotProductComplex)->ArgsProduct({{23, 301}, {0, 1}});
