@@ -8,52 +8,94 @@
 
 namespace {
 
-// x s for four interleaved complex values in each operand: (xr sr - xi si, xi sr + xr si), the
-// products and sums of the scalar form in its order.
-__attribute__((target("avx2"))) inline __m256 MultiplyPairs(__m256 x, __m256 s) {
-    const __m256 a = _mm256_mul_ps(x, _mm256_moveldup_ps(s));                           // xr sr, xi sr
-    const __m256 b = _mm256_mul_ps(_mm256_permute_ps(x, 0xB1), _mm256_movehdup_ps(s));  // xi si, xr si
-    return _mm256_addsub_ps(a, b);
+// Eight interleaved complex values from a and b taken apart into real and imaginary parts, in the
+// order the in-lane shuffles leave them: 0, 1, 4, 5, 2, 3, 6, 7 (the unpacks in WriteEight put
+// them back).
+__attribute__((target("avx2"))) inline void SplitPair(__m256 a, __m256 b, __m256& re, __m256& im) {
+    re = _mm256_shuffle_ps(a, b, 0x88);
+    im = _mm256_shuffle_ps(a, b, 0xDD);
 }
 
-// The phasors p times the step, pulled towards the unit circle by 1.5 - 0.5 |p|^2.
-__attribute__((target("avx2"))) inline __m256 AdvancePairs(__m256 p, __m256 step) {
-    const __m256 t = MultiplyPairs(p, step);
-    const __m256 squares = _mm256_mul_ps(t, t);
-    const __m256 norm = _mm256_add_ps(squares, _mm256_permute_ps(squares, 0xB1));
-    const __m256 g = _mm256_sub_ps(_mm256_set1_ps(1.5f), _mm256_mul_ps(_mm256_set1_ps(0.5f), norm));
-    return _mm256_mul_ps(t, g);
+// The same order for eight consecutive values of one part (swapping the middle pairs gives it and
+// takes it back).
+__attribute__((target("avx2"))) inline __m256 SwapMiddlePairs(__m256 v) {
+    return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), 0xD8));
 }
 
-// The eight lanes of Run over groups of eight samples, with the phasors held as interleaved pairs
-// (lanes 0-3 in one register, 4-7 in the other): the operations of the portable lanes, without
-// fused multiply-adds, so that every output keeps its bits; the portable form spends most of its
-// work taking the samples apart and putting them back together.
+// Eight outputs of Run from the oscillator values (vr, vi): the values, or the samples at x times
+// them.
 template <bool kValuesOnly>
-__attribute__((target("avx2"))) void RunGroupsAvx2(const complex_t* in, complex_t* out, uint64_t groups,
-                                                   complex_t* lanes, complex_t laneStep) {
-    float* l = reinterpret_cast<float*>(lanes);
-    __m256 p0 = _mm256_loadu_ps(l);
-    __m256 p1 = _mm256_loadu_ps(l + 8);
-    const __m256 step = _mm256_setr_ps(laneStep.re, laneStep.im, laneStep.re, laneStep.im, laneStep.re,
-                                       laneStep.im, laneStep.re, laneStep.im);
+__attribute__((target("avx2"))) inline void WriteEight(const float* x, float* y, __m256 vr, __m256 vi) {
+    __m256 yr = vr;
+    __m256 yi = vi;
+    if constexpr (!kValuesOnly) {
+        __m256 xr;
+        __m256 xi;
+        SplitPair(_mm256_loadu_ps(x), _mm256_loadu_ps(x + 8), xr, xi);
+        yr = _mm256_sub_ps(_mm256_mul_ps(xr, vr), _mm256_mul_ps(xi, vi));
+        yi = _mm256_add_ps(_mm256_mul_ps(xi, vr), _mm256_mul_ps(xr, vi));
+    }
+    _mm256_storeu_ps(y, _mm256_unpacklo_ps(yr, yi));
+    _mm256_storeu_ps(y + 8, _mm256_unpackhi_ps(yr, yi));
+}
+
+// Run's lanes with AVX2, eight lanes to a register with the real and imaginary parts apart, as the
+// portable lanes hold them: the same operations in the same order, without fused multiply-adds,
+// so that every output keeps its bits. Each block of eight lanes is a chain of its own, so that
+// the multiplications and Newton steps of several blocks overlap rather than wait on each other.
+// Writes the whole groups and the whole blocks of eight after them, returns how many samples that
+// is, and leaves the lanes of the last group begun in laneRe and laneIm, in sample order.
+template <bool kValuesOnly, uint32_t kBlocks>
+__attribute__((target("avx2"))) unsigned int RunAvx2(const complex_t* in, complex_t* out, unsigned int count,
+                                                     complex_t state, const complex_t* powers,
+                                                     complex_t laneStep, float* laneRe, float* laneIm) {
+    constexpr unsigned int kLanes = 8 * kBlocks;
+    const float* p = reinterpret_cast<const float*>(powers);
+    const __m256 sr = _mm256_set1_ps(state.re);
+    const __m256 si = _mm256_set1_ps(state.im);
+    __m256 pr[kBlocks];
+    __m256 pi[kBlocks];
+#pragma GCC unroll 8
+    for (uint32_t b = 0; b < kBlocks; ++b) {
+        __m256 wr;
+        __m256 wi;
+        SplitPair(_mm256_loadu_ps(p + 16 * b), _mm256_loadu_ps(p + 16 * b + 8), wr, wi);
+        pr[b] = _mm256_sub_ps(_mm256_mul_ps(sr, wr), _mm256_mul_ps(si, wi));
+        pi[b] = _mm256_add_ps(_mm256_mul_ps(sr, wi), _mm256_mul_ps(si, wr));
+    }
+    const __m256 c = _mm256_set1_ps(laneStep.re);
+    const __m256 d = _mm256_set1_ps(laneStep.im);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 threeHalves = _mm256_set1_ps(1.5f);
     const float* x = reinterpret_cast<const float*>(in);
     float* y = reinterpret_cast<float*>(out);
-    for (uint64_t g = 0; g < groups; ++g) {
-        if constexpr (kValuesOnly) {
-            _mm256_storeu_ps(y + 16 * g, p0);
-            _mm256_storeu_ps(y + 16 * g + 8, p1);
-        } else {
-            const __m256 x0 = _mm256_loadu_ps(x + 16 * g);
-            const __m256 x1 = _mm256_loadu_ps(x + 16 * g + 8);
-            _mm256_storeu_ps(y + 16 * g, MultiplyPairs(x0, p0));
-            _mm256_storeu_ps(y + 16 * g + 8, MultiplyPairs(x1, p1));
+    const uint64_t first = count / kLanes * kLanes;
+    uint64_t i = 0;
+    for (; i < first; i += kLanes) {
+#pragma GCC unroll 8
+        for (uint32_t b = 0; b < kBlocks; ++b) {
+            WriteEight<kValuesOnly>(x + 2 * (i + 8 * b), y + 2 * (i + 8 * b), pr[b], pi[b]);
         }
-        p0 = AdvancePairs(p0, step);
-        p1 = AdvancePairs(p1, step);
+#pragma GCC unroll 8
+        for (uint32_t b = 0; b < kBlocks; ++b) {
+            const __m256 r = _mm256_sub_ps(_mm256_mul_ps(pr[b], c), _mm256_mul_ps(pi[b], d));
+            const __m256 q = _mm256_add_ps(_mm256_mul_ps(pi[b], c), _mm256_mul_ps(pr[b], d));
+            const __m256 norm = _mm256_add_ps(_mm256_mul_ps(r, r), _mm256_mul_ps(q, q));
+            const __m256 gain = _mm256_sub_ps(threeHalves, _mm256_mul_ps(half, norm));
+            pr[b] = _mm256_mul_ps(r, gain);
+            pi[b] = _mm256_mul_ps(q, gain);
+        }
     }
-    _mm256_storeu_ps(l, p0);
-    _mm256_storeu_ps(l + 8, p1);
+    const uint64_t wholeBlocks = (count - first) / 8;
+#pragma GCC unroll 8
+    for (uint32_t b = 0; b < kBlocks; ++b) {
+        if (b < wholeBlocks) {
+            WriteEight<kValuesOnly>(x + 2 * (i + 8 * b), y + 2 * (i + 8 * b), pr[b], pi[b]);
+        }
+        _mm256_storeu_ps(laneRe + 8 * b, SwapMiddlePairs(pr[b]));
+        _mm256_storeu_ps(laneIm + 8 * b, SwapMiddlePairs(pi[b]));
+    }
+    return static_cast<unsigned int>(first + 8 * wholeBlocks);
 }
 
 bool HasAvx2() {
@@ -62,6 +104,9 @@ bool HasAvx2() {
 }
 
 }  // namespace
+
+CoreRadioComplexNcoGenericImpl::CoreRadioComplexNcoGenericImpl(bool portableOnly)
+    : vectorUnits_(!portableOnly && HasAvx2()) {}
 
 void CoreRadioComplexNcoGenericImpl::Configure(double sampleRate, int frequencyOffset) {
     sampleRate_.store(sampleRate, std::memory_order_relaxed);
@@ -95,7 +140,6 @@ void CoreRadioComplexNcoGenericImpl::Update() {
     if (std::isfinite(rate) && rate > 0.0) {
         theta = offset * 6.283185307179586 / rate;
     }
-    step_ = {static_cast<float>(std::cos(theta)), static_cast<float>(-std::sin(theta))};
     for (uint32_t j = 0; j < kLanes; ++j) {
         lanePowers_[j] = {static_cast<float>(std::cos(theta * j)), static_cast<float>(-std::sin(theta * j))};
     }
@@ -103,45 +147,25 @@ void CoreRadioComplexNcoGenericImpl::Update() {
     state_ = {1.0f, 0.0f};
 }
 
-inline void CoreRadioComplexNcoGenericImpl::Advance() {
-    const float c = step_.re;
-    const float d = step_.im;
-    const float r = state_.re * c - state_.im * d;
-    const float q = state_.im * c + state_.re * d;
-    const float sumSquares = r * r + q * q;
-    const double g = (3.0 - static_cast<double>(sumSquares)) * 0.5;
-    state_ = {static_cast<float>(r * g), static_cast<float>(q * g)};
-}
-
 template <bool kValuesOnly>
 void CoreRadioComplexNcoGenericImpl::Run(const complex_t* in, complex_t* out, unsigned int count) {
+    // kLanes oscillators, each kLanes samples apart, advanced together so that the loops below
+    // have no dependency from one sample to the next and vectorise. pr, pi hold the lanes of the
+    // group that starts at sample first.
+    float pr[kLanes];
+    float pi[kLanes];
+    const unsigned int first = count / kLanes * kLanes;
     unsigned int i = 0;
-    if (count >= kLanes) {
-        // kLanes oscillators, each kLanes samples apart, advanced together so that the loops
-        // below have no dependency from one sample to the next and vectorise.
-        float pr[kLanes];
-        float pi[kLanes];
+    if (vectorUnits_) {
+        i = RunAvx2<kValuesOnly, kLanes / 8>(in, out, count, state_, lanePowers_, laneStep_, pr, pi);
+    } else {
         for (uint32_t j = 0; j < kLanes; ++j) {
             pr[j] = state_.re * lanePowers_[j].re - state_.im * lanePowers_[j].im;
             pi[j] = state_.re * lanePowers_[j].im + state_.im * lanePowers_[j].re;
         }
-        static const bool kAvx2 = HasAvx2();
-        if (kAvx2) {
-            complex_t lanes[kLanes];
-            for (uint32_t j = 0; j < kLanes; ++j) {
-                lanes[j] = {pr[j], pi[j]};
-            }
-            const uint64_t groups = count / kLanes;
-            RunGroupsAvx2<kValuesOnly>(in, out, groups, lanes, laneStep_);
-            i = static_cast<unsigned int>(groups * kLanes);
-            for (uint32_t j = 0; j < kLanes; ++j) {
-                pr[j] = lanes[j].re;
-                pi[j] = lanes[j].im;
-            }
-        }
         const float c = laneStep_.re;
         const float d = laneStep_.im;
-        for (; i + kLanes <= count; i += kLanes) {
+        for (; i < first; i += kLanes) {
             float yr[kLanes];
             float yi[kLanes];
             if constexpr (kValuesOnly) {
@@ -173,18 +197,28 @@ void CoreRadioComplexNcoGenericImpl::Run(const complex_t* in, complex_t* out, un
                 pi[j] = q * g;
             }
         }
-        state_ = {pr[0], pi[0]};
     }
+    // The samples after the last whole group take the values of its lanes as they are, so that
+    // none waits on the one before it; the first lane not taken is where the next block starts.
     for (; i < count; ++i) {
-        const complex_t s = state_;
+        const uint32_t j = i - first;
         if constexpr (kValuesOnly) {
-            out[i] = s;
+            out[i] = {pr[j], pi[j]};
         } else {
             const complex_t x = in[i];
-            out[i] = {x.re * s.re - x.im * s.im, x.im * s.re + x.re * s.im};
+            out[i] = {x.re * pr[j] - x.im * pi[j], x.im * pr[j] + x.re * pi[j]};
         }
-        Advance();
     }
+    float r = pr[count - first];
+    float q = pi[count - first];
+    if (first == 0) {
+        // A lane that has not advanced is the product of two rounded values: one Newton step
+        // keeps a run of short blocks from letting the amplitude wander.
+        const float g = 1.5f - 0.5f * (r * r + q * q);
+        r *= g;
+        q *= g;
+    }
+    state_ = {r, q};
 }
 
 void CoreRadioComplexNcoGenericImpl::ExecuteNco(complex_t* in, complex_t* out, unsigned int count) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -114,7 +115,7 @@ TEST(CoreRadioComplexNco, QuarterRateCycleAndPhaseRestart) {
 // products of the fast lanes are those of the plain complex product, in blocks that fill the lanes
 // and blocks that leave some of them over.
 TEST(CoreRadioComplexNco, ShiftIsTheProductWithTheOscillatorValues) {
-    for (const unsigned int length : {1u, 7u, 8u, 9u, 64u, 1003u, 25008u}) {
+    for (const unsigned int length : {1u, 7u, 8u, 9u, 31u, 32u, 33u, 40u, 64u, 1003u, 25008u}) {
         SCOPED_TRACE(length);
         CoreRadioComplexNcoGenericImpl values;
         CoreRadioComplexNcoGenericImpl shift;
@@ -137,6 +138,95 @@ TEST(CoreRadioComplexNco, ShiftIsTheProductWithTheOscillatorValues) {
                 const float im = x.im * v.re + x.re * v.im;
                 ASSERT_EQ(out[i].re, re) << round << " " << i;
                 ASSERT_EQ(out[i].im, im) << round << " " << i;
+            }
+        }
+    }
+}
+
+// The AVX2 lanes give the portable lanes' outputs to the bit, block after block, whatever the
+// lengths leave over after the whole groups of lanes.
+TEST(CoreRadioComplexNco, VectorLanesGiveThePortableBits) {
+    const double offsets[] = {-734.0, 12345.0, 390.625};
+    const unsigned int lengths[] = {1, 5, 8, 31, 32, 33, 47, 64, 100, 1003, 4113, 2};
+    for (const double offset : offsets) {
+        SCOPED_TRACE(offset);
+        CoreRadioComplexNcoGenericImpl fast;
+        CoreRadioComplexNcoGenericImpl portable(true);
+        fast.Configure(500000.0, 0);
+        portable.Configure(500000.0, 0);
+        fast.SetPreciseFrequencyOffset(offset);
+        portable.SetPreciseFrequencyOffset(offset);
+        for (const bool valuesOnly : {true, false}) {
+            for (const unsigned int length : lengths) {
+                SCOPED_TRACE(testing::Message() << (valuesOnly ? "values " : "shift ") << length);
+                std::vector<complex_t> a(length);
+                for (unsigned int i = 0; i < length; ++i) {
+                    a[i] = {std::sin(0.37f * static_cast<float>(i)), std::cos(1.3f * static_cast<float>(i))};
+                }
+                std::vector<complex_t> b = a;
+                if (valuesOnly) {
+                    fast.StepNco(a.data(), length);
+                    portable.StepNco(b.data(), length);
+                } else {
+                    fast.ExecuteNco(a.data(), a.data(), length);
+                    portable.ExecuteNco(b.data(), b.data(), length);
+                }
+                for (unsigned int i = 0; i < length; ++i) {
+                    ASSERT_EQ(a[i].re, b[i].re) << i;
+                    ASSERT_EQ(a[i].im, b[i].im) << i;
+                }
+            }
+        }
+    }
+}
+
+// Cutting a stream into blocks of any length keeps the phase and the amplitude: every value stays
+// within the rounding of the blocks' restarts (far below one sample's turn, 0.058 rad here at the
+// least) of the value the same oscillator gives when it runs the whole stream at once, and on the
+// unit circle, through thousands of blocks too short for a whole group of lanes.
+TEST(CoreRadioComplexNco, BlocksOfAnyLengthContinueThePhase) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned int> lengths;
+        int rounds;
+    };
+    const Case cases[] = {{"mixed", {1, 31, 32, 33, 7, 100, 64, 5, 1003, 2, 47, 768, 196}, 40},
+                          {"short", {3, 5, 7, 1, 2, 6, 31}, 400}};
+    const double offsets[] = {12345.0, -2300.0};
+    for (const Case& c : cases) {
+        for (const double offset : offsets) {
+            for (const bool portableOnly : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", offset " << offset << (portableOnly ? ", portable" : ""));
+                CoreRadioComplexNcoGenericImpl whole(portableOnly);
+                CoreRadioComplexNcoGenericImpl cut(portableOnly);
+                whole.Configure(250000.0, static_cast<int>(offset));
+                cut.Configure(250000.0, static_cast<int>(offset));
+                unsigned int total = 0;
+                for (const unsigned int length : c.lengths) {
+                    total += length * c.rounds;
+                }
+                std::vector<complex_t> reference(total);
+                whole.StepNco(reference.data(), total);
+                std::vector<complex_t> values(total);
+                unsigned int done = 0;
+                for (int round = 0; round < c.rounds; ++round) {
+                    for (const unsigned int length : c.lengths) {
+                        cut.StepNco(values.data() + done, length);
+                        done += length;
+                    }
+                }
+                double worstDistance = 0.0;
+                double worstMagnitudeError = 0.0;
+                for (unsigned int i = 0; i < total; ++i) {
+                    const double re = static_cast<double>(values[i].re) - reference[i].re;
+                    const double im = static_cast<double>(values[i].im) - reference[i].im;
+                    worstDistance = std::max(worstDistance, std::hypot(re, im));
+                    worstMagnitudeError =
+                        std::max(worstMagnitudeError, std::abs(std::hypot(values[i].re, values[i].im) - 1.0));
+                }
+                EXPECT_LT(worstDistance, 1e-4);
+                EXPECT_LT(worstMagnitudeError, 1e-6);
             }
         }
     }
