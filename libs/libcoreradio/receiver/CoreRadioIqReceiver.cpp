@@ -605,8 +605,7 @@ void CoreRadioIqReceiver::DeliverAudio(float* interleaved, uint32_t frames, bool
 double CoreRadioIqReceiver::WfmAudioTopHz() const {
     // The audio band-pass is 6 dB down at its high cut and falls off within a kilohertz above it.
     constexpr double kRollOffHz = 1500.0;
-    const uint32_t highCut =
-        std::max(_wfm.GetHighCutFrequency(), CoreRadioWfmProcessor::kDefaultHighCut);
+    const uint32_t highCut = std::max(_wfm.GetHighCutFrequency(), CoreRadioWfmProcessor::kDefaultHighCut);
     return static_cast<double>(highCut) + kRollOffHz;
 }
 
