@@ -86,8 +86,12 @@ void CoreRadioComplexMultiply::Multiply(const complex_t* x, const complex_t* h, 
     function(x, h, out, n);
 }
 
-void CoreRadioComplexMultiply::MultiplyScalar(const complex_t* x, const complex_t* h, complex_t* out,
-                                              uint32_t n) {
+// The scalar forms are never inlined: inside the vector forms, which finish their last values
+// with them, an optimising build would fuse their multiplications and additions for the vector
+// target, each form differently, and the sums into zeros would lose the bits of the writing form.
+__attribute__((noinline)) void CoreRadioComplexMultiply::MultiplyScalar(const complex_t* x,
+                                                                        const complex_t* h, complex_t* out,
+                                                                        uint32_t n) {
     for (uint32_t k = 0; k < n; ++k) {
         // As MultiplyAccumulateScalar into a zero.
         float re = 0.0f;
@@ -98,8 +102,10 @@ void CoreRadioComplexMultiply::MultiplyScalar(const complex_t* x, const complex_
     }
 }
 
-void CoreRadioComplexMultiply::MultiplyAccumulateScalar(const complex_t* x, const complex_t* h,
-                                                        complex_t* acc, uint32_t n) {
+__attribute__((noinline)) void CoreRadioComplexMultiply::MultiplyAccumulateScalar(const complex_t* x,
+                                                                                  const complex_t* h,
+                                                                                  complex_t* acc,
+                                                                                  uint32_t n) {
     for (uint32_t k = 0; k < n; ++k) {
         acc[k].re += x[k].re * h[k].re - x[k].im * h[k].im;
         acc[k].im += x[k].re * h[k].im + x[k].im * h[k].re;
