@@ -128,98 +128,152 @@ __attribute__((target("avx2,fma"))) void DecimAvx2(const float* w, const float* 
     }
 }
 
-// The sliding sums with the outputs across the lanes: each tap, broadcast, meets the samples of
-// up to 8 x 8 output floats at once (8 real outputs or 4 complex ones per register), and each
-// output adds its terms one by one in the order of the taps, as the scalar form does. Summed the
-// other way, every output of a short filter (the 32 taps that count of a decimator's half-band
-// stage) spent as much on folding its lanes together as on its sums. kStep is the floats per
+// The sliding sums with the outputs across the lanes: 8 real outputs or 4 complex ones per
+// register, each output one chain of fused multiply-adds over its terms. kStep is the floats per
 // sample (1 real, 2 complex); a complex filter's taps come paired and are broadcast as a pair.
-// kGroup registers of 8 output floats, and with kMasked one more for the 1 ... 7 floats after
-// them, read and written through masked loads and stores that touch nothing beyond them: the
-// remainder of a block runs in one pass of independent sums, never as a lone chain of waits.
-template <uint32_t kGroup, uint32_t kStep, bool kMasked>
-__attribute__((target("avx2,fma"))) inline __attribute__((always_inline)) void SlideGroupAvx2(
-    const float* w, const float* x, uint32_t taps, float* out, __m256i mask) {
-    constexpr uint32_t kRegisters = kGroup + (kMasked ? 1 : 0);
-    __m256 acc[kRegisters > 0 ? kRegisters : 1];
+//
+// Loads, not the multiply-adds, set the pace of a sum that loads its samples once per tap and
+// register. But taps k and k + 8 / kStep (8 floats further on in the paired taps as in the
+// samples) meet the same samples one register apart, so a tile of registers takes the taps of one
+// residue, kSlideChunk at a time: for G registers, G + kSlideChunk - 1 loads of samples (and
+// kSlideChunk broadcasts) serve G x kSlideChunk multiply-adds. Every output therefore adds its terms in the
+// order of the residues (taps 0, 8, 16, ..., then 1, 9, 17, ... for real samples), wherever it falls in a
+// block, a tile or a register: how the taps are cut into chunks, or the outputs into tiles, changes no bit,
+// and a block that starts at an output gives it the bits of a block that starts before it.
+//
+// kRegisters registers of 8 output floats, the last of them (with kMasked) holding only the 1 ...
+// 7 floats left at the end of a block. Of a chunk's loads only the last can reach past the samples
+// of the tile's last output; with kMasked it reads through the mask, so nothing beyond the samples
+// of the block's last output is read, nor anything beyond that output written.
+template <uint32_t kStep>
+__attribute__((target("avx2,fma"))) inline __attribute__((always_inline)) __m256 BroadcastTap(
+    const float* w) {
+    if constexpr (kStep == 1) {
+        return _mm256_broadcast_ss(w);
+    } else {
+        double pair;
+        std::memcpy(&pair, w, sizeof(pair));
+        return _mm256_castpd_ps(_mm256_set1_pd(pair));
+    }
+}
+
+// kTaps taps of one residue (w its first, paired for complex samples; x the samples it meets for
+// the tile's first output) into the tile's accumulators.
+template <uint32_t kRegisters, uint32_t kTaps, uint32_t kStep, bool kMasked>
+__attribute__((target("avx2,fma"))) inline __attribute__((always_inline)) void SlideChunkAvx2(
+    const float* w, const float* x, __m256 (&acc)[kRegisters], __m256i mask) {
+    __m256 t[kTaps];
+#pragma GCC unroll 16
+    for (uint32_t m = 0; m < kTaps; ++m) {
+        t[m] = BroadcastTap<kStep>(w + 8 * m);
+    }
+    // Register j of samples meets tap m in the accumulator j - m.
+    constexpr uint32_t kLoads = kRegisters + kTaps - 1;
+#pragma GCC unroll 16
+    for (uint32_t j = 0; j < kLoads; ++j) {
+        const __m256 d =
+            (kMasked && j == kLoads - 1) ? _mm256_maskload_ps(x + 8 * j, mask) : _mm256_loadu_ps(x + 8 * j);
+        const uint32_t first = j + 1 > kTaps ? j + 1 - kTaps : 0;
+        const uint32_t last = j < kRegisters - 1 ? j : kRegisters - 1;
+#pragma GCC unroll 16
+        for (uint32_t g = first; g <= last; ++g) {
+            acc[g] = _mm256_fmadd_ps(t[j - g], d, acc[g]);
+        }
+    }
+}
+
+// Taps per chunk and registers per tile, measured on Zen 3 over the half-band stages (86 taps
+// complex, 32 real) and the audio FIR filters (63 to 201 taps real): 4 x 11 takes 11
+// accumulators, 4 taps and one register of samples, 16 in all. Tiles of 8 or fewer leave the
+// multiply-adds waiting on their own chains (4.8 against 4.3 ns a sample for 201 taps).
+constexpr uint32_t kSlideChunk = 4;
+constexpr uint32_t kSlideTile = 11;
+
+// The last 1 ... kSlideChunk - 1 taps of a residue as one shorter chunk.
+template <uint32_t kRegisters, uint32_t kStep, bool kMasked, uint32_t kTaps = kSlideChunk - 1>
+__attribute__((target("avx2,fma"))) inline __attribute__((always_inline)) void SlideShortChunkAvx2(
+    uint32_t taps, const float* w, const float* x, __m256 (&acc)[kRegisters], __m256i mask) {
+    if constexpr (kTaps > 0) {
+        if (taps == kTaps) {
+            SlideChunkAvx2<kRegisters, kTaps, kStep, kMasked>(w, x, acc, mask);
+        } else {
+            SlideShortChunkAvx2<kRegisters, kStep, kMasked, kTaps - 1>(taps, w, x, acc, mask);
+        }
+    }
+}
+
+template <uint32_t kRegisters, uint32_t kStep, bool kMasked>
+__attribute__((target("avx2,fma"))) void SlideTileAvx2(const float* w, const float* x, uint32_t taps,
+                                                       float* out, __m256i mask) {
+    constexpr uint32_t kResidues = 8 / kStep;
+    constexpr uint32_t kSpan = kResidues * kSlideChunk;  // taps from one chunk to the next
+    __m256 acc[kRegisters];
+#pragma GCC unroll 16
     for (uint32_t g = 0; g < kRegisters; ++g) {
         acc[g] = _mm256_setzero_ps();
     }
-    // Pointers stepped rather than indices scaled: the loads then need no address arithmetic.
-    const float* p = x;
-    const float* const end = w + static_cast<size_t>(kStep) * taps;
-    for (const float* tap = w; tap != end; tap += kStep, p += kStep) {
-        __m256 t;
-        if constexpr (kStep == 1) {
-            t = _mm256_broadcast_ss(tap);
-        } else {
-            double pair;
-            std::memcpy(&pair, tap, sizeof(pair));
-            t = _mm256_castpd_ps(_mm256_set1_pd(pair));
+    for (uint32_t r = 0; r < kResidues && r < taps; ++r) {
+        uint32_t k = r;
+        for (; k + kSpan - kResidues < taps; k += kSpan) {
+            SlideChunkAvx2<kRegisters, kSlideChunk, kStep, kMasked>(w + kStep * k, x + kStep * k, acc, mask);
         }
-        for (uint32_t g = 0; g < kGroup; ++g) {
-            acc[g] = _mm256_fmadd_ps(t, _mm256_loadu_ps(p + 8 * g), acc[g]);
-        }
-        if constexpr (kMasked) {
-            acc[kGroup] = _mm256_fmadd_ps(t, _mm256_maskload_ps(p + 8 * kGroup, mask), acc[kGroup]);
+        if (k < taps) {
+            SlideShortChunkAvx2<kRegisters, kStep, kMasked>((taps - 1 - k) / kResidues + 1, w + kStep * k,
+                                                            x + kStep * k, acc, mask);
         }
     }
-    for (uint32_t g = 0; g < kGroup; ++g) {
+    constexpr uint32_t kWhole = kMasked ? kRegisters - 1 : kRegisters;
+#pragma GCC unroll 16
+    for (uint32_t g = 0; g < kWhole; ++g) {
         _mm256_storeu_ps(out + 8 * g, acc[g]);
     }
     if constexpr (kMasked) {
-        _mm256_maskstore_ps(out + 8 * kGroup, mask, acc[kGroup]);
+        _mm256_maskstore_ps(out + 8 * kWhole, mask, acc[kWhole]);
     }
 }
 
-template <uint32_t kStep, bool kMasked>
-__attribute__((target("avx2,fma"))) void SlideRestAvx2(const float* w, const float* x, uint32_t taps,
-                                                       uint32_t groups, float* out, __m256i mask) {
-    switch (groups) {
-        case 0:
-            SlideGroupAvx2<0, kStep, kMasked>(w, x, taps, out, mask);
-            break;
-        case 1:
-            SlideGroupAvx2<1, kStep, kMasked>(w, x, taps, out, mask);
-            break;
-        case 2:
-            SlideGroupAvx2<2, kStep, kMasked>(w, x, taps, out, mask);
-            break;
-        case 3:
-            SlideGroupAvx2<3, kStep, kMasked>(w, x, taps, out, mask);
-            break;
-        case 4:
-            SlideGroupAvx2<4, kStep, kMasked>(w, x, taps, out, mask);
-            break;
-        case 5:
-            SlideGroupAvx2<5, kStep, kMasked>(w, x, taps, out, mask);
-            break;
-        case 6:
-            SlideGroupAvx2<6, kStep, kMasked>(w, x, taps, out, mask);
-            break;
-        default:
-            SlideGroupAvx2<7, kStep, kMasked>(w, x, taps, out, mask);
-            break;
+// A tile of 1 ... kSlideTile registers, picked at run time.
+template <uint32_t kStep, bool kMasked, uint32_t kRegisters = kSlideTile>
+__attribute__((target("avx2,fma"))) inline __attribute__((always_inline)) void SlideAnyTileAvx2(
+    const float* w, const float* x, uint32_t taps, uint32_t registers, float* out, __m256i mask) {
+    if constexpr (kRegisters > 0) {
+        if (registers == kRegisters) {
+            SlideTileAvx2<kRegisters, kStep, kMasked>(w, x, taps, out, mask);
+        } else {
+            SlideAnyTileAvx2<kStep, kMasked, kRegisters - 1>(w, x, taps, registers, out, mask);
+        }
     }
 }
 
+// The block's registers spread evenly over as few tiles as hold them (the 32 registers of a
+// 255-output stretch of a 201-tap FIR line run as 11 + 11 + 10, a block of 23 as 8 + 8 + 7 rather
+// than 11 + 11 + 1): the accumulators of a small tile cannot hide the latency of the multiply-add.
+// The last register of the last tile is masked when the block's floats end inside it.
 template <uint32_t kStep>
 __attribute__((target("avx2,fma"))) void SlideAvx2(const float* w, const float* x, uint32_t taps,
                                                    uint64_t outputs, float* out) {
     static const int32_t kMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
     const uint64_t floats = outputs * kStep;
-    uint64_t f = 0;
-    for (; f + 64 <= floats; f += 64) {
-        SlideGroupAvx2<8, kStep, false>(w, x + f, taps, out + f, __m256i{});
+    if (floats == 0) {
+        return;
     }
-    const auto rest = static_cast<uint32_t>(floats - f);
-    const uint32_t groups = rest / 8;
-    const uint32_t tail = rest % 8;
+    const uint64_t registers = (floats + 7) / 8;
+    const uint64_t tiles = (registers + kSlideTile - 1) / kSlideTile;
+    const auto small = static_cast<uint32_t>(registers / tiles);  // registers of the smaller tiles
+    const uint64_t large = registers % tiles;                     // tiles with one register more
+    const auto tail = static_cast<uint32_t>(floats % 8);
     const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMasks + 8 - tail));
+    uint64_t f = 0;
+    for (uint64_t tile = 0; tile + 1 < tiles; ++tile) {
+        const uint32_t size = tile < large ? small + 1 : small;
+        SlideAnyTileAvx2<kStep, false>(w, x + f, taps, size, out + f, mask);
+        f += 8 * size;
+    }
+    // The larger tiles come first: the last has the smaller size.
     if (tail != 0) {
-        SlideRestAvx2<kStep, true>(w, x + f, taps, groups, out + f, mask);
-    } else if (groups != 0) {
-        SlideRestAvx2<kStep, false>(w, x + f, taps, groups, out + f, mask);
+        SlideAnyTileAvx2<kStep, true>(w, x + f, taps, small, out + f, mask);
+    } else {
+        SlideAnyTileAvx2<kStep, false>(w, x + f, taps, small, out + f, mask);
     }
 }
 

@@ -54,12 +54,12 @@ public:
         decimKernel_.load(std::memory_order_relaxed)(pairedTaps, reinterpret_cast<const float*>(x), 2 * n, 2,
                                                      outputs, reinterpret_cast<float*>(out), true);
     }
-    // The same two sums with the outputs side by side in the vector lanes, each summed tap by tap
-    // in the order of the taps, so that no sum is folded across lanes at its end; as with the
-    // forms above, splitting a stream into other blocks changes no bit. Over long blocks (a
-    // decimator's whole block) they cost a third less for a short filter; over the short
-    // stretches of a FIR line (63 outputs between the moves of a 63-tap history) their masked
-    // remainder costs more than the folding saves, so the line keeps the forms above.
+    // The same two sums with the outputs side by side in the vector lanes, so that no sum is
+    // folded across lanes at its end. Each output is one chain over its taps in a fixed order
+    // (those that meet the same vector of samples one after another: taps 0, 8, 16, ..., 1, 9, ...
+    // for real samples, 0, 4, 8, ..., 1, 5, ... for complex ones), which lets a few loads of the
+    // samples serve many outputs; as with the forms above, splitting a stream into other blocks
+    // changes no bit. The half-band stages run on these.
     static void SlideRealBlock(const float* taps, const float* x, uint32_t n, uint64_t outputs, float* out) {
         slideKernel_.load(std::memory_order_relaxed)(taps, x, n, outputs, out, false);
     }
@@ -87,7 +87,7 @@ public:
     using DecimKernel = void (*)(const float* w, const float* x, uint32_t n, uint32_t stride,
                                  uint64_t outputs, float* out, bool paired);
     // Sliding sums of taps samples (complex ones, with paired taps, when paired) over x + o for
-    // o < outputs; the outputs lie side by side in the lanes, each summed in the order of the taps.
+    // o < outputs; the outputs lie side by side in the lanes, each summed in one fixed order.
     using SlideKernel = void (*)(const float* w, const float* x, uint32_t taps, uint64_t outputs, float* out,
                                  bool paired);
 

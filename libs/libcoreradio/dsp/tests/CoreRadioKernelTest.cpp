@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -42,6 +44,40 @@ std::vector<float> Noise(size_t n, uint32_t seed) {
 // samples unaligned.
 constexpr uint32_t kLengths[] = {0, 1, 2, 3, 7, 8, 9, 16, 17, 23, 33, 63, 101, 201, 301};
 constexpr uint32_t kOffsets[] = {0, 1, 3};
+
+// Floats that end where an unreadable page begins: a kernel that loads a whole register where
+// only the last few floats of its input are left stops the test there.
+class FloatsBeforeAGuardPage {
+public:
+    explicit FloatsBeforeAGuardPage(size_t floats)
+        : page_(static_cast<size_t>(sysconf(_SC_PAGESIZE))),
+          bytes_((floats * sizeof(float) + page_ - 1) / page_ * page_ + page_) {
+        void* map = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map != MAP_FAILED && mprotect(static_cast<char*>(map) + bytes_ - page_, page_, PROT_NONE) == 0) {
+            map_ = map;
+        }
+    }
+    ~FloatsBeforeAGuardPage() {
+        if (map_ != nullptr) {
+            munmap(map_, bytes_);
+        }
+    }
+    FloatsBeforeAGuardPage(const FloatsBeforeAGuardPage&) = delete;
+    FloatsBeforeAGuardPage& operator=(const FloatsBeforeAGuardPage&) = delete;
+
+    bool IsMapped() const { return map_ != nullptr; }
+    // The last n floats before the guard page, filled from values.
+    float* Last(const std::vector<float>& values, size_t n) {
+        float* p = reinterpret_cast<float*>(static_cast<char*>(map_) + bytes_ - page_) - n;
+        std::copy_n(values.begin(), n, p);
+        return p;
+    }
+
+private:
+    size_t page_;
+    size_t bytes_;
+    void* map_ = nullptr;
+};
 
 }  // namespace
 
@@ -178,6 +214,55 @@ TEST(CoreRadioDotProduct, BlockDecimationMatchesTheScalarSumsAndSplitsChangeNoBi
                     ASSERT_EQ(alone.im, cfast[o].im) << o;
                 }
             }
+        }
+    }
+}
+
+TEST(CoreRadioDotProduct, BlockFormsReadNothingPastTheirTapsOrTheirLastSample) {
+    // Each form gets exactly the taps and the samples its outputs need, both ending at an
+    // unreadable page, over lengths and output counts that leave every remainder of a register.
+    const std::vector<float> values = Noise(2048, 5);
+    FloatsBeforeAGuardPage tapMemory(1024);
+    FloatsBeforeAGuardPage sampleMemory(2048);
+    ASSERT_TRUE(tapMemory.IsMapped() && sampleMemory.IsMapped());
+    constexpr uint64_t kOutputs[] = {1, 2, 3, 5, 7, 9, 31, 33, 63, 100, 129};
+    for (uint32_t n : kLengths) {
+        for (uint64_t outputs : kOutputs) {
+            SCOPED_TRACE("n " + std::to_string(n) + " outputs " + std::to_string(outputs));
+            const float tolerance =
+                4.0f * static_cast<float>(n + 1) * static_cast<float>(n) * 1.2e-7f + 1e-6f;
+            const size_t slid = n == 0 ? 0 : outputs + n - 1;             // samples a slide reads
+            const size_t decimated = n == 0 ? 0 : 2 * (outputs - 1) + n;  // and a decimation
+            std::vector<float> out(2 * outputs);
+            auto* cout = reinterpret_cast<complex_t*>(out.data());
+
+            const float* taps = tapMemory.Last(values, n);
+            const float* x = sampleMemory.Last(values, slid);
+            CoreRadioDotProduct::SlideRealBlock(taps, x, n, outputs, out.data());
+            ASSERT_NEAR(out[outputs - 1], CoreRadioDotProduct::RealScalar(taps, x + outputs - 1, n),
+                        tolerance);
+            CoreRadioDotProduct::SlideReal(taps, x, n, outputs, out.data());
+            ASSERT_NEAR(out[outputs - 1], CoreRadioDotProduct::RealScalar(taps, x + outputs - 1, n),
+                        tolerance);
+            x = sampleMemory.Last(values, decimated);
+            CoreRadioDotProduct::DecimateReal(taps, x, n, outputs, out.data());
+            ASSERT_NEAR(out[outputs - 1], CoreRadioDotProduct::RealScalar(taps, x + 2 * (outputs - 1), n),
+                        tolerance);
+
+            // Paired taps: the values' noise need not repeat each coefficient for the reads.
+            const float* pairedTaps = tapMemory.Last(values, 2 * n);
+            const auto* c = reinterpret_cast<const complex_t*>(sampleMemory.Last(values, 2 * slid));
+            CoreRadioDotProduct::SlideComplexBlock(pairedTaps, c, n, outputs, cout);
+            ASSERT_NEAR(cout[outputs - 1].im,
+                        CoreRadioDotProduct::ComplexScalar(pairedTaps, c + outputs - 1, n).im, tolerance);
+            CoreRadioDotProduct::SlideComplex(pairedTaps, c, n, outputs, cout);
+            ASSERT_NEAR(cout[outputs - 1].im,
+                        CoreRadioDotProduct::ComplexScalar(pairedTaps, c + outputs - 1, n).im, tolerance);
+            c = reinterpret_cast<const complex_t*>(sampleMemory.Last(values, 2 * decimated));
+            CoreRadioDotProduct::DecimateComplex(pairedTaps, c, n, outputs, cout);
+            ASSERT_NEAR(cout[outputs - 1].im,
+                        CoreRadioDotProduct::ComplexScalar(pairedTaps, c + 2 * (outputs - 1), n).im,
+                        tolerance);
         }
     }
 }
