@@ -59,7 +59,7 @@ public:
     // (those that meet the same vector of samples one after another: taps 0, 8, 16, ..., 1, 9, ...
     // for real samples, 0, 4, 8, ..., 1, 5, ... for complex ones), which lets a few loads of the
     // samples serve many outputs; as with the forms above, splitting a stream into other blocks
-    // changes no bit. The half-band stages run on these.
+    // changes no bit. The FIR lines and the half-band stages run on these.
     static void SlideRealBlock(const float* taps, const float* x, uint32_t n, uint64_t outputs, float* out) {
         slideKernel_.load(std::memory_order_relaxed)(taps, x, n, outputs, out, false);
     }

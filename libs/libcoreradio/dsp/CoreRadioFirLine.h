@@ -97,7 +97,7 @@ public:
 
     // Steps over n real samples in place. Between two moves of the tail the newest samples of
     // consecutive outputs overlap in one straight stretch of the line, so a whole stretch is
-    // stored first and its outputs are summed together, several per load of the coefficients.
+    // stored first and its outputs are summed together, side by side in the vector lanes.
     void Run(float* data, uint64_t n) requires std::is_same_v<T, float> {
         uint64_t i = 0;
         while (i < n) {
@@ -109,7 +109,8 @@ public:
             }
             const uint64_t m = std::min<uint64_t>(room, n - i);
             std::memcpy(line_.get() + position_ + taps_, data + i, sizeof(float) * m);
-            CoreRadioDotProduct::SlideReal(working_.get(), line_.get() + position_ + 1, taps_, m, data + i);
+            CoreRadioDotProduct::SlideRealBlock(working_.get(), line_.get() + position_ + 1, taps_, m,
+                                                data + i);
             position_ += static_cast<uint32_t>(m);
             i += m;
         }
