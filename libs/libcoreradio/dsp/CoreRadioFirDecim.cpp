@@ -93,9 +93,19 @@ uint64_t CoreRadioFirDecim<T>::ExecuteHalfBand(const T* in, uint64_t outputs, T*
     }
     T* even = evenLine_.data() + evenHistory_;
     T* odd = oddLine_.data() + oddHistory_;
-    for (uint64_t m = 0; m < outputs; ++m) {
-        even[m] = in[2 * m];
-        odd[m] = in[2 * m + 1];
+    {
+        // As floats, and with the lines known to be apart from the block, the split runs as
+        // vector shuffles (a complex sample copied as a whole goes one at a time).
+        constexpr uint64_t kFloats = kLanesPerTap;  // per sample
+        float* __restrict e = reinterpret_cast<float*>(even);
+        float* __restrict o = reinterpret_cast<float*>(odd);
+        const float* __restrict p = reinterpret_cast<const float*>(in);
+        for (uint64_t m = 0; m < outputs; ++m) {
+            for (uint64_t l = 0; l < kFloats; ++l) {
+                e[kFloats * m + l] = p[2 * kFloats * m + l];
+                o[kFloats * m + l] = p[2 * kFloats * m + kFloats + l];
+            }
+        }
     }
     // Both phases are read before out is written, so out may overwrite in.
     const uint32_t evenTaps = evenHistory_ + 1;
