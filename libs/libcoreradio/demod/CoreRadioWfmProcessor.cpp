@@ -472,8 +472,7 @@ uint32_t CoreRadioWfmProcessor::DecodeStereo(uint64_t count, CoreRadioBuffer<flo
         right.data[k] = 2.0f * (sum[k] - difference[k]);
     }
     if (GetDeemphasisMode() != CoreRadioWfmDemphasisFilter::TimeConstantDisabled) {
-        leftDeemphasis_.Execute(left, left, static_cast<uint32_t>(out));
-        rightDeemphasis_.Execute(right, right, static_cast<uint32_t>(out));
+        leftDeemphasis_.ExecuteBeside(rightDeemphasis_, left.data, right.data, out);
     }
     return static_cast<uint32_t>(out);
 }

@@ -57,6 +57,27 @@ public:
         StoreTotal(total);
     }
 
+    // This filter on a and other on b, count samples each in place, in one pass: each recursion
+    // waits on its own last output only, so the two run side by side in the time one takes
+    // alone. Every output is the one Execute gives.
+    void ExecuteBeside(CoreRadioMovingAverageFilter& other, T* a, T* b, uint64_t count) {
+        if (a == nullptr || b == nullptr || count == 0) {
+            return;
+        }
+        T first = total_;
+        T second = other.total_;
+        const float c = constant_;
+        const float d = other.constant_;
+        for (uint64_t i = 0; i < count; ++i) {
+            first = (a[i] - first) * c + first;
+            second = (b[i] - second) * d + second;
+            a[i] = first;
+            b[i] = second;
+        }
+        StoreTotal(first);
+        other.StoreTotal(second);
+    }
+
     T GetTotal() const { return total_; }
 
 protected:

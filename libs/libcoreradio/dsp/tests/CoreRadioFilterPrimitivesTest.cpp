@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -65,6 +66,30 @@ TEST(CoreRadioSmoother, CountsInterleavingAndDeemphasis) {
     EXPECT_FLOAT_EQ(dst[4], 0.875f);
     EXPECT_EQ(dst[1], -7.0f);
     EXPECT_EQ(dst[5], -7.0f);
+
+    // Two filters side by side give each the bits of its own runs, over blocks, and keep their
+    // states apart (a NaN on one side restarts that side alone).
+    {
+        CoreRadioMovingAverageFilter<float> left(0.3f), right(0.07f), leftAlone(0.3f), rightAlone(0.07f);
+        std::vector<float> a(37), b(37);
+        for (size_t i = 0; i < a.size(); ++i) {
+            a[i] = std::sin(0.7f * static_cast<float>(i));
+            b[i] = i == 20 ? kNaN : std::cos(0.3f * static_cast<float>(i));
+        }
+        std::vector<float> pa = a, pb = b;
+        for (size_t from : {size_t{0}, size_t{20}}) {
+            const size_t n = from == 0 ? 20 : a.size() - 20;
+            left.ExecuteBeside(right, pa.data() + from, pb.data() + from, n);
+            CoreRadioBuffer<float> blockA{a.data() + from, n}, blockB{b.data() + from, n};
+            leftAlone.Execute(blockA, blockA, 0);
+            rightAlone.Execute(blockB, blockB, 0);
+        }
+        EXPECT_EQ(std::memcmp(pa.data(), a.data(), a.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(pb.data(), b.data(), b.size() * sizeof(float)), 0);
+        EXPECT_EQ(left.GetTotal(), leftAlone.GetTotal());
+        EXPECT_EQ(right.GetTotal(), 0.0f);  // restarted by the NaN
+        EXPECT_TRUE(std::isfinite(left.GetTotal()));
+    }
 
     // Constants outside (0, 1] would make the recursion diverge; NaN inputs must not stick.
     f.SetConstant(3.0f);
