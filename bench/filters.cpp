@@ -274,7 +274,7 @@ void BM_Atan2(benchmark::State& state) {
 
 BENCHMARK(BM_FirFilterReal)->Arg(63)->Arg(101)->Arg(201);
 BENCHMARK(BM_FirDecimatorReal)->Arg(1)->Arg(2)->Arg(3);
-BENCHMARK(BM_FirDecimComplex)->Arg(63)->Arg(301);
+BENCHMARK(BM_FirDecimComplex)->Arg(23)->Arg(63)->Arg(301);
 BENCHMARK(BM_HalfBandComplex);
 BENCHMARK(BM_SecondOrderSection);
 BENCHMARK(BM_FastConvolution)->Arg(513)->Arg(2049);
