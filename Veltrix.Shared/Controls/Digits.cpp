@@ -144,6 +144,12 @@ void Digits::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::LeftButton) {
+        if (event->flags().testFlag(Qt::MouseEventCreatedDoubleClick)) {
+            // The second press of a double click, which types: a step here would be taken back at
+            // once, and one beyond the device's band would first raise its message.
+            update();
+            return;
+        }
         // The first press of what may become a double click: that click types instead of stepping,
         // so the frequency from before it is put back then.
         const auto now = static_cast<qint64>(event->timestamp());

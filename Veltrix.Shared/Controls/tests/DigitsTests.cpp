@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
 #include <QtGui/QImage>
@@ -205,11 +207,16 @@ TEST(Digits, HzStandsAfterTheHertzDigitsAndADoubleClickTypesWithoutStepping) {
     }
     EXPECT_GT(markerInk, 5) << "\"Hz\" is drawn right of the last digit";
 
+    std::vector<quint64> proposals;
+    QObject::connect(w.digits, &Digits::OnFrequencyChanged, [&](quint64 f) { proposals.push_back(f); });
     QTest::mouseMove(&w.window, w.Cell(6, false));
     QTest::mouseMove(&w.window, w.Cell(5, false));
     QTest::mouseDClick(&w.window, Qt::LeftButton, {}, w.Cell(5, false));
     EXPECT_TRUE(w.digits->EditModeEnabled());
     EXPECT_EQ(w.digits->frequency(), 100123456) << "the clicks of a double click do not step";
+    // Only the first press steps (and is taken back): a second step could leave the device's
+    // band and raise its message for a frequency nobody asked for.
+    EXPECT_LE(std::count_if(proposals.begin(), proposals.end(), [](quint64 f) { return f != 100123456; }), 1);
     w.Type("7074");
     w.Release(Qt::Key_K);
     EXPECT_EQ(w.digits->frequency(), 7074000);
