@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -1313,6 +1314,12 @@ private:
     std::vector<std::pair<std::chrono::steady_clock::time_point, size_t>> _pieces;
 };
 
+// The number of sessions on the server, as its information tells the listener.
+struct SessionCount : ICoreRadioDeviceRemoteInformationCallback {
+    void Execute(uint32_t connectedClients, uint32_t, uint32_t, int) override { count = connectedClients; }
+    std::atomic<uint32_t> count{0};
+};
+
 // A session of the crowd: answered the challenge (so that it is not idle), then asks for every
 // receiver it can, wide FM with a full-width display each, and reads all the server sends.
 struct CrowdSession {
@@ -1354,20 +1361,22 @@ struct CrowdSession {
 // Four anonymous sessions ask for all the receivers they can while one listener listens, the
 // server kept to two cores. The cap fits those cores and each session beyond its share is refused,
 // so the listener hears every two seconds of audio in real time; once the crowd has gone the
-// server is back to its threads and memory before it.
+// server is back to its threads, and after a second visit to the heap it used before that visit.
 TEST_F(ServerProcessTest, ACrowdAskingForEveryReceiverLeavesTheListenerInRealTimeAndTakesItsCostAway) {
     const std::string cores = TwoCores();
     if (cores.empty()) {
         GTEST_SKIP() << "fewer than two cores";
     }
-    // AddressSanitizer keeps freed memory in its quarantine (256 MB) and its own pools: for the
-    // server's memory to be measured, the sanitizer gives back what the server frees.
+    // What the server keeps is told by the heap probe (testing/tools/HeapProbe.cpp), loaded into
+    // it ahead of the sanitizer's runtime.
+    const fs::path heapProbe = folder / "heap-in-use.txt";
     const char* sanitizer = getenv("ASAN_OPTIONS");
-    const std::string asan = std::string(sanitizer != nullptr ? sanitizer : "") +
-                             ":quarantine_size_mb=0:allocator_release_to_os_interval_ms=100";
+    const std::string asan = std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
     // All five sessions come from loopback: the per-address share is lifted.
-    auto server = StartServer({"--max-clients-per-address=8"},
-                              {{"VELTRIX_SERVER_PROCESS_CPUS", cores}, {"ASAN_OPTIONS", asan}});
+    auto server = StartServer({"--max-clients-per-address=8"}, {{"VELTRIX_SERVER_PROCESS_CPUS", cores},
+                                                                {"ASAN_OPTIONS", asan},
+                                                                {"LD_PRELOAD", VELTRIX_HEAP_PROBE},
+                                                                {"VELTRIX_HEAP_PROBE", heapProbe.string()}});
     ASSERT_NE(server, nullptr);
     EXPECT_THAT(server->Out(), HasSubstr("Maximum number of receivers: 8 (4 for each of 2 usable core(s))"));
 
@@ -1383,30 +1392,77 @@ TEST_F(ServerProcessTest, ACrowdAskingForEveryReceiverLeavesTheListenerInRealTim
     ASSERT_TRUE(device->AddReceiver(&id));
     ASSERT_TRUE(device->SetReceiverDemodulator(id, ICoreRadioReceiver::Am));
     device->GetReceiver(id)->SetAudioCallback(&listener);
+    SessionCount sessions;
+    device->SetRemoteInformationCallback(&sessions);
     device->StartReceiver(id);
     ASSERT_TRUE(device->Start());
     ASSERT_TRUE(device->SetReceiverTuneOffset(id, 100'000'000 + int64_t(kStations[0].offset)));
     ASSERT_TRUE(listener.WaitForFrames(2 * 48000));
     const int threadsBefore = ThreadsOf(server->Pid());
-    const long residentBefore = ResidentKiB(server->Pid());
+    // A session that only hears the hello ends, and the server trims its heap after it: the bytes
+    // in use that the probe wrote then.
+    const auto heapInUse = [&]() -> size_t {
+        const auto written = [&] {
+            std::istringstream lines(ReadFile(heapProbe));
+            std::vector<size_t> figures;
+            for (std::string line; std::getline(lines, line);) {
+                figures.push_back(std::stoull(line));
+            }
+            return figures;
+        };
+        const size_t before = written().size();
+        {
+            RawClient hello(port);
+            if (hello.Next().type != static_cast<unsigned>(NetworkServerCommand::Hello)) {
+                return 0;
+            }
+        }
+        if (!veltrix::testing::WaitUntil([&] { return written().size() > before; }, kProcessTimeout)) {
+            return 0;
+        }
+        return written().back();
+    };
+    const auto threadsBack = [&] {
+        return veltrix::testing::WaitUntil(
+            [&] { return ThreadsOf(server->Pid()) <= threadsBefore + threadsBefore / 10; }, kProcessTimeout);
+    };
 
+    // The crowd comes twice. Its first visit pays what stays by design (the transforms planned for
+    // wide FM's sizes, for one); the second must leave nothing behind.
     const auto crowdFrom = std::chrono::steady_clock::now();
+    size_t heapBefore = 0;
+    size_t heapWithCrowd = 0;
+    long residentBefore = 0;
     int threadsWithCrowd = 0;
     long residentWithCrowd = 0;
-    {
-        std::vector<std::unique_ptr<CrowdSession>> crowd;
-        for (int k = 0; k < 4; ++k) {
-            crowd.push_back(std::make_unique<CrowdSession>(port));
-            ASSERT_TRUE(crowd.back()->Join()) << "crowd session " << k + 1;
+    for (int visit = 1; visit <= 2; ++visit) {
+        {
+            std::vector<std::unique_ptr<CrowdSession>> crowd;
+            for (int k = 0; k < 4; ++k) {
+                crowd.push_back(std::make_unique<CrowdSession>(port));
+                ASSERT_TRUE(crowd.back()->Join()) << "visit " << visit << ", crowd session " << k + 1;
+            }
+            // Twelve seconds of the listener's audio with the crowd there.
+            const size_t heard = listener.Frames();
+            ASSERT_TRUE(listener.WaitForFrames(heard + 12 * 48000));
+            threadsWithCrowd = ThreadsOf(server->Pid());
+            residentWithCrowd = ResidentKiB(server->Pid());
+            heapWithCrowd = heapInUse();
         }
-        // Twelve seconds of the listener's audio with the crowd there.
-        const size_t heard = listener.Frames();
-        ASSERT_TRUE(listener.WaitForFrames(heard + 12 * 48000));
-        threadsWithCrowd = ThreadsOf(server->Pid());
-        residentWithCrowd = ResidentKiB(server->Pid());
+        // The crowd's sessions end and their threads are joined.
+        ASSERT_TRUE(veltrix::testing::WaitUntil([&] { return sessions.count == 1; }, kProcessTimeout))
+            << "visit " << visit << ": " << sessions.count << " sessions on the server";
+        EXPECT_TRUE(threadsBack()) << "visit " << visit << ": " << ThreadsOf(server->Pid()) << " threads, "
+                                   << threadsBefore << " before";
+        if (visit == 1) {
+            heapBefore = heapInUse();
+            ASSERT_GT(heapBefore, 0u) << "no figure from the heap probe";
+            residentBefore = ResidentKiB(server->Pid());
+        }
     }
+    const size_t heapAfter = heapInUse();
     const std::vector<size_t> windows = listener.FramesPerWindow(crowdFrom);
-    ASSERT_GE(windows.size(), 4u);
+    ASSERT_GE(windows.size(), 8u);
     size_t worst = windows.front();
     for (size_t w = 0; w < windows.size(); ++w) {
         worst = std::min(worst, windows[w]);
@@ -1416,27 +1472,22 @@ TEST_F(ServerProcessTest, ACrowdAskingForEveryReceiverLeavesTheListenerInRealTim
         EXPECT_GE(windows[w], size_t(0.95 * 2 * 48000)) << "window " << w + 1 << " of " << windows.size();
 #endif
     }
-
-    // The crowd's sessions end (each is logged); their threads are joined and their memory given back.
-    ASSERT_TRUE(server->WaitForCount("Client disconnected", 4));
-    const bool threadsBack = veltrix::testing::WaitUntil(
-        [&] { return ThreadsOf(server->Pid()) <= threadsBefore + threadsBefore / 10; }, kProcessTimeout);
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer keeps shadow memory and a history for every thread and allocation, which it
-    // does not give back as the server does: the resident figure is only printed there.
-    const bool memoryBack = true;
-#else
-    const bool memoryBack = veltrix::testing::WaitUntil(
-        [&] { return ResidentKiB(server->Pid()) <= residentBefore + residentBefore / 10; }, kProcessTimeout);
-#endif
     std::cout << "[ figures  ] crowd on 2 cores: listener's worst 2-s window " << worst
-              << " of 96000 frames (" << 100.0 * double(worst) / 96000.0 << " %); server threads "
-              << threadsBefore << " -> " << threadsWithCrowd << " -> " << ThreadsOf(server->Pid())
-              << ", resident " << residentBefore / 1024 << " -> " << residentWithCrowd / 1024 << " -> "
-              << ResidentKiB(server->Pid()) / 1024 << " MB" << std::endl;
-    EXPECT_TRUE(threadsBack) << ThreadsOf(server->Pid()) << " threads, " << threadsBefore << " before";
-    EXPECT_TRUE(memoryBack) << ResidentKiB(server->Pid()) << " KiB, " << residentBefore << " before";
+              << " of 96000 frames (" << 100.0 * double(worst) / 96000.0
+              << " %); second visit: server threads " << threadsBefore << " -> " << threadsWithCrowd << " -> "
+              << ThreadsOf(server->Pid()) << ", heap in use " << heapBefore / 1024 << " -> "
+              << heapWithCrowd / 1024 << " -> " << heapAfter / 1024 << " KiB (resident "
+              << residentBefore / 1024 << " -> " << residentWithCrowd / 1024 << " -> "
+              << ResidentKiB(server->Pid()) / 1024 << " MB)" << std::endl;
+    // The resident figure is only printed: the C library keeps what a session's threads freed in
+    // their arenas and the sanitizers keep it in their pools, a few megabytes to tens of them.
+    ASSERT_GT(heapWithCrowd, heapBefore) << "no figure from the heap probe with the crowd there";
+    ASSERT_GT(heapAfter, 0u) << "no figure from the heap probe";
+    EXPECT_LE(heapAfter, heapBefore + (heapWithCrowd - heapBefore) / 10)
+        << "bytes in use after the second visit, " << heapBefore << " after the first and " << heapWithCrowd
+        << " with the crowd there";
 
+    device->SetRemoteInformationCallback(nullptr);
     device->GetReceiver(id)->SetAudioCallback(nullptr);
     EXPECT_TRUE(root.CloseDevice(handle));
     EXPECT_EQ(server->StopWhenIdle(SIGTERM), 0);
