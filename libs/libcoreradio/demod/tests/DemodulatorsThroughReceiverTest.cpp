@@ -53,6 +53,17 @@ struct Listener {
     CoreRadioIqReceiver receiver;
 };
 
+// A WFM station sending the tones f1 and f2 (0.2 each) on both channels without pre-emphasis, over
+// noise 60 dB down.
+void AddTonePairStation(SignalGenerator& gen, double fs, int32_t offset, double f1, double f2) {
+    auto tones = [&] {
+        return std::make_unique<veltrix::testing::MultiToneSignal>(
+            fs, std::vector<veltrix::testing::MultiToneSignal::Tone>{{f1, 0.2}, {f2, 0.2}});
+    };
+    veltrix::testing::AddWfmStereo(gen, offset, 0.5, tones(), tones(), {.preEmphasisUs = 0.0});
+    gen.AddNoise(-60.0);
+}
+
 // ---- NFM -------------------------------------------------------------------------------------------
 
 TEST(DemodThroughReceiver, NfmToneAtFiveKilohertzDeviationComesOutCleanly) {
@@ -341,12 +352,7 @@ TEST(DemodThroughReceiver, WfmAudioAboveFifteenKilohertzFollowsARaisedHighCut) {
     const double low = 1000.0;
     const double high = 20500.0;
     SignalGenerator gen(fs);
-    auto tones = [&] {
-        return std::make_unique<veltrix::testing::MultiToneSignal>(
-            fs, std::vector<veltrix::testing::MultiToneSignal::Tone>{{low, 0.2}, {high, 0.2}});
-    };
-    veltrix::testing::AddWfmStereo(gen, offset, 0.5, tones(), tones(), {.preEmphasisUs = 0.0});
-    gen.AddNoise(-60.0);
+    AddTonePairStation(gen, fs, offset, low, high);
 
     Listener wfm(1, ICoreRadioReceiver::Wfm, 200000);
     wfm.receiver.SetWfmStereoEnabled(false);
@@ -400,12 +406,7 @@ TEST(DemodThroughReceiver, WfmDeemphasisOnATonePairAndThePilotInTheMultiplexSpec
     const double f1 = 1000.0;
     const double f2 = 5000.0;
     SignalGenerator gen(fs);
-    auto tones = [&] {
-        return std::make_unique<veltrix::testing::MultiToneSignal>(
-            fs, std::vector<veltrix::testing::MultiToneSignal::Tone>{{f1, 0.2}, {f2, 0.2}});
-    };
-    veltrix::testing::AddWfmStereo(gen, offset, 0.5, tones(), tones(), {.preEmphasisUs = 0.0});
-    gen.AddNoise(-60.0);
+    AddTonePairStation(gen, fs, offset, f1, f2);
 
     const CoreRadioWfmDemphasisFilter::TimeConstant constants[] = {
         CoreRadioWfmDemphasisFilter::TimeConstantDisabled, CoreRadioWfmDemphasisFilter::TimeConstant50us,
