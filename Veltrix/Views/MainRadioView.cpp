@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "Digits.h"
@@ -339,8 +340,11 @@ void MainRadioView::AxisPositionChanged(bool increase, bool top) {
 }
 
 void MainRadioView::TunedFrequencyChanged(qint64 frequency) {
+    // A click, drag or step left of 0 Hz (the axis has room there before anything is opened, or
+    // around a centre near 0) asks for 0 Hz, as a centre drag stops there: taken as unsigned it
+    // would be a frequency of some 18 EHz, tuned and stored.
     if (ViewModel()) {
-        ViewModel()->SetDeviceTunedFrequency(static_cast<quint64>(frequency));
+        ViewModel()->SetDeviceTunedFrequency(static_cast<quint64>(std::max<qint64>(frequency, 0)));
     }
 }
 

@@ -454,6 +454,23 @@ TEST_F(MainRadioViewLayoutTest, CentreDragsWithinOneIntervalApplyOnceWithTheLast
     EXPECT_EQ(applied.size(), 1u) << "a drag ending at 0 Hz is nothing pending";
 }
 
+// Before anything is opened the axis runs from -1 to 1 MHz about 0 Hz: a click left of 0 Hz, as
+// a step below it, tunes 0 Hz, never the wrapped frequency of 18 EHz that was then stored.
+TEST_F(MainRadioViewLayoutTest, AClickOrStepBelowZeroHertzTunesZero) {
+    PaneHarness harness(QSize(900, 600));
+    MainRadioViewModel& pane = harness.Pane();
+    pane.SetDeviceTunedFrequency(200'000);
+    const QRectF spectrum = harness.SceneRect("Spectrum");
+    harness.ClickAt({spectrum.left() + 0.15 * spectrum.width(), spectrum.center().y()});
+    ASSERT_TRUE(PaneHarness::WaitFor([&] { return pane.DeviceTunedFrequency() != 200'000u; }))
+        << "the click tuned nothing";
+    EXPECT_EQ(pane.DeviceTunedFrequency(), 0u);
+
+    pane.SetDeviceTunedFrequency(1'000);
+    harness.View().TunedFrequencyChanged(-99'000);
+    EXPECT_EQ(pane.DeviceTunedFrequency(), 0u);
+}
+
 // The side bar's and the right tool-bar group's settings on the playing recording.
 TEST_F(MainRadioViewEngineTest, SettingsChosenInTheSideBarAndToolBarReachTheEngineAndTheDisplays) {
     harness_.emplace(QSize(1400, 800));
