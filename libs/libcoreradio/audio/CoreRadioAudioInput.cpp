@@ -129,7 +129,17 @@ void CoreRadioAudioInput::WriteAudio(float* samples, uint32_t frames) {
     _outputLimiter.Execute(limited, n);
     // Waiting for room makes sense only while the sound card empties the queue.
     const bool wait = _blocking && _sink.IsStarted();
-    _queue.Put(_limited.data(), n, wait);
+    if (_queue.Put(_limited.data(), n, wait) < n && !_blocking) {
+        // The rest of the block is lost; the oldest blocks go too, so that the next block that
+        // comes early finds room.
+        while (_queue.GetFilledCount() > kCatchUpBuffers) {
+            CoreRadioSharedBuffer<float>* oldest = _queue.TryTake();
+            if (oldest == nullptr) {
+                break;
+            }
+            oldest->GiveBack();
+        }
+    }
 }
 
 void CoreRadioAudioInput::RequestAudioCallback(float* output, uint32_t frames) {

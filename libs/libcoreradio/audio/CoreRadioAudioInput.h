@@ -28,9 +28,18 @@ using audioinput_t = uint32_t;
 // buffer, but only while its sound-card stream runs: when the stream could not be opened or
 // started, or stops by itself, the writer drops the audio instead of waiting for a consumer that
 // will never come.
+//
+// A non-blocking input (a front end or a remote server, whose clock the sound card cannot hold
+// back) loses the rest of a block that finds the queue full, and then drops its oldest blocks until
+// only kCatchUpBuffers wait. Without that the queue would stay full once a burst had filled it (a
+// receiver that starts on a backlog of samples writes several blocks at once): every block that
+// came a little early would find it full again, and the audio would break up every few seconds.
+// With room for the next bursts it breaks up once.
 class CoreRadioAudioInput {
 public:
     static constexpr uint32_t kQueueBuffers = 5;
+    // Blocks left waiting after an overrun of a non-blocking input.
+    static constexpr uint32_t kCatchUpBuffers = 2;
     // -1 dBFS.
     static constexpr float kOutputCeiling = 0.8912509f;
 

@@ -148,19 +148,54 @@ TEST_F(AudioInputQueue, WholeBlocksInOrderAndSilenceWhenNoneIsReady) {
     EXPECT_EQ(blockReadyAfterWrite, (std::vector<bool>{false, false, true, false, true}));
 }
 
-TEST_F(AudioInputQueue, FullQueueDropsTheRestForANonBlockingWriter) {
+// The block a played buffer holds (Ramp frames from the start), or -1 for silence.
+int64_t PlayedBlock(const std::vector<float>& played) {
+    if (IsSilent(played)) {
+        return -1;
+    }
+    const auto frame = static_cast<int64_t>(std::lround(played[0] / 1e-5f)) + kDelayFrames;
+    const int64_t block = frame / kBlock;
+    EXPECT_EQ(played, PlayedRamp(block * kBlock, kBlock)) << "block " << block;
+    return block;
+}
+
+TEST_F(AudioInputQueue, FullQueueDropsTheRestAndLeavesRoomForTheNextBurstForANonBlockingWriter) {
     CoreRadioAudioInput input(1, 0, 50, 48000.0, false, false);
     ASSERT_TRUE(input.Start());
     input.SetMute(false);
     input.SetOutputGainEnabled(false);
+    uint32_t written = 0;  // blocks
+    const auto write = [&](uint32_t blocks) {
+        std::vector<float> samples = Ramp(static_cast<int64_t>(written) * kBlock, blocks * kBlock);
+        input.WriteAudio(samples.data(), blocks * kBlock);
+        written += blocks;
+    };
 
-    // Seven blocks into a queue of five: the first five stay, the rest is lost.
-    std::vector<float> all = Ramp(0, 7 * kBlock);
-    input.WriteAudio(all.data(), 7 * kBlock);
-    for (uint32_t block = 0; block < CoreRadioAudioInput::kQueueBuffers; ++block) {
-        EXPECT_EQ(Request(input), PlayedRamp(block * kBlock, kBlock)) << "block " << block;
+    // Seven blocks at once into a queue of five, as from a receiver that starts on a backlog: the
+    // rest of the write is lost, and so are the oldest blocks, down to the newest two. Then one
+    // block a period, now and then one period early (two blocks, then none): the room left takes
+    // it, and from then on every block is played, in order and without a gap. (Had the queue stayed
+    // full, every early block would have found it so.)
+    write(7);
+    const std::vector<uint32_t> perPeriod = {1, 1, 2, 0, 1, 2, 0, 2, 0, 1, 1, 2, 0, 1, 1, 1, 2, 0, 1, 1};
+    std::vector<int64_t> played;
+    for (uint32_t blocks : perPeriod) {
+        write(blocks);
+        played.push_back(PlayedBlock(Request(input)));
     }
-    EXPECT_TRUE(IsSilent(Request(input)));
+    ASSERT_EQ(played.size(), perPeriod.size());
+    EXPECT_EQ(played[0], 3);
+    EXPECT_EQ(played[1], 4);
+    EXPECT_EQ(played[2], 7);
+    for (size_t i = 3; i < played.size(); ++i) {
+        EXPECT_EQ(played[i], played[i - 1] + 1) << "period " << i;
+    }
+
+    // A queue drained by the sound card plays silence until the writer comes back.
+    while (PlayedBlock(Request(input)) != -1) {
+    }
+    write(1);
+    EXPECT_EQ(PlayedBlock(Request(input)), written - 1);
 }
 
 TEST_F(AudioInputQueue, GainMuteAndRoutingApplyToWhatIsPlayed) {
