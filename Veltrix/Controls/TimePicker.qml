@@ -5,7 +5,9 @@ import Veltrix.Styles as Styles
 
 // A time-of-day field of two tumblers, hours and minutes, inside the style's control border. time
 // is in ticks of 100 ns since midnight; a turn of either tumbler reports the new time (seconds
-// dropped) through timeModified.
+// dropped) through timeModified. Besides a drag, a notch of the wheel, a click on the hour or
+// minute shown above or below, or an arrow key steps a tumbler; those steps are reported as the
+// new time, and the tumbler follows the time its owner then sets (which keeps it bound to time).
 Item {
     id: control
     property real time: 0
@@ -28,6 +30,42 @@ Item {
         const t = (hours.currentIndex * 60 + minutes.currentIndex) * ticksPerMinute
         if (Math.floor(t / ticksPerMinute) !== Math.floor(time / ticksPerMinute))
             timeModified(t)
+    }
+
+    // Steps a tumbler by steps items (wrapping round) and reports the time that gives.
+    function step(tumbler, steps) {
+        const count = tumbler.count
+        if (count <= 0 || steps === 0)
+            return
+        const index = ((tumbler.currentIndex + steps) % count + count) % count
+        const h = tumbler === hours ? index : hours.currentIndex
+        const m = tumbler === minutes ? index : minutes.currentIndex
+        timeModified((h * 60 + m) * ticksPerMinute)
+    }
+
+    // The shortest way round from the tumbler's current item to the item at index.
+    function stepsTo(tumbler, index) {
+        const count = tumbler.count
+        let d = ((index - tumbler.currentIndex) % count + count) % count
+        return d > count / 2 ? d - count : d
+    }
+
+    // Whole notches of the wheel over a tumbler: up is a later time, as in a spin box. A touchpad's
+    // small steps add up to notches.
+    component WheelTurn: MouseArea {
+        signal turned(int steps)
+        property real pending: 0
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        onWheel: wheel => {
+            pending += wheel.angleDelta.y
+            const steps = Math.trunc(pending / 120)
+            if (steps !== 0) {
+                pending -= steps * 120
+                turned(steps)
+            }
+            wheel.accepted = true
+        }
     }
 
     Rectangle {
@@ -55,12 +93,20 @@ Item {
             visibleItemCount: 3
             currentIndex: control.hour
             onMovingChanged: if (!moving) control.report()
+            Keys.onUpPressed: event => control.step(hours, 1)
+            Keys.onDownPressed: event => control.step(hours, -1)
             delegate: Label {
                 required property int index
                 text: index < 10 ? "0" + index : String(index)
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 opacity: 1.0 - Math.abs(Tumbler.displacement) / (hours.visibleItemCount / 2)
+                TapHandler {
+                    onTapped: control.step(hours, control.stepsTo(hours, index))
+                }
+            }
+            WheelTurn {
+                onTurned: steps => control.step(hours, steps)
             }
         }
         Label {
@@ -77,12 +123,20 @@ Item {
             visibleItemCount: 3
             currentIndex: control.minute
             onMovingChanged: if (!moving) control.report()
+            Keys.onUpPressed: event => control.step(minutes, 1)
+            Keys.onDownPressed: event => control.step(minutes, -1)
             delegate: Label {
                 required property int index
                 text: index < 10 ? "0" + index : String(index)
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 opacity: 1.0 - Math.abs(Tumbler.displacement) / (minutes.visibleItemCount / 2)
+                TapHandler {
+                    onTapped: control.step(minutes, control.stepsTo(minutes, index))
+                }
+            }
+            WheelTurn {
+                onTurned: steps => control.step(minutes, steps)
             }
         }
     }

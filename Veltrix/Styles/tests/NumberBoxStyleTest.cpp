@@ -3,11 +3,14 @@
 // that texts which are no number never reach its value, typed as a user types them.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QVariantMap>
+#include <QWheelEvent>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "Veltrix/Controls/LayoutConverters.h"
@@ -408,6 +411,122 @@ TEST(TimePickerStyle, TheTumblersSitInsideTheControlBorder) {
     EXPECT_TRUE(NearColour(PixelOf(grab, *picker, {w / 2, 1.5}), kStyleSentinel) ||
                 !NearColour(PixelOf(grab, *picker, {w / 2, 1.5}), border))
         << "the border is one pixel wide";
+}
+
+// The time the picker's owner holds, as "hh:mm".
+std::string OwnersTime(QObject* owner) {
+    const qint64 minutes = qint64(owner->property("chosen").toDouble() / 600000000.0);
+    return QStringLiteral("%1:%2")
+        .arg(minutes / 60 % 24, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+        .toStdString();
+}
+
+// A turn of the wheel over the tumbler, in eighths of a degree (120 is one notch; up is positive).
+void Wheel(QQuickWindow& window, QPoint at, int delta) {
+    QWheelEvent event(at, window.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(&window, &event);
+}
+
+// The tumbler's item showing text, once it has come to rest in the share of the tumbler's height
+// it should show in (0 top, 1 bottom), within a sixth of it.
+QQuickItem* ItemAtRest(QQuickItem* tumbler, const QString& text, double yShare) {
+    // The delegates are items of the tumbler's view, not its QObject children.
+    std::function<void(QQuickItem*, std::vector<QQuickItem*>&)> collect = [&](QQuickItem* item,
+                                                                             std::vector<QQuickItem*>& all) {
+        for (QQuickItem* child : item->childItems()) {
+            all.push_back(child);
+            collect(child, all);
+        }
+    };
+    QQuickItem* found = nullptr;
+    const bool rests = QTest::qWaitFor(
+        [&] {
+            std::vector<QQuickItem*> items;
+            collect(tumbler, items);
+            for (QQuickItem* item : items) {
+                if (item->isVisible() && item->property("text").toString() == text) {
+                    const QPointF centre =
+                        item->mapToItem(tumbler, QPointF(item->width() / 2, item->height() / 2));
+                    if (std::abs(centre.y() / tumbler->height() - yShare) < 1.0 / 6) {
+                        found = item;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        },
+        kWaitMs);
+    return rests ? found : nullptr;
+}
+
+// Besides a drag, a wheel notch, a click on the hour or minute shown above or below and the arrow
+// keys step a tumbler; each step reaches the owner as the new time, and the tumblers follow the
+// time the owner then holds, also a time it sets itself afterwards.
+TEST(TimePickerInput, WheelClickAndArrowKeysStepATumblerAndTheOwnersTimeStaysShown) {
+    StyleHarness h(QStringLiteral(R"(
+        Item {
+            objectName: "Owner"
+            property real chosen: 9 * 36000000000 + 30 * 600000000
+            TimePicker {
+                objectName: "Picker"; x: 20; y: 20
+                time: parent.chosen
+                onTimeModified: t => parent.chosen = t
+            }
+        })"));
+    ASSERT_TRUE(h.Ready()) << h.Problems().toStdString();
+    QObject* owner = h.FindObject(QStringLiteral("Owner"));
+    QQuickItem* picker = h.Find(QStringLiteral("Picker"));
+    QQuickItem* hours = Child(picker, "PickerHours");
+    QQuickItem* minutes = Child(picker, "PickerMinutes");
+    ASSERT_TRUE(owner && picker && hours && minutes);
+    auto shows = [&](int hour, int minute) {
+        return QTest::qWaitFor(
+            [&] {
+                return hours->property("currentIndex").toInt() == hour &&
+                       minutes->property("currentIndex").toInt() == minute;
+            },
+            kWaitMs);
+    };
+
+    Wheel(h.Window(), h.At(*minutes), 120);
+    EXPECT_EQ(OwnersTime(owner), "09:31");
+    Wheel(h.Window(), h.At(*hours), -120);
+    Wheel(h.Window(), h.At(*hours), -120);
+    EXPECT_EQ(OwnersTime(owner), "07:31");
+    // A touchpad's small steps: half a notch does nothing yet, the second half steps.
+    Wheel(h.Window(), h.At(*minutes), 60);
+    EXPECT_EQ(OwnersTime(owner), "07:31");
+    Wheel(h.Window(), h.At(*minutes), 60);
+    EXPECT_EQ(OwnersTime(owner), "07:32");
+    EXPECT_TRUE(shows(7, 32));
+
+    // The minute above the current one is the one before it, the one below the one after it.
+    QQuickItem* above = ItemAtRest(minutes, QStringLiteral("31"), 1.0 / 6);
+    ASSERT_TRUE(above);
+    QTest::mouseClick(&h.Window(), Qt::LeftButton, {}, h.At(*above));
+    EXPECT_EQ(OwnersTime(owner), "07:31");
+    QQuickItem* below = ItemAtRest(minutes, QStringLiteral("32"), 5.0 / 6);
+    ASSERT_TRUE(below);
+    QTest::mouseClick(&h.Window(), Qt::LeftButton, {}, h.At(*below));
+    EXPECT_EQ(OwnersTime(owner), "07:32");
+
+    minutes->forceActiveFocus();
+    QTest::keyClick(&h.Window(), Qt::Key_Up);
+    EXPECT_EQ(OwnersTime(owner), "07:33");
+    QTest::keyClick(&h.Window(), Qt::Key_Down);
+    QTest::keyClick(&h.Window(), Qt::Key_Down);
+    EXPECT_EQ(OwnersTime(owner), "07:31");
+    EXPECT_TRUE(shows(7, 31));
+
+    // The minutes wrap round on their own, as a drag turns them.
+    owner->setProperty("chosen", 14 * 36000000000.0);
+    EXPECT_TRUE(shows(14, 0)) << "the tumblers no longer follow the owner's time";
+    Wheel(h.Window(), h.At(*minutes), -120);
+    EXPECT_EQ(OwnersTime(owner), "14:59");
+    EXPECT_TRUE(shows(14, 59));
+    EXPECT_TRUE(h.Problems().isEmpty()) << h.Problems().toStdString();
 }
 
 }  // namespace number_box_style_test
