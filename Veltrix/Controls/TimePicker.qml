@@ -43,28 +43,49 @@ Item {
         timeModified((h * 60 + m) * ticksPerMinute)
     }
 
-    // The shortest way round from the tumbler's current item to the item at index.
-    function stepsTo(tumbler, index) {
-        const count = tumbler.count
-        let d = ((index - tumbler.currentIndex) % count + count) % count
-        return d > count / 2 ? d - count : d
-    }
-
-    // Whole notches of the wheel over a tumbler: up is a later time, as in a spin box. A touchpad's
-    // small steps add up to notches.
-    component WheelTurn: MouseArea {
-        signal turned(int steps)
-        property real pending: 0
-        anchors.fill: parent
-        acceptedButtons: Qt.NoButton
-        onWheel: wheel => {
-            pending += wheel.angleDelta.y
-            const steps = Math.trunc(pending / 120)
-            if (steps !== 0) {
-                pending -= steps * 120
-                turned(steps)
+    // One of the two tumblers: its values two-digit, three in view. A drag reports when it comes
+    // to rest (settled); a notch of the wheel (up is later, as in a spin box; a touchpad's small
+    // steps add up to notches), a click on a value in view or an arrow key asks for a step.
+    component TimeTumbler: Tumbler {
+        id: tumbler
+        signal stepped(int steps)
+        signal settled()
+        width: 60
+        visibleItemCount: 3
+        onMovingChanged: if (!moving) settled()
+        Keys.onUpPressed: stepped(1)
+        Keys.onDownPressed: stepped(-1)
+        // Declared as a component: inside an inline component a bare item is not taken for one.
+        delegate: Component {
+            Label {
+                required property int index
+                text: index < 10 ? "0" + index : String(index)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (tumbler.visibleItemCount / 2)
+                TapHandler {
+                    // The shortest way round from the current value to this one.
+                    onTapped: {
+                        const count = tumbler.count
+                        const d = ((index - tumbler.currentIndex) % count + count) % count
+                        tumbler.stepped(d > count / 2 ? d - count : d)
+                    }
+                }
             }
-            wheel.accepted = true
+        }
+        MouseArea {
+            property real pending: 0
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            onWheel: wheel => {
+                pending += wheel.angleDelta.y
+                const steps = Math.trunc(pending / 120)
+                if (steps !== 0) {
+                    pending -= steps * 120
+                    tumbler.stepped(steps)
+                }
+                wheel.accepted = true
+            }
         }
     }
 
@@ -84,60 +105,28 @@ Item {
         height: control.height - 2 * control.borderWidth
         spacing: 4
 
-        Tumbler {
+        TimeTumbler {
             id: hours
             objectName: control.objectName.length > 0 ? control.objectName + "Hours" : ""
-            width: 60
             height: parent.height
             model: 24
-            visibleItemCount: 3
             currentIndex: control.hour
-            onMovingChanged: if (!moving) control.report()
-            Keys.onUpPressed: event => control.step(hours, 1)
-            Keys.onDownPressed: event => control.step(hours, -1)
-            delegate: Label {
-                required property int index
-                text: index < 10 ? "0" + index : String(index)
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (hours.visibleItemCount / 2)
-                TapHandler {
-                    onTapped: control.step(hours, control.stepsTo(hours, index))
-                }
-            }
-            WheelTurn {
-                onTurned: steps => control.step(hours, steps)
-            }
+            onStepped: steps => control.step(hours, steps)
+            onSettled: control.report()
         }
         Label {
             text: ":"
             height: parent.height
             verticalAlignment: Text.AlignVCenter
         }
-        Tumbler {
+        TimeTumbler {
             id: minutes
             objectName: control.objectName.length > 0 ? control.objectName + "Minutes" : ""
-            width: 60
             height: parent.height
             model: 60
-            visibleItemCount: 3
             currentIndex: control.minute
-            onMovingChanged: if (!moving) control.report()
-            Keys.onUpPressed: event => control.step(minutes, 1)
-            Keys.onDownPressed: event => control.step(minutes, -1)
-            delegate: Label {
-                required property int index
-                text: index < 10 ? "0" + index : String(index)
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (minutes.visibleItemCount / 2)
-                TapHandler {
-                    onTapped: control.step(minutes, control.stepsTo(minutes, index))
-                }
-            }
-            WheelTurn {
-                onTurned: steps => control.step(minutes, steps)
-            }
+            onStepped: steps => control.step(minutes, steps)
+            onSettled: control.report()
         }
     }
 }
