@@ -434,7 +434,7 @@ void Wheel(QQuickWindow& window, QPoint at, int delta) {
 QQuickItem* ItemAtRest(QQuickItem* tumbler, const QString& text, double yShare) {
     // The delegates are items of the tumbler's view, not its QObject children.
     std::function<void(QQuickItem*, std::vector<QQuickItem*>&)> collect = [&](QQuickItem* item,
-                                                                             std::vector<QQuickItem*>& all) {
+                                                                              std::vector<QQuickItem*>& all) {
         for (QQuickItem* child : item->childItems()) {
             all.push_back(child);
             collect(child, all);
