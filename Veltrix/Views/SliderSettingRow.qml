@@ -14,7 +14,7 @@ SettingRow {
     property real to: 100
     property bool ticks: false
     property real valueWidth: 40
-    // The read-out's style class: "" or "Dialog_TextBlock" (its size, margin and wrapping).
+    // The read-out's style class: "" or "Dialog_TextBlock" (its size, margin and wrapping at words).
     property string valueClass: ""
     property alias slider: slider
     property alias valueText: valueText
@@ -42,7 +42,9 @@ SettingRow {
         padding: 10
         text: row.source && row.member.length > 0 ? row.source[row.member] : ""
         textFormat: Text.PlainText
-        wrapMode: dialogText ? Text.Wrap : Text.NoWrap
+        // The class wraps its texts, but a number is one word: split into lines it would read as
+        // two numbers ("1000" in the 50-pixel column of a low cut came out as 100 over 0).
+        wrapMode: dialogText ? Text.WordWrap : Text.NoWrap
         color: Theme.textColor
         Binding on font.pixelSize {
             when: valueText.dialogText

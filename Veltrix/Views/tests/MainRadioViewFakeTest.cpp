@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -177,7 +178,8 @@ TEST_F(MainRadioViewFakeTest, AVirtualReceiverPaneShowsOnlyTheDisplaySettingsTog
 }
 
 // The side bar's labels of the dialog text class take its size, wrapping and bottom margin; the
-// others, and the read-outs, keep the side bar's plain text unless their row names the class.
+// others, and the read-outs, keep the side bar's plain text unless their row names the class. A
+// read-out of the class wraps only between words, so its number never splits.
 TEST_F(MainRadioViewFakeTest, SideBarLabelsOfTheDialogTextClassTakeItsSizeWrappingAndMargin) {
     std::vector<QQuickItem*> texts;
     std::vector<QQuickItem*> pending{window_->rootObject()};
@@ -222,6 +224,8 @@ TEST_F(MainRadioViewFakeTest, SideBarLabelsOfTheDialogTextClassTakeItsSizeWrappi
         {"Peak Threshold read-out", valueOf("PeakThreshold"), true},
         {"AGC Threshold read-out", valueOf("AgcThreshold"), false},
     };
+    const std::set<std::string> readOuts{"WFM Low Cut read-out", "WFM High Cut read-out",
+                                         "Peak Threshold read-out", "AGC Threshold read-out"};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.text, nullptr);
@@ -232,11 +236,19 @@ TEST_F(MainRadioViewFakeTest, SideBarLabelsOfTheDialogTextClassTakeItsSizeWrappi
         const int wrap = c.text->property("wrapMode").toInt();
         if (c.classed) {
             EXPECT_EQ(font.pixelSize(), 14);
-            EXPECT_EQ(wrap, 4);  // Text.Wrap
+            // A read-out's number never splits across lines; labels wrap anywhere.
+            EXPECT_EQ(wrap, readOuts.count(c.name) ? 1 : 4);  // Text.WordWrap : Text.Wrap
         } else {
             EXPECT_EQ(wrap, 0);  // Text.NoWrap
         }
     }
+    // The low cut's largest value stays one number in its 50-pixel column. (The stand-in view
+    // model is no MainRadioViewModel, so the side bar shows none of its values: the read-out is
+    // given the text.)
+    QQuickItem* lowCut = valueOf("WfmLowCut");
+    lowCut->setProperty("text", QStringLiteral("1000"));
+    EXPECT_EQ(lowCut->width(), 50);
+    EXPECT_EQ(lowCut->property("lineCount").toInt(), 1);
     // The class's bottom margin: the label stands 6 above its row's bottom edge or more.
     QQuickItem* label = labelOf("Mode");
     ASSERT_NE(label, nullptr);
