@@ -291,8 +291,10 @@ public:
                     std::this_thread::sleep_for(gap);
                 }
                 const Bytes& datagram = datagrams[std::min(i, datagrams.size() - 1)];
-                sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+                // Stamped before it goes: no receiver can have it earlier. (Stamped after, a
+                // responder put aside between the two under load stamped it later than it arrived.)
                 lastSent_ = Clock::now();
+                sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
                 ++sent_;
             }
         });
