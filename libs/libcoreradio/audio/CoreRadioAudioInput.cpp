@@ -132,13 +132,7 @@ void CoreRadioAudioInput::WriteAudio(float* samples, uint32_t frames) {
     if (_queue.Put(_limited.data(), n, wait) < n && !_blocking) {
         // The rest of the block is lost; the oldest blocks go too, so that the next block that
         // comes early finds room.
-        while (_queue.GetFilledCount() > kCatchUpBuffers) {
-            CoreRadioSharedBuffer<float>* oldest = _queue.TryTake();
-            if (oldest == nullptr) {
-                break;
-            }
-            oldest->GiveBack();
-        }
+        _queue.DropOldest(kCatchUpBuffers);
     }
 }
 

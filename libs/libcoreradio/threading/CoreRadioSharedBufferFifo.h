@@ -168,6 +168,23 @@ public:
         return buffer;
     }
 
+    // Either side, never waiting: gives back the oldest full blocks until at most keep wait, as one
+    // step (a consumer taking at the same time cannot make it drop more). Returns how many went.
+    uint32_t DropOldest(uint32_t keep) {
+        std::list<Buffer*> dropped;
+        {
+            std::lock_guard<std::mutex> lock(_filledMutex);
+            while (_filledList.size() > keep) {
+                dropped.splice(dropped.end(), _filledList, _filledList.begin());
+            }
+        }
+        // Given back without the filled mutex: the release takes the free mutex.
+        for (Buffer* buffer : dropped) {
+            buffer->GiveBack();
+        }
+        return static_cast<uint32_t>(dropped.size());
+    }
+
     uint32_t GetBufferLength() const { return _bufferLength; }
     uint32_t GetBufferCount() const { return _bufferCount; }
 
