@@ -10,13 +10,14 @@
 #include <QVariantMap>
 #include <QWheelEvent>
 #include <cmath>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "Veltrix/Controls/LayoutConverters.h"
 #include "Veltrix/Styles/StyleRows.h"
 #include "Veltrix/Themes/ThemeRegistry.h"
 #include "Veltrix/Themes/ThemeResources.h"
+#include "testing/SceneTexts.h"
 #include "testing/StyleHarness.h"
 
 namespace number_box_style_test {
@@ -432,19 +433,12 @@ void Wheel(QQuickWindow& window, QPoint at, int delta) {
 // The tumbler's item showing text, once it has come to rest in the share of the tumbler's height
 // it should show in (0 top, 1 bottom), within a sixth of it.
 QQuickItem* ItemAtRest(QQuickItem* tumbler, const QString& text, double yShare) {
-    // The delegates are items of the tumbler's view, not its QObject children.
-    std::function<void(QQuickItem*, std::vector<QQuickItem*>&)> collect = [&](QQuickItem* item,
-                                                                              std::vector<QQuickItem*>& all) {
-        for (QQuickItem* child : item->childItems()) {
-            all.push_back(child);
-            collect(child, all);
-        }
-    };
     QQuickItem* found = nullptr;
     const bool rests = QTest::qWaitFor(
         [&] {
+            // The delegates are items of the tumbler's view, not its QObject children.
             std::vector<QQuickItem*> items;
-            collect(tumbler, items);
+            veltrix::testing::scene_texts::CollectItems(tumbler, items);
             for (QQuickItem* item : items) {
                 if (item->isVisible() && item->property("text").toString() == text) {
                     const QPointF centre =
