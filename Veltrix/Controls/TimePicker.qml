@@ -26,8 +26,12 @@ Item {
     implicitWidth: Math.ceil(tumblers.implicitWidth) + 2 * borderWidth
     implicitHeight: 90
 
+    function timeOf(h, m) {
+        return (h * 60 + m) * ticksPerMinute
+    }
+
     function report() {
-        const t = (hours.currentIndex * 60 + minutes.currentIndex) * ticksPerMinute
+        const t = timeOf(hours.currentIndex, minutes.currentIndex)
         if (Math.floor(t / ticksPerMinute) !== Math.floor(time / ticksPerMinute))
             timeModified(t)
     }
@@ -38,9 +42,7 @@ Item {
         if (count <= 0 || steps === 0)
             return
         const index = ((tumbler.currentIndex + steps) % count + count) % count
-        const h = tumbler === hours ? index : hours.currentIndex
-        const m = tumbler === minutes ? index : minutes.currentIndex
-        timeModified((h * 60 + m) * ticksPerMinute)
+        timeModified(tumbler === hours ? timeOf(index, minutes.currentIndex) : timeOf(hours.currentIndex, index))
     }
 
     // One of the two tumblers: its values two-digit, three in view. A drag reports when it comes
