@@ -128,7 +128,8 @@ RowLayout {
                         id: overflowArea
                         objectName: "ToolBarOverflowArea"
                     }
-                    // Each moved tool's name beside it, as its tool tip gives it.
+                    // Each moved tool's name beside it, as its tool tip gives it. A click on the
+                    // name of a button is a click on the button, as in a menu; it fades with it.
                     Repeater {
                         id: overflowNames
                         readonly property real widest: {
@@ -140,11 +141,27 @@ RowLayout {
                         model: overflowArea.children
                         delegate: Label {
                             required property var modelData
+                            // (A button has a check state; a slider has none.)
+                            readonly property bool isButton: modelData.checkable !== undefined
+                            objectName: "ToolBarOverflowName"
                             x: overflowArea.implicitWidth + 8
                             y: modelData.y + (modelData.height - height) / 2
                             text: modelData.toolTipText !== undefined ? modelData.toolTipText
                                   : modelData.ToolTip.text
                             color: Theme.textColor
+                            opacity: modelData.opacity
+
+                            TapHandler {
+                                enabled: parent.isButton && parent.modelData.enabled
+                                onTapped: {
+                                    const tool = parent.modelData
+                                    if (tool.checkable) {
+                                        tool.toggle()
+                                        tool.toggled()
+                                    }
+                                    tool.clicked()
+                                }
+                            }
                         }
                     }
                 }

@@ -352,6 +352,31 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // Clicks the name shown beside a tool moved into the pop-up.
+    ::testing::AssertionResult ClickName(QQuickItem* tool) {
+        if (tool->parentItem() != area_) {
+            return ::testing::AssertionFailure()
+                   << tool->objectName().toStdString() << " is not in the overflow";
+        }
+        if (!Opened()) {
+            main_window_fit::Click(window_, more_);
+            if (!QTest::qWaitFor([&] { return Opened() && area_->isVisible(); }, kWaitMs)) {
+                return ::testing::AssertionFailure() << "\"⋯\" did not open its pop-up";
+            }
+        }
+        const QString name = tool->property("toolTipText").toString();
+        QQuickItem* label = FirstItem(window_, [&](QQuickItem* item) {
+            return item->objectName() == QLatin1String("ToolBarOverflowName") &&
+                   item->property("text").toString() == name && item->isVisible();
+        });
+        if (label == nullptr || !InsideWindow(window_, label)) {
+            return ::testing::AssertionFailure()
+                   << "no name \"" << name.toStdString() << "\" shown in the pop-up";
+        }
+        main_window_fit::Click(window_, label);
+        return ::testing::AssertionSuccess();
+    }
+
     ::testing::AssertionResult Close() {
         // "⋯" again, as the user closes it.
         if (Opened()) {
@@ -437,11 +462,13 @@ TEST_F(MainWindowFit, AtEachScreenSizeTheNamedControlsAnswerAClick) {
             ASSERT_TRUE(hand->Close());
         }
 
-        // The layout button hides the side bar and shows it again.
+        // The layout button hides the side bar and shows it again. In the overflow the side bar
+        // is hidden by a click on the button's name beside it, as in a menu.
         for (const bool shown : {false, true}) {
             QQuickItem* layout = Tool(overflow, "HidePanelButton");
             ASSERT_NE(layout, nullptr);
-            ASSERT_TRUE(hand->Click(layout));
+            const bool moved = layout->parentItem() == overflow->property("area").value<QQuickItem*>();
+            ASSERT_TRUE(!shown && moved ? hand->ClickName(layout) : hand->Click(layout));
             EXPECT_TRUE(QTest::qWaitFor([&] { return pane->property("SidebarIsVisible").toBool() == shown; },
                                         kWaitMs))
                 << "the side bar is still " << (shown ? "hidden" : "shown");
