@@ -30,25 +30,32 @@ AuxSpectrumViewBase {
                 id: toolBar
                 objectName: "AuxToolBar"
                 Layout.fillWidth: true
-                implicitHeight: tools.implicitHeight + 2 * Theme.toolBarInset
+                implicitHeight: toolScroller.contentHeight
                     + (toolScroller.ScrollBar.horizontal.visible ? toolScroller.ScrollBar.horizontal.height : 0)
                 color: (Theme.ref("Brush/ToolBar.Background") ?? "transparent")
 
                 // A pane narrower than its tools scrolls them sideways rather than piling them up.
+                // The two groups keep their own widths, the settings at the left and the zoom at the
+                // right; no width is set on a layout from what it holds, which looped.
                 ScrollView {
                     id: toolScroller
+                    objectName: "AuxToolScroller"
                     anchors.fill: parent
                     ScrollBar.vertical.policy: ScrollBar.AlwaysOff
                     ScrollBar.horizontal.policy: ScrollBar.AsNeeded
-                    contentWidth: Math.max(availableWidth, tools.implicitWidth + 2 * Theme.toolBarInset)
-                    contentHeight: tools.implicitHeight + 2 * Theme.toolBarInset
+                    contentWidth: tools.implicitWidth + Theme.toolBarButtonSpacing + zoomTools.implicitWidth
+                                  + 2 * Theme.toolBarInset
+                    contentHeight: Math.max(tools.implicitHeight, zoomTools.implicitHeight) + 2 * Theme.toolBarInset
                     clip: true
+
+                Item {
+                    width: Math.max(toolScroller.availableWidth, toolScroller.contentWidth)
+                    height: toolScroller.contentHeight
 
                 RowLayout {
                     id: tools
                     x: Theme.toolBarInset
                     y: Theme.toolBarInset
-                    width: toolScroller.contentWidth - 2 * Theme.toolBarInset
                     spacing: Theme.toolBarButtonSpacing
 
                     ToolBarToggleButton {
@@ -96,8 +103,13 @@ AuxSpectrumViewBase {
                         member: "AuxDisplayNotchEditEnable"
                         enabled: view.started
                     }
+                }
 
-                    Item { Layout.fillWidth: true }
+                RowLayout {
+                    id: zoomTools
+                    x: parent.width - Theme.toolBarInset - implicitWidth
+                    y: Theme.toolBarInset
+                    spacing: Theme.toolBarButtonSpacing
 
                     ToolBarRepeatButton {
                         objectName: "ZoomOutButton"
@@ -123,6 +135,7 @@ AuxSpectrumViewBase {
                         command: view.vm ? view.vm.ZoomInCommand : null
                         enabled: view.started
                     }
+                }
                 }
                 }
             }

@@ -4,6 +4,7 @@
 #include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
 
+#include <cmath>
 #include <memory>
 
 #include "Spectrum.h"
@@ -162,6 +163,63 @@ TEST_F(AuxSpectrumViewTest, KeysAndSizesTheTablesLackChangeNothingShown) {
     EXPECT_EQ(w.Required("AuxFftSizeList").property("currentText").toString(), "1024");
     EXPECT_EQ(w.Required("AuxFftWindowList").property("currentText").toString(), "Sin3");
     (void)w.Window().grabWindow();
+}
+
+// Wide, the settings stand at the left and the zoom at the right; narrow, the tools scroll sideways
+// and the last of them can be scrolled into view. No width is worked out in a loop on the way.
+TEST_F(AuxSpectrumViewTest, TheToolBarKeepsTheZoomAtTheRightAndScrollsSidewaysWhenNarrow) {
+    Set(true, true);
+    // The loop is reported as a warning of the process, not through the engine.
+    static QStringList loops;
+    static QtMessageHandler previous = nullptr;
+    loops.clear();
+    previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (text.contains(QLatin1String("Binding loop"))) {
+                loops.push_back(text);
+            }
+            if (previous) {
+                previous(type, context, text);
+            }
+        });
+    // A window of its own, made while the warnings are watched: the loop showed as the view was
+    // first laid out.
+    window_.reset();
+    pane_view_window::PaneViewWindow w(
+        QStringLiteral("qrc:/qt/qml/Veltrix/AuxSpectrum/Views/AuxSpectrumView.qml"), &model_,
+        QSize(700, 500));
+    QQuickItem& scroller = w.Required("AuxToolScroller");
+    auto* flick = scroller.property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flick, nullptr);
+    const auto sceneX = [&](const char* name, double share) {
+        QQuickItem& item = w.Required(name);
+        return item.mapToScene(QPointF(item.width() * share, 0)).x();
+    };
+    for (const int width : {700, 220, 700, 220}) {
+        SCOPED_TRACE(width);
+        w.Window().resize(width, 500);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(scroller.width() - width) < 0.5; }, 5000));
+        w.Settle();
+        w.Settle();
+        const double content = flick->property("contentWidth").toDouble();
+        if (width == 700) {
+            EXPECT_LE(content, scroller.width());
+            EXPECT_LT(sceneX("DisplaySettingsButton", 0), 20);
+            EXPECT_GT(sceneX("ZoomInButton", 1), width - 40);
+            EXPECT_LE(sceneX("ZoomInButton", 1), width);
+            EXPECT_LT(sceneX("ZoomPercentageText", 1), sceneX("ZoomInButton", 0));
+        } else {
+            ASSERT_GT(content, scroller.width());
+            flick->setProperty("contentX", content - flick->width());
+            w.Settle();
+            EXPECT_GT(sceneX("ZoomInButton", 1), width - 40);
+            EXPECT_LE(sceneX("ZoomInButton", 1), width);
+            EXPECT_LT(sceneX("ToggleNotchEdit", 1), sceneX("ZoomOutButton", 0));
+            flick->setProperty("contentX", 0);
+        }
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(loops.isEmpty()) << loops.join(u'\n').toStdString();
 }
 
 TEST_F(AuxSpectrumViewTest, ZoomButtonsGoRoundThroughTheSpectrum) {
