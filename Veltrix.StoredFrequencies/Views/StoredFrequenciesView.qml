@@ -222,7 +222,9 @@ StoredFrequenciesViewBase {
                     ++n
             return n
         }
-        readonly property real columnShare: visibleColumns > 0 ? (table.width - vbar.width) / visibleColumns : 0
+        // Never below 0: a table not yet laid out is narrower than its scroll bar, and a negative
+        // width would send the table to its cells' own widths, which they do not have.
+        readonly property real columnShare: visibleColumns > 0 ? Math.max(0, table.width - vbar.width) / visibleColumns : 0
 
         HorizontalHeaderView {
             id: header
