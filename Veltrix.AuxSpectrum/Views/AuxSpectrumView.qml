@@ -52,6 +52,19 @@ AuxSpectrumViewBase {
                     width: Math.max(toolScroller.availableWidth, toolScroller.contentWidth)
                     height: toolScroller.contentHeight
 
+                    // The wheel turns the tools sideways when they do not fit: a notch moves them by
+                    // about one button, up or left towards the start.
+                    WheelHandler {
+                        objectName: "AuxToolBarWheel"
+                        target: null
+                        onWheel: event => {
+                            const flick = toolScroller.contentItem
+                            const delta = event.angleDelta.x !== 0 ? event.angleDelta.x : event.angleDelta.y
+                            const most = Math.max(0, flick.contentWidth - flick.width)
+                            flick.contentX = Math.max(0, Math.min(most, flick.contentX - delta / 120 * 40))
+                        }
+                    }
+
                 RowLayout {
                     id: tools
                     x: Theme.toolBarInset

@@ -1,7 +1,9 @@
 // The aux spectrum pane's layout over its real model, the real display router and a stand-in
 // main receiver.
 #include <gtest/gtest.h>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QWheelEvent>
 #include <QtQuick/QQuickItem>
 
 #include <cmath>
@@ -210,12 +212,26 @@ TEST_F(AuxSpectrumViewTest, TheToolBarKeepsTheZoomAtTheRightAndScrollsSidewaysWh
             EXPECT_LT(sceneX("ZoomPercentageText", 1), sceneX("ZoomInButton", 0));
         } else {
             ASSERT_GT(content, scroller.width());
-            flick->setProperty("contentX", content - flick->width());
+            // Wheel notches down over the tool bar turn it to its end, and no further.
+            for (int notch = 0; notch < 20; ++notch) {
+                const QPoint at = w.At("AuxToolBar", 0.5, 0.5);
+                QWheelEvent wheel(at, w.Window().mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QGuiApplication::sendEvent(&w.Window(), &wheel);
+            }
             w.Settle();
+            EXPECT_NEAR(flick->property("contentX").toDouble(), content - flick->width(), 0.5);
             EXPECT_GT(sceneX("ZoomInButton", 1), width - 40);
             EXPECT_LE(sceneX("ZoomInButton", 1), width);
             EXPECT_LT(sceneX("ToggleNotchEdit", 1), sceneX("ZoomOutButton", 0));
-            flick->setProperty("contentX", 0);
+            // And up, back to the start.
+            const QPoint at = w.At("AuxToolBar", 0.5, 0.5);
+            for (int notch = 0; notch < 20; ++notch) {
+                QWheelEvent wheel(at, w.Window().mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QGuiApplication::sendEvent(&w.Window(), &wheel);
+            }
+            EXPECT_NEAR(flick->property("contentX").toDouble(), 0, 0.5);
         }
     }
     qInstallMessageHandler(previous);
