@@ -48,12 +48,12 @@ AuxSpectrumViewBase {
                     contentHeight: Math.max(tools.implicitHeight, zoomTools.implicitHeight) + 2 * Theme.toolBarInset
                     clip: true
 
+                // Under the tools, as wide as the bar: the wheel turns the tools sideways when they
+                // do not fit, a notch by about one button, up or left towards the start. (Beside
+                // the tools, not round them, so that they stay where their names find them.)
                 Item {
                     width: Math.max(toolScroller.availableWidth, toolScroller.contentWidth)
                     height: toolScroller.contentHeight
-
-                    // The wheel turns the tools sideways when they do not fit: a notch moves them by
-                    // about one button, up or left towards the start.
                     WheelHandler {
                         objectName: "AuxToolBarWheel"
                         target: null
@@ -64,6 +64,7 @@ AuxSpectrumViewBase {
                             flick.contentX = Math.max(0, Math.min(most, flick.contentX - delta / 120 * 40))
                         }
                     }
+                }
 
                 RowLayout {
                     id: tools
@@ -120,7 +121,8 @@ AuxSpectrumViewBase {
 
                 RowLayout {
                     id: zoomTools
-                    x: parent.width - Theme.toolBarInset - implicitWidth
+                    x: Math.max(toolScroller.availableWidth, toolScroller.contentWidth) - Theme.toolBarInset
+                       - implicitWidth
                     y: Theme.toolBarInset
                     spacing: Theme.toolBarButtonSpacing
 
@@ -148,7 +150,6 @@ AuxSpectrumViewBase {
                         command: view.vm ? view.vm.ZoomInCommand : null
                         enabled: view.started
                     }
-                }
                 }
                 }
             }
