@@ -1,9 +1,7 @@
 // The aux spectrum pane's layout over its real model, the real display router and a stand-in
 // main receiver.
 #include <gtest/gtest.h>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
-#include <QtGui/QWheelEvent>
 #include <QtQuick/QQuickItem>
 
 #include <cmath>
@@ -14,6 +12,8 @@
 #include "Veltrix.AuxSpectrum/Views/AuxSpectrumView.h"
 #include "testing/ModulePaneHost.h"
 #include "testing/PaneViewWindow.h"
+#include "testing/WarningsKept.h"
+#include "testing/WheelInput.h"
 
 void qml_register_types_Veltrix();
 void qml_register_types_Veltrix_Shared_Controls();
@@ -172,18 +172,7 @@ TEST_F(AuxSpectrumViewTest, KeysAndSizesTheTablesLackChangeNothingShown) {
 TEST_F(AuxSpectrumViewTest, TheToolBarKeepsTheZoomAtTheRightAndScrollsSidewaysWhenNarrow) {
     Set(true, true);
     // The loop is reported as a warning of the process, not through the engine.
-    static QStringList loops;
-    static QtMessageHandler previous = nullptr;
-    loops.clear();
-    previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (text.contains(QLatin1String("Binding loop"))) {
-                loops.push_back(text);
-            }
-            if (previous) {
-                previous(type, context, text);
-            }
-        });
+    veltrix::testing::WarningsKept warnings;
     // A window of its own, made while the warnings are watched: the loop showed as the view was
     // first laid out.
     window_.reset();
@@ -214,10 +203,7 @@ TEST_F(AuxSpectrumViewTest, TheToolBarKeepsTheZoomAtTheRightAndScrollsSidewaysWh
             ASSERT_GT(content, scroller.width());
             // Wheel notches down over the tool bar turn it to its end, and no further.
             for (int notch = 0; notch < 20; ++notch) {
-                const QPoint at = w.At("AuxToolBar", 0.5, 0.5);
-                QWheelEvent wheel(at, w.Window().mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                                  Qt::NoModifier, Qt::NoScrollPhase, false);
-                QGuiApplication::sendEvent(&w.Window(), &wheel);
+                veltrix::testing::SendWheel(w.Window(), w.At("AuxToolBar", 0.5, 0.5), -120);
             }
             w.Settle();
             EXPECT_NEAR(flick->property("contentX").toDouble(), content - flick->width(), 0.5);
@@ -227,15 +213,12 @@ TEST_F(AuxSpectrumViewTest, TheToolBarKeepsTheZoomAtTheRightAndScrollsSidewaysWh
             // And up, back to the start.
             const QPoint at = w.At("AuxToolBar", 0.5, 0.5);
             for (int notch = 0; notch < 20; ++notch) {
-                QWheelEvent wheel(at, w.Window().mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                                  Qt::NoModifier, Qt::NoScrollPhase, false);
-                QGuiApplication::sendEvent(&w.Window(), &wheel);
+                veltrix::testing::SendWheel(w.Window(), at, 120);
             }
             EXPECT_NEAR(flick->property("contentX").toDouble(), 0, 0.5);
         }
     }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(loops.isEmpty()) << loops.join(u'\n').toStdString();
+    EXPECT_FALSE(warnings.Contains(QStringLiteral("Binding loop")));
 }
 
 TEST_F(AuxSpectrumViewTest, ZoomButtonsGoRoundThroughTheSpectrum) {

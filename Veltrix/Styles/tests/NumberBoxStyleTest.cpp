@@ -3,12 +3,10 @@
 // that texts which are no number never reach its value, typed as a user types them.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QVariantMap>
-#include <QWheelEvent>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "Veltrix/Themes/ThemeResources.h"
 #include "testing/SceneTexts.h"
 #include "testing/StyleHarness.h"
+#include "testing/WheelInput.h"
 
 namespace number_box_style_test {
 
@@ -26,6 +25,7 @@ using veltrix::testing::HexOf;
 using veltrix::testing::KeyCodedPalette;
 using veltrix::testing::kStyleSentinel;
 using veltrix::testing::NearColour;
+using veltrix::testing::SendWheel;
 using veltrix::testing::StyleHarness;
 
 constexpr int kWaitMs = 20000;
@@ -423,13 +423,6 @@ std::string OwnersTime(QObject* owner) {
         .toStdString();
 }
 
-// A turn of the wheel over the tumbler, in eighths of a degree (120 is one notch; up is positive).
-void Wheel(QQuickWindow& window, QPoint at, int delta) {
-    QWheelEvent event(at, window.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QGuiApplication::sendEvent(&window, &event);
-}
-
 // The tumbler's item showing text, once it has come to rest in the share of the tumbler's height
 // it should show in (0 top, 1 bottom), within a sixth of it.
 QQuickItem* ItemAtRest(QQuickItem* tumbler, const QString& text, double yShare) {
@@ -484,15 +477,15 @@ TEST(TimePickerInput, WheelClickAndArrowKeysStepATumblerAndTheOwnersTimeStaysSho
             kWaitMs);
     };
 
-    Wheel(h.Window(), h.At(*minutes), 120);
+    SendWheel(h.Window(), h.At(*minutes), 120);
     EXPECT_EQ(OwnersTime(owner), "09:31");
-    Wheel(h.Window(), h.At(*hours), -120);
-    Wheel(h.Window(), h.At(*hours), -120);
+    SendWheel(h.Window(), h.At(*hours), -120);
+    SendWheel(h.Window(), h.At(*hours), -120);
     EXPECT_EQ(OwnersTime(owner), "07:31");
     // A touchpad's small steps: half a notch does nothing yet, the second half steps.
-    Wheel(h.Window(), h.At(*minutes), 60);
+    SendWheel(h.Window(), h.At(*minutes), 60);
     EXPECT_EQ(OwnersTime(owner), "07:31");
-    Wheel(h.Window(), h.At(*minutes), 60);
+    SendWheel(h.Window(), h.At(*minutes), 60);
     EXPECT_EQ(OwnersTime(owner), "07:32");
     EXPECT_TRUE(shows(7, 32));
 
@@ -517,7 +510,7 @@ TEST(TimePickerInput, WheelClickAndArrowKeysStepATumblerAndTheOwnersTimeStaysSho
     // The minutes wrap round on their own, as a drag turns them.
     owner->setProperty("chosen", 14 * 36000000000.0);
     EXPECT_TRUE(shows(14, 0)) << "the tumblers no longer follow the owner's time";
-    Wheel(h.Window(), h.At(*minutes), -120);
+    SendWheel(h.Window(), h.At(*minutes), -120);
     EXPECT_EQ(OwnersTime(owner), "14:59");
     EXPECT_TRUE(shows(14, 59));
     EXPECT_TRUE(h.Problems().isEmpty()) << h.Problems().toStdString();

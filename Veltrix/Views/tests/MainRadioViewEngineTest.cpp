@@ -38,6 +38,7 @@
 #include "testing/SignalMeasure.h"
 #include "testing/TempHome.h"
 #include "testing/WaitUntil.h"
+#include "testing/WarningsKept.h"
 #include "testing/WavFiles.h"
 
 namespace {
@@ -683,40 +684,7 @@ TEST_F(MainRadioViewEngineTest, WhilePlayingTheWaterfallsEdgeStripsStepByOneTuni
     pane.SetTouchControlsEnabled(false);
 }
 
-// Warnings of the desktop's code while one lives (Qt's own messages pass on as before).
-class WarningsKept {
-public:
-    WarningsKept() {
-        kept_ = this;
-        previous_ = qInstallMessageHandler(&Keep);
-    }
-    ~WarningsKept() {
-        qInstallMessageHandler(previous_);
-        kept_ = nullptr;
-    }
-    WarningsKept(const WarningsKept&) = delete;
-    WarningsKept& operator=(const WarningsKept&) = delete;
-    bool Contains(const QString& text) const {
-        return std::any_of(lines_.begin(), lines_.end(),
-                           [&](const QString& line) { return line.contains(text); });
-    }
-
-private:
-    static void Keep(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (!kept_) {
-            return;
-        }
-        if (type == QtWarningMsg) {
-            kept_->lines_.push_back(message);
-        }
-        if (kept_->previous_) {
-            kept_->previous_(type, context, message);
-        }
-    }
-    static inline WarningsKept* kept_ = nullptr;
-    QtMessageHandler previous_ = nullptr;
-    std::vector<QString> lines_;
-};
+using veltrix::testing::WarningsKept;
 
 // A pane whose view is in no window cannot open the IQ file picker: a start on the file entry
 // asks for it, the picker fails with "Invalid owner" (logged), and the path hears that nothing was
