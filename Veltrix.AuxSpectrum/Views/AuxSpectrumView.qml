@@ -47,12 +47,14 @@ AuxSpectrumViewBase {
                                   + 2 * Theme.toolBarInset
                     contentHeight: Math.max(tools.implicitHeight, zoomTools.implicitHeight) + 2 * Theme.toolBarInset
                     clip: true
+                    // The bar's width: the pane's, or the tools' where they need more.
+                    readonly property real barWidth: Math.max(availableWidth, contentWidth)
 
                 // Under the tools, as wide as the bar: the wheel turns the tools sideways when they
                 // do not fit, a notch by about one button, up or left towards the start. (Beside
                 // the tools, not round them, so that they stay where their names find them.)
                 Item {
-                    width: Math.max(toolScroller.availableWidth, toolScroller.contentWidth)
+                    width: toolScroller.barWidth
                     height: toolScroller.contentHeight
                     WheelHandler {
                         objectName: "AuxToolBarWheel"
@@ -121,8 +123,7 @@ AuxSpectrumViewBase {
 
                 RowLayout {
                     id: zoomTools
-                    x: Math.max(toolScroller.availableWidth, toolScroller.contentWidth) - Theme.toolBarInset
-                       - implicitWidth
+                    x: toolScroller.barWidth - Theme.toolBarInset - implicitWidth
                     y: Theme.toolBarInset
                     spacing: Theme.toolBarButtonSpacing
 
