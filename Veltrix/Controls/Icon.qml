@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import QtQuick.Window
+import Veltrix.Styles as Styles
 import Veltrix.Themes
 import "IconTable.js" as IconTable
 
@@ -30,6 +31,8 @@ Item {
             model: icon.Window.window ? IconTable.parts(icon.key) : []
             delegate: Shape {
                 required property var modelData
+                // Hidden where the software renderer would draw it outside its clip.
+                visible: !Styles.ShapeClip.outside
                 anchors.fill: parent
                 antialiasing: true
                 ShapePath {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Veltrix.Styles as Styles
 import QtQuick.Templates as T
 import Veltrix.Themes
 import "ButtonLook.js" as Look
@@ -44,6 +45,7 @@ T.ComboBox {
             anchors.fill: parent
             active: control.Window.window !== null
             sourceComponent: Shape {
+                visible: !Styles.ShapeClip.outside
                 antialiasing: true
                 ShapePath {
                     strokeColor: control.textColor

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Veltrix.Styles as Styles
 import "BoxOutline.js" as Outline
 
 // A box whose four corners may have radii of their own and whose four sides border widths of
@@ -42,7 +43,7 @@ Item {
     }
     Shape {
         objectName: "FillShape"
-        visible: !box.even
+        visible: !box.even && !Styles.ShapeClip.outside
         anchors.fill: parent
         antialiasing: true
         ShapePath {
@@ -56,6 +57,7 @@ Item {
         objectName: "Border"
         visible: box.hasBorder && box.width > 0 && box.height > 0
                  && (box.sides.left > 0 || box.sides.top > 0 || box.sides.right > 0 || box.sides.bottom > 0)
+                 && !Styles.ShapeClip.outside
         anchors.fill: parent
         antialiasing: true
         ShapePath {

@@ -89,6 +89,7 @@ T.AbstractButton {
             Shape {
                 id: chevron
                 objectName: "ExpandCollapseChevron"
+                visible: !Styles.ShapeClip.outside
                 readonly property bool across: control.direction === "Left" || control.direction === "Right"
                 readonly property real stroke: 1
                 width: across ? 7 : 14

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Veltrix.Styles as Styles
 import QtQuick.Templates as T
 import Veltrix.Themes
 
@@ -69,6 +70,7 @@ Item {
         contentItem: Item {
             Shape {
                 objectName: slot.objectName + "Arrow"
+                visible: !Styles.ShapeClip.outside
                 anchors.centerIn: parent
                 width: 16
                 height: 16

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Veltrix.Styles as Styles
 import QtQuick.Templates as T
 import Veltrix.Themes
 
@@ -57,6 +58,7 @@ T.TreeViewDelegate {
             anchors.centerIn: parent
             rotation: control.expanded ? 90 : (control.mirrored ? 180 : 0)
             Shape {
+                visible: !Styles.ShapeClip.outside
                 anchors.fill: parent
                 antialiasing: true
                 ShapePath {
