@@ -103,8 +103,13 @@ private:
             return;
         }
         ShapeClipCache cache;
-        for (ShapeClip* clip : std::as_const(clips_)) {
-            clip->Check(&cache);
+        // A shape the change of another one's visibility destroys leaves the set meanwhile; the
+        // copy keeps the walk valid and the test skips it.
+        const QSet<ShapeClip*> clips = clips_;
+        for (ShapeClip* clip : clips) {
+            if (clips_.contains(clip)) {
+                clip->Check(&cache);
+            }
         }
     }
 
