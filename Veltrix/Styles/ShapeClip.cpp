@@ -50,13 +50,14 @@ bool Outside(const QQuickItem& item, ShapeClipCache* cache) {
             continue;
         }
         QRectF clip;
-        if (cache != nullptr && cache->contains(parent)) {
-            clip = cache->value(parent);
-        } else {
+        if (cache == nullptr) {
             clip = parent->mapRectToScene(parent->clipRect());
-            if (cache != nullptr) {
-                cache->insert(parent, clip);
+        } else {
+            auto known = cache->find(parent);
+            if (known == cache->end()) {
+                known = cache->insert(parent, parent->mapRectToScene(parent->clipRect()));
             }
+            clip = *known;
         }
         left = clipped ? left.intersected(clip) : clip;
         clipped = true;

@@ -2,7 +2,7 @@
 // scene graph clips a shape to what is left of its clipping parents, but a shape whose drawn part
 // (its paths with their strokes) lies wholly outside them is drawn in full, as if it had no clip
 // at all: a chevron scrolled out of a pane shows over the pane beside it. Every shape of the style
-// binds its visibility to this: `visible: !ShapeClip.outside`. Attached to a Shape, it also gives
+// binds its visibility to this: `visible: !Styles.ShapeClip.outside`. Attached to a Shape, it also gives
 // the shape one more path, drawn in no colour, from its top-left to its bottom-right corner, so
 // that what the renderer takes for the drawn part is never less than the item: a shape of which
 // some part of the item is inside the clips is then clipped correctly, and one of which nothing
