@@ -5,9 +5,11 @@
 #include <cstring>
 #include <utility>
 
+#include <immintrin.h>
+
+#include "dsp/CoreRadioFastAtan2.h"
 #include "dsp/CoreRadioFilterDesign.h"
 #include "dsp/CoreRadioLoopSpan.h"
-#include "dsp/CoreRadioPhaseDetector.h"
 #include "dsp/CoreRadioPhaseRotor.h"
 #include "rds/CoreRadioRdsProcessor.h"
 
@@ -46,11 +48,109 @@ struct StereoPaths {
     float* difference;
 };
 
-// Runs the loop over count pilot samples; with the regenerated 38 kHz carrier sin(2 theta) of
-// each sample it writes that sample's sum (r) and difference (2 r sin(2 theta), in double
-// precision) of the stereo paths, so the carrier never goes through memory. The phasors and sums
-// of a span have no chain from one sample to the next: the AVX2 form below is this code compiled
-// for that target, which the compiler vectorises four samples wide.
+// The phase detector and the stereo paths of one span of the pilot loop. Phase of p e^(j theta):
+// theta is the loop's estimate of minus the pilot's phase at each sample, so the doubled phase
+// regenerates the 38 kHz carrier sin(2 theta) for that very sample, and the difference signal is
+// 2 r sin(2 theta) of the notched multiplex r (the real part of the analytic sample). The phasors
+// come as floats (CoreRadioPhaseRotor::FillFloat): their angles are within 1e-6 rad of the
+// loop's phase, a tenth of the arctangent's own error, and eight samples go through each vector
+// instead of four. Only the loop's state needs double precision. An error that is not a number
+// (a non-finite sample) is written as 0.
+using SpanDetector = void (*)(const complex_t*, const float*, const float*, const complex_t*, uint32_t,
+                              double*, float*, float*);
+
+inline __attribute__((always_inline)) void DetectSamples(const complex_t* in, const float* cosines,
+                                                         const float* sines, const complex_t* analytic,
+                                                         uint32_t m, double* errors, float* sum,
+                                                         float* difference) {
+    for (uint32_t k = 0; k < m; ++k) {
+        const float cf = cosines[k];
+        const float sf = sines[k];
+        const float zr = in[k].re * cf - in[k].im * sf;
+        const float zi = in[k].re * sf + in[k].im * cf;
+        const float e = CoreRadioFastAtan2(zi, zr);
+        errors[k] = e == e ? static_cast<double>(e) : 0.0;
+        const float carrier = 2.0f * sf * cf;
+        sum[k] = analytic[k].re;
+        difference[k] = 2.0f * analytic[k].re * carrier;
+    }
+}
+
+void DetectSpanPlain(const complex_t* in, const float* cosines, const float* sines, const complex_t* analytic,
+                     uint32_t m, double* errors, float* sum, float* difference) {
+    DetectSamples(in, cosines, sines, analytic, m, errors, sum, difference);
+}
+
+// Swaps the middle pairs of eight floats (0, 1, 4, 5, 2, 3, 6, 7): the order in which the in-lane
+// shuffles of interleaved complex samples leave their parts. Swapped twice they are back.
+__attribute__((target("avx2,fma"))) inline __m256 SwapMiddlePairs(__m256 v) {
+    return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), 0xD8));
+}
+
+// The same, eight samples at a time in float, the arctangent's selects as blends.
+__attribute__((target("avx2,fma"))) void DetectSpanAvx2(const complex_t* in, const float* cosines,
+                                                        const float* sines, const complex_t* analytic,
+                                                        uint32_t m, double* errors, float* sum,
+                                                        float* difference) {
+    const __m256 signMask = _mm256_set1_ps(-0.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 halfPi = _mm256_set1_ps(1.57079632679489661923f);
+    const __m256 pi = _mm256_set1_ps(3.14159265358979323846f);
+    const __m256 c1 = _mm256_set1_ps(0.9998660f);
+    const __m256 c3 = _mm256_set1_ps(-0.3302995f);
+    const __m256 c5 = _mm256_set1_ps(0.1801410f);
+    const __m256 c7 = _mm256_set1_ps(-0.0851330f);
+    const __m256 c9 = _mm256_set1_ps(0.0208351f);
+    const __m256 two = _mm256_set1_ps(2.0f);
+    const float* x = reinterpret_cast<const float*>(in);
+    const float* a = reinterpret_cast<const float*>(analytic);
+    uint32_t k = 0;
+    for (; k + 8 <= m; k += 8) {
+        const __m256 x0 = _mm256_loadu_ps(x + 2 * k);
+        const __m256 x1 = _mm256_loadu_ps(x + 2 * k + 8);
+        const __m256 pr = _mm256_shuffle_ps(x0, x1, 0x88);
+        const __m256 pim = _mm256_shuffle_ps(x0, x1, 0xDD);
+        const __m256 c = SwapMiddlePairs(_mm256_loadu_ps(cosines + k));
+        const __m256 s = SwapMiddlePairs(_mm256_loadu_ps(sines + k));
+        const __m256 zr = _mm256_fmsub_ps(pr, c, _mm256_mul_ps(pim, s));
+        const __m256 zi = _mm256_fmadd_ps(pr, s, _mm256_mul_ps(pim, c));
+
+        const __m256 ax = _mm256_andnot_ps(signMask, zr);
+        const __m256 ay = _mm256_andnot_ps(signMask, zi);
+        const __m256 steep = _mm256_cmp_ps(ay, ax, _CMP_GT_OQ);
+        const __m256 hi = _mm256_blendv_ps(ax, ay, steep);
+        const __m256 lo = _mm256_blendv_ps(ay, ax, steep);
+        const __m256 z = _mm256_blendv_ps(_mm256_div_ps(lo, hi), zero, _mm256_cmp_ps(hi, zero, _CMP_EQ_OQ));
+        const __m256 z2 = _mm256_mul_ps(z, z);
+        const __m256 z4 = _mm256_mul_ps(z2, z2);
+        const __m256 inner = _mm256_fmadd_ps(z4, c9, _mm256_fmadd_ps(z2, c7, c5));
+        const __m256 outer = _mm256_fmadd_ps(z4, inner, _mm256_fmadd_ps(z2, c3, c1));
+        __m256 e = _mm256_mul_ps(z, outer);
+        e = _mm256_blendv_ps(e, _mm256_sub_ps(halfPi, e), steep);
+        e = _mm256_blendv_ps(e, _mm256_sub_ps(pi, e), zr);
+        e = _mm256_blendv_ps(e, _mm256_xor_ps(e, signMask), zi);
+        e = _mm256_and_ps(e, _mm256_cmp_ps(e, e, _CMP_ORD_Q));
+        // Back to sample order for the doubles.
+        e = SwapMiddlePairs(e);
+        _mm256_storeu_pd(errors + k, _mm256_cvtps_pd(_mm256_castps256_ps128(e)));
+        _mm256_storeu_pd(errors + k + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(e, 1)));
+
+        const __m256 a0 = _mm256_loadu_ps(a + 2 * k);
+        const __m256 a1 = _mm256_loadu_ps(a + 2 * k + 8);
+        const __m256 r = _mm256_shuffle_ps(a0, a1, 0x88);
+        const __m256 carrier = _mm256_mul_ps(_mm256_mul_ps(two, s), c);
+        const __m256 d = _mm256_mul_ps(_mm256_mul_ps(two, r), carrier);
+        _mm256_storeu_ps(sum + k, SwapMiddlePairs(r));
+        _mm256_storeu_ps(difference + k, SwapMiddlePairs(d));
+    }
+    DetectSamples(in + k, cosines + k, sines + k, analytic + k, m - k, errors + k, sum + k, difference + k);
+}
+
+// Runs the loop over count pilot samples; with the regenerated 38 kHz carrier of each sample it
+// writes that sample's sum and difference of the stereo paths (DetectSpan), so the carrier never
+// goes through memory. The phasors and sums of a span have no chain from one sample to the next:
+// the AVX2 form below is this code compiled for that target with the AVX2 detector.
+template <SpanDetector DetectSpan>
 inline __attribute__((always_inline)) void RunPilotLoopSpans(const complex_t* pilot, const StereoPaths& paths,
                                                              uint64_t count, const PilotLoopParams& p,
                                                              PilotLoopState& state) {
@@ -67,26 +167,16 @@ inline __attribute__((always_inline)) void RunPilotLoopSpans(const complex_t* pi
     // holding them back for a span shifts the phase by far less than the errors themselves, while
     // the phase detector works on a whole span at once instead of one sample after the other.
     constexpr uint32_t kSpan = CoreRadioPhaseRotor::kMaxSpan;
-    double cosines[kSpan];
-    double sines[kSpan];
+    float cosines[kSpan];
+    float sines[kSpan];
     double errors[kSpan];
     CoreRadioPhaseRotor rotor;
     rotor.Start(theta, omega);
     for (uint64_t k0 = 0; k0 < count; k0 += kSpan) {
         const uint32_t m = static_cast<uint32_t>(std::min<uint64_t>(kSpan, count - k0));
-        rotor.Fill(omega, m, cosines, sines);
-        // Phase of p e^(j theta): theta is the loop's estimate of minus the pilot's phase at each
-        // sample, so the doubled phase regenerates the 38 kHz carrier for that very sample.
-        CoreRadioPhaseDetector::Detect(pilot + k0, cosines, sines, m, errors, nullptr);
-        const complex_t* analytic = paths.analytic + k0;
-        float* sum = paths.sum + k0;
-        float* difference = paths.difference + k0;
-        for (uint32_t k = 0; k < m; ++k) {
-            const double carrier = 2.0 * sines[k] * cosines[k];  // sin(2 theta)
-            const double r = analytic[k].re;
-            sum[k] = analytic[k].re;
-            difference[k] = static_cast<float>(2.0 * r * carrier);
-        }
+        rotor.FillFloat(omega, m, cosines, sines);
+        DetectSpan(pilot + k0, cosines, sines, paths.analytic + k0, m, errors, paths.sum + k0,
+                   paths.difference + k0);
         // The frequency stays in double precision: one step of the integrator (beta e, about
         // 6e-8 e at 250 kHz) is far below the resolution of a float near 0.48, so a float would
         // freeze it and leave a static phase error of up to 0.25 rad, which costs stereo
@@ -119,12 +209,12 @@ inline __attribute__((always_inline)) void RunPilotLoopSpans(const complex_t* pi
 __attribute__((target("avx2,fma"))) void RunPilotLoopAvx2(const complex_t* pilot, const StereoPaths& paths,
                                                           uint64_t count, const PilotLoopParams& p,
                                                           PilotLoopState& state) {
-    RunPilotLoopSpans(pilot, paths, count, p, state);
+    RunPilotLoopSpans<DetectSpanAvx2>(pilot, paths, count, p, state);
 }
 
 void RunPilotLoopPlain(const complex_t* pilot, const StereoPaths& paths, uint64_t count,
                        const PilotLoopParams& p, PilotLoopState& state) {
-    RunPilotLoopSpans(pilot, paths, count, p, state);
+    RunPilotLoopSpans<DetectSpanPlain>(pilot, paths, count, p, state);
 }
 
 using PilotLoopKernel = void (*)(const complex_t*, const StereoPaths&, uint64_t, const PilotLoopParams&,

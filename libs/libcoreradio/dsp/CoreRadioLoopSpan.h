@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // The frequency and phase update of a second-order phase-locked loop that holds its step for a
 // span of samples and applies the span's phase errors e_k at its end. Per sample the loop does
@@ -22,19 +23,29 @@ public:
     static double Apply(const double* errors, uint32_t m, double alpha, double beta, double lower,
                         double upper, double& frequency) {
         const double held = frequency;
-        // Four partial sums each, so that the additions do not wait for one another.
-        double sum[4] = {};
-        double weighted[4] = {};
-        double magnitude[4] = {};
+        // Four partial sums each, so that the additions do not wait for one another. They are
+        // held as one vector of four lanes, which the compiler keeps in a register (as four
+        // arrays it adds them one at a time); each lane gets the operations it got as an array.
+        using Lanes = double __attribute__((vector_size(32)));
+        using LaneBits = int64_t __attribute__((vector_size(32)));
+        const LaneBits noSign = ~LaneBits{INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN};
+        Lanes sums{};
+        Lanes weightedSums{};
+        Lanes magnitudes{};
+        const double n = static_cast<double>(m);
+        Lanes weights{n, n - 1.0, n - 2.0, n - 3.0};
         uint32_t k = 0;
         for (; k + 4 <= m; k += 4) {
-            for (uint32_t l = 0; l < 4; ++l) {
-                const double e = errors[k + l];
-                sum[l] += e;
-                weighted[l] += static_cast<double>(m - k - l) * e;
-                magnitude[l] += std::fabs(e);
-            }
+            Lanes e;
+            std::memcpy(&e, errors + k, sizeof(e));
+            sums += e;
+            weightedSums += weights * e;
+            magnitudes += reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(e) & noSign);
+            weights -= 4.0;
         }
+        double sum[4] = {sums[0], sums[1], sums[2], sums[3]};
+        double weighted[4] = {weightedSums[0], weightedSums[1], weightedSums[2], weightedSums[3]};
+        double magnitude[4] = {magnitudes[0], magnitudes[1], magnitudes[2], magnitudes[3]};
         for (; k < m; ++k) {
             const double e = errors[k];
             sum[0] += e;

@@ -88,6 +88,54 @@ public:
         sin_ = s0 * ac + c0 * as;
     }
 
+    // Fill with the phasors rounded to float: worked out in float from the rotor's phasor, which
+    // stays in double precision, so each is within a few float roundings of Fill's (below 1e-6
+    // rad), eight to a vector. For loops that use the phasor only as floats.
+    void FillFloat(double step, uint32_t n, float* cosines, float* sines) {
+        if (n == 0) {
+            return;
+        }
+        if (n > kMaxSpan) {
+            n = kMaxSpan;
+        }
+        if (!spanReady_) {
+            PrepareSpan();
+        }
+        const double d = step - nominal_;
+        const double c0 = cos_;
+        const double s0 = sin_;
+        if (std::fabs(d) * n < kSeriesLimit) {
+            const float cf = static_cast<float>(c0);
+            const float sf = static_cast<float>(s0);
+            const float df = static_cast<float>(d);
+            for (uint32_t k = 0; k < n; ++k) {
+                const float x = df * static_cast<float>(static_cast<int32_t>(k));
+                const float x2 = x * x;
+                const float c = 1.0f - 0.5f * x2 + x2 * x2 * (1.0f / 24.0f);
+                const float s = x * (1.0f - x2 * (1.0f / 6.0f));
+                const float ac = spanCosF_[k] * c - spanSinF_[k] * s;
+                const float as = spanSinF_[k] * c + spanCosF_[k] * s;
+                cosines[k] = cf * ac - sf * as;
+                sines[k] = sf * ac + cf * as;
+            }
+        } else {
+            for (uint32_t k = 0; k < n; ++k) {
+                const double c = std::cos(d * k);
+                const double s = std::sin(d * k);
+                const double ac = spanCos_[k] * c - spanSin_[k] * s;
+                const double as = spanSin_[k] * c + spanCos_[k] * s;
+                cosines[k] = static_cast<float>(c0 * ac - s0 * as);
+                sines[k] = static_cast<float>(s0 * ac + c0 * as);
+            }
+        }
+        double c;
+        double s;
+        Small(d * n, c, s);
+        const double ac = spanCos_[n] * c - spanSin_[n] * s;
+        const double as = spanSin_[n] * c + spanCos_[n] * s;
+        cos_ = c0 * ac - s0 * as;
+        sin_ = s0 * ac + c0 * as;
+    }
     // Turns the phasor by angle (a loop's correction at the end of a span).
     void Turn(double angle) {
         double c;
@@ -123,6 +171,8 @@ private:
         for (uint32_t k = 0; k <= kMaxSpan; ++k) {
             spanCos_[k] = std::cos(nominal_ * k);
             spanSin_[k] = std::sin(nominal_ * k);
+            spanCosF_[k] = static_cast<float>(spanCos_[k]);
+            spanSinF_[k] = static_cast<float>(spanSin_[k]);
         }
         spanReady_ = true;
     }
@@ -134,5 +184,7 @@ private:
     double nominalSin_ = 0.0;
     double spanCos_[kMaxSpan + 1] = {};
     double spanSin_[kMaxSpan + 1] = {};
+    float spanCosF_[kMaxSpan + 1] = {};
+    float spanSinF_[kMaxSpan + 1] = {};
     bool spanReady_ = false;
 };

@@ -189,6 +189,38 @@ TEST(CoreRadioWfmProcessor, WithoutPilotOrWithStereoOffTheOutputIsMono) {
     }
 }
 
+// A station without a pilot whose modulation stops: the multiplex falls to exact zeros, and the
+// pilot filters ring down through the smallest floats to zero. The pilot loop's phase errors
+// must not settle at zero there, or the loop would read the silence as a lock.
+TEST(CoreRadioWfmProcessor, AStationFallingSilentStaysMono) {
+    for (const complex_t carrier : {complex_t{0.5f, 0.0f}, complex_t{0.0f, 0.0f}}) {
+        CoreRadioWfmProcessor p;
+        ASSERT_TRUE(p.Configure(kFs));
+        SignalGenerator gen(kFs);
+        WfmStereoOptions options;
+        options.pilot = false;
+        AddWfmStereo(gen, 0.0, 0.5, 1000.0, 3000.0, options, 0.5);
+        gen.AddNoise(-60.0);
+        const uint32_t blockLength = 2048;
+        std::vector<complex_t> iq(blockLength);
+        std::vector<float> left(blockLength), right(blockLength);
+        bool everStereo = false;
+        for (int b = 0; b < 300; ++b) {
+            if (b < 20) {
+                gen.Generate(iq.data(), iq.size());
+            } else {
+                std::fill(iq.begin(), iq.end(), carrier);
+            }
+            CoreRadioBuffer<complex_t> block{iq.data(), iq.size()};
+            CoreRadioBuffer<float> l{left.data(), left.size()}, r{right.data(), right.size()};
+            bool stereo = true;
+            p.Execute(block, l, r, stereo);
+            everStereo |= stereo;
+        }
+        EXPECT_FALSE(everStereo) << carrier.re;
+    }
+}
+
 // The audio de-emphasis measured on a tone pair (1 kHz and 5 kHz of equal level, no
 // pre-emphasis at the transmitter): the 5 kHz tone comes out lower by the time constant's
 // one-pole response at the WFM audio rate; with matching pre-emphasis both tones come out equal.

@@ -510,6 +510,8 @@ TEST(CoreRadioPhaseRotor, FollowsTheSineAndCosineOfAWanderingPhase) {
 TEST(CoreRadioPhaseRotor, SpansAndTurnsFollowTheSineAndCosineOfTheirPhase) {
     // Spans of every length up to the longest (0 included), a held step near the nominal one
     // (and, in the last case, far off it), and a small turn after each span, as the loops make.
+    // A second rotor fills the same spans as floats: its phasors may be off by float roundings,
+    // its own phasor no more than the first one's.
     struct Case {
         double nominal;
         double offset;
@@ -521,26 +523,38 @@ TEST(CoreRadioPhaseRotor, SpansAndTurnsFollowTheSineAndCosineOfTheirPhase) {
         std::uniform_real_distribution<double> turn(-1e-3, 1e-3);
         double theta = -0.7;
         CoreRadioPhaseRotor rotor;
+        CoreRadioPhaseRotor floatRotor;
         rotor.Start(theta, c.nominal);
+        floatRotor.Start(theta, c.nominal);
         double cosines[CoreRadioPhaseRotor::kMaxSpan];
         double sines[CoreRadioPhaseRotor::kMaxSpan];
+        float floatCosines[CoreRadioPhaseRotor::kMaxSpan];
+        float floatSines[CoreRadioPhaseRotor::kMaxSpan];
         double worst = 0.0;
+        double worstFloat = 0.0;
         for (int span = 0; span < 3000; ++span) {
             const uint32_t n = length(rng);
             const double step = c.nominal + c.offset;
             rotor.Fill(step, n, cosines, sines);
+            floatRotor.FillFloat(step, n, floatCosines, floatSines);
             for (uint32_t k = 0; k < n; ++k) {
                 const double phase = theta + step * k;
                 worst = std::max(
                     {worst, std::fabs(cosines[k] - std::cos(phase)), std::fabs(sines[k] - std::sin(phase))});
+                worstFloat = std::max({worstFloat, std::fabs(floatCosines[k] - std::cos(phase)),
+                                       std::fabs(floatSines[k] - std::sin(phase))});
             }
             const double shift = turn(rng);
             theta += step * n + shift;
             rotor.Turn(shift);
+            floatRotor.Turn(shift);
         }
-        worst = std::max(
-            {worst, std::fabs(rotor.Cos() - std::cos(theta)), std::fabs(rotor.Sin() - std::sin(theta))});
+        for (const CoreRadioPhaseRotor* r : {&rotor, &floatRotor}) {
+            worst = std::max(
+                {worst, std::fabs(r->Cos() - std::cos(theta)), std::fabs(r->Sin() - std::sin(theta))});
+        }
         EXPECT_LT(worst, 1e-9);
+        EXPECT_LT(worstFloat, 1e-6);
     }
 }
 
