@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include "dsp/CoreRadioFastAtan2.h"
+#include "dsp/CoreRadioFastAtan2Avx2.h"
 #include "dsp/CoreRadioFilterDesign.h"
 #include "dsp/CoreRadioLoopSpan.h"
 #include "dsp/CoreRadioPhaseRotor.h"
@@ -87,20 +88,11 @@ __attribute__((target("avx2,fma"))) inline __m256 SwapMiddlePairs(__m256 v) {
     return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), 0xD8));
 }
 
-// The same, eight samples at a time in float, the arctangent's selects as blends.
+// The same, eight samples at a time.
 __attribute__((target("avx2,fma"))) void DetectSpanAvx2(const complex_t* in, const float* cosines,
                                                         const float* sines, const complex_t* analytic,
                                                         uint32_t m, double* errors, float* sum,
                                                         float* difference) {
-    const __m256 signMask = _mm256_set1_ps(-0.0f);
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 halfPi = _mm256_set1_ps(1.57079632679489661923f);
-    const __m256 pi = _mm256_set1_ps(3.14159265358979323846f);
-    const __m256 c1 = _mm256_set1_ps(0.9998660f);
-    const __m256 c3 = _mm256_set1_ps(-0.3302995f);
-    const __m256 c5 = _mm256_set1_ps(0.1801410f);
-    const __m256 c7 = _mm256_set1_ps(-0.0851330f);
-    const __m256 c9 = _mm256_set1_ps(0.0208351f);
     const __m256 two = _mm256_set1_ps(2.0f);
     const float* x = reinterpret_cast<const float*>(in);
     const float* a = reinterpret_cast<const float*>(analytic);
@@ -115,20 +107,7 @@ __attribute__((target("avx2,fma"))) void DetectSpanAvx2(const complex_t* in, con
         const __m256 zr = _mm256_fmsub_ps(pr, c, _mm256_mul_ps(pim, s));
         const __m256 zi = _mm256_fmadd_ps(pr, s, _mm256_mul_ps(pim, c));
 
-        const __m256 ax = _mm256_andnot_ps(signMask, zr);
-        const __m256 ay = _mm256_andnot_ps(signMask, zi);
-        const __m256 steep = _mm256_cmp_ps(ay, ax, _CMP_GT_OQ);
-        const __m256 hi = _mm256_blendv_ps(ax, ay, steep);
-        const __m256 lo = _mm256_blendv_ps(ay, ax, steep);
-        const __m256 z = _mm256_blendv_ps(_mm256_div_ps(lo, hi), zero, _mm256_cmp_ps(hi, zero, _CMP_EQ_OQ));
-        const __m256 z2 = _mm256_mul_ps(z, z);
-        const __m256 z4 = _mm256_mul_ps(z2, z2);
-        const __m256 inner = _mm256_fmadd_ps(z4, c9, _mm256_fmadd_ps(z2, c7, c5));
-        const __m256 outer = _mm256_fmadd_ps(z4, inner, _mm256_fmadd_ps(z2, c3, c1));
-        __m256 e = _mm256_mul_ps(z, outer);
-        e = _mm256_blendv_ps(e, _mm256_sub_ps(halfPi, e), steep);
-        e = _mm256_blendv_ps(e, _mm256_sub_ps(pi, e), zr);
-        e = _mm256_blendv_ps(e, _mm256_xor_ps(e, signMask), zi);
+        __m256 e = CoreRadioFastAtan2Avx2(zi, zr);
         e = _mm256_and_ps(e, _mm256_cmp_ps(e, e, _CMP_ORD_Q));
         // Back to sample order for the doubles.
         e = SwapMiddlePairs(e);

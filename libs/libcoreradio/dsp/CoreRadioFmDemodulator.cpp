@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include "dsp/CoreRadioFastAtan2.h"
+#include "dsp/CoreRadioFastAtan2Avx2.h"
 
 namespace {
 
@@ -33,23 +34,13 @@ __attribute__((target("avx2"))) inline void LoadParts(const complex_t* x, __m256
 }
 
 // The same operations eight samples at a time, without fused multiply-adds, so that every
-// output has the bits the scalar form gives it: the selects of the arctangent are blends on the
-// sign bits, and the quotient is dropped where the scalar form does not take it.
+// output has the bits the scalar form gives it.
 __attribute__((target("avx2"))) void DiscriminateAvx2(const complex_t* x, complex_t previous, uint64_t n,
                                                       float* out) {
     if (n == 0) {
         return;
     }
     DiscriminateSpan(x, previous, 1, out);
-    const __m256 signMask = _mm256_set1_ps(-0.0f);
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 halfPi = _mm256_set1_ps(static_cast<float>(1.57079632679489661923));
-    const __m256 pi = _mm256_set1_ps(static_cast<float>(3.14159265358979323846));
-    const __m256 c1 = _mm256_set1_ps(static_cast<float>(0.9998660));
-    const __m256 c3 = _mm256_set1_ps(static_cast<float>(-0.3302995));
-    const __m256 c5 = _mm256_set1_ps(static_cast<float>(0.1801410));
-    const __m256 c7 = _mm256_set1_ps(static_cast<float>(-0.0851330));
-    const __m256 c9 = _mm256_set1_ps(static_cast<float>(0.0208351));
     uint64_t i = 1;
     for (; i + 8 <= n; i += 8) {
         __m256 cr;
@@ -61,22 +52,7 @@ __attribute__((target("avx2"))) void DiscriminateAvx2(const complex_t* x, comple
         const __m256 re = _mm256_add_ps(_mm256_mul_ps(cr, pr), _mm256_mul_ps(ci, pim));
         const __m256 im = _mm256_sub_ps(_mm256_mul_ps(ci, pr), _mm256_mul_ps(cr, pim));
 
-        const __m256 ax = _mm256_andnot_ps(signMask, re);
-        const __m256 ay = _mm256_andnot_ps(signMask, im);
-        const __m256 steep = _mm256_cmp_ps(ay, ax, _CMP_GT_OQ);
-        const __m256 hi = _mm256_blendv_ps(ax, ay, steep);
-        const __m256 lo = _mm256_blendv_ps(ay, ax, steep);
-        const __m256 z = _mm256_blendv_ps(_mm256_div_ps(lo, hi), zero, _mm256_cmp_ps(hi, zero, _CMP_EQ_OQ));
-        const __m256 z2 = _mm256_mul_ps(z, z);
-        const __m256 z4 = _mm256_mul_ps(z2, z2);
-        const __m256 inner = _mm256_add_ps(_mm256_add_ps(c5, _mm256_mul_ps(z2, c7)), _mm256_mul_ps(z4, c9));
-        const __m256 outer =
-            _mm256_add_ps(_mm256_add_ps(c1, _mm256_mul_ps(z2, c3)), _mm256_mul_ps(z4, inner));
-        __m256 a = _mm256_mul_ps(z, outer);
-        a = _mm256_blendv_ps(a, _mm256_sub_ps(halfPi, a), steep);
-        a = _mm256_blendv_ps(a, _mm256_sub_ps(pi, a), re);
-        a = _mm256_blendv_ps(a, _mm256_xor_ps(a, signMask), im);
-        _mm256_storeu_ps(out + i, a);
+        _mm256_storeu_ps(out + i, CoreRadioFastAtan2Avx2(im, re));
     }
     DiscriminateSpan(x + i, x[i - 1], n - i, out + i);
 }

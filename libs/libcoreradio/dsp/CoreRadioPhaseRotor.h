@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 // The unit phasor e^(j theta) of a phase-locked loop's phase, which advances each sample by a
 // step close to the loop's nominal one. The loops keep theta itself as before; this gives its
@@ -46,95 +47,12 @@ public:
 
     // Writes the phasors of the next n samples (n up to kMaxSpan; the current phasor first) for a
     // phase that advances by step each sample, and moves the rotor on to the sample after them.
-    void Fill(double step, uint32_t n, double* cosines, double* sines) {
-        if (n == 0) {
-            return;
-        }
-        if (n > kMaxSpan) {
-            n = kMaxSpan;
-        }
-        if (!spanReady_) {
-            PrepareSpan();
-        }
-        const double d = step - nominal_;
-        const double c0 = cos_;
-        const double s0 = sin_;
-        if (std::fabs(d) * n < kSeriesLimit) {
-            for (uint32_t k = 0; k < n; ++k) {
-                double c;
-                double s;
-                Series(d * k, c, s);
-                const double ac = spanCos_[k] * c - spanSin_[k] * s;
-                const double as = spanSin_[k] * c + spanCos_[k] * s;
-                cosines[k] = c0 * ac - s0 * as;
-                sines[k] = s0 * ac + c0 * as;
-            }
-        } else {
-            for (uint32_t k = 0; k < n; ++k) {
-                const double c = std::cos(d * k);
-                const double s = std::sin(d * k);
-                const double ac = spanCos_[k] * c - spanSin_[k] * s;
-                const double as = spanSin_[k] * c + spanCos_[k] * s;
-                cosines[k] = c0 * ac - s0 * as;
-                sines[k] = s0 * ac + c0 * as;
-            }
-        }
-        double c;
-        double s;
-        Small(d * n, c, s);
-        const double ac = spanCos_[n] * c - spanSin_[n] * s;
-        const double as = spanSin_[n] * c + spanCos_[n] * s;
-        cos_ = c0 * ac - s0 * as;
-        sin_ = s0 * ac + c0 * as;
-    }
-
-    // Fill with the phasors rounded to float: worked out in float from the rotor's phasor, which
-    // stays in double precision, so each is within a few float roundings of Fill's (below 1e-6
-    // rad), eight to a vector. For loops that use the phasor only as floats.
+    void Fill(double step, uint32_t n, double* cosines, double* sines) { FillSpan(step, n, cosines, sines); }
+    // Fill with the phasors as floats: worked out in float from the rotor's phasor, which stays in
+    // double precision, so each is within a few float roundings of Fill's (below 1e-6 rad), eight
+    // to a vector. For loops that use the phasor only as floats.
     void FillFloat(double step, uint32_t n, float* cosines, float* sines) {
-        if (n == 0) {
-            return;
-        }
-        if (n > kMaxSpan) {
-            n = kMaxSpan;
-        }
-        if (!spanReady_) {
-            PrepareSpan();
-        }
-        const double d = step - nominal_;
-        const double c0 = cos_;
-        const double s0 = sin_;
-        if (std::fabs(d) * n < kSeriesLimit) {
-            const float cf = static_cast<float>(c0);
-            const float sf = static_cast<float>(s0);
-            const float df = static_cast<float>(d);
-            for (uint32_t k = 0; k < n; ++k) {
-                const float x = df * static_cast<float>(static_cast<int32_t>(k));
-                const float x2 = x * x;
-                const float c = 1.0f - 0.5f * x2 + x2 * x2 * (1.0f / 24.0f);
-                const float s = x * (1.0f - x2 * (1.0f / 6.0f));
-                const float ac = spanCosF_[k] * c - spanSinF_[k] * s;
-                const float as = spanSinF_[k] * c + spanCosF_[k] * s;
-                cosines[k] = cf * ac - sf * as;
-                sines[k] = sf * ac + cf * as;
-            }
-        } else {
-            for (uint32_t k = 0; k < n; ++k) {
-                const double c = std::cos(d * k);
-                const double s = std::sin(d * k);
-                const double ac = spanCos_[k] * c - spanSin_[k] * s;
-                const double as = spanSin_[k] * c + spanCos_[k] * s;
-                cosines[k] = static_cast<float>(c0 * ac - s0 * as);
-                sines[k] = static_cast<float>(s0 * ac + c0 * as);
-            }
-        }
-        double c;
-        double s;
-        Small(d * n, c, s);
-        const double ac = spanCos_[n] * c - spanSin_[n] * s;
-        const double as = spanSin_[n] * c + spanCos_[n] * s;
-        cos_ = c0 * ac - s0 * as;
-        sin_ = s0 * ac + c0 * as;
+        FillSpan(step, n, cosines, sines);
     }
     // Turns the phasor by angle (a loop's correction at the end of a span).
     void Turn(double angle) {
@@ -166,6 +84,65 @@ private:
         }
     }
 
+    template <typename T>
+    void FillSpan(double step, uint32_t n, T* cosines, T* sines) {
+        if (n == 0) {
+            return;
+        }
+        if (n > kMaxSpan) {
+            n = kMaxSpan;
+        }
+        if (!spanReady_) {
+            PrepareSpan();
+        }
+        const double d = step - nominal_;
+        const double c0 = cos_;
+        const double s0 = sin_;
+        if (std::fabs(d) * n < kSeriesLimit) {
+            if constexpr (std::is_same_v<T, float>) {
+                // In float the series needs only its terms up to d^4 / 4! (cos) and d^3 / 3! (sin).
+                const float cf = static_cast<float>(c0);
+                const float sf = static_cast<float>(s0);
+                const float df = static_cast<float>(d);
+                for (uint32_t k = 0; k < n; ++k) {
+                    const float x = df * static_cast<float>(static_cast<int32_t>(k));
+                    const float x2 = x * x;
+                    const float c = 1.0f - 0.5f * x2 + x2 * x2 * (1.0f / 24.0f);
+                    const float s = x * (1.0f - x2 * (1.0f / 6.0f));
+                    const float ac = spanCosF_[k] * c - spanSinF_[k] * s;
+                    const float as = spanSinF_[k] * c + spanCosF_[k] * s;
+                    cosines[k] = cf * ac - sf * as;
+                    sines[k] = sf * ac + cf * as;
+                }
+            } else {
+                for (uint32_t k = 0; k < n; ++k) {
+                    double c;
+                    double s;
+                    Series(d * k, c, s);
+                    const double ac = spanCos_[k] * c - spanSin_[k] * s;
+                    const double as = spanSin_[k] * c + spanCos_[k] * s;
+                    cosines[k] = c0 * ac - s0 * as;
+                    sines[k] = s0 * ac + c0 * as;
+                }
+            }
+        } else {
+            for (uint32_t k = 0; k < n; ++k) {
+                const double c = std::cos(d * k);
+                const double s = std::sin(d * k);
+                const double ac = spanCos_[k] * c - spanSin_[k] * s;
+                const double as = spanSin_[k] * c + spanCos_[k] * s;
+                cosines[k] = static_cast<T>(c0 * ac - s0 * as);
+                sines[k] = static_cast<T>(s0 * ac + c0 * as);
+            }
+        }
+        double c;
+        double s;
+        Small(d * n, c, s);
+        const double ac = spanCos_[n] * c - spanSin_[n] * s;
+        const double as = spanSin_[n] * c + spanCos_[n] * s;
+        cos_ = c0 * ac - s0 * as;
+        sin_ = s0 * ac + c0 * as;
+    }
     // Turns by 0 ... kMaxSpan nominal steps, each from the library (no rounding gathered).
     void PrepareSpan() {
         for (uint32_t k = 0; k <= kMaxSpan; ++k) {
