@@ -189,35 +189,49 @@ TEST(CoreRadioWfmProcessor, WithoutPilotOrWithStereoOffTheOutputIsMono) {
     }
 }
 
-// A station without a pilot whose modulation stops: the multiplex falls to exact zeros, and the
-// pilot filters ring down through the smallest floats to zero. The pilot loop's phase errors
-// must not settle at zero there, or the loop would read the silence as a lock.
-TEST(CoreRadioWfmProcessor, AStationFallingSilentStaysMono) {
-    for (const complex_t carrier : {complex_t{0.5f, 0.0f}, complex_t{0.0f, 0.0f}}) {
+// Channels with no pilot in them: an empty one (nothing but noise), and a station without a
+// pilot whose modulation stops, so that the multiplex falls to exact zeros and the pilot filters
+// ring down through the smallest floats to zero. The pilot loop may follow the noise's phase as
+// well as it can, and its phase errors must not settle at zero in the silence: neither may read
+// as a pilot.
+TEST(CoreRadioWfmProcessor, NoiseOrSilenceWithoutAPilotStaysMono) {
+    struct Case {
+        const char* name;
+        bool station;
+        complex_t silence;  // what the channel holds after its first blocks
+        bool silent;
+    };
+    for (const Case& c :
+         {Case{"noise only", false, {}, false}, Case{"silent carrier", true, {0.5f, 0.0f}, true},
+          Case{"zeros", true, {0.0f, 0.0f}, true}}) {
         CoreRadioWfmProcessor p;
         ASSERT_TRUE(p.Configure(kFs));
         SignalGenerator gen(kFs);
-        WfmStereoOptions options;
-        options.pilot = false;
-        AddWfmStereo(gen, 0.0, 0.5, 1000.0, 3000.0, options, 0.5);
-        gen.AddNoise(-60.0);
+        if (c.station) {
+            WfmStereoOptions options;
+            options.pilot = false;
+            AddWfmStereo(gen, 0.0, 0.5, 1000.0, 3000.0, options, 0.5);
+            gen.AddNoise(-60.0);
+        } else {
+            gen.AddNoise(-20.0);
+        }
         const uint32_t blockLength = 2048;
         std::vector<complex_t> iq(blockLength);
         std::vector<float> left(blockLength), right(blockLength);
-        bool everStereo = false;
-        for (int b = 0; b < 300; ++b) {
-            if (b < 20) {
-                gen.Generate(iq.data(), iq.size());
+        int stereoBlocks = 0;
+        for (int b = 0; b < 600; ++b) {
+            if (c.silent && b >= 20) {
+                std::fill(iq.begin(), iq.end(), c.silence);
             } else {
-                std::fill(iq.begin(), iq.end(), carrier);
+                gen.Generate(iq.data(), iq.size());
             }
             CoreRadioBuffer<complex_t> block{iq.data(), iq.size()};
             CoreRadioBuffer<float> l{left.data(), left.size()}, r{right.data(), right.size()};
             bool stereo = true;
             p.Execute(block, l, r, stereo);
-            everStereo |= stereo;
+            stereoBlocks += stereo ? 1 : 0;
         }
-        EXPECT_FALSE(everStereo) << carrier.re;
+        EXPECT_EQ(stereoBlocks, 0) << c.name;
     }
 }
 
