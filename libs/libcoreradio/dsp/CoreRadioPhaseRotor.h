@@ -54,6 +54,7 @@ public:
     void FillFloat(double step, uint32_t n, float* cosines, float* sines) {
         FillSpan(step, n, cosines, sines);
     }
+
     // Turns the phasor by angle (a loop's correction at the end of a span).
     void Turn(double angle) {
         double c;
