@@ -144,6 +144,7 @@ private:
         cos_ = c0 * ac - s0 * as;
         sin_ = s0 * ac + c0 * as;
     }
+
     // Turns by 0 ... kMaxSpan nominal steps, each from the library (no rounding gathered).
     void PrepareSpan() {
         for (uint32_t k = 0; k <= kMaxSpan; ++k) {
